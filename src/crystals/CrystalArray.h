@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crystals/Crystal.h"
+#include "engine/PrefStruct.h"
+#include "geometry/Point3DFloat.h"
+
+namespace korvale {
+
+class Calculator;
+class stringFile;
+struct Stats;
+
+// The crystals of one dataset, holes file or simulation, with the header data
+// of their Integrate file and a list sorted by x for neighbour searches.
+// Every operation that changes `xls` ends with RebuildList.
+class CrystalArray {
+public:
+    // The count or the volume line of an Integrate file holds no number.
+    struct MergeIOErr {};
+    // A crystal line carries another number than the one expected.
+    struct BadOrderErr {
+        std::int16_t expected = 0;
+        std::int16_t found = 0;
+    };
+
+    CrystalArray(Calculator* engine, std::size_t capacity);
+    ~CrystalArray();
+    CrystalArray(const CrystalArray&) = delete;
+    CrystalArray& operator=(const CrystalArray&) = delete;
+
+    stringFile* file = nullptr;  // not owned
+    std::int32_t growthType = 0;
+    std::string description;
+    std::int32_t statedCount = 0;
+    double statedVolume = 0;
+    std::int32_t boundsKind = 0;  // 0 none, 1 prism, 2 cylinder
+    Point3DFloat boundsLow, boundsHigh;
+    Point3DFloat cylCentre;
+    double cylRadius = 0, cylHeight = 0;
+    std::unique_ptr<nuclProbType> nuclProb;
+    const PrefStruct* settings = nullptr;  // not owned
+    Calculator* engine = nullptr;          // not owned
+    std::vector<Crystal> xls;
+    std::vector<XListElement> xList;
+
+    std::size_t size() const { return xls.size(); }
+    std::int16_t GetCount() const { return static_cast<std::int16_t>(xls.size()); }
+
+    void Clear();
+    void Copy(const CrystalArray& source);
+    void InitXlArray(const CrystalArray& source);
+    Crystal* GetItemPtr(std::size_t i) { return &xls.at(i); }
+    const Crystal* GetItemPtr(std::size_t i) const { return &xls.at(i); }
+    const nuclProbType* GetNuclProb() const { return nuclProb.get(); }
+    void PushXl(const Crystal& xl) { xls.push_back(xl); }
+    void RemoveItem(std::size_t i);
+    void RebuildList();
+    void SortInternalList();
+    bool VerifyList() const;
+    std::int16_t NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const;
+    std::vector<std::int32_t> NearbyXls(const Point3DFloat& p, double w) const;
+    Point3DFloat Average() const;
+
+    // The Integrate reader (io/IntegrateReader.cpp).
+    void ReadMergeHeader();
+    void ReadMergeFile();
+
+    // Observability criteria and filter (crystals/ObservabilityFilter.cpp).
+    void FindObservabilityValues(double percent, double& a1, double& a2);
+    void FilterForObservability(double a1, double a2, std::int16_t& crit1Rejects,
+                                std::int16_t& crit2Rejects);
+
+    // Overlap rules (crystals/Impingement.cpp).
+    // 0 accept, 1 criterion 1 fails, 2 criterion 2 fails, 3 too close or engulfed.
+    int CrystalIntersects(const Crystal& candidate, bool placement, double F, double beta);
+    double CorrectedCrystalVolume(const Crystal& xl);
+    void CorrectForImpingement();
+};
+
+}  // namespace korvale

@@ -1,0 +1,137 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Host.h"
+#include "engine/PrefStruct.h"
+#include "engine/Rand48.h"
+
+namespace korvale {
+
+class stringFile;
+class BoundingBox;
+class CrystalArray;
+class HoleSet;
+class SideSet;
+struct Crystal;
+struct Point3DFloat;
+struct Stats;
+
+// The analysis driver of one run and the engine's only door to the host:
+// progress, messages, alerts, stop requests and the run log all pass here.
+// It owns the run's random generators, reseeded with `seed` for every file.
+class Calculator {
+public:
+    static constexpr int kNumberOfProgressCalls = 10;
+    // Thrown integers: the user stopped; the fitter failed after its alert.
+    static constexpr int kStopCode = 101;
+    static constexpr int kFitFailedCode = 102;
+
+    struct CalcError {};
+    struct QuadratFailed {};
+    struct SimulationErr {};
+
+    Calculator(void* owner, Host* host, const PrefStruct* prefs);
+    ~Calculator();
+    Calculator(const Calculator&) = delete;
+    Calculator& operator=(const Calculator&) = delete;
+
+    void* owner;
+    Host* host;
+    const PrefStruct* prefs;
+    std::unique_ptr<stringFile> logFile;
+    double progMin = 0, progMax = 0, progLast = 0, progStep = 0;
+
+    // Every random draw of a dataset (RandomDbl and friends take this one).
+    Rand48 rng;
+    // The generator of ShuffleArray, kept apart so shuffles do not shift the
+    // main sequence; reseeded with `seed` at the start of each file as well.
+    Rand48 shuffleRng;
+
+    const PrefStruct* getPrefs() const { return prefs; }
+
+    // ---- Host messages -------------------------------------------------
+    void setupProgress(const char* progMessage, const char* shaveMessage, const char* envMessage,
+                       const char* title, short increments, double min, double max, double cur,
+                       bool indeterminate);
+    // Forwards x only when it exceeds the last forwarded value by more than
+    // a tenth of the range.
+    void progress(double x);
+    void setProgMessage(const char* text);
+    void setProgTitle(const char* text);
+    void setEnvMessage(const char* text);
+    void setShaveMessage(const char* text);
+    // buttons: titles separated by "|" (null = the host's OK/Cancel).
+    // Returns the chosen button's index (the host's answer minus 1000).
+    int postError(const char* message, const char* title, const char* buttons,
+                  short defaultButton, double dismissIn);
+    bool shouldStopCalculating();
+    // Throws kStopCode when the host asks to stop.
+    void StopCheck();
+
+    // ---- Run log (written only when `verbose` is on) -------------------
+    void log(const char* text);
+    void log(const std::string& text);
+    // The log path for a dataset: the log folder, the file's last component
+    // and the suffix ("_Log.txt", or "_log" in a shave analysis).
+    std::string LogPathFor(const std::string& datasetPath, const char* suffix) const;
+    void OpenLog(const std::string& datasetPath, const char* suffix);
+    void CloseLog();
+
+    // Reseeds both generators with `seed`.
+    void ReseedGenerators();
+
+    // ---- Driver --------------------------------------------------------
+    bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath);
+    bool reduceDataInFile(const std::string& path, const std::string& holesPath);
+    void reduceOneDataset(BoundingBox* region, HoleSet* holes);
+    void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
+    void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    bool shaveAndReduceData(const std::string& path);
+
+    // ---- Stages (each defined in the file of its subsystem) ------------
+    // geometry/PrimitiveFitting.cpp
+    void FindBestPrimitive(BoundingBox* region, HoleSet* holes);
+    // stats/SingleScaleStats.cpp
+    void DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    void ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet* holes);
+    void ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    void ComputeAvramiTest(Stats* stats, BoundingBox* region, HoleSet* holes);
+    void ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // stats/NearestNeighbourStats.cpp
+    void ComputeNeighbors(Stats* stats, BoundingBox* region, HoleSet* holes);
+    void ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // stats/QuadratTests.cpp
+    void ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* holes);
+    void ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // stats/CorrelationFunctions.cpp
+    void ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // stats/EnvelopeSimulations.cpp
+    void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
+    // crystals/Impingement.cpp: the cut volume of crystal i (never negative);
+    // counts engulfment in the record's numEngulfed.
+    double CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i, const Crystal& xl);
+    // stats/NearestNeighbourStats.cpp: the border distance of a point (the
+    // region's nearest side, or a nearer hole surface).
+    double NearestSideHoleDist(BoundingBox* region, HoleSet* holes, const Point3DFloat& p);
+    // io/ResultsFile.cpp
+    void saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
+    void DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
+    void WritePrefsSettings(stringFile* out);
+    // io/SizeDistributionFiles.cpp: kind 0 mean, 1 max, 2 log, 3 nearest
+    // neighbour, 4 regular, 6 the results file.
+    std::string MakeCSDFilePath(BoundingBox* region, short kind);
+    void SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber, const std::vector<double>& bins,
+                 short kind, double binWidth);
+    void DoMeanCumCSD(Stats* stats, BoundingBox* region, short shaveNumber);
+    void DoMaxCumCSD(Stats* stats, BoundingBox* region, short shaveNumber);
+    void DoLogCSD(Stats* stats, BoundingBox* region, short shaveNumber);
+    void DoNNCSD(Stats* stats, BoundingBox* region, short shaveNumber);
+    void DoRegCSD(Stats* stats, BoundingBox* region, short shaveNumber);
+    // engine/ShaveAnalysis.cpp
+    bool shaveData(BoundingBox* source, BoundingBox* copy, short step);
+};
+
+}  // namespace korvale

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+namespace korvale {
+
+// The 48-bit linear congruential generator of srand48/drand48, as a value
+// type: X' = (0x5DEECE66D * X + 0xB) mod 2^48, a draw is X / 2^48. Every
+// random draw of the engine comes from an instance owned by the Calculator,
+// so results depend only on the seed, never on global state.
+class Rand48 {
+public:
+    explicit Rand48(std::int32_t seed = 0) { Seed(seed); }
+
+    // srand48: the high 32 bits of the state are the seed, the low 16 0x330E.
+    void Seed(std::int32_t seed) {
+        state_ = ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)) << 16) | 0x330Eu) &
+                 kMask;
+    }
+
+    // drand48: a double uniform in [0, 1).
+    double Next() {
+        state_ = (kA * state_ + kC) & kMask;
+        return static_cast<double>(state_) / 281474976710656.0;  // 2^48
+    }
+
+    std::uint64_t State() const { return state_; }
+
+private:
+    static constexpr std::uint64_t kA = 0x5DEECE66Dull;
+    static constexpr std::uint64_t kC = 0xBull;
+    static constexpr std::uint64_t kMask = (1ull << 48) - 1;
+    std::uint64_t state_ = 0;
+};
+
+}  // namespace korvale

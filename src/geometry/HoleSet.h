@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+
+#include "crystals/CrystalArray.h"
+#include "geometry/Point3DFloat.h"
+
+namespace korvale {
+
+class Calculator;
+class stringFile;
+
+// Spherical regions left out of the sample, read from an Integrate file
+// whose crystals are the holes (centre and radius; other fields unused).
+// A centre exactly on a hole's surface is outside the hole.
+class HoleSet : public CrystalArray {
+public:
+    // Reads the whole holes file; a read failure propagates.
+    HoleSet(Calculator* engine, std::size_t capacity, stringFile& file);
+
+    // Some hole's radius exceeds the distance from its centre to p.
+    bool PointInHole(const Point3DFloat& p) const;
+    // Smallest (distance to centre - radius) over the holes; +infinity when
+    // there are none.
+    double NearestHoleDist(const Point3DFloat& p) const;
+    // Removes every crystal of xlArray whose centre lies inside a hole, then
+    // rebuilds its sorted list.
+    void TidyCrystalsUp(CrystalArray& xlArray) const;
+};
+
+}  // namespace korvale

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/Rand48.h"
+
+namespace korvale {
+
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kFourThirdsPi = 4.1887902047863905;
+inline constexpr double kFourPi = 12.566370614359172;
+
+// The real cube root (negative for negative v), through pow with the double
+// nearest to one third.
+double CubeRoot(double v);
+
+// a + (b - a) * u with u uniform in [0, 1) from the dataset's generator.
+inline double RandomDbl(Rand48& rng, double a, double b) { return a + (b - a) * rng.Next(); }
+
+// n! in 32-bit arithmetic (exact up to 12).
+std::int32_t factorial(std::int32_t n);
+
+}  // namespace korvale

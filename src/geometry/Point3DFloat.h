@@ -1,0 +1,49 @@
+#pragma once
+#include <cmath>
+
+namespace korvale {
+
+// A three-vector of doubles: a position, a difference, a normal or an extent.
+struct Point3DFloat {
+    // Thrown by Angle when the cosine is far outside [-1, 1].
+    struct TrigErr {};
+
+    double x = 0, y = 0, z = 0;
+
+    constexpr Point3DFloat() = default;
+    constexpr Point3DFloat(double px, double py, double pz) : x(px), y(py), z(pz) {}
+
+    constexpr Point3DFloat operator-(const Point3DFloat& b) const { return {x - b.x, y - b.y, z - b.z}; }
+    constexpr Point3DFloat operator+(const Point3DFloat& b) const { return {x + b.x, y + b.y, z + b.z}; }
+    constexpr Point3DFloat operator-() const { return {-x, -y, -z}; }
+    // Cross product.
+    constexpr Point3DFloat operator%(const Point3DFloat& b) const {
+        return {y * b.z - b.y * z, z * b.x - b.z * x, x * b.y - b.x * y};
+    }
+    constexpr Point3DFloat operator*(double s) const { return {x * s, y * s, z * s}; }
+    constexpr Point3DFloat operator/(double s) const { return {x / s, y / s, z / s}; }
+    Point3DFloat& operator/=(double s) {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
+
+    double Distance(const Point3DFloat& b) const {
+        double dx = b.x - x, dy = b.y - y, dz = b.z - z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    Point3DFloat Unit() const { return *this / std::sqrt(x * x + y * y + z * z); }
+    // The angle between the two vectors in [0, pi]; cosines up to 10 % out of
+    // range are clamped (rounding), beyond that TrigErr.
+    double Angle(const Point3DFloat& b) const {
+        double c = (x * b.x + y * b.y + z * b.z) / std::sqrt(x * x + y * y + z * z) /
+                   std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+        if (c < -1.1 || c > 1.1) throw TrigErr{};
+        if (c <= -1) return 3.141592653589793;
+        if (c >= 1) return 0;
+        return std::acos(c);
+    }
+};
+
+}  // namespace korvale

@@ -1,0 +1,93 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "crystals/Crystal.h"
+#include "engine/Rand48.h"
+#include "geometry/NumberedPt.h"
+#include "geometry/Point3DFloat.h"
+#include "geometry/Side.h"
+
+namespace korvale {
+
+class CrystalArray;
+
+// Shape kind codes.
+inline constexpr std::int16_t kCubeBox = 0;   // axis-aligned cube, sideLen
+inline constexpr std::int16_t kSidesBox = 1;  // convex polyhedron of facets
+inline constexpr std::int16_t kRPBox = 2;     // axis-aligned rectangular prism, dimensions
+inline constexpr std::int16_t kCylBox = 3;    // cylinder with its axis along z, ht and rad
+
+// A shape: cube, convex facet set, rectangular prism or z-axis cylinder.
+// Only the field group of the current kind is meaningful. The point test
+// and the side distances use center + offset; volumes, random points and
+// facet orientation use center alone.
+class SideSet {
+public:
+    static constexpr std::size_t kReservedSides = 600;
+
+    std::int16_t kind = kSidesBox;
+    NumberedPt center;
+    double sideLen = 0;         // kCubeBox
+    Point3DFloat dimensions;    // kRPBox: edge lengths along x, y, z
+    double ht = 0;              // kCylBox
+    double rad = 0;             // kCylBox
+    std::unique_ptr<SideSet> inscribedBox;  // quick accept / fitted primitive copy
+    std::unique_ptr<SideSet> exscribedBox;  // quick reject and sampling cube
+    Point3DFloat offset;
+    std::vector<Side> sides;    // kSidesBox
+
+    SideSet();
+    // Deep copies, companions included.
+    SideSet(const SideSet& source);
+    SideSet& operator=(const SideSet& source);
+    ~SideSet();
+    void Copy(const SideSet& source);
+
+    void SetDimensions(double x, double y, double z) { dimensions = {x, y, z}; }
+    void SetDimensions(const Point3DFloat& d) { dimensions = d; }
+    // Cylinder: radius first, then height.
+    void SetDimensions(double r, double h) {
+        rad = r;
+        ht = h;
+    }
+    Point3DFloat GetSideLenPt() const { return dimensions; }
+
+    double AspectRatio() const;
+    double Volume() const;
+    static double TetrahedronVolume(const Point3DFloat& a, const Point3DFloat& b,
+                                    const Point3DFloat& c, const Point3DFloat& d);
+    // This shape alone (companions ignored). margin is an angle (radians)
+    // used by sides boxes only: positive stricter, negative more tolerant.
+    bool RawPointInBox(const Point3DFloat& p, double margin) const;
+    // A random point inside the shape, drawn from rng (x, then y, then z).
+    // With a model (cube and RP box only) points are accepted with the
+    // product of the three axes' probabilities.
+    Point3DFloat RandPtInPrimitive(Rand48& rng, const nuclProbType* model = nullptr) const;
+    static double Calc1Probability(const nuclProb1D& axis, double u);
+    std::int16_t NumPointsInBox(const CrystalArray& xls) const;
+    bool AllPointsInBox(const CrystalArray& xls) const;
+
+    // Facet bookkeeping.
+    std::size_t size() const { return sides.size(); }
+    void PushSide(const Side& s) { sides.push_back(s); }
+    void RemoveSide(std::size_t i);
+    void UpdateSide(std::size_t i, const Side& s) { sides.at(i) = s; }
+    Side* GetItemPtr(std::size_t i) { return &sides.at(i); }
+    const Side* GetItemPtr(std::size_t i) const { return &sides.at(i); }
+    Side& operator[](std::size_t i) { return sides.at(i); }
+    const Side& operator[](std::size_t i) const { return sides.at(i); }
+    // Winds the facet so that (pt2 - pt1) x (pt3 - pt1) points toward center.
+    void AlignSide(Side& s) const;
+    // kSidesBox only: every facet's inVect toward center; else throws 0.
+    void MakeAllInVects();
+    // kSidesBox: p is exactly a vertex of some facet; false for other kinds.
+    bool PointOnBox(const Point3DFloat& p) const;
+    bool PointOnBox(const NumberedPt& p) const { return PointOnBox(p.point); }
+    // Mean of the distinct facet vertices (identity by number).
+    Point3DFloat CalcCtr() const;
+};
+
+}  // namespace korvale

@@ -1,0 +1,174 @@
+#include "io/stringFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace korvale {
+
+std::string LastPathComponent(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    std::size_t slash = path.rfind('/', end - 1);
+    if (slash == std::string::npos || end == 0) return path.substr(0, end);
+    return path.substr(slash + 1, end - slash - 1);
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size(), i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        std::size_t len;
+        std::uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF are not text.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+            (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+stringFile::stringFile(bool forOutput, const char* filePath, bool direct)
+    : stringFile(forOutput, std::string(filePath ? filePath : ""), direct) {}
+
+stringFile::stringFile(bool forOutput, const std::string& filePath, bool direct)
+    : path(filePath), isForOutput(forOutput) {
+    if (!forOutput) {
+        lineIndex = 0;
+        readFromFile();
+        return;
+    }
+    writeDirectly = direct;
+    if (direct) writeHandle = std::fopen(path.c_str(), "wb");
+}
+
+stringFile::~stringFile() {
+    if (isForOutput && !writeDirectly) writeToFile();
+    if (writeHandle) std::fclose(writeHandle);
+}
+
+bool stringFile::readFromFile() {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        readError = "cannot be read";
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        readError = "cannot be read";
+        return false;
+    }
+    if (!IsValidUtf8(text)) {
+        readError = "is not UTF-8 text";
+        return false;
+    }
+    readError.clear();
+    // Lines end at LF, CR, CR LF or U+2029 (E2 80 A9); a terminator at the
+    // very end makes no extra empty line.
+    std::vector<std::string> out;
+    std::string current;
+    bool pending = false;  // text (possibly empty) since the last terminator
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool isEnd = false;
+        if (c == '\n') {
+            isEnd = true;
+        } else if (c == '\r') {
+            isEnd = true;
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   text[i + 2] == '\xA9') {
+            isEnd = true;
+            i += 2;
+        }
+        if (isEnd) {
+            out.push_back(std::move(current));
+            current.clear();
+            pending = false;
+        } else {
+            current.push_back(c);
+            pending = true;
+        }
+    }
+    if (pending) out.push_back(std::move(current));
+    lines = std::move(out);
+    return true;
+}
+
+std::string stringFile::getOneLine() {
+    if (lineIndex >= lines.size()) throw UnexpectedEOF{getName()};
+    return lines[lineIndex++];
+}
+
+std::string stringFile::peekLine() const {
+    if (lineIndex >= lines.size()) throw UnexpectedEOF{getName()};
+    return lines[lineIndex];
+}
+
+void stringFile::putOneLine(const std::string& text) {
+    if (writeDirectly) {
+        if (writeHandle) {
+            std::fwrite(text.data(), 1, text.size(), writeHandle);
+            std::fflush(writeHandle);
+        }
+        return;
+    }
+    lines.push_back(text);
+}
+
+void stringFile::putOneLine(const char* text) { putOneLine(std::string(text ? text : "")); }
+
+bool stringFile::writeToFile() {
+    if (writeDirectly) return true;
+    std::string tmp = path + ".tmp~";
+    {
+        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) return false;
+        bool ok = true;
+        for (std::size_t i = 0; i < lines.size() && ok; ++i) {
+            if (i > 0) ok = std::fputc('\n', f) != EOF;
+            if (ok && !lines[i].empty())
+                ok = std::fwrite(lines[i].data(), 1, lines[i].size(), f) == lines[i].size();
+        }
+        ok = (std::fclose(f) == 0) && ok;
+        if (!ok) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string stringFile::getName() const { return LastPathComponent(path); }
+
+}  // namespace korvale

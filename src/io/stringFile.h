@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace korvale {
+
+// A UTF-8 text file handled as a list of lines. Input files are read whole
+// at construction; output files are either buffered (written in one piece,
+// through a temporary file, when destroyed) or direct (created empty at
+// construction, every text appended at once so nothing is lost on a stop).
+class stringFile {
+public:
+    // Thrown when a line is asked for past the last one; carries the file's
+    // name (the last component of its path).
+    struct UnexpectedEOF {
+        std::string name;
+    };
+
+    stringFile(bool forOutput, const std::string& path, bool direct = false);
+    stringFile(bool forOutput, const char* path, bool direct = false);
+    ~stringFile();
+    stringFile(const stringFile&) = delete;
+    stringFile& operator=(const stringFile&) = delete;
+
+    // Replaces `lines` by the file's lines; false (lines untouched) when the
+    // file is missing, unreadable or not valid UTF-8.
+    bool readFromFile();
+    std::string getOneLine();
+    std::string peekLine() const;
+    void putOneLine(const std::string& text);
+    void putOneLine(const char* text);
+    // Buffered mode: joins the lines with LF (none after the last) and
+    // replaces the file as a whole. Direct mode: nothing, true.
+    bool writeToFile();
+    const std::string& getPath() const { return path; }
+    std::string getName() const;
+    std::size_t lineCount() const { return lines.size(); }
+    // The 1-based number of the line that the last getOneLine handed out
+    // (for error messages).
+    std::uint32_t lastLineNumber() const { return lineIndex; }
+
+    std::vector<std::string> lines;
+    std::string path;
+    std::FILE* writeHandle = nullptr;
+    std::uint32_t lineIndex = 0;
+    bool isForOutput = false;
+    bool writeDirectly = false;
+    // Why readFromFile failed ("cannot be read", "is not UTF-8 text"); empty
+    // after a successful read.
+    std::string readError;
+};
+
+// The last component of a path ("a/b/run7.Int" -> "run7.Int").
+std::string LastPathComponent(const std::string& path);
+
+// True when the bytes are valid UTF-8.
+bool IsValidUtf8(const std::string& bytes);
+
+}  // namespace korvale

@@ -1,0 +1,117 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace korvale {
+
+// The envelope summary of one scalar statistic. Only the pair selected by
+// `useSigmas` is meaningful: limits (min/max) or mean and SD.
+struct EnvBlock {
+    double envMax = 1.1754943508222875e-38;
+    double envMean = 0;
+    double envMin = 3.4028234663852886e+38;
+    double envSD = 0;
+};
+
+// The eight correlation curves, always in this order.
+enum CurveIndex { kCurveL, kCurveLgd, kCurvePCF, kCurvePCFgd, kCurveMCF, kCurveMCF3, kCurveMCFgd, kCurveMCF3gd };
+inline constexpr int kNumCurves = 8;
+
+// Every number one reduction of a dataset (or of one envelope simulation)
+// computes. Arrays are indexed 1 .. numTestDistances; entry 0 is unused.
+struct Stats {
+    explicit Stats(bool measured);
+
+    bool isMeasured;
+    bool useSigmas = true;
+    std::vector<double> testDistances;
+    std::int16_t crit1Rejects, crit2Rejects;
+    double crit1Setting, crit2Setting;
+    double avramiActVol;
+    EnvBlock avramiRatioEnv;
+    double avramiRatio;
+    double totalVolume;
+    double quadratSD;
+    double quadratMean;
+    EnvBlock quadratEnv;
+    double deciles[10];
+    double actVolSD, extVolSD;
+    double nnRadiusSD;
+    double radiusSD;
+    double separationSD;
+    double avramiExtVol;
+    double avramiExtVolRand;
+    std::int32_t growthType;
+    EnvBlock isolationEnv;
+    double intensity;
+    double intensitySquared;
+    double isolationIndex;
+    double isolationTTest;
+    double excessKurtosis;
+    double maxActVol, maxExtVol;
+    double maxNNRadius;
+    double maxRadius;
+    double maxSeparation;
+    double meanActVol;
+    EnvBlock extVolEnv;
+    double meanExtVol;
+    EnvBlock nnRadiusEnv;
+    double meanNNRadius;
+    double meanRadius;
+    double meanSeparation;
+    EnvBlock separationEnv;
+    double minActVol, minExtVol;
+    double minNNRadius;
+    double minRadius;
+    double minSeparation;
+    EnvBlock minSeparationEnv;
+    double csdShapeSkew;
+    double csdShapeFlat;
+    double meanRadiusCF;
+    std::int16_t numCrystals;
+    std::int16_t numEngulfed;
+    std::int16_t numTestDistances = -1;
+    std::int16_t numValidPairs;
+    std::int16_t numValidCrystals;
+    std::int16_t numXlsUsed;
+    EnvBlock orderingEnv;
+    double orderingIndex;
+    double orderingTTest;
+    std::int16_t quadratDOF;
+    EnvBlock randomPtEnv;
+    double randomPtSD;
+    double randomPtMean;
+    double skewness;
+    double surfaceArea;
+    double surfaceToVolume;
+    std::int16_t numSizedCrystals;
+    double volumeFractionMC;
+    double density;
+    double volumeFraction;
+    double xMin, xMax, yMin, yMax, zMin, zMax;
+
+    // The curves L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd, MCF3gd.
+    std::array<std::vector<double>, kNumCurves> curves;
+    // Per curve: lower and upper confidence limits (useSigmas false) or mean
+    // and SD (useSigmas true). Only the selected pair is allocated.
+    std::array<std::vector<double>, kNumCurves> envMinArrays, envMaxArrays;
+    std::array<std::vector<double>, kNumCurves> envMeanArrays, envSDArrays;
+
+    std::vector<double>& Curve(int i) { return curves[static_cast<std::size_t>(i)]; }
+    const std::vector<double>& Curve(int i) const { return curves[static_cast<std::size_t>(i)]; }
+    std::vector<double>& L() { return curves[kCurveL]; }
+    std::vector<double>& Lgd() { return curves[kCurveLgd]; }
+    std::vector<double>& PCF() { return curves[kCurvePCF]; }
+    std::vector<double>& PCFgd() { return curves[kCurvePCFgd]; }
+    std::vector<double>& MCF() { return curves[kCurveMCF]; }
+    std::vector<double>& MCF3() { return curves[kCurveMCF3]; }
+    std::vector<double>& MCFgd() { return curves[kCurveMCFgd]; }
+    std::vector<double>& MCF3gd() { return curves[kCurveMCF3gd]; }
+
+    void SetCFParams(std::int16_t n, bool sigmas);
+    void Clear();
+    void ClearArrays();
+};
+
+}  // namespace korvale

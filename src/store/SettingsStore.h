@@ -1,0 +1,64 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/PrefStruct.h"
+#include "engine/SettingsTable.h"
+
+class QSettings;
+
+namespace korvale {
+
+// The per-user settings store shared by `korvale` and `korvale-gui`:
+// QSettings, organisation "Korvale", application "Korvale" (on Linux the INI
+// file $XDG_CONFIG_HOME/Korvale/Korvale.conf). Keys are the settings table's;
+// a key the user never set reads as its registered default.
+//
+// Values are written as booleans (true/false), integers, and reals as the
+// shortest decimal text of their single-precision value. Reading accepts
+// YES/NO, Y/N, true/false and numbers for booleans, whatever wrote them.
+class SettingsStore {
+public:
+    // The user's store.
+    SettingsStore();
+    // An INI file of one's own (tests, `korvale run --settings FILE`).
+    explicit SettingsStore(const std::string& iniPath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The file behind the store.
+    std::string fileName() const;
+
+    // The user's own stored text of a key, or nothing when it is not set.
+    std::optional<std::string> storedText(const std::string& key) const;
+    // Every key the store holds, known or not (top-level keys as written,
+    // keys of other INI sections as "section/key").
+    std::vector<std::string> storedKeys() const;
+    // The current value in the store's text form (YES/NO, 63, 0.1) as a run
+    // sees it: the stored value read for its type, or the default. Throws
+    // std::invalid_argument naming the key when the stored text is unreadable.
+    std::string currentText(const SettingInfo& info) const;
+    // Validates the text for the key's type and stores it in its canonical
+    // form. Throws std::invalid_argument naming the key when the key is
+    // unknown or the text cannot be read for its type.
+    void setText(const std::string& key, const std::string& text);
+    // Writes every default into the user's own settings, logging the
+    // diagnostic lines to Qt's logging (category "korvale.settings", info
+    // level, off unless QT_LOGGING_RULES turns it on).
+    void restoreDefaults();
+    // The record filled from the store (16-bit truncation, single-precision
+    // doubles). Throws std::invalid_argument naming a key whose stored text
+    // cannot be read.
+    PrefStruct prefStruct() const;
+    // Writes pending changes to disk. False, with the reason in `problem`,
+    // when the file cannot be written or read.
+    bool sync(std::string* problem = nullptr);
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace korvale
