@@ -1,0 +1,17 @@
+#pragma once
+
+namespace korvale {
+
+// Ctrl-C during a run: the first SIGINT only raises a flag, which the
+// terminal host reports as a stop request so the run ends cleanly at its
+// next stop check; a second one ends the process at once with status 130.
+void InstallInterruptHandler();
+// Puts back the handler that was there before InstallInterruptHandler.
+void RestoreInterruptHandler();
+bool InterruptRequested();
+// Clears the flag and the count of Ctrl-Cs (before a run; for tests).
+void ClearInterrupt();
+// Raises the flag as a first Ctrl-C would (for tests).
+void RequestInterrupt();
+
+}  // namespace korvale

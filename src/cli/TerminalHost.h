@@ -1,0 +1,86 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/Terminal.h"
+#include "engine/Host.h"
+#include "engine/PrefStruct.h"
+
+namespace korvale {
+
+// How `korvale run` answers the engine, from its options.
+struct TerminalHostOptions {
+    bool quiet = false;             // no progress output at all
+    bool saveSimulations = false;   // write every envelope simulation as an Integrate file
+    std::string logDir;             // empty: the desktop folder
+    std::string boundsError = "ask";  // ask, discard or new-box
+};
+
+// The engine's host on a terminal. Progress goes to the error stream: a live
+// bar redrawn in place when it is a terminal, one plain line per phase
+// otherwise, nothing when quiet. Alerts are printed as "TITLE: message";
+// a question with buttons is asked with numbered choices when the input is a
+// terminal, otherwise its default button (the first when it has none) is
+// taken and the choice printed, so no run ever waits for an answer that
+// cannot come.
+class TerminalHost : public Host {
+public:
+    // `stopRequested` answers shouldStopCalculating (the Ctrl-C flag in the
+    // program). `prefs` is the run's record, overrides included.
+    TerminalHost(TerminalHostOptions options, const PrefStruct& prefs, const Terminal& terminal,
+                 std::function<bool()> stopRequested);
+
+    void setupProgress(const char* progMessage, const char* shaveMessage, const char* envMessage,
+                       const char* title, short increments, double min, double max, double cur,
+                       bool indeterminate) override;
+    void progress(double x) override;
+    void setProgMessage(const char* text) override;
+    void setProgTitle(const char* text) override;
+    void setEnvMessage(const char* text) override;
+    void setShaveMessage(const char* text) override;
+    int postError(const char* message, const char* title, const std::vector<std::string>& buttons,
+                  short defaultButton, double dismissIn) override;
+    bool shouldStopCalculating() override;
+    std::vector<std::pair<std::string, std::string>> getDefaultValues() override;
+    std::string versionText() override;
+    std::string logFolder() override;
+    std::string settingText(const std::string& key) override;
+    bool simulationFilesRequested() override;
+
+    // Whether an alert titled "Korvale Error" was shown during the run.
+    bool errorPosted() const { return errorPosted_; }
+    // Whether shouldStopCalculating ever answered true.
+    bool stopSeen() const { return stopSeen_; }
+    // Clears the live bar so later output starts on a clean line.
+    void finish();
+
+private:
+    bool live() const { return !options_.quiet && terminal_.errIsTerminal; }
+    void redraw();
+    void clearLine();
+    void say(const std::string& line);  // one whole line on the error stream
+    int ask(const std::vector<std::string>& buttons, int defaultIndex);
+
+    TerminalHostOptions options_;
+    const PrefStruct& prefs_;
+    const Terminal& terminal_;
+    std::function<bool()> stopRequested_;
+
+    // The progress display's state, as the last messages left it.
+    std::string progMessage_, shaveMessage_, envMessage_, title_;
+    double min_ = 0, max_ = 0, value_ = 0;
+    bool indeterminate_ = true;
+    bool phaseClockRunning_ = false;
+    std::chrono::steady_clock::time_point phaseStart_;
+    bool lineShown_ = false;
+    int spinner_ = 0;
+
+    bool errorPosted_ = false;
+    bool stopSeen_ = false;
+    bool logFolderWarned_ = false;
+};
+
+}  // namespace korvale
