@@ -149,7 +149,7 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
     return true;
 }
 
-void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes) {
+void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
     try {
@@ -170,7 +170,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes) {
         calcStats(stats.get(), region, holes);
         StopCheck();
         if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
-        saveResults(stats.get(), region, holes, -1);
+        saveResults(stats.get(), region, holes, shaveNumber);
     } catch (const CalcError&) {
         throw kFitFailedCode;
     }

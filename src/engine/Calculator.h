@@ -86,7 +86,9 @@ public:
     // ---- Driver --------------------------------------------------------
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath);
     bool reduceDataInFile(const std::string& path, const std::string& holesPath);
-    void reduceOneDataset(BoundingBox* region, HoleSet* holes);
+    // shaveNumber: the shave step being reduced (its reports carry the step's
+    // name), -1 for a plain reduction.
+    void reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber = -1);
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);
@@ -121,8 +123,9 @@ public:
     void DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
     void WritePrefsSettings(stringFile* out);
     // io/SizeDistributionFiles.cpp: kind 0 mean, 1 max, 2 log, 3 nearest
-    // neighbour, 4 regular, 6 the results file.
-    std::string MakeCSDFilePath(BoundingBox* region, short kind);
+    // neighbour, 4 regular, 6 the results file. A shave step k >= 0 names the
+    // file "<base>_shave_<k>" + extension, so every step keeps its reports.
+    std::string MakeCSDFilePath(BoundingBox* region, short kind, short shaveNumber = -1);
     void SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber, const std::vector<double>& bins,
                  short kind, double binWidth);
     void DoMeanCumCSD(Stats* stats, BoundingBox* region, short shaveNumber);

@@ -204,8 +204,6 @@ constexpr SettingInfo kSettings[] = {
      nullptr, nullptr, nullptr, &PrefStruct::shrinkExscribedPrimitive},
 };
 
-}  // namespace
-
 // ---- Text readings ---------------------------------------------------------
 
 std::string_view Trimmed(std::string_view text) {

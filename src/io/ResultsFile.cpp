@@ -1,8 +1,218 @@
-// Placeholder: this stage is not built yet and leaves the record unchanged.
+// The reports of one reduction: the size-distribution files on request and
+// the tab-separated results file with the settings, every single-scale
+// statistic beside its envelope summary, the correlation-function table and
+// the crystal table. Numbers are formatted in the C locale whatever the
+// process runs in, and the file is written in one piece when complete.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "io/Format.h"
+#include "io/stringFile.h"
+#include "stats/NearestNeighbourStats.h"
+#include "stats/Stats.h"
 
 namespace korvale {
 
-void Calculator::saveResults(Stats*, BoundingBox*, HoleSet*, short) {}
+namespace {
+
+constexpr double kLargestDouble = 1.7976931348623157e+308;
+constexpr const char* kCurveNames[kNumCurves] = {"L",   "Lgd",  "PCF",   "PCFgd",
+                                                 "MCF", "MCF3", "MCFgd", "MCF3gd"};
+
+// "%.7E", with every not-a-number written as NAN whatever its sign bit (the
+// invalid operations of the hardware give a negative one).
+std::string E7(double v) { return std::isnan(v) ? std::string("NAN") : FormatE7(v); }
+
+std::string D(long v) { return FormatD(v); }
+
+// The statistic's value followed by its two envelope columns.
+std::string WithEnv(double value, const EnvBlock& env, bool sigmas) {
+    if (sigmas) return E7(value) + "\tEnv Mean:\t" + E7(env.envMean) + "\tEnv SD:\t" + E7(env.envSD);
+    return E7(value) + "\tEnv Min:\t" + E7(env.envMin) + "\tEnv Max:\t" + E7(env.envMax);
+}
+
+// Entry i of an array, not-a-number when the array does not reach it.
+double At(const std::vector<double>& a, int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < a.size() ? a[static_cast<std::size_t>(i)]
+                                                            : std::nan("");
+}
+
+// Cleared envelope values are shown as not-a-number.
+double UnlessSentinel(double v) { return v == kLargestDouble || v == -kLargestDouble ? std::nan("") : v; }
+double UnlessZero(double v) { return v == 0 ? std::nan("") : v; }
+
+// The results path: the dataset path without the extension of its last
+// component, that name cut to its first 242 bytes, and ".Korvale".
+std::string ResultsPathFor(const std::string& datasetPath) {
+    constexpr std::size_t kMaxNameBytes = 242;
+    const std::size_t slash = datasetPath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t nameEnd = datasetPath.size();
+    const std::size_t dot = datasetPath.rfind('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot != std::string::npos && dot > nameStart) nameEnd = dot;
+    if (nameEnd - nameStart > kMaxNameBytes) nameEnd = nameStart + kMaxNameBytes;
+    return datasetPath.substr(0, nameEnd) + ".Korvale";
+}
+
+void WriteSingleScale(stringFile& out, const Stats& s, const PrefStruct& prefs) {
+    const bool sig = prefs.outputSigmas;
+    auto line = [&out](const std::string& text) { out.putOneLine(text); };
+    line("Number of crystals:\t" + D(s.numCrystals));
+    line("Total Volume (cubic cm):\t" + E7(s.totalVolume));
+    line("Surface Area (sq cm):\t" + E7(s.surfaceArea));
+    line("Surface to Volume Ratio:\t" + E7(s.surfaceToVolume));
+    line("Crystal Volume Fraction:\t" + E7(s.volumeFraction));
+    line("Crystal density:\t" + E7(s.density));
+    line("Crystal intensity:\t" + E7(s.intensity));
+    line("Crystal Intensity Sqd:\t" + E7(s.intensitySquared));
+    line("Crystal Volume Fraction (MC Method):\t" + E7(s.volumeFractionMC));
+    line("Minimum radius:\t" + E7(s.minRadius));
+    line("Maximum radius:\t" + E7(s.maxRadius));
+    line("Mean radius:\t" + E7(s.meanRadius));
+    line("Std deviation:\t" + E7(s.radiusSD));
+    line("Skewness:\t" + E7(s.skewness));
+    line("Excess Kurtosis:\t" + E7(s.excessKurtosis));
+    line("Minimum ext volume:\t" + E7(s.minExtVol));
+    line("Maximum ext volume:\t" + E7(s.maxExtVol));
+    line("Mean ext volume:\t" + WithEnv(s.meanExtVol, s.extVolEnv, sig));
+    line("Std deviation:\t" + E7(s.extVolSD));
+    line("Minimum act volume:\t" + E7(s.minActVol));
+    line("Maximum act volume:\t" + E7(s.maxActVol));
+    line("Mean act volume:\t" + E7(s.meanActVol));
+    line("Std deviation:\t" + E7(s.actVolSD));
+    line("Num engulfed crystals:\t" + D(s.numEngulfed));
+    line("Minimum separation:\t" + WithEnv(s.minSeparation, s.minSeparationEnv, sig));
+    line("Maximum separation:\t" + E7(s.maxSeparation));
+    line("Mean separation:\t" + WithEnv(s.meanSeparation, s.separationEnv, sig));
+    line("Std deviation:\t" + E7(s.separationSD));
+    line("Num valid crystals:\t" + D(s.numValidCrystals));
+    line("Ordering index:\t" + WithEnv(s.orderingIndex, s.orderingEnv, sig));
+    line("Ordering index t-test:\t" + E7(s.orderingTTest));
+    line("Mean NN radius:\t" + WithEnv(s.meanNNRadius, s.nnRadiusEnv, sig));
+    line("Esd NN radius:\t" + E7(s.nnRadiusSD));
+    line("Num valid pairs:\t" + D(s.numValidPairs));
+    line("Isolation index:\t" + WithEnv(s.isolationIndex, s.isolationEnv, sig));
+    line("Isolation index t-test:\t" + E7(s.isolationTTest));
+    line("Quadrat stat mean:\tnot calculated");
+    line("Quadrat stat esd:\tnot calculated");
+    line("Spherical quad stat mean:\t" + WithEnv(s.quadratMean, s.quadratEnv, sig));
+    line("Spherical quad stat esd:\t" + E7(s.quadratSD));
+    line("Quadrat stat d.o.f:\t" + D(s.quadratDOF));
+    line("Random point stat mean:\t" + WithEnv(s.randomPtMean, s.randomPtEnv, sig));
+    line("Random point std dev:\t" + E7(s.randomPtSD));
+    if (s.growthType != 6 || prefs.doImpingement) {
+        line("Avrami act vol:\t" + E7(s.avramiActVol));
+        line("Avrami ext vol:\t" + E7(s.avramiExtVol));
+        line("Avrami ext vol rand:\t" + E7(s.avramiExtVolRand));
+        line("Avrami ratio:\t" + WithEnv(s.avramiRatio, s.avramiRatioEnv, sig));
+    } else {
+        line("Avrami ext vol:\tnot calculated");
+        line("Avrami act vol:\tnot calculated");
+        line("Avrami ext vol rand:\tnot calculated");
+        line("Avrami ratio:\tnot calculated");
+    }
+    line("CSD shape stat 1 (skew):\t" + E7(s.csdShapeSkew));
+    line("CSD shape stat 2 (flat):\t" + E7(s.csdShapeFlat));
+    line("Decile#\tDecile value");
+    for (int i = 1; i <= 9; ++i) line(D(i) + "\t" + E7(s.deciles[i]));
+}
+
+void WriteCorrelationFunctions(stringFile& out, const Stats& s, const PrefStruct& prefs) {
+    const bool sig = prefs.outputSigmas;
+    out.putOneLine("============ Begin Correlation Functions ============");
+    out.putOneLine("NumXlsUsed in L/PCF/MCF:\t" + D(s.numXlsUsed));
+    out.putOneLine("Mean R of Xls used in L/PCF/MCF:\t" + FormatF(s.meanRadiusCF));
+    std::string heading = "hDistance(cm)";
+    for (int c = 0; c < kNumCurves; ++c) {
+        const std::string name = kCurveNames[c];
+        heading += "\t" + name + (c < 2 ? " value" : "");
+        heading += sig ? "\t" + name + " Mean\t" + name + " SD" : "\t" + name + " Min\t" + name + " Max";
+    }
+    out.putOneLine(heading);
+    for (int i = 1; i <= s.numTestDistances; ++i) {
+        std::string row = E7(At(s.testDistances, i)) + "\t";
+        for (int c = 0; c < kNumCurves; ++c) {
+            const double value = At(s.Curve(c), i);
+            if (prefs.numEnvelopeRuns == 0) {
+                row += E7(value) + "\t\t\t";
+                continue;
+            }
+            row += E7(UnlessSentinel(value)) + "\t";
+            if (sig) {
+                row += E7(UnlessZero(At(s.envMeanArrays[c], i))) + "\t";
+                row += E7(UnlessZero(At(s.envSDArrays[c], i))) + "\t";
+            } else {
+                row += E7(UnlessSentinel(At(s.envMinArrays[c], i))) + "\t";
+                row += E7(UnlessSentinel(At(s.envMaxArrays[c], i))) + "\t";
+            }
+        }
+        out.putOneLine(row);
+    }
+}
+
+void WriteCrystals(stringFile& out, const CrystalArray& xls) {
+    out.putOneLine("============ Begin Crystal Dataset ============");
+    out.putOneLine("n\tx\ty\tz\tr\tvact\tvext\ts\tid\tnear\tdist\tvpoly\tedgeToEdge");
+    for (std::size_t i = 0; i < xls.size(); ++i) {
+        const Crystal& c = xls.xls[i];
+        out.putOneLine(D(static_cast<long>(i)) + "\t" + E7(c.center.x) + "\t" + E7(c.center.y) + "\t" +
+                       E7(c.center.z) + "\t" + E7(c.r) + "\t" + E7(c.vact) + "\t" + E7(c.vext) + "\t" +
+                       D(c.s) + "\t" + D(c.id) + "\t" + D(ReportedNear(c)) + "\t" + E7(c.dist) + "\t" +
+                       E7(c.vpoly) + "\t" + E7(c.edgeToEdge));
+    }
+    out.putOneLine("============ End Crystal Dataset ============");
+}
+
+}  // namespace
+
+void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
+    setupProgress("Writing Output Files...", nullptr, nullptr, nullptr, 6, 0, 6, 0, false);
+    log("Starting saveResults\n");
+    if (prefs->includeMeanCSD) DoMeanCumCSD(stats, region, shaveNumber);
+    progress(1);
+    if (prefs->includeMaxCSD) DoMaxCumCSD(stats, region, shaveNumber);
+    progress(2);
+    if (prefs->includeLogCSD) DoLogCSD(stats, region, shaveNumber);
+    progress(3);
+    if (prefs->includeRegCSD) {
+        DoNNCSD(stats, region, shaveNumber);
+        progress(4);
+        DoRegCSD(stats, region, shaveNumber);
+        progress(5);
+    }
+    if (prefs->outputKorvale) DoKorvaleFile(stats, region, holes, shaveNumber);
+    progress(6);
+}
+
+void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short) {
+    const CrystalArray& xls = *region->crystals;
+    const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
+    // Buffered: the file appears whole when `out` goes out of scope.
+    stringFile out(true, ResultsPathFor(datasetPath));
+    out.putOneLine(LastPathComponent(datasetPath));
+    out.putOneLine("Korvale v" + host->versionText());
+    out.putOneLine(xls.description);
+    out.putOneLine("============ Begin Processing Parameters ============");
+    WritePrefsSettings(&out);
+    out.putOneLine("============ End Processing Parameters ============");
+    const bool namedHoles = holes && holes->file;
+    out.putOneLine("Holes File: " + (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
+    out.putOneLine("============ Begin Single-scale Statistics ============");
+    WriteSingleScale(out, *stats, *prefs);
+    out.putOneLine("============ End Single-scale Statistics ============");
+    if (prefs->doLMcfPcf) WriteCorrelationFunctions(out, *stats, *prefs);
+    if (prefs->outputCrystals) WriteCrystals(out, xls);
+}
+
+void Calculator::WritePrefsSettings(stringFile* out) {
+    for (const auto& entry : host->getDefaultValues())
+        out->putOneLine(entry.first + ": " + host->settingText(entry.first));
+}
 
 }  // namespace korvale

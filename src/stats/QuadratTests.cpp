@@ -1,9 +1,195 @@
-// Placeholder: this stage is not built yet and leaves the record unchanged.
+// Two Monte Carlo tests of complete spatial randomness of the crystal
+// centres: counts in random spheres against the Poisson distribution of mean
+// 2 (chi-square), and the distance from random points to the nearest centre.
+#include "stats/QuadratTests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
+#include "engine/Errors.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "geometry/NumericHelpers.h"
+#include "stats/CFloatArray.h"
+#include "stats/Stats.h"
 
 namespace korvale {
 
-void Calculator::ComputeQuadrat(Stats*, BoundingBox*, HoleSet*) {}
-void Calculator::ComputeRandomPt(Stats*, BoundingBox*, HoleSet*) {}
+namespace {
+
+constexpr double kEightThirdsPi = 8.377580409572781;
+
+const char* const kLopsidedText =
+    "Can't do a spherical quadrat test on this sample.  Evidently the sample space is too lopsided "
+    "to be able to fit the right sized sphere inside.";
+const char* const kNoRoomText =
+    "Can't do a spherical quadrat test on this sample.  No place was found where the right sized "
+    "sphere fits wholly inside the sample.";
+
+// Mean and standard deviation over repetitions; one repetition has SD 0.
+void MeanAndSD(const std::vector<double>& values, double& mean, double& sd) {
+    const double r = static_cast<double>(values.size());
+    double sum = 0, sumSquares = 0;
+    for (double v : values) {
+        sum += v;
+        sumSquares += v * v;
+    }
+    if (values.size() == 1) {
+        mean = values[0];
+        sd = 0;
+        return;
+    }
+    mean = sum / r;
+    sd = std::sqrt((sumSquares - r * mean * mean) / (r - 1));
+}
+
+// The distance from p to the nearest crystal centre (+infinity without any).
+double NearestCentreDist(const std::vector<Crystal>& xls, const Point3DFloat& p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const Crystal& xl : xls) {
+        const double dx = xl.center.x - p.x, dy = xl.center.y - p.y, dz = xl.center.z - p.z;
+        best = std::min(best, dx * dx + dy * dy + dz * dz);
+    }
+    return std::sqrt(best);
+}
+
+}  // namespace
+
+Point3DFloat Get3DRandPt(const BoundingBox& region, const HoleSet* holes) {
+    Point3DFloat p;
+    region.RandPtInPrimitiveNotHole(p, holes);
+    return p;
+}
+
+bool Get3DRandSphere(const Stats& stats, const BoundingBox& region, const HoleSet* holes, double rho,
+                     Rand48& rng, Point3DFloat& centre, long maxDraws) {
+    for (long n = 0; n < maxDraws; ++n) {
+        centre.x = RandomDbl(rng, stats.xMin, stats.xMax);
+        centre.y = RandomDbl(rng, stats.yMin, stats.yMax);
+        centre.z = RandomDbl(rng, stats.zMin, stats.zMax);
+        if (!region.PointInBox(centre, 0)) continue;
+        if (!(region.NearestSideDist(centre) >= rho)) continue;
+        if (holes && !(holes->NearestHoleDist(centre) >= rho)) continue;
+        return true;
+    }
+    return false;
+}
+
+void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    const std::vector<Crystal>& xls = region->crystals->xls;
+    const double count = static_cast<double>(xls.size());
+    // A sphere of this radius holds 2 centres on average.
+    const double rho = CubeRoot(6 * stats->totalVolume / (count * kFourPi));
+    const double rhoSquared = rho * rho;
+
+    auto fail = [&](const char* text) {
+        postError(text, "Quadrat Failed", nullptr, -1, 3);
+        stats->quadratSD = 0;
+        stats->quadratMean = 0;
+        stats->quadratDOF = 0;
+        throw QuadratFailed{};
+    };
+
+    const double minExtent = std::min({stats->xMax - stats->xMin, stats->yMax - stats->yMin,
+                                       stats->zMax - stats->zMin});
+    // Written as "not smaller" so that a radius that is not a number fails too.
+    if (!(2 * rho < minExtent)) fail(kLopsidedText);
+
+    // Classes 0 .. q - 1 and a tail class for q or more centres, q the first
+    // class whose expected count falls below 5.
+    const double placings = prefs->quadratNumPlacings;
+    std::vector<double> expected;
+    int q = 0;
+    for (int m = 0;; ++m) {
+        const double e = placings * std::exp(-2.0) * std::pow(2.0, m) / factorial(m);
+        // 12! is the largest factorial in 32 bits; no 16-bit placing count
+        // gets that far.
+        if ((m >= 1 && e < 5) || m == 12) {
+            q = m;
+            break;
+        }
+        expected.push_back(e);
+    }
+    double expectedTail = placings;
+    for (double e : expected) expectedTail -= e;
+    stats->quadratDOF = static_cast<std::int16_t>(q - 1);
+
+    const int reps = prefs->quadratNumReps;
+    setupProgress("Computing spherical quadrat test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
+                  false);
+    std::vector<double> chiSquares;
+    std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
+    Point3DFloat centre;
+    for (int rep = 0; rep < reps; ++rep) {
+        progress(rep);
+        std::fill(classCounts.begin(), classCounts.end(), 0);
+        for (int k = 0; k < prefs->quadratNumPlacings; ++k) {
+            if (!Get3DRandSphere(*stats, *region, holes, rho, rng, centre)) fail(kNoRoomText);
+            long inside = 0;
+            for (const Crystal& xl : xls) {
+                const double dx = xl.center.x - centre.x, dy = xl.center.y - centre.y,
+                             dz = xl.center.z - centre.z;
+                if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
+            }
+            ++classCounts[static_cast<std::size_t>(std::min<long>(inside, q))];
+        }
+        double chi = 0;
+        for (int m = 0; m < q; ++m) {
+            const double e = expected[static_cast<std::size_t>(m)];
+            const double diff = static_cast<double>(classCounts[static_cast<std::size_t>(m)]) - e;
+            chi += diff * diff / e;
+        }
+        const double tailDiff = static_cast<double>(classCounts[static_cast<std::size_t>(q)]) - expectedTail;
+        chi += tailDiff * tailDiff / expectedTail;
+        chiSquares.push_back(chi);
+    }
+    progress(reps);
+    if (chiSquares.empty()) {
+        stats->quadratMean = stats->quadratSD = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    MeanAndSD(chiSquares, stats->quadratMean, stats->quadratSD);
+}
+
+void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    const std::vector<Crystal>& xls = region->crystals->xls;
+    if (xls.empty())
+        throw MessageError(
+            "Can't do the random point test on this sample.  It holds no crystals, so there is no "
+            "nearest crystal to measure to.");
+    const int reps = prefs->RPNumReps;
+    const int placings = prefs->RPNumPlacings;
+    setupProgress("Computing random point test...", nullptr, nullptr, nullptr, -1, 0, reps, 0, false);
+    const double lambda = stats->intensity;
+    std::vector<double> values;
+    for (int rep = 1; rep <= reps; ++rep) {
+        progress(rep - 1);
+        double sum = 0;
+        for (int k = 0; k < placings; ++k) {
+            // A point whose nearest centre lies beyond the border is replaced.
+            for (long rejects = 0;; ++rejects) {
+                if (rejects >= kMaxRandomPtRejects)
+                    throw MessageError(
+                        "Can't do the random point test on this sample.  No random point could be "
+                        "found that lies nearer to a crystal centre than to the sample's border.");
+                const Point3DFloat p = Get3DRandPt(*region, holes);
+                const double d = NearestCentreDist(xls, p);
+                if (d > NearestSideHoleDist(region, holes, p)) continue;
+                sum += d * d * d;
+                break;
+            }
+        }
+        values.push_back(kEightThirdsPi * lambda * sum);
+    }
+    progress(reps);
+    double mean = std::numeric_limits<double>::quiet_NaN(), sd = mean;
+    if (!values.empty()) MeanAndSD(values, mean, sd);
+    stats->randomPtMean = mean / (2.0 * placings);
+    stats->randomPtSD = sd / (2.0 * placings);
+}
 
 }  // namespace korvale

@@ -1,12 +1,245 @@
-// Placeholder: this stage is not built yet and leaves the record unchanged.
+// The first statistics stages of a reduction: counts, volumes, intensity,
+// radius and volume moments, the size-distribution shape and the Avrami test.
+#include "stats/SingleScaleStats.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "geometry/NumericHelpers.h"
+#include "stats/Stats.h"
+#include "stats/VolumeFraction.h"
 
 namespace korvale {
 
-void Calculator::DoInitialStats(Stats*, BoundingBox*, HoleSet*) {}
-void Calculator::ComputeVolumes(Stats*, BoundingBox*, HoleSet*) {}
-void Calculator::ComputeRadiusStats(Stats*, BoundingBox*, HoleSet*) {}
-void Calculator::ComputeAvramiTest(Stats*, BoundingBox*, HoleSet*) {}
-void Calculator::ComputeCSDStats(Stats*, BoundingBox*, HoleSet*) {}
+// ---- Helpers shared with the later stages ------------------------------
+
+const SideSet& IntensityCountingShape(const BoundingBox& region) {
+    if (region.kind == kRPBox || !region.inscribedBox) return region;
+    return *region.inscribedBox;
+}
+
+const SideSet& IntensitySamplingShape(const BoundingBox& region) {
+    if (region.kind == kRPBox || !region.exscribedBox) return region;
+    return *region.exscribedBox;
+}
+
+double FindIntensity(Calculator& calc, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+    const CrystalArray& xls = *region.crystals;
+    const SideSet& C = IntensityCountingShape(region);
+    if (!holes) {
+        if (stats.isMeasured) return C.NumPointsInBox(xls) / C.Volume();
+        return stats.numXlsUsed / region.Volume();
+    }
+    const double a = C.NumPointsInBox(xls);
+    const SideSet& S = IntensitySamplingShape(region);
+    const std::int32_t reps = calc.getPrefs()->MCReps;
+    std::int32_t n = 0;
+    for (std::int32_t k = 0; k < reps; ++k) {
+        const Point3DFloat p = S.RandPtInPrimitive(calc.rng);
+        if (C.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
+    }
+    const double volume = S.Volume() * n / reps;
+    return (stats.isMeasured ? a : stats.numXlsUsed) / volume;
+}
+
+Point3DFloat RandPtNearBox(Calculator& calc, const Point3DFloat& low, const Point3DFloat& high) {
+    Point3DFloat p;
+    p.x = RandomDbl(calc.rng, low.x, high.x);
+    p.y = RandomDbl(calc.rng, low.y, high.y);
+    p.z = RandomDbl(calc.rng, low.z, high.z);
+    return p;
+}
+
+bool InBoxNotHole(const BoundingBox& region, const HoleSet* holes, const Point3DFloat& p) {
+    return region.PointInBox(p, 0) && !(holes && holes->PointInHole(p));
+}
+
+double FindSwissVolume(Calculator& calc, BoundingBox& region, const HoleSet* holes) {
+    const Point3DFloat low(region.xMin.point.x, region.yMin.point.y, region.zMin.point.z);
+    const Point3DFloat high(region.xMax.point.x, region.yMax.point.y, region.zMax.point.z);
+    const std::int32_t reps = calc.getPrefs()->MCReps;
+    std::int32_t n = 0;
+    for (std::int32_t k = 0; k < reps; ++k)
+        if (InBoxNotHole(region, holes, RandPtNearBox(calc, low, high))) ++n;
+    const double boxVolume = (high.x - low.x) * (high.y - low.y) * (high.z - low.z);
+    return boxVolume * n / reps;
+}
+
+Point3DFloat Get3DRandPt(BoundingBox& region, const HoleSet* holes) {
+    Point3DFloat p;
+    region.RandPtInPrimitiveNotHole(p, holes);
+    return p;
+}
+
+// ---- Stages ------------------------------------------------------------
+
+void Calculator::DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    const CrystalArray& xls = *region->crystals;
+    if (holes) {
+        stats->totalVolume = FindSwissVolume(*this, *region, holes);
+        stats->surfaceArea = -1;
+        stats->surfaceToVolume = -1;
+    } else {
+        stats->totalVolume = region->Volume();
+        stats->surfaceArea = region->SurfaceArea();
+        stats->surfaceToVolume = stats->surfaceArea / stats->totalVolume;
+    }
+    stats->numCrystals = xls.GetCount();
+    log("Finding Intensity\n");
+    stats->intensity = FindIntensity(*this, *stats, *region, holes);
+    double largest = 0;
+    for (const Crystal& xl : xls.xls) largest = std::max(largest, xl.r);
+    stats->maxRadius = largest;
+    stats->numXlsUsed = stats->numCrystals;
+    log("Getting Volume Fraction\n");
+    // The Monte Carlo fraction is taken over the whole region, holes included.
+    stats->volumeFractionMC = GetVolumeFraction(*region, stats->maxRadius, -1, nullptr);
+    stats->numSizedCrystals = stats->numCrystals;
+    stats->xMin = region->xMin.point.x;
+    stats->xMax = region->xMax.point.x;
+    stats->yMin = region->yMin.point.y;
+    stats->yMax = region->yMax.point.y;
+    stats->zMin = region->zMin.point.z;
+    stats->zMax = region->zMax.point.z;
+    stats->growthType = xls.growthType;
+}
+
+void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
+    CrystalArray& xls = *region->crystals;
+    const std::size_t n = xls.size();
+    setupProgress("Computing volumes...", nullptr, nullptr, nullptr, -1, 0, static_cast<double>(n), 0,
+                  false);
+    for (std::size_t i = 0; i < n; ++i) {
+        progress(static_cast<double>(i));
+        Crystal& xl = xls.xls[i];
+        const double a = std::fabs(xl.r);
+        xl.vext = kFourThirdsPi * a * a * a;
+        if (stats->growthType == 6)
+            xl.vact = xl.vext;
+        else
+            xl.vact = CorrectedXlVol(stats, &xls, static_cast<std::int16_t>(i), xl);
+    }
+}
+
+namespace {
+
+// Minimum, maximum, sum and sum of squares of one quantity.
+struct Moments {
+    double min = DBL_MAX;
+    double max = DBL_MIN;
+    double sum = 0;
+    double sumSq = 0;
+    void Add(double q) {
+        min = std::min(min, q);
+        max = std::max(max, q);
+        sum += q;
+        sumSq += q * q;
+    }
+    double SD(double N, double n) const {
+        const double variance = (N * sumSq - sum * sum) / (n * (n - 1));
+        return variance > 0 ? std::sqrt(variance) : 0;
+    }
+};
+
+}  // namespace
+
+void Calculator::ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet*) {
+    const CrystalArray& xls = *region->crystals;
+    const std::size_t count = xls.size();
+    setupProgress("Calculating radius and volume stats...", nullptr, nullptr, nullptr, -1, 0,
+                  static_cast<double>(count), 0, false);
+    Moments radius, ext, act;
+    for (std::size_t i = 0; i < count; ++i) {
+        progress(static_cast<double>(i));
+        const Crystal& xl = xls.xls[i];
+        radius.Add(std::fabs(xl.r));
+        ext.Add(xl.vext);
+        act.Add(xl.vact);
+    }
+    const double N = stats->numCrystals;
+    const double n = stats->numSizedCrystals;
+
+    stats->minRadius = radius.min;
+    stats->maxRadius = radius.max;
+    stats->meanRadius = radius.sum / N;
+    if (stats->meanRadiusCF == 0) stats->meanRadiusCF = stats->meanRadius;
+    stats->radiusSD = radius.SD(N, n);
+
+    stats->minExtVol = ext.min;
+    stats->maxExtVol = ext.max;
+    stats->meanExtVol = ext.sum / N;
+    stats->extVolSD = ext.SD(N, n);
+
+    stats->minActVol = act.min;
+    stats->maxActVol = act.max;
+    stats->meanActVol = act.sum / N;
+    stats->actVolSD = act.SD(N, n);
+
+    stats->volumeFraction = act.sum / stats->totalVolume;
+    stats->density = N / stats->totalVolume;
+}
+
+void Calculator::ComputeAvramiTest(Stats* stats, BoundingBox* region, HoleSet*) {
+    double act = 0, ext = 0;
+    for (const Crystal& xl : region->crystals->xls) {
+        act += std::fabs(xl.vact);
+        ext += std::fabs(xl.vext);
+    }
+    const double A = act / stats->totalVolume;
+    const double E = ext / stats->totalVolume;
+    stats->avramiActVol = A;
+    stats->avramiExtVol = E;
+    stats->avramiExtVolRand = std::log(1 / (1 - A));
+    stats->avramiRatio = E / std::log(1 / (1 - A));
+}
+
+void Calculator::ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet*) {
+    std::vector<double> R;
+    for (const Crystal& xl : region->crystals->xls)
+        if (xl.r > 0) R.push_back(xl.r);
+    stats->skewness = 0;
+    stats->excessKurtosis = 0;
+    if (R.empty()) return;
+
+    const double m = static_cast<double>(R.size());
+    double mean = 0;
+    for (double r : R) mean += r;
+    mean /= m;
+    double m2 = 0, m3 = 0, m4 = 0;
+    for (double r : R) {
+        const double dev = r - mean;
+        m2 += dev * dev;
+        m3 += dev * dev * dev;
+        m4 += dev * dev * dev * dev;
+    }
+    m2 /= m;
+    m3 /= m;
+    m4 /= m;
+    stats->skewness = m3 / std::exp(1.5 * std::log(m2));
+    stats->excessKurtosis = m4 / (m2 * m2) - 3;
+
+    std::sort(R.begin(), R.end());
+    // For few radii the rounded index of a high quantile can fall one past
+    // the last radius; such a quantile is the largest radius.
+    auto at = [&R](double position) {
+        const auto k = static_cast<std::int16_t>(std::round(position));
+        const std::size_t last = R.size() - 1;
+        if (k < 0) return R.front();
+        return R[std::min(static_cast<std::size_t>(k), last)];
+    };
+    auto Q = [&](double q) { return at(m * q); };
+    for (int j = 1; j <= 9; ++j) stats->deciles[j] = at((m / 10) * j);
+
+    const double P02 = Q(0.0228), P98 = Q(0.9772), P16 = Q(0.1587), P84 = Q(0.8413);
+    const double median = stats->deciles[5];
+    stats->csdShapeSkew = 2 * (median - P02) / (P98 - P02) - 1;
+    stats->csdShapeFlat = 2 * (P84 - P16) / (P98 - P02) - 1;
+}
 
 }  // namespace korvale

@@ -41,7 +41,7 @@ TEST(Point3DFloat, ArithmeticAndDistance) {
     Point3DFloat a(1, 2, 2);
     EXPECT_DOUBLE_EQ(Point3DFloat().Distance(a), 3.0);
     ExpectPoint(a.Unit(), 1.0 / 3, 2.0 / 3, 2.0 / 3);
-    ExpectPoint(a * 2 - a / 2 + -a, -0.5, -1, -1);
+    ExpectPoint(a * 2 - a / 2 + -a, 0.5, 1, 1);
     Point3DFloat b = a;
     b /= 2;
     ExpectPoint(b, 0.5, 1, 1);

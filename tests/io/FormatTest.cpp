@@ -35,7 +35,9 @@ TEST(Format, ParsesLikeScanf) {
     for (const Case& c : ints) {
         std::size_t used = 0;
         EXPECT_EQ(ParseIntC(c.text, &used), c.value) << c.text;
-        if (c.value) EXPECT_EQ(used, c.used) << c.text;
+        if (c.value) {
+            EXPECT_EQ(used, c.used) << c.text;
+        }
     }
     EXPECT_DOUBLE_EQ(*ParseDoubleC("\t1.5e2xyz"), 150.0);
     EXPECT_FALSE(ParseDoubleC("").has_value());

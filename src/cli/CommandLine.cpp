@@ -1,0 +1,153 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "cli/ExitStatus.h"
+#include "cli/RunCommand.h"
+#include "cli/SettingsCommand.h"
+
+#ifndef KORVALE_VERSION_TEXT
+#define KORVALE_VERSION_TEXT "unknown"
+#endif
+
+namespace korvale {
+
+namespace {
+
+constexpr const char* kRunFooter = R"(
+Each DATASET is an Integrate file. The datasets are analysed in the order given,
+with the stored settings (see `korvale settings list`); --settings and then each
+--set replace some of them for this run only and are never written to the store.
+After an error in one dataset the remaining ones are not analysed.
+
+Reports land beside each dataset: NAME.Korvale (the results) and, when their
+settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,
+.NNCSD, .RegCSD and the hull export NAME_bbox.txt. The files written are listed
+at the end. With verbose=YES each dataset also gets a run log, DATASET_Log.txt,
+in the --log-dir folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
+With doShave=YES a shave analysis runs instead of a plain one.
+
+Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
+Alerts are printed as "TITLE: message". A question is asked on the terminal;
+without one its default answer is taken. Ctrl-C stops the run cleanly at the
+next step (no results file for the dataset being analysed); a second Ctrl-C
+quits at once.
+
+Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
+3 the run was stopped.)";
+
+constexpr const char* kSettingsFooter = R"(
+The settings are kept per user in $XDG_CONFIG_HOME/Korvale/Korvale.conf (usually
+~/.config/Korvale/Korvale.conf), shared with the desktop program. Booleans are
+written YES or NO (true/false and numbers are read too); integers and reals in
+plain decimal, the reals at single precision.
+
+Exit status: 0 done, 1 the store could not be read or written, 2 usage error
+(an unknown key or a value that its setting cannot read).)";
+
+int TerminalColumns() {
+    struct winsize size {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    Terminal terminal{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1,
+                      isatty(STDERR_FILENO) == 1, TerminalColumns()};
+    return RunCommandLine(argc, argv, terminal);
+}
+
+int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
+    CLI::App app{"Korvale: spatial statistics of crystal populations measured in 3-D rock volumes.",
+                 "korvale"};
+    app.require_subcommand(0, 1);
+    bool showVersion = false;
+    app.add_flag("--version", showVersion, "Print the version and exit");
+    app.footer("\nRun `korvale COMMAND --help` for the options of a command.");
+
+    // korvale run
+    RunRequest run;
+    std::string boundsError = "ask";
+    CLI::App* runCommand =
+        app.add_subcommand("run", "Analyse one or more Integrate datasets");
+    runCommand->add_option("DATASET", run.datasets, "Integrate files to analyse, in order")
+        ->required()
+        ->check(CLI::ExistingFile);
+    runCommand->add_option("--holes", run.holes,
+                           "Integrate file of spherical holes to leave out of every sample")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+    runCommand
+        ->add_option("--set", run.sets,
+                     "Use VALUE for setting KEY in this run only (repeatable; wins over --settings)")
+        ->type_name("KEY=VALUE")
+        ->allow_extra_args(false);
+    runCommand
+        ->add_option("--settings", run.settingsFile,
+                     "INI file of KEY=VALUE settings to use in this run only")
+        ->type_name("FILE")
+        ->check(CLI::ExistingFile);
+    runCommand
+        ->add_option("--log-dir", run.host.logDir,
+                     "Folder for the run logs (written when verbose=YES)")
+        ->type_name("DIR");
+    runCommand
+        ->add_option("--bounds-error", boundsError,
+                     "Answer to crystals outside a dataset's stated bounds: ask (default; "
+                     "without a terminal the default answer, discard), discard the crystals, or "
+                     "fit a new bounding box")
+        ->type_name("ask|discard|new-box")
+        ->check(CLI::IsMember({"ask", "discard", "new-box"}));
+    runCommand->add_flag("--save-simulations", run.host.saveSimulations,
+                         "Also write every envelope simulation as an Integrate file");
+    runCommand->add_flag("--quiet", run.host.quiet, "No progress output");
+    runCommand->footer(kRunFooter);
+
+    // korvale settings
+    CLI::App* settingsCommand =
+        app.add_subcommand("settings", "Show or change the stored settings");
+    settingsCommand->require_subcommand(1);
+    settingsCommand->footer(kSettingsFooter);
+    CLI::App* listCommand = settingsCommand->add_subcommand(
+        "list", "Print every setting: key, current value and default, tab-separated");
+    std::string getKey;
+    CLI::App* getCommand = settingsCommand->add_subcommand("get", "Print the current value of KEY");
+    getCommand->add_option("KEY", getKey, "Setting key")->required();
+    std::string setKey, setValue;
+    CLI::App* setCommand = settingsCommand->add_subcommand("set", "Store VALUE for setting KEY");
+    setCommand->add_option("KEY", setKey, "Setting key")->required();
+    setCommand->add_option("VALUE", setValue, "New value")->required();
+    CLI::App* restoreCommand = settingsCommand->add_subcommand(
+        "restore-defaults", "Write the default of every setting into the store");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help requests print to stdout and succeed; every other parse
+        // failure is a usage error.
+        int code = app.exit(e, terminal.out, terminal.err);
+        return code == 0 ? kExitCompleted : kExitUsage;
+    }
+
+    if (showVersion) {
+        terminal.out << "korvale " << KORVALE_VERSION_TEXT << '\n';
+        return kExitCompleted;
+    }
+    if (*runCommand) {
+        run.host.boundsError = boundsError;
+        return RunDatasets(run, terminal);
+    }
+    if (*listCommand) return ListSettings(terminal);
+    if (*getCommand) return GetSetting(getKey, terminal);
+    if (*setCommand) return SetSetting(setKey, setValue, terminal);
+    if (*restoreCommand) return RestoreDefaultSettings(terminal);
+
+    terminal.err << app.help() << "korvale: a command is required\n";
+    return kExitUsage;
+}
+
+}  // namespace korvale

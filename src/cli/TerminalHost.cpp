@@ -1,0 +1,259 @@
+#include "cli/TerminalHost.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/ProgressLine.h"
+#include "engine/SettingsDefaults.h"
+#include "engine/SettingsTable.h"
+
+#ifndef KORVALE_VERSION_TEXT
+#define KORVALE_VERSION_TEXT "unknown"
+#endif
+
+namespace korvale {
+
+namespace {
+
+constexpr const char* kErrorTitle = "Korvale Error";
+constexpr const char* kBoundsTitle = "Bounds Error";
+// More wrong answers than this and the default is taken: a question must
+// never hold a run for good.
+constexpr int kMaxAnswerTries = 5;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string TrimmedLine(const std::string& text) {
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// A leading "~/" or "$HOME/" (as a desktop folder is often written) names the
+// home folder.
+std::string ExpandHome(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return path;
+    if (path == "~" || path == "$HOME") return home;
+    if (path.rfind("~/", 0) == 0) return std::string(home) + path.substr(1);
+    if (path.rfind("$HOME/", 0) == 0) return std::string(home) + path.substr(5);
+    return path;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(TerminalHostOptions options, const PrefStruct& prefs,
+                           const Terminal& terminal, std::function<bool()> stopRequested)
+    : options_(std::move(options)),
+      prefs_(prefs),
+      terminal_(terminal),
+      stopRequested_(std::move(stopRequested)),
+      phaseStart_(std::chrono::steady_clock::now()) {}
+
+// ---- Progress ----------------------------------------------------------
+
+void TerminalHost::setupProgress(const char* progMessage, const char* shaveMessage,
+                                 const char* envMessage, const char* title, short /*increments*/,
+                                 double min, double max, double cur, bool indeterminate) {
+    if (progMessage) progMessage_ = progMessage;
+    if (shaveMessage) shaveMessage_ = shaveMessage;
+    if (envMessage) envMessage_ = envMessage;
+    if (title) title_ = title;
+    if (min != -1) {
+        min_ = min;
+        max_ = max;
+        value_ = cur;
+    }
+    indeterminate_ = indeterminate;
+    phaseStart_ = std::chrono::steady_clock::now();
+    phaseClockRunning_ = true;
+
+    if (options_.quiet) return;
+    if (live())
+        redraw();
+    else if (progMessage && *progMessage)
+        say(progMessage);
+}
+
+void TerminalHost::progress(double x) {
+    value_ = x;
+    if (live()) redraw();
+}
+
+void TerminalHost::setProgMessage(const char* text) {
+    if (!text) return;
+    progMessage_ = text;
+    if (live()) redraw();
+}
+
+void TerminalHost::setProgTitle(const char* text) {
+    if (!text) return;
+    title_ = text;
+    if (live()) redraw();
+}
+
+void TerminalHost::setEnvMessage(const char* text) {
+    if (!text) return;
+    envMessage_ = text;
+    if (live()) redraw();
+}
+
+void TerminalHost::setShaveMessage(const char* text) {
+    if (!text) return;
+    shaveMessage_ = text;
+    if (live()) redraw();
+}
+
+void TerminalHost::redraw() {
+    std::string status;
+    for (const std::string* part : {&shaveMessage_, &envMessage_, &progMessage_}) {
+        std::string text = TrimmedLine(*part);
+        if (text.empty()) continue;
+        if (!status.empty()) status += " | ";
+        status += text;
+    }
+    if (status.empty()) status = title_;
+
+    double fraction = -1;
+    std::string timeLeft;
+    if (!indeterminate_ && max_ > min_) {
+        fraction = std::min(1.0, std::max(0.0, (value_ - min_) / (max_ - min_)));
+        if (fraction > 0 && phaseClockRunning_) {
+            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                           phaseStart_)
+                                 .count();
+            timeLeft = TimeLeftText(EstimateSecondsLeft(elapsed, fraction));
+        }
+    }
+    terminal_.err << '\r'
+                  << ProgressLineText(status, fraction, timeLeft, spinner_++, terminal_.errColumns)
+                  << "\x1b[K" << std::flush;
+    lineShown_ = true;
+}
+
+void TerminalHost::clearLine() {
+    if (!lineShown_) return;
+    terminal_.err << "\r\x1b[K" << std::flush;
+    lineShown_ = false;
+}
+
+void TerminalHost::say(const std::string& line) {
+    bool wasShown = lineShown_;
+    clearLine();
+    terminal_.err << line << '\n' << std::flush;
+    if (wasShown && live()) redraw();
+}
+
+void TerminalHost::finish() { clearLine(); }
+
+// ---- Alerts and questions ----------------------------------------------
+
+int TerminalHost::postError(const char* message, const char* title,
+                            const std::vector<std::string>& buttons, short defaultButton,
+                            double /*dismissIn*/) {
+    std::string heading = title && *title ? title : kErrorTitle;
+    std::string text = message ? message : "";
+    if (heading == kErrorTitle) errorPosted_ = true;
+    say(text.empty() ? heading : heading + ": " + text);
+    // Without buttons the alert only informs (the desktop's OK answers it).
+    if (buttons.empty()) return 1000;
+
+    const int count = static_cast<int>(buttons.size());
+    const int preferred = defaultButton >= 0 && defaultButton < count ? defaultButton : 0;
+
+    if (heading == kBoundsTitle && options_.boundsError != "ask") {
+        const std::string wanted =
+            options_.boundsError == "discard" ? "Discard Crystals" : "New Bounding Box";
+        for (int i = 0; i < count; ++i) {
+            if (buttons[static_cast<std::size_t>(i)] == wanted) {
+                say("  -> " + Quoted(wanted) + " (--bounds-error " + options_.boundsError + ")");
+                return 1000 + i;
+            }
+        }
+    }
+    if (terminal_.inIsTerminal) return 1000 + ask(buttons, preferred);
+
+    say("  -> " + Quoted(buttons[static_cast<std::size_t>(preferred)]) +
+        " (no terminal to answer" +
+        (heading == kBoundsTitle ? "; --bounds-error discard|new-box chooses)" : ")"));
+    return 1000 + preferred;
+}
+
+int TerminalHost::ask(const std::vector<std::string>& buttons, int defaultIndex) {
+    bool wasShown = lineShown_;
+    clearLine();
+    std::ostream& err = terminal_.err;
+    const int count = static_cast<int>(buttons.size());
+    for (int i = 0; i < count; ++i)
+        err << "  " << i + 1 << ") " << buttons[static_cast<std::size_t>(i)]
+            << (i == defaultIndex ? "  (default)" : "") << '\n';
+
+    int chosen = defaultIndex;
+    for (int attempt = 0; attempt < kMaxAnswerTries; ++attempt) {
+        err << "Choose 1-" << count << " [" << defaultIndex + 1 << "]: " << std::flush;
+        std::string line;
+        if (!std::getline(terminal_.in, line)) {
+            err << '\n';
+            break;  // the input ended: take the default
+        }
+        line = TrimmedLine(line);
+        if (line.empty()) break;
+        char* end = nullptr;
+        long number = std::strtol(line.c_str(), &end, 10);
+        if (end && *end == '\0' && number >= 1 && number <= count) {
+            chosen = static_cast<int>(number - 1);
+            break;
+        }
+        err << "Please answer with a number from 1 to " << count << ".\n";
+    }
+    err << "  -> " << Quoted(buttons[static_cast<std::size_t>(chosen)]) << '\n' << std::flush;
+    if (wasShown && live()) redraw();
+    return chosen;
+}
+
+bool TerminalHost::shouldStopCalculating() {
+    bool stop = stopRequested_ && stopRequested_();
+    if (stop) stopSeen_ = true;
+    return stop;
+}
+
+// ---- Services ----------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> TerminalHost::getDefaultValues() {
+    return DefaultValueTexts();
+}
+
+std::string TerminalHost::versionText() { return KORVALE_VERSION_TEXT; }
+
+std::string TerminalHost::logFolder() {
+    std::string folder = options_.logDir;
+    if (folder.empty()) {
+        const char* desktop = std::getenv("XDG_DESKTOP_DIR");
+        if (desktop && *desktop) {
+            folder = ExpandHome(desktop);
+        } else {
+            const char* home = std::getenv("HOME");
+            folder = std::string(home && *home ? home : ".") + "/Desktop";
+        }
+    }
+    if (prefs_.verbose && !logFolderWarned_) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            logFolderWarned_ = true;
+            say("korvale: the log folder " + folder +
+                " does not exist, so no run log is written (choose one with --log-dir DIR)");
+        }
+    }
+    return folder;
+}
+
+std::string TerminalHost::settingText(const std::string& key) {
+    const SettingInfo* info = FindSetting(key);
+    return info ? PrefFieldText(prefs_, *info) : std::string();
+}
+
+bool TerminalHost::simulationFilesRequested() { return options_.saveSimulations; }
+
+}  // namespace korvale

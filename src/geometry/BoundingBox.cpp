@@ -1,0 +1,251 @@
+#include "geometry/BoundingBox.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/Calculator.h"
+#include "engine/Errors.h"
+#include "geometry/HoleSet.h"
+#include "geometry/NumericHelpers.h"
+#include "io/Format.h"
+#include "io/stringFile.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr std::size_t kInitialCrystals = 600;
+// Consecutive hole hits after which the holes are taken to fill the region.
+constexpr long kMaxHoleRedraws = 10000000;
+
+}  // namespace
+
+BoundingBox::BoundingBox(Calculator* engine)
+    : prefs(engine ? engine->getPrefs() : nullptr), calc(engine) {}
+
+BoundingBox::BoundingBox(Calculator* engine, stringFile& file) : BoundingBox(engine) {
+    crystals = std::make_unique<CrystalArray>(engine, kInitialCrystals);
+    crystals->file = &file;
+    crystals->ReadMergeFile();
+    prefs = engine ? engine->getPrefs() : nullptr;
+}
+
+BoundingBox::BoundingBox(const BoundingBox& source)
+    : SideSet(source),
+      xMin(source.xMin),
+      xMax(source.xMax),
+      yMin(source.yMin),
+      yMax(source.yMax),
+      zMin(source.zMin),
+      zMax(source.zMax),
+      prefs(source.prefs),
+      calc(source.calc) {
+    if (source.hullPoints) hullPoints = std::make_unique<NumPtArray>(*source.hullPoints);
+    if (source.crystals) {
+        crystals = std::make_unique<CrystalArray>(calc, kInitialCrystals);
+        crystals->Copy(*source.crystals);
+    }
+}
+
+BoundingBox::~BoundingBox() {
+    hullPoints.reset();
+    crystals.reset();
+}
+
+void BoundingBox::Copy(const BoundingBox& source) {
+    if (&source == this) return;
+    SideSet::Copy(source);
+    hullPoints.reset();
+    if (source.hullPoints) hullPoints = std::make_unique<NumPtArray>(*source.hullPoints);
+    calc = source.calc;
+    crystals.reset();
+    if (source.crystals) {
+        crystals = std::make_unique<CrystalArray>(calc, kInitialCrystals);
+        crystals->Copy(*source.crystals);
+    }
+}
+
+bool BoundingBox::PointInBox(const Point3DFloat& p, double margin) const {
+    if (kind == kSidesBox) {
+        if (inscribedBox && inscribedBox->RawPointInBox(p, 0)) return true;
+        if (exscribedBox && !exscribedBox->RawPointInBox(p, 0)) return false;
+    }
+    return RawPointInBox(p, margin);
+}
+
+double BoundingBox::NearestSideDist(const Point3DFloat& p) const {
+    const Point3DFloat c = center.point + offset;
+    switch (kind) {
+        case kCubeBox: {
+            double h = sideLen / 2;
+            return std::fmin(h - std::fabs(p.x - c.x),
+                             std::fmin(h - std::fabs(p.y - c.y), h - std::fabs(p.z - c.z)));
+        }
+        case kRPBox:
+            return std::fmin(dimensions.x / 2 - std::fabs(p.x - c.x),
+                             std::fmin(dimensions.y / 2 - std::fabs(p.y - c.y),
+                                       dimensions.z / 2 - std::fabs(p.z - c.z)));
+        case kCylBox: {
+            double dx = p.x - c.x, dy = p.y - c.y;
+            return std::fmin(rad - std::sqrt(dx * dx + dy * dy), ht / 2 - std::fabs(p.z - c.z));
+        }
+        case kSidesBox: {
+            double best = std::numeric_limits<double>::infinity();
+            for (const Side& s : sides) {
+                Point3DFloat n = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
+                Point3DFloat w = p - s.pt1.point;
+                double d = std::fabs(n.x * w.x + n.y * w.y + n.z * w.z) /
+                           std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                if (d < best) best = d;
+            }
+            return best;
+        }
+        default:
+            throw MessageError("Problem in NearestSideDist");
+    }
+}
+
+double BoundingBox::GetMinDimension() const {
+    switch (kind) {
+        case kCubeBox:
+            return sideLen;
+        case kSidesBox:
+            return std::fmin(xMax.point.Distance(xMin.point),
+                             std::fmin(yMax.point.Distance(yMin.point),
+                                       zMax.point.Distance(zMin.point)));
+        case kRPBox:
+            return std::fmin(dimensions.x, std::fmin(dimensions.y, dimensions.z));
+        case kCylBox:
+            return std::fmin(ht, 2 * rad);
+        default:
+            throw MessageError("Problem in GetMinDimension");
+    }
+}
+
+double BoundingBox::SurfaceArea() const {
+    switch (kind) {
+        case kCubeBox:
+            return 6 * sideLen * sideLen;
+        case kSidesBox: {
+            double a = 0;
+            for (const Side& s : sides) a += s.Area();
+            return a;
+        }
+        case kRPBox:
+            return 2 * (dimensions.x * dimensions.y + dimensions.x * dimensions.z +
+                        dimensions.y * dimensions.z);
+        case kCylBox:
+            return 2 * kPi * rad * rad + 2 * kPi * rad * ht;
+        default:
+            return 0;
+    }
+}
+
+void BoundingBox::FindBetterCenter() {
+    static const char* const kText =
+        "There's some problem with the data set.  BoundingBox::FindBetterCenter couldn't.";
+    if (!crystals || crystals->size() == 0) throw MessageError(kText);
+    Point3DFloat p = crystals->Average();
+    if (!PointInBox(p, 0)) throw MessageError(kText);
+    center = p;  // a bare position: number -1
+}
+
+void BoundingBox::RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const {
+    for (long n = 0; n < kMaxHoleRedraws; ++n) {
+        p = RandPtInPrimitive(calc->rng);
+        if (!holes || !holes->PointInHole(p)) return;
+    }
+    throw MessageError(
+        "The holes seem to fill the whole sample region: no random point outside them could be "
+        "found.");
+}
+
+double BoundingBox::GetMCVolFracGranularity(std::int16_t mode) const {
+    const std::int32_t reps = prefs->MCReps;
+    if (mode == -2) return 1.0 / static_cast<double>(reps / kRoughMCReductionFactor);
+    return 1.0 / static_cast<double>(reps);
+}
+
+void BoundingBox::SetOffset(const Point3DFloat& d) {
+    offset = d;
+    if (inscribedBox) inscribedBox->offset = d;
+    if (exscribedBox) exscribedBox->offset = d;
+}
+
+void BoundingBox::SetToStatedPrism() {
+    const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
+    center = (lo + hi) / 2;
+    kind = kRPBox;
+    SetDimensions(hi - lo);
+    xMax = yMax = zMax = NumberedPt(hi, -1);
+    xMin = yMin = zMin = NumberedPt(lo, -1);
+}
+
+void BoundingBox::SetToStatedCylinder() {
+    const Point3DFloat c = crystals->cylCentre;
+    const double r = crystals->cylRadius, h = crystals->cylHeight;
+    center = c;
+    rad = r;
+    ht = h;
+    kind = kCylBox;
+    xMin = xMax = yMin = yMax = zMin = zMax = NumberedPt(c, -1);
+    xMin.point.x = c.x - r;
+    xMax.point.x = c.x + r;
+    yMin.point.y = c.y - r;
+    yMax.point.y = c.y + r;
+    zMin.point.z = c.z - h / 2;
+    zMax.point.z = c.z + h / 2;
+}
+
+bool BoundingBox::CheckedAgainstBounds() {
+    if (crystals->boundsKind == 1)
+        SetToStatedPrism();
+    else if (crystals->boundsKind == 2)
+        SetToStatedCylinder();
+    else
+        throw MessageError("Problem in CheckedAgainstBounds.");
+
+    const std::size_t n = crystals->size();
+    std::size_t outside = 0;
+    for (const Crystal& xl : crystals->xls)
+        if (!PointInBox(xl.center, 0)) ++outside;
+    if (outside == 0) return true;
+
+    std::string message = FormatC(
+        "There is a problem: %d crystals (out of %d) are outside the bounds stated in the input "
+        "file.  Do you want to discard the offending crystals, or fit a new bounding box?",
+        static_cast<int>(outside), static_cast<int>(n));
+    int answer = calc->postError(message.c_str(), "Bounds Error",
+                                 "Discard Crystals|New Bounding Box", 0, -1);
+    if (answer == 0) {
+        calc->log(
+            "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the "
+            "user chose to discard them.\n");
+        return true;
+    }
+    calc->log(
+        "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the user "
+        "chose to make a new bounding box.\n");
+    return false;
+}
+
+void BoundingBox::RemoveCrystalsOutside() {
+    std::size_t i = 0;
+    while (i < crystals->size()) {
+        if (!PointInBox(crystals->xls[i].center, 0))
+            crystals->RemoveItem(i);
+        else
+            ++i;
+    }
+    crystals->RebuildList();
+}
+
+void BoundingBox::AdjustToBounds() {
+    if (kind == kCubeBox || kind == kRPBox)
+        SetToStatedPrism();
+    else
+        SetToStatedCylinder();
+    RemoveCrystalsOutside();
+}
+
+}  // namespace korvale

@@ -1,0 +1,49 @@
+#include "geometry/HoleSet.h"
+
+#include <limits>
+
+#include "engine/Calculator.h"
+#include "io/stringFile.h"
+
+namespace korvale {
+
+HoleSet::HoleSet(Calculator* calc, std::size_t capacity, stringFile& input)
+    : CrystalArray(calc, capacity) {
+    file = &input;
+    ReadMergeFile();
+}
+
+bool HoleSet::PointInHole(const Point3DFloat& p) const {
+    for (const Crystal& hole : xls)
+        if (hole.r > hole.center.Distance(p)) return true;
+    return false;
+}
+
+double HoleSet::NearestHoleDist(const Point3DFloat& p) const {
+    double d = std::numeric_limits<double>::infinity();
+    for (const Crystal& hole : xls) {
+        double e = hole.center.Distance(p) - hole.r;
+        if (e < d) d = e;
+    }
+    return d;
+}
+
+void HoleSet::TidyCrystalsUp(CrystalArray& xlArray) const {
+    if (engine)
+        engine->setupProgress("Removing crystals inside holes", nullptr, nullptr, nullptr, -1, 0,
+                              static_cast<double>(xls.size()), 0, false);
+    for (std::size_t h = 0; h < xls.size(); ++h) {
+        if (engine) engine->progress(static_cast<double>(h));
+        const Crystal& hole = xls[h];
+        std::size_t i = 0;
+        while (i < xlArray.size()) {
+            if (hole.r > hole.center.Distance(xlArray.xls[i].center))
+                xlArray.RemoveItem(i);
+            else
+                ++i;
+        }
+    }
+    xlArray.RebuildList();
+}
+
+}  // namespace korvale

@@ -1,0 +1,246 @@
+#include "geometry/SideSet.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "crystals/CrystalArray.h"
+#include "engine/Errors.h"
+#include "geometry/NumericHelpers.h"
+
+namespace korvale {
+
+namespace {
+
+// Rejection loops give up after this many draws: a shape that accepts
+// nothing (an empty facet set inside its sampling cube, a model whose
+// probability is nil everywhere) must end with an error, not hang.
+constexpr long kMaxRejectionDraws = 20000000;
+
+[[noreturn]] void ThrowNoRandomPoint() {
+    throw MessageError(
+        "No random point could be placed inside the sample region: it seems to have no volume.");
+}
+
+}  // namespace
+
+SideSet::SideSet() { sides.reserve(kReservedSides); }
+
+SideSet::SideSet(const SideSet& source) {
+    sides.reserve(kReservedSides);
+    Copy(source);
+}
+
+SideSet& SideSet::operator=(const SideSet& source) {
+    Copy(source);
+    return *this;
+}
+
+SideSet::~SideSet() = default;
+
+void SideSet::Copy(const SideSet& source) {
+    if (&source == this) return;
+    inscribedBox.reset();
+    exscribedBox.reset();
+    kind = source.kind;
+    center = source.center;
+    sideLen = source.sideLen;
+    dimensions = source.dimensions;
+    ht = source.ht;
+    rad = source.rad;
+    offset = source.offset;
+    sides = source.sides;
+    if (source.inscribedBox) inscribedBox = std::make_unique<SideSet>(*source.inscribedBox);
+    if (source.exscribedBox) exscribedBox = std::make_unique<SideSet>(*source.exscribedBox);
+}
+
+double SideSet::AspectRatio() const {
+    switch (kind) {
+        case kCubeBox:
+            return 1.0;
+        case kSidesBox:
+            return -1.0;
+        case kRPBox: {
+            double mx = std::fmax(dimensions.x, std::fmax(dimensions.y, dimensions.z));
+            double mn = std::fmin(dimensions.x, std::fmin(dimensions.y, dimensions.z));
+            return mx / mn;
+        }
+        case kCylBox:
+            return std::fmax(rad, ht) / std::fmin(rad, ht);
+        default:
+            throw MessageError("Shouldn't Be Here!");
+    }
+}
+
+double SideSet::TetrahedronVolume(const Point3DFloat& a, const Point3DFloat& b,
+                                  const Point3DFloat& c, const Point3DFloat& d) {
+    // The 4x4 determinant with rows (x, y, z, 1) equals the triple product of
+    // the edges from d.
+    Point3DFloat u = a - d, v = b - d, w = c - d;
+    double det = u.x * (v.y * w.z - v.z * w.y) - u.y * (v.x * w.z - v.z * w.x) +
+                 u.z * (v.x * w.y - v.y * w.x);
+    return std::fabs(det) / 6.0;
+}
+
+double SideSet::Volume() const {
+    switch (kind) {
+        case kCubeBox:
+            return sideLen * sideLen * sideLen;
+        case kSidesBox: {
+            double v = 0;
+            for (const Side& s : sides)
+                v += TetrahedronVolume(s.pt1.point, s.pt2.point, s.pt3.point, center.point);
+            return v;
+        }
+        case kRPBox:
+            return dimensions.x * dimensions.y * dimensions.z;
+        case kCylBox:
+            return kPi * ht * rad * rad;
+        default:
+            return -1;
+    }
+}
+
+bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
+    const Point3DFloat c = center.point + offset;
+    switch (kind) {
+        case kCubeBox: {
+            double h = sideLen / 2;
+            return std::fabs(c.x - p.x) <= h && std::fabs(c.y - p.y) <= h &&
+                   std::fabs(c.z - p.z) <= h;
+        }
+        case kRPBox:
+            return std::fabs(c.x - p.x) <= dimensions.x / 2 &&
+                   std::fabs(c.y - p.y) <= dimensions.y / 2 &&
+                   std::fabs(c.z - p.z) <= dimensions.z / 2;
+        case kCylBox: {
+            double dx = c.x - p.x, dy = c.y - p.y;
+            return std::sqrt(dx * dx + dy * dy) < rad && std::fabs(c.z - p.z) <= ht / 2;
+        }
+        case kSidesBox: {
+            const double limit = kPi / 2 - margin;
+            for (const Side& s : sides) {
+                // An undefined angle (p on the vertex) is NaN and passes.
+                if (s.inVect.Angle(p - (s.pt1.point + offset)) > limit) return false;
+            }
+            return true;
+        }
+        default:
+            throw 0;
+    }
+}
+
+double SideSet::Calc1Probability(const nuclProb1D& axis, double u) {
+    const double a = axis.minProb;
+    return a + (1 - a) * 0.5 * (std::sin(axis.halfWaves * kPi * u - axis.phase * kPi / 180) + 1);
+}
+
+Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) const {
+    const Point3DFloat c = center.point;
+    if (model) {
+        if (kind == kSidesBox)
+            throw MessageError("Can't do RandPtInPrimitive with PDF on a kSidesBox!");
+        if (kind == kCylBox) throw MessageError("Can't do RandPtInPrimitive with PDF on a kCylBox!");
+    }
+    switch (kind) {
+        case kCubeBox:
+        case kRPBox: {
+            const Point3DFloat L =
+                kind == kCubeBox ? Point3DFloat(sideLen, sideLen, sideLen) : dimensions;
+            const Point3DFloat lo = c - L / 2;
+            for (long n = 0; n < kMaxRejectionDraws; ++n) {
+                Point3DFloat p;
+                p.x = RandomDbl(rng, lo.x, c.x + L.x / 2);
+                p.y = RandomDbl(rng, lo.y, c.y + L.y / 2);
+                p.z = RandomDbl(rng, lo.z, c.z + L.z / 2);
+                if (!model) return p;
+                // The position across the box runs from 0 at the low face to
+                // 1 at the high face on every axis, wherever the box lies.
+                double prob = Calc1Probability(model->axis[0], (p.x - lo.x) / L.x) *
+                              Calc1Probability(model->axis[1], (p.y - lo.y) / L.y) *
+                              Calc1Probability(model->axis[2], (p.z - lo.z) / L.z);
+                if (prob >= RandomDbl(rng, 0, 1)) return p;
+            }
+            ThrowNoRandomPoint();
+        }
+        case kCylBox:
+            for (long n = 0; n < kMaxRejectionDraws; ++n) {
+                Point3DFloat p;
+                p.x = RandomDbl(rng, c.x - rad, c.x + rad);
+                p.y = RandomDbl(rng, c.y - rad, c.y + rad);
+                p.z = RandomDbl(rng, c.z - ht / 2, c.z + ht / 2);
+                if (RawPointInBox(p, 0)) return p;
+            }
+            ThrowNoRandomPoint();
+        case kSidesBox:
+            if (!exscribedBox)
+                throw MessageError(
+                    "No random point can be drawn in the sample region before its enclosing "
+                    "cube is known.");
+            for (long n = 0; n < kMaxRejectionDraws; ++n) {
+                Point3DFloat p = exscribedBox->RandPtInPrimitive(rng);
+                if (RawPointInBox(p, 0)) return p;
+            }
+            ThrowNoRandomPoint();
+        default:
+            throw 0;
+    }
+}
+
+std::int16_t SideSet::NumPointsInBox(const CrystalArray& xls) const {
+    std::int16_t n = 0;
+    for (const Crystal& c : xls.xls)
+        if (RawPointInBox(c.center, 0)) ++n;
+    return n;
+}
+
+bool SideSet::AllPointsInBox(const CrystalArray& xls) const {
+    for (const Crystal& c : xls.xls)
+        if (!RawPointInBox(c.center, 0)) return false;
+    return true;
+}
+
+void SideSet::RemoveSide(std::size_t i) {
+    if (i >= sides.size()) throw std::out_of_range("SideSet::RemoveSide");
+    sides.erase(sides.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void SideSet::AlignSide(Side& s) const {
+    Point3DFloat w = center.point - s.pt1.point;
+    Point3DFloat n = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
+    if (n.x * w.x + n.y * w.y + n.z * w.z < 0) std::swap(s.pt2, s.pt3);
+}
+
+void SideSet::MakeAllInVects() {
+    if (kind != kSidesBox) throw 0;
+    for (Side& s : sides) s.MakeInVect(center.point);
+}
+
+bool SideSet::PointOnBox(const Point3DFloat& p) const {
+    if (kind != kSidesBox) return false;
+    for (const Side& s : sides)
+        if (s.PointOnSide(p)) return true;
+    return false;
+}
+
+Point3DFloat SideSet::CalcCtr() const {
+    // Vertex identity is the 16-bit number; a flag per possible number keeps
+    // this linear in the number of facets.
+    std::vector<bool> seen(65536, false);
+    Point3DFloat sum;
+    std::size_t count = 0;
+    auto visit = [&](const NumberedPt& v) {
+        std::size_t key = static_cast<std::uint16_t>(v.number);
+        if (seen[key]) return;
+        seen[key] = true;
+        sum = sum + v.point;
+        ++count;
+    };
+    for (const Side& s : sides) {
+        visit(s.pt1);
+        visit(s.pt2);
+        visit(s.pt3);
+    }
+    return sum / static_cast<double>(count);
+}
+
+}  // namespace korvale

@@ -1,0 +1,27 @@
+#include "shell/CalculatorRun.h"
+
+#include "engine/Calculator.h"
+
+namespace korvale {
+
+namespace {
+
+class CalculatorRun : public EngineRun {
+public:
+    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {}
+    bool runAnalysis(const std::vector<std::string>& paths,
+                     const std::string& holesPath) override {
+        return calc_.runAnalysis(paths, holesPath);
+    }
+
+private:
+    Calculator calc_;
+};
+
+}  // namespace
+
+std::unique_ptr<EngineRun> MakeCalculatorRun(void* owner, Host* host, const PrefStruct* prefs) {
+    return std::make_unique<CalculatorRun>(owner, host, prefs);
+}
+
+}  // namespace korvale

@@ -1,0 +1,9 @@
+#pragma once
+#include "shell/EngineRun.h"
+
+namespace korvale {
+
+// The factory of the program's real engine, a Calculator per run.
+std::unique_ptr<EngineRun> MakeCalculatorRun(void* owner, Host* host, const PrefStruct* prefs);
+
+}  // namespace korvale

@@ -1,0 +1,27 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Host.h"
+#include "engine/PrefStruct.h"
+
+namespace korvale {
+
+// The engine of one run as the worker sees it. The program's engine is the
+// Calculator (CalculatorRun.h); tests put a callable of their own here.
+class EngineRun {
+public:
+    virtual ~EngineRun() = default;
+    // True when the whole list was processed.
+    virtual bool runAnalysis(const std::vector<std::string>& paths,
+                             const std::string& holesPath) = 0;
+};
+
+// Builds the engine for a run: (owner, host, settings), as the Calculator's
+// constructor takes them. The settings outlive the engine.
+using EngineFactory =
+    std::function<std::unique_ptr<EngineRun>(void* owner, Host* host, const PrefStruct* prefs)>;
+
+}  // namespace korvale

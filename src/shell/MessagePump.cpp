@@ -1,0 +1,110 @@
+#include "shell/MessagePump.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include "shell/ModalSession.h"
+
+namespace korvale {
+
+namespace {
+// One pass serves messages for at most this long before it lets the event
+// loop handle input (a Pause click) and continues in a later pass.
+constexpr qint64 kMaxPassMilliseconds = 40;
+// Retry interval while a modal widget we did not open ourselves is showing.
+constexpr int kForeignModalRetryMilliseconds = 50;
+}  // namespace
+
+MessagePump::MessagePump(QObject* parent) : QObject(parent) {
+    connect(&ModalSessionSignals::instance(), &ModalSessionSignals::allEnded, this,
+            &MessagePump::scheduleDrain);
+}
+
+MessagePump::~MessagePump() { close(); }
+
+bool MessagePump::post(std::function<void()> message) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) return false;
+        queue_.push_back(std::move(message));
+    }
+    scheduleDrain();
+    return true;
+}
+
+void MessagePump::close() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        dropped.swap(queue_);
+    }
+    // Destroying the unrun requests releases their workers with Closed.
+    dropped.clear();
+}
+
+bool MessagePump::holding() {
+    if (ModalSession::active()) return true;
+    // Dialogs opened by Qt itself count as modal sessions too.
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
+}
+
+std::size_t MessagePump::pendingCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.size();
+}
+
+void MessagePump::scheduleDrain() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (drainScheduled_ || closed_) return;
+        drainScheduled_ = true;
+    }
+    QMetaObject::invokeMethod(this, &MessagePump::drain, Qt::QueuedConnection);
+}
+
+void MessagePump::drain() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drainScheduled_ = false;
+    }
+    // A loop nested inside a message being served is not the top level: the
+    // outer pass continues once that message returns.
+    if (draining_) return;
+    if (holding()) {
+        // Our own sessions announce their end; a foreign one is polled.
+        if (!ModalSession::active())
+            QTimer::singleShot(kForeignModalRetryMilliseconds, this, &MessagePump::scheduleDrain);
+        return;
+    }
+    draining_ = true;
+    QElapsedTimer pass;
+    pass.start();
+    bool more = false;
+    for (;;) {
+        std::function<void()> message;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty()) break;
+            if (holding() || pass.elapsed() > kMaxPassMilliseconds) {
+                more = true;
+                break;
+            }
+            message = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        message();
+    }
+    draining_ = false;
+    if (more) {
+        if (holding() && !ModalSession::active())
+            QTimer::singleShot(kForeignModalRetryMilliseconds, this, &MessagePump::scheduleDrain);
+        else if (!holding())
+            scheduleDrain();
+    }
+}
+
+}  // namespace korvale

@@ -1,0 +1,67 @@
+#pragma once
+#include <QObject>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+
+namespace korvale {
+
+// The worker-to-main half of the connection between the engine's thread and
+// the main thread. Every engine message, one-way or synchronous, joins one
+// queue, so messages arrive in the order they were sent. The main thread
+// serves the queue only from its top-level event loop: never while a modal
+// session is open (ModalSession, or any application-modal widget), and never
+// from an event loop nested inside a message being served. A synchronous
+// request therefore holds its worker for as long as a modal session runs,
+// which is what holds a paused calculation.
+class MessagePump : public QObject {
+    Q_OBJECT
+public:
+    // Thrown to the worker by request() once the pump is closed.
+    struct Closed {};
+
+    explicit MessagePump(QObject* parent = nullptr);
+    ~MessagePump() override;
+
+    // Any thread. Queues a one-way message; false (and dropped) once closed.
+    bool post(std::function<void()> message);
+
+    // Worker thread. Queues fn and blocks until the main thread has run it,
+    // returning its result (or rethrowing what it threw). Throws Closed when
+    // the pump is or gets closed before fn ran.
+    template <typename R>
+    R request(std::function<R()> fn) {
+        auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
+        std::future<R> answer = task->get_future();
+        if (!post([task] { (*task)(); })) throw Closed{};
+        try {
+            return answer.get();
+        } catch (const std::future_error&) {
+            // The task was dropped unrun: the pump closed meanwhile.
+            throw Closed{};
+        }
+    }
+
+    // Main thread. Drops every queued message (their waiting workers get
+    // Closed) and refuses new ones. Used when the program ends.
+    void close();
+
+    // Whether the main thread currently holds the queue (a modal session).
+    static bool holding();
+    // Messages waiting to be served.
+    std::size_t pendingCount() const;
+
+private:
+    void scheduleDrain();
+    void drain();
+
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    bool closed_ = false;
+    bool drainScheduled_ = false;
+    bool draining_ = false;  // main thread only
+};
+
+}  // namespace korvale

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace korvale {
+
+class BoundingBox;
+class HoleSet;
+struct Stats;
+
+// The estimate of the squared intensity that normalises L and the pair
+// correlation function: a (a - 1) / V^2 with a the crystals counted and V the
+// counting volume (less the holes, by Monte Carlo, when holes are given). A
+// measured record counts the centres inside its counting shape, a
+// simulation record takes `numXlsUsed` and the primitive's volume.
+double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes);
+
+}  // namespace korvale

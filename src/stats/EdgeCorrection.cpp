@@ -1,0 +1,122 @@
+#include "stats/EdgeCorrection.h"
+
+#include <cmath>
+
+#include "engine/Calculator.h"
+#include "engine/Errors.h"
+#include "geometry/HoleSet.h"
+#include "geometry/NumericHelpers.h"
+
+namespace korvale {
+
+double Epanecnikov(double c, double x) {
+    if (c < std::fabs(x)) return 0;
+    return 0.75 / c * (1 - x * x / (c * c));
+}
+
+TranslationCorrection::TranslationCorrection(const BoundingBox& region) : region_(region) {
+    cube_.kind = kCubeBox;
+}
+
+TranslationCorrection::~TranslationCorrection() = default;
+
+double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q) {
+    const Point3DFloat f = p - q;
+    const double fx = std::fabs(f.x), fy = std::fabs(f.y), fz = std::fabs(f.z);
+    switch (region_.kind) {
+        case kCubeBox: {
+            const double a = region_.sideLen;
+            if (a - fx < 0 || a - fy < 0 || a - fz < 0) return 0;
+            return (a - fx) * (a - fy) * (a - fz);
+        }
+        case kRPBox: {
+            const Point3DFloat& d = region_.dimensions;
+            if (d.x - fx < 0 || d.y - fy < 0 || d.z - fz < 0) return 0;
+            return (d.x - fx) * (d.y - fy) * (d.z - fz);
+        }
+        case kCylBox: {
+            // Two discs of radius R whose centres are s apart share the lens
+            // 2R^2 acos(s/2R) - s/2 sqrt(4R^2 - s^2); the heights share H - |fz|.
+            const double R = region_.rad, H = region_.ht;
+            const double s = std::sqrt(f.x * f.x + f.y * f.y);
+            if (H - fz < 0 || s > 2 * R) return 0;
+            return (2 * R * R * std::acos(s / (2 * R)) - 0.5 * s * std::sqrt(4 * R * R - s * s)) *
+                   (H - fz);
+        }
+        case kSidesBox:
+            return SidesBoxOverlap(f);
+        default:
+            throw MessageError("Problem in OffsetIntersectVolume");
+    }
+}
+
+// Points drawn in a cube that holds both the region and its translate (the
+// cube of the hull's exscribed edge, centred halfway between them) count
+// when they lie in both.
+double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
+    if (!region_.exscribedBox) throw MessageError("Problem in OffsetIntersectVolume");
+    if (!translated_) {
+        translated_ = std::make_unique<BoundingBox>(region_.calc);
+        translated_->SideSet::Copy(region_);
+    }
+    translated_->offset = f;
+    if (translated_->inscribedBox) translated_->inscribedBox->offset = f;
+    if (translated_->exscribedBox) translated_->exscribedBox->offset = f;
+
+    const double edge = region_.exscribedBox->sideLen;
+    cube_.sideLen = edge;
+    cube_.center = region_.center.point + f / 2;
+
+    Rand48& rng = region_.calc->rng;
+    const int numPts = region_.prefs->numCFOffsetVolPts;
+    int w = 0;
+    for (int i = 0; i < numPts; ++i) {
+        const Point3DFloat pt = cube_.RandPtInPrimitive(rng);
+        if (translated_->PointInBox(pt, 0) && region_.PointInBox(pt, 0)) ++w;
+    }
+    return edge * edge * edge * w / numPts;
+}
+
+double OffsetIntersectVol(const BoundingBox& region, const Point3DFloat& p, const Point3DFloat& q) {
+    TranslationCorrection correction(region);
+    return correction.OffsetIntersectVol(p, q);
+}
+
+double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double h) {
+    if (!holes) {
+        switch (region.kind) {
+            case kRPBox: {
+                const Point3DFloat& d = region.dimensions;
+                if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0;
+                return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
+            }
+            case kCylBox:
+                if (region.ht - 2 * h < 0 || region.rad - h < 0) return 0;
+                return (region.ht - 2 * h) * kPi * (region.rad - h) * (region.rad - h);
+            case kCubeBox: {
+                const double a = region.sideLen - 2 * h;
+                return a > 0 ? a * a * a : 0;
+            }
+            default:
+                break;  // a facet set: Monte Carlo below
+        }
+    }
+    // Points of a facet set come from its exscribed cube and are kept when
+    // inside; points of the simple shapes come from the shape itself.
+    const bool sides = region.kind == kSidesBox;
+    if (sides && !region.exscribedBox) throw MessageError("Problem in VolumeMinusGuard");
+    const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
+    Rand48& rng = region.calc->rng;
+    const std::int32_t reps = region.prefs->MCReps;
+    long inside = 0, farEnough = 0;
+    for (std::int32_t i = 0; i < reps; ++i) {
+        const Point3DFloat p = sampler.RandPtInPrimitive(rng);
+        if (sides && !region.RawPointInBox(p, 0)) continue;
+        ++inside;
+        if (region.NearestSideDist(p) > h && (!holes || holes->NearestHoleDist(p) > h))
+            ++farEnough;
+    }
+    return farEnough * region.Volume() / inside;
+}
+
+}  // namespace korvale

@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+
+#include "geometry/BoundingBox.h"
+#include "geometry/Point3DFloat.h"
+#include "geometry/SideSet.h"
+
+namespace korvale {
+
+class HoleSet;
+
+// The Epanechnikov kernel of half-width c at offset x: 0.75 / c * (1 - x^2/c^2)
+// inside the window, 0 outside it.
+double Epanecnikov(double c, double x);
+
+// The translation edge correction of the correlation functions: the volume
+// common to a region and its translate by p - q. Cubes, prisms and cylinders
+// have closed forms; a facet set (hull) is estimated by Monte Carlo with
+// `numCFOffsetVolPts` points drawn from the region's calculator generator.
+//
+// One object serves one computation over one region. The facet-set estimate
+// needs a translated copy of the region's shape and a sampling cube; both
+// are made from the region given here on first use, so every dataset and
+// every simulation is corrected against its own shape and never against one
+// remembered from an earlier region.
+class TranslationCorrection {
+public:
+    explicit TranslationCorrection(const BoundingBox& region);
+    ~TranslationCorrection();
+    TranslationCorrection(const TranslationCorrection&) = delete;
+    TranslationCorrection& operator=(const TranslationCorrection&) = delete;
+
+    // Throws the message "Problem in OffsetIntersectVolume" for a shape kind
+    // it cannot handle.
+    double OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q);
+
+private:
+    double SidesBoxOverlap(const Point3DFloat& f);
+
+    const BoundingBox& region_;
+    std::unique_ptr<BoundingBox> translated_;  // facet sets only, made on first use
+    SideSet cube_;                             // the sampling cube of the facet-set estimate
+};
+
+// A one-off translation correction of the region (a fresh object per call).
+double OffsetIntersectVol(const BoundingBox& region, const Point3DFloat& p, const Point3DFloat& q);
+
+// The volume of the region's points that lie farther than h from its border
+// and (with holes) from every hole surface, the normaliser of the guard-area
+// estimators. Closed forms for the simple shapes without holes; otherwise a
+// Monte Carlo estimate with `MCReps` points from the region's generator.
+double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double h);
+
+}  // namespace korvale

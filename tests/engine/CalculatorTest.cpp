@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/Calculator.h"
+#include "engine/SettingsTable.h"
+#include "support/RecordingHost.h"
+#include "support/TempDir.h"
+
+namespace korvale {
+namespace {
+
+using testing::RecordingHost;
+using testing::TempDir;
+
+// A small stated-prism dataset: 12 crystals on a jittered grid in a 3 cm cube.
+std::string SmallDataset() {
+    std::string text =
+        "Korvale test dataset\n"
+        "Measured test crystals\n"
+        "Number of crystals:\t12\n"
+        "Total volume:\t27.0\n"
+        "Bounds:\t0\t0\t0\t3\t3\t3\n";
+    int n = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) {
+                ++n;
+                text += std::to_string(n) + "\t" + std::to_string(0.5 + i + 0.05 * k) + "\t" +
+                        std::to_string(0.8 + 1.4 * j) + "\t" + std::to_string(0.7 + 1.6 * k) +
+                        "\t0.1" + std::to_string(n % 10) + "\t0\t" + std::to_string(n) + "\n";
+            }
+    return text;
+}
+
+struct DriverRun {
+    PrefStruct prefs = DefaultPrefs();
+    RecordingHost host;
+    TempDir dir;
+
+    DriverRun() {
+        // Keep the driver's own behaviour in view, not the statistics.
+        prefs.numEnvelopeRuns = 0;
+        prefs.doQuadrat = prefs.doRandomPt = prefs.doLMcfPcf = prefs.doOthers = false;
+        host.logDir = dir.path().string();
+        host.prefs = &prefs;
+    }
+    bool Analyse(const std::vector<std::string>& paths) {
+        Calculator calc(nullptr, &host, &prefs);
+        return calc.runAnalysis(paths, "");
+    }
+};
+
+TEST(Calculator, ProgressIsThrottledToTenthsOfTheRange) {
+    RecordingHost host;
+    PrefStruct prefs = DefaultPrefs();
+    Calculator calc(nullptr, &host, &prefs);
+    calc.setupProgress("phase", nullptr, nullptr, nullptr, -1, 0, 100, 0, false);
+    for (int x = 0; x <= 100; ++x) calc.progress(x);
+    EXPECT_EQ(host.progressValues, (std::vector<double>{11, 22, 33, 44, 55, 66, 77, 88, 99}));
+    EXPECT_EQ(host.setups.at(0).shaveMessage, "<none>");
+}
+
+TEST(Calculator, PostErrorSplitsButtonsAndAnswersTheIndex) {
+    RecordingHost host;
+    PrefStruct prefs = DefaultPrefs();
+    Calculator calc(nullptr, &host, &prefs);
+    host.answers = {2};
+    EXPECT_EQ(calc.postError("m", "t", "A|B|C", 0, -1), 2);
+    EXPECT_EQ(host.alerts.at(0).buttons, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(calc.postError("m", "t", nullptr, -1, -1), 0);
+    EXPECT_TRUE(host.alerts.at(1).buttons.empty());
+}
+
+TEST(Calculator, VerboseRunWritesItsLogBesideNothingElse) {
+    DriverRun run;
+    std::string data = run.dir.write("run7.Int", SmallDataset());
+    run.prefs.verbose = false;
+    EXPECT_TRUE(run.Analyse({data}));
+    EXPECT_FALSE(std::filesystem::exists(run.dir.file("run7.Int_Log.txt")));
+
+    run.prefs.verbose = true;
+    run.dir.write("run7.Int_Log.txt", "an older log");
+    EXPECT_TRUE(run.Analyse({data}));
+    std::string log = TempDir::read(run.dir.file("run7.Int_Log.txt"));
+    EXPECT_EQ(log.rfind("Reading data file: " + data + "\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("an older log"), std::string::npos);
+}
+
+TEST(Calculator, AFailedFileEndsTheRunWithOneAlert) {
+    DriverRun run;
+    run.prefs.verbose = true;
+    std::string good = run.dir.write("a.Int", SmallDataset());
+    std::string bad = run.dir.write("b.Int", "title\ndescription\nNumber of crystals:\tmany\n");
+    std::string third = run.dir.write("c.Int", SmallDataset());
+    EXPECT_FALSE(run.Analyse({good, bad, third}));
+    ASSERT_EQ(run.host.alerts.size(), 1u);
+    EXPECT_EQ(run.host.alerts[0].title, "Korvale Error");
+    EXPECT_NE(run.host.alerts[0].message.find("b.Int"), std::string::npos);
+    // The failing file's log ends with the message; the third file never started.
+    std::string log = TempDir::read(run.dir.file("b.Int_Log.txt"));
+    EXPECT_NE(log.find(run.host.alerts[0].message), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(run.dir.file("c.Int_Log.txt")));
+}
+
+TEST(Calculator, AStopEndsTheRunWithoutAlertOrReport) {
+    DriverRun run;
+    run.prefs.verbose = true;
+    std::string first = run.dir.write("a.Int", SmallDataset());
+    std::string second = run.dir.write("b.Int", SmallDataset());
+    run.host.stopAfterChecks = 0;
+    EXPECT_FALSE(run.Analyse({first, second}));
+    EXPECT_TRUE(run.host.alerts.empty());
+    EXPECT_FALSE(std::filesystem::exists(run.dir.file("a.Korvale")));
+    EXPECT_FALSE(std::filesystem::exists(run.dir.file("b.Int_Log.txt")));
+}
+
+}  // namespace
+}  // namespace korvale
