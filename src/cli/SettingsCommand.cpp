@@ -17,6 +17,19 @@ int Saved(SettingsStore& store, const Terminal& terminal) {
     return kExitError;
 }
 
+// The current text, or "?" (and an error status) when the stored value
+// cannot be read, so that one bad value does not hide the others.
+std::string CurrentOrMark(const SettingsStore& store, const SettingInfo& info,
+                          const Terminal& terminal, int& status) {
+    try {
+        return store.currentText(info);
+    } catch (const std::invalid_argument& e) {
+        terminal.err << "korvale settings: " << e.what() << '\n';
+        status = kExitError;
+        return std::string(1, '?');
+    }
+}
+
 }  // namespace
 
 int ListSettings(const Terminal& terminal) {
@@ -24,14 +37,7 @@ int ListSettings(const Terminal& terminal) {
     const PrefStruct defaults = DefaultPrefs();
     int status = kExitCompleted;
     for (const SettingInfo& info : SettingsTable()) {
-        std::string current;
-        try {
-            current = store.currentText(info);
-        } catch (const std::invalid_argument& e) {
-            current = "?";
-            terminal.err << "korvale settings: " << e.what() << '\n';
-            status = kExitError;
-        }
+        std::string current = CurrentOrMark(store, info, terminal, status);
         terminal.out << info.key << '\t' << current << '\t' << PrefFieldText(defaults, info) << '\n';
     }
     terminal.out << std::flush;

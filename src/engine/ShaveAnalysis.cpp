@@ -1,8 +1,212 @@
-// Placeholder: this stage is not built yet and leaves the record unchanged.
+#include "engine/ShaveAnalysis.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
+#include "engine/Errors.h"
+#include "geometry/BoundingBox.h"
+#include "io/Format.h"
+#include "io/stringFile.h"
 
 namespace korvale {
 
-bool Calculator::shaveAndReduceData(const std::string&) { return true; }
+namespace {
+
+constexpr const char* kNeedBoundsText =
+    "To do shave analysis, you must begin with a file that has explicitly stated bounds for the "
+    "data.";
+
+double& Axis(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+double Axis(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+// The two settings that pick a branch below; anything else would trim nothing
+// (and the steps would never end) or name an axis that does not exist.
+void CheckShaveSettings(const PrefStruct& prefs) {
+    if (prefs.direction < 0 || prefs.direction > 2)
+        throw MessageError(FormatC("The shave setting direction must be 0 (from the large values), 1 "
+                                   "(from outside) or 2 (from the small values); it is %d.",
+                                   prefs.direction));
+    if (!prefs.keepAspectRatios && (prefs.shaveXYZ < 0 || prefs.shaveXYZ > 2))
+        throw MessageError(FormatC("The shave setting shaveXYZ must be 0 (x), 1 (y) or 2 (z); it is %d.",
+                                   prefs.shaveXYZ));
+}
+
+// Prism bounds of step k: lo/hi the source's stated corners, f the fraction
+// removed; the copy's corners are changed only where the rule says.
+void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArray& copy, double f) {
+    const Point3DFloat lo = source.boundsLow, hi = source.boundsHigh, d = hi - lo;
+    const double h = f / 2;
+    Point3DFloat newLo = copy.boundsLow, newHi = copy.boundsHigh;
+    if (prefs.keepAspectRatios) {
+        switch (prefs.direction) {
+            case 0: newHi = hi - d * f; break;
+            case 1:
+                newLo = lo + d * h;
+                newHi = hi - d * h;
+                break;
+            default: newLo = lo + d * f; break;
+        }
+    } else {
+        const int a = prefs.shaveXYZ;
+        switch (prefs.direction) {
+            case 0: Axis(newHi, a) = Axis(hi, a) - f * Axis(d, a); break;
+            case 1:
+                Axis(newLo, a) = Axis(lo, a) + h * Axis(d, a);
+                Axis(newHi, a) = Axis(hi, a) - h * Axis(d, a);
+                break;
+            default: Axis(newLo, a) = Axis(lo, a) + f * Axis(d, a); break;
+        }
+    }
+    copy.boundsLow = newLo;
+    copy.boundsHigh = newHi;
+}
+
+// Cylinder bounds of step k (axis along z): the radius and the height shrink
+// by f; the centre moves so that the kept face or edge stays in place.
+void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalArray& copy, double f) {
+    const Point3DFloat c = source.cylCentre;
+    const double R = source.cylRadius, H = source.cylHeight;
+    const double newR = R - f * R, newH = H - f * H;
+    // Centre z for a height change: the bottom stays (0), both move (1) or
+    // the top stays (2).
+    auto centreZ = [&](int direction) {
+        return direction == 0 ? c.z + (newH - H) / 2 : direction == 2 ? c.z + (H - newH) / 2 : c.z;
+    };
+    Point3DFloat centre = copy.cylCentre;
+    double radius = copy.cylRadius, height = copy.cylHeight;
+    if (prefs.keepAspectRatios) {
+        radius = newR;
+        height = newH;
+        centre = {c.x, c.y, centreZ(prefs.direction)};
+    } else if (prefs.shaveXYZ == 2) {
+        height = newH;
+        if (prefs.direction != 1) centre.z = centreZ(prefs.direction);
+    } else {
+        radius = newR;
+        // The low edge (0) or the high edge (2) along the named axis stays.
+        const double shift = prefs.direction == 0 ? -(R - newR) : prefs.direction == 2 ? R - newR : 0;
+        if (prefs.direction != 1) Axis(centre, prefs.shaveXYZ) = Axis(c, prefs.shaveXYZ) + shift;
+    }
+    copy.cylCentre = centre;
+    copy.cylRadius = radius;
+    copy.cylHeight = height;
+}
+
+}  // namespace
+
+std::string ShavedIntegratePath(const std::string& datasetPath, short step) {
+    std::size_t slash = datasetPath.rfind('/');
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = datasetPath.find('.', nameStart);
+    std::string base = dot == std::string::npos ? datasetPath : datasetPath.substr(0, dot);
+    return base + FormatC("_shave_%d.Int", step);
+}
+
+std::string ShavedIntegrateTitle(const PrefStruct& prefs, const std::string& version, short step) {
+    std::string text = "Korvale version " + version + " || ";
+    if (prefs.doShave) text += FormatC("Shaved %.2f%%,", step * prefs.shaveIncrement);
+    if (prefs.keepAspectRatios)
+        text += "keeping AR,";
+    else
+        text += prefs.shaveXYZ == 0 ? "in X, " : prefs.shaveXYZ == 1 ? "in Y, " : prefs.shaveXYZ == 2 ? "in Z, " : "";
+    text += prefs.direction == 0   ? "from lg.values"
+            : prefs.direction == 1 ? "from outside"
+            : prefs.direction == 2 ? "from sm.values"
+                                   : "";
+    return text;
+}
+
+void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
+    Calculator& calc = *copy.calc;
+    const CrystalArray& xls = *copy.crystals;
+    const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
+    calc.setupProgress("Saving shaved dataset as Integrate file", nullptr, nullptr, nullptr, -1, 0,
+                       static_cast<double>(xls.size()) - 1, 0, false);
+    // Buffered: the file appears whole when `out` goes out of scope.
+    stringFile out(true, ShavedIntegratePath(datasetPath, step));
+    copy.writeIntegrateFile(out, ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
+                            xls.description);
+}
+
+bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
+    const PrefStruct& p = *prefs;
+    CheckShaveSettings(p);
+    const CrystalArray& stated = *source->crystals;
+    CrystalArray& xls = *copy->crystals;
+
+    // Steps after the first only make sense while they trim something new and
+    // leave something: a zero or negative increment would repeat (or grow) the
+    // volume forever, and from f = 1 on nothing of the trimmed dimension is left.
+    if (step > 0 && !(p.shaveIncrement > 0)) return false;
+    const double f = step * p.shaveIncrement / 100;
+    if (!(f < 1)) return false;
+
+    if (stated.boundsKind == 1) {
+        copy->kind = kRPBox;
+        ShavePrism(p, stated, xls, f);
+    } else if (stated.boundsKind == 2) {
+        copy->kind = kCylBox;
+        ShaveCylinder(p, stated, xls, f);
+    } else {
+        throw MessageError(kNeedBoundsText);
+    }
+    copy->AdjustToBounds();
+
+    // The percentage left of each trimmed dimension, computed from the step
+    // directly so that 10 % left compares equal to 10.
+    const double left = 100 - step * p.shaveIncrement;
+    const int n = static_cast<int>(xls.size());
+    const bool byAspect = !p.keepAspectRatios;
+    const double aspect = byAspect ? copy->AspectRatio() : 0;
+    if (p.shaveSmLg != 0)
+        return left >= p.minPercent && n >= p.minPopulation && (!byAspect || aspect <= p.maxAspectRatio);
+    return left > p.minPercent || n > p.minPopulation || (byAspect && aspect < p.maxAspectRatio);
+}
+
+bool Calculator::shaveAndReduceData(const std::string& path) {
+    ReseedGenerators();
+    OpenLog(path, "_log");
+    // Everything of the file lives in this scope and is released before the
+    // log closes, whatever ends the file.
+    try {
+        stringFile dataset(false, path);
+        BoundingBox source(this, dataset);
+        StopCheck();
+        if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
+            postError(kNeedBoundsText, "Need Bounds", nullptr, -1, -1);
+            // Ends the file like a stop: no further alert, the run is not completed.
+            throw kStopCode;
+        }
+        BoundingBox copy(source);
+        for (int k = 0; k <= INT16_MAX; ++k) {
+            const auto step = static_cast<short>(k);
+            if (!shaveData(&source, &copy, step)) break;
+            setShaveMessage(FormatC("Shave number %d", k).c_str());
+            if (prefs->ShaveSave) {
+                saveShavedIntegrateFile(copy, step);
+            } else {
+                // Each step's reports carry the step's own name, so no step
+                // replaces the files of the one before.
+                reduceOneDataset(&copy, nullptr, step);
+                StopCheck();
+            }
+        }
+    } catch (int) {
+        CloseLog();
+        return false;
+    } catch (const MessageError& e) {
+        log(e.what());
+        postError(e.what(), "Korvale Error", nullptr, -1, -1);
+        CloseLog();
+        return false;
+    } catch (...) {
+        CloseLog();
+        throw;
+    }
+    CloseLog();
+    return true;
+}
 
 }  // namespace korvale

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kInitialCrystals = 600;
 // Consecutive hole hits after which the holes are taken to fill the region.
-constexpr long kMaxHoleRedraws = 10000000;
+constexpr long kMaxHoleRedraws = 2000000;
 
 }  // namespace
 

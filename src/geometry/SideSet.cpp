@@ -14,7 +14,7 @@ namespace {
 // Rejection loops give up after this many draws: a shape that accepts
 // nothing (an empty facet set inside its sampling cube, a model whose
 // probability is nil everywhere) must end with an error, not hang.
-constexpr long kMaxRejectionDraws = 20000000;
+constexpr long kMaxRejectionDraws = 2000000;
 
 [[noreturn]] void ThrowNoRandomPoint() {
     throw MessageError(

@@ -49,6 +49,8 @@ int FirstBinaryByte(const std::string& line) {
 // A line as quoted in a message: at most 60 characters.
 std::string Quote(const std::string& line) {
     std::string shown = line.size() > 60 ? line.substr(0, 57) + "..." : line;
+    for (char& c : shown)
+        if (c == '\t' || c == '\v' || c == '\f') c = ' ';
     return "\"" + shown + "\"";
 }
 
@@ -94,6 +96,11 @@ private:
         if (tab != std::string::npos) return std::string_view(line).substr(tab);
         if (line.size() <= kLabelColumn) return {};
         return std::string_view(line).substr(kLabelColumn);
+    }
+
+    static std::string LabelHint(const std::string& line) {
+        if (line.find('\t') != std::string::npos) return {};
+        return " (without a tab the number must follow a label of exactly 25 characters)";
     }
 
     void ReadNuclModel();
@@ -195,8 +202,8 @@ void IntegrateReader::ReadHeader() {
         const std::uint32_t countLineNo = f.lastLineNumber();
         auto count = ParseIntC(NumberPart(countLine));
         if (!count)
-            FailLine(countLineNo,
-                     "the count line " + Quote(countLine) + " holds no number of crystals");
+            FailLine(countLineNo, "the count line " + Quote(countLine) +
+                                      " holds no number of crystals" + LabelHint(countLine));
         if (*count < 0)
             FailLine(countLineNo,
                      FormatC("the count line states %lld crystals", static_cast<long long>(*count)));
@@ -210,8 +217,8 @@ void IntegrateReader::ReadHeader() {
         std::string volumeLine = Next();
         auto volume = ParseDoubleC(NumberPart(volumeLine));
         if (!volume)
-            FailLine(f.lastLineNumber(),
-                     "the volume line " + Quote(volumeLine) + " holds no total volume");
+            FailLine(f.lastLineNumber(), "the volume line " + Quote(volumeLine) +
+                                             " holds no total volume" + LabelHint(volumeLine));
         a.statedVolume = *volume;
 
         const std::string look = f.peekLine();

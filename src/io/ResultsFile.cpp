@@ -12,6 +12,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/Format.h"
+#include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
@@ -45,20 +46,6 @@ double At(const std::vector<double>& a, int i) {
 // Cleared envelope values are shown as not-a-number.
 double UnlessSentinel(double v) { return v == kLargestDouble || v == -kLargestDouble ? std::nan("") : v; }
 double UnlessZero(double v) { return v == 0 ? std::nan("") : v; }
-
-// The results path: the dataset path without the extension of its last
-// component, that name cut to its first 242 bytes, and ".Korvale".
-std::string ResultsPathFor(const std::string& datasetPath) {
-    constexpr std::size_t kMaxNameBytes = 242;
-    const std::size_t slash = datasetPath.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t nameEnd = datasetPath.size();
-    const std::size_t dot = datasetPath.rfind('.');
-    // A leading dot starts a hidden name, not an extension.
-    if (dot != std::string::npos && dot > nameStart) nameEnd = dot;
-    if (nameEnd - nameStart > kMaxNameBytes) nameEnd = nameStart + kMaxNameBytes;
-    return datasetPath.substr(0, nameEnd) + ".Korvale";
-}
 
 void WriteSingleScale(stringFile& out, const Stats& s, const PrefStruct& prefs) {
     const bool sig = prefs.outputSigmas;
@@ -194,7 +181,7 @@ void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes
     const CrystalArray& xls = *region->crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
     // Buffered: the file appears whole when `out` goes out of scope.
-    stringFile out(true, ResultsPathFor(datasetPath));
+    stringFile out(true, MakeCSDFilePath(region, kResultsFileKind));
     out.putOneLine(LastPathComponent(datasetPath));
     out.putOneLine("Korvale v" + host->versionText());
     out.putOneLine(xls.description);

@@ -11,6 +11,7 @@
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
+#include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
 
 namespace korvale {
@@ -94,8 +95,6 @@ std::string CSDPathFor(const std::string& datasetPath, short kind, short shaveNu
     return base + suffix + CSDExtension(kind);
 }
 
-bool HasNearestNeighbour(const Crystal& xl) { return xl.near > 0; }
-
 // ---- Binning ----------------------------------------------------------
 
 std::vector<double> BinMeanCumCSD(const std::vector<Crystal>& xls, double meanRadius,
@@ -165,7 +164,7 @@ std::vector<double> BinNNCSD(const std::vector<Crystal>& xls, double maxNNRadius
     std::vector<double> bins = Bins(kNumBinsNNCSD);
     int count = 0;
     for (const Crystal& xl : xls) {
-        if (!(xl.r > 0) || !HasNearestNeighbour(xl)) continue;
+        if (!(xl.r > 0) || !HasNeighbour(xl)) continue;
         if (xl.near < 0 || static_cast<std::size_t>(xl.near) >= xls.size()) continue;
         ++count;
         std::optional<long long> k = IntegerPart(xls[static_cast<std::size_t>(xl.near)].r / w);

@@ -55,14 +55,12 @@ std::vector<double> BinMaxCumCSD(const std::vector<Crystal>& xls, double maxRadi
 std::vector<double> BinLogCSD(const std::vector<Crystal>& xls, double maxRadius,
                               double totalVolume, int n);
 // Radii of nearest neighbours, kNumBinsNNCSD bins of maxNNRadius / 50 (the
-// last bin also collects everything beyond), as percentages of the crystals
-// that have a neighbour.
+// last bin also collects everything beyond), as percentages of the positive
+// crystals that have a neighbour nearer than the border (HasNeighbour; a
+// neighbour at index 0 counts).
 std::vector<double> BinNNCSD(const std::vector<Crystal>& xls, double maxNNRadius);
 // Every crystal by |r|, kNumBinsRegCSD bins of maxRadius / 50 (the last one
 // capped), as percentages of all crystals.
 std::vector<double> BinRegCSD(const std::vector<Crystal>& xls, double maxRadius);
-
-// Whether a crystal has a nearest neighbour recorded (rather than the border).
-bool HasNearestNeighbour(const Crystal& xl);
 
 }  // namespace korvale

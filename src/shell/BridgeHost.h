@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/Host.h"
+#include "engine/PrefStruct.h"
 
 namespace korvale {
 

@@ -15,6 +15,7 @@
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/CFloatArray.h"
+#include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
 namespace korvale {
@@ -59,18 +60,12 @@ double NearestCentreDist(const std::vector<Crystal>& xls, const Point3DFloat& p)
 
 }  // namespace
 
-Point3DFloat Get3DRandPt(const BoundingBox& region, const HoleSet* holes) {
-    Point3DFloat p;
-    region.RandPtInPrimitiveNotHole(p, holes);
-    return p;
-}
-
-bool Get3DRandSphere(const Stats& stats, const BoundingBox& region, const HoleSet* holes, double rho,
-                     Rand48& rng, Point3DFloat& centre, long maxDraws) {
+bool Get3DRandSphere(Calculator& calc, const Stats& stats, const BoundingBox& region,
+                     const HoleSet* holes, double rho, Point3DFloat& centre, long maxDraws) {
+    const Point3DFloat low(stats.xMin, stats.yMin, stats.zMin);
+    const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
     for (long n = 0; n < maxDraws; ++n) {
-        centre.x = RandomDbl(rng, stats.xMin, stats.xMax);
-        centre.y = RandomDbl(rng, stats.yMin, stats.yMax);
-        centre.z = RandomDbl(rng, stats.zMin, stats.zMax);
+        centre = RandPtNearBox(calc, low, high);
         if (!region.PointInBox(centre, 0)) continue;
         if (!(region.NearestSideDist(centre) >= rho)) continue;
         if (holes && !(holes->NearestHoleDist(centre) >= rho)) continue;
@@ -121,14 +116,14 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     const int reps = prefs->quadratNumReps;
     setupProgress("Computing spherical quadrat test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
                   false);
-    std::vector<double> chiSquares;
+    CFloatArray chiSquares;
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
     Point3DFloat centre;
     for (int rep = 0; rep < reps; ++rep) {
         progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
         for (int k = 0; k < prefs->quadratNumPlacings; ++k) {
-            if (!Get3DRandSphere(*stats, *region, holes, rho, rng, centre)) fail(kNoRoomText);
+            if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
             long inside = 0;
             for (const Crystal& xl : xls) {
                 const double dx = xl.center.x - centre.x, dy = xl.center.y - centre.y,
@@ -145,14 +140,14 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         }
         const double tailDiff = static_cast<double>(classCounts[static_cast<std::size_t>(q)]) - expectedTail;
         chi += tailDiff * tailDiff / expectedTail;
-        chiSquares.push_back(chi);
+        chiSquares.Push(chi);
     }
     progress(reps);
-    if (chiSquares.empty()) {
+    if (chiSquares.size() == 0) {
         stats->quadratMean = stats->quadratSD = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    MeanAndSD(chiSquares, stats->quadratMean, stats->quadratSD);
+    MeanAndSD(chiSquares.values(), stats->quadratMean, stats->quadratSD);
 }
 
 void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes) {

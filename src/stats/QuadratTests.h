@@ -1,10 +1,10 @@
 #pragma once
-#include "engine/Rand48.h"
 #include "geometry/Point3DFloat.h"
 
 namespace korvale {
 
 class BoundingBox;
+class Calculator;
 class HoleSet;
 struct Stats;
 
@@ -16,14 +16,12 @@ inline constexpr long kMaxSphereDraws = 1000000;
 // (every point nearer to the border than to any crystal centre).
 inline constexpr long kMaxRandomPtRejects = 100000;
 
-// A random point of the region's shape outside every hole (holes may be null).
-Point3DFloat Get3DRandPt(const BoundingBox& region, const HoleSet* holes);
-
 // A centre for a quadrat sphere of radius rho that lies wholly in the sample:
 // drawn in the box of the record's extents until it is inside the region at
-// least rho from its sides and from every hole. False when no such centre
-// turned up within maxDraws draws.
-bool Get3DRandSphere(const Stats& stats, const BoundingBox& region, const HoleSet* holes, double rho,
-                     Rand48& rng, Point3DFloat& centre, long maxDraws = kMaxSphereDraws);
+// least rho from its sides and from every hole (holes may be null). False
+// when no such centre turned up within maxDraws draws.
+bool Get3DRandSphere(Calculator& calc, const Stats& stats, const BoundingBox& region,
+                     const HoleSet* holes, double rho, Point3DFloat& centre,
+                     long maxDraws = kMaxSphereDraws);
 
 }  // namespace korvale

@@ -1,0 +1,298 @@
+// The convex hull of the crystal centres, built by incremental insertion:
+// a first tetrahedron, then one waiting point at a time, replacing the facets
+// it sees by a fan of new facets over their horizon, and dropping the points
+// that have become interior.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Calculator.h"
+#include "engine/Errors.h"
+#include "geometry/BoundingBox.h"
+#include "io/Format.h"
+#include "io/stringFile.h"
+
+namespace korvale {
+
+namespace {
+
+// Points within this angle (radians) of a facet's plane count as inside when
+// the working set is swept after an insertion.
+constexpr double kInteriorMargin = -0.00001;
+
+// An insertion may only grow the hull. Volumes about a moving centre differ
+// by rounding, so a loss smaller than this fraction is not a fault.
+constexpr double kVolumeRoundingFraction = 1e-9;
+
+// Points closer than this fraction of the data's diagonal to the line or the
+// plane of the points already chosen do not widen the first tetrahedron.
+constexpr double kDegenerateFraction = 1e-9;
+
+std::string PointLine(const char* format, const Point3DFloat& p) {
+    return FormatC(format, p.x, p.y, p.z);
+}
+
+std::string DatasetName(const BoundingBox& region) {
+    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
+    return "the dataset";
+}
+
+double Dot(const Point3DFloat& a, const Point3DFloat& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Length(const Point3DFloat& a) { return std::sqrt(Dot(a, a)); }
+
+[[noreturn]] void ThrowNoHull(const BoundingBox& region, const std::string& why) {
+    throw MessageError("No convex hull can be built around the crystals of " + DatasetName(region) +
+                       ": " + why +
+                       ", and a hull needs at least four crystal centres that do not all lie in "
+                       "one plane.");
+}
+
+void RequireFourCrystals(const BoundingBox& region) {
+    const std::size_t n = region.crystals ? region.crystals->size() : 0;
+    if (n >= 4) return;
+    ThrowNoHull(region, n == 1 ? std::string("it holds only 1 crystal")
+                               : "it holds only " + std::to_string(n) + " crystals");
+}
+
+// Removes every working point that is inside the hull (with the given
+// margin) without being one of its vertices; returns how many went.
+int DropInteriorPoints(BoundingBox& region, double margin) {
+    std::vector<NumberedPt>& pts = region.hullPoints->pts;
+    const std::size_t before = pts.size();
+    auto interior = [&](const NumberedPt& p) {
+        return region.PointInBox(p.point, margin) && !region.PointOnBox(p);
+    };
+    // A stable compaction: the same survivors in the same order as removing
+    // them one by one.
+    pts.erase(std::remove_if(pts.begin(), pts.end(), interior), pts.end());
+    return static_cast<int>(before - pts.size());
+}
+
+}  // namespace
+
+void BoundingBox::FindConvexHull() {
+    if (crystals->boundsKind != 0 && CheckedAgainstBounds()) {
+        RemoveCrystalsOutside();
+        BetterInscribedBox();
+        return;
+    }
+
+    calc->log("Finding Convex Hull.\n");
+    crystals->boundsKind = 0;
+    kind = kSidesBox;
+    // Facets and companions of an earlier shape would mislead every point
+    // test made while the hull grows.
+    sides.clear();
+    inscribedBox.reset();
+    exscribedBox.reset();
+    RequireFourCrystals(*this);
+
+    PrepForHullOrPrimitive();
+    calc->setupProgress("Finding Sides in convex hull...", nullptr, nullptr, nullptr, -1, 0, 100, 0,
+                        false);
+    FindInitialTetrahedron();
+    double volume = Volume();
+    const double numCrystals = static_cast<double>(crystals->size());
+
+    // Every insertion marks one waiting point as a vertex and no mark is ever
+    // cleared, so this runs at most once per crystal.
+    while (UnfacetedPointsExist()) {
+        FindNextVertexAndMakeFacets();
+        const double newVolume = Volume();
+        if (newVolume < volume * (1 - kVolumeRoundingFraction)) {
+            ExportBoxData();
+            throw MessageError("Problem here");
+        }
+        const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
+                                            static_cast<int>(sides.size()));
+        if (calc->shouldStopCalculating()) throw Calculator::kStopCode;
+        calc->setProgMessage(message.c_str());
+        const double waiting = static_cast<double>(hullPoints->size());
+        calc->progress(std::trunc((1 - waiting / numCrystals) * 100));
+        volume = newVolume;
+    }
+    calc->setProgMessage("Finding Sides in convex hull... Found all sides.");
+    if (prefs->outputHull) ExportBoxData();
+
+    MakeAllInVects();
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        Side s = sides[i];
+        AlignSide(s);
+        UpdateSide(i, s);
+    }
+    FindBetterCenter();
+    BetterInscribedBox();
+}
+
+void BoundingBox::PrepForHullOrPrimitive() {
+    hullPoints = std::make_unique<NumPtArray>(*crystals);
+    FindBoundPoints();
+    FindCenter();
+}
+
+void BoundingBox::FindBoundPoints() {
+    const NumPtArray& pts = *hullPoints;
+    xMin = xMax = yMin = yMax = zMin = zMax = pts[0];
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const NumberedPt& p = pts.pts[i];
+        if (p.point.x < xMin.point.x) xMin = p;
+        if (p.point.x > xMax.point.x) xMax = p;
+        if (p.point.y < yMin.point.y) yMin = p;
+        if (p.point.y > yMax.point.y) yMax = p;
+        if (p.point.z < zMin.point.z) zMin = p;
+        if (p.point.z > zMax.point.z) zMax = p;
+    }
+    if (!prefs || !prefs->verbose) return;
+    calc->log("Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
+    calc->log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
+    calc->log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
+    calc->log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
+    calc->log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
+    calc->log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
+    calc->log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
+}
+
+void BoundingBox::FindCenter() {
+    center.point.x = (xMin.point.x + xMax.point.x) / 2;
+    center.point.y = (yMin.point.y + yMax.point.y) / 2;
+    center.point.z = (zMin.point.z + zMax.point.z) / 2;
+    if (prefs && prefs->verbose)
+        calc->log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
+}
+
+void BoundingBox::FindInitialTetrahedron() {
+    RequireFourCrystals(*this);
+    NumPtArray& work = *hullPoints;
+    work.Randomize(calc->shuffleRng);
+
+    // The first point of the shuffled set, then the first points that leave
+    // the line and the plane of those already chosen: for ordinary data these
+    // are simply the first four, and the tetrahedron always has a volume.
+    const Point3DFloat extent(xMax.point.x - xMin.point.x, yMax.point.y - yMin.point.y,
+                              zMax.point.z - zMin.point.z);
+    const double tolerance = kDegenerateFraction * Length(extent);
+    std::size_t chosen[4] = {0, 0, 0, 0};
+    const std::size_t n = work.size();
+    const Point3DFloat p0 = work.pts[0].point;
+    std::size_t i = 1;
+    for (; i < n; ++i)
+        if (Length(work.pts[i].point - p0) > tolerance) break;
+    if (i == n) ThrowNoHull(*this, "all its crystal centres lie at one point");
+    chosen[1] = i;
+    const Point3DFloat axis = (work.pts[i].point - p0).Unit();
+    for (++i; i < n; ++i)
+        if (Length(axis % (work.pts[i].point - p0)) > tolerance) break;
+    if (i == n) ThrowNoHull(*this, "all its crystal centres lie on one line");
+    chosen[2] = i;
+    const Point3DFloat normal = (axis % (work.pts[i].point - p0)).Unit();
+    for (++i; i < n; ++i)
+        if (std::fabs(Dot(normal, work.pts[i].point - p0)) > tolerance) break;
+    if (i == n) ThrowNoHull(*this, "all its crystal centres lie in one plane");
+    chosen[3] = i;
+
+    // Move the four, flagged, to the end of the working set in their order.
+    NumberedPt t[4];
+    Point3DFloat sum;
+    for (int k = 0; k < 4; ++k) {
+        t[k] = work.pts[chosen[k]];
+        t[k].faceted = true;
+        sum = sum + t[k].point;
+    }
+    for (int k = 3; k >= 0; --k) work.RemoveItem(chosen[k]);
+    for (const NumberedPt& v : t) work.PushPt(v);
+
+    center = sum / 4;  // a bare position: number -1
+    for (int k = 0; k < 4; ++k) {
+        Side s(t[k], t[(k + 1) % 4], t[(k + 2) % 4]);
+        AlignSide(s);
+        s.MakeInVect(center.point);
+        PushSide(s);
+    }
+    DropInteriorPoints(*this, 0);
+}
+
+bool BoundingBox::UnfacetedPointsExist() const {
+    for (const NumberedPt& p : hullPoints->pts)
+        if (!p.faceted) return true;
+    return false;
+}
+
+void BoundingBox::FindNextVertexAndMakeFacets() {
+    const bool verbose = prefs && prefs->verbose;
+    center = CalcCtr();
+    if (verbose) calc->log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
+
+    // The first waiting point becomes a vertex and moves to the end.
+    NumPtArray& work = *hullPoints;
+    std::size_t first = 0;
+    while (work.pts.at(first).faceted) ++first;
+    NumberedPt q = work.pts[first];
+    q.faceted = true;
+    work.PushPt(q);
+    work.RemoveItem(first);
+
+    // The facets that q sees leave the hull.
+    std::vector<Side> visible;
+    for (std::size_t j = 0; j < sides.size();) {
+        if (sides[j].IsWithout(q)) {
+            visible.push_back(sides[j]);
+            RemoveSide(j);
+        } else {
+            ++j;
+        }
+    }
+    for (Side& f : visible) f.shared12 = f.shared13 = f.shared23 = false;
+
+    // Mark the edges that two visible facets share: those are inside the
+    // visible patch; the unmarked ones form its horizon.
+    int sharedPairs = 0;
+    for (std::size_t j = 0; j < visible.size(); ++j) {
+        Side& fj = visible[j];
+        for (std::size_t k = j + 1; k < visible.size(); ++k) {
+            Side& fk = visible[k];
+            if (fj.PointOnSide(fk.pt1) && fj.PointOnSide(fk.pt2))
+                fk.shared12 = true;
+            else if (fj.PointOnSide(fk.pt2) && fj.PointOnSide(fk.pt3))
+                fk.shared23 = true;
+            else if (fj.PointOnSide(fk.pt1) && fj.PointOnSide(fk.pt3))
+                fk.shared13 = true;
+            else
+                continue;
+            if (!fk.PointOnSide(fj.pt1))
+                fj.shared23 = true;
+            else if (!fk.PointOnSide(fj.pt2))
+                fj.shared13 = true;
+            else if (!fk.PointOnSide(fj.pt3))
+                fj.shared12 = true;
+            ++sharedPairs;
+        }
+    }
+
+    // A new facet from q over every horizon edge, its in-vector toward the
+    // removed facet's vertex opposite that edge (which lies on the inner side).
+    auto addFacet = [&](const NumberedPt& a, const NumberedPt& b, const NumberedPt& inner) {
+        Side s(q, a, b);
+        s.MakeInVect(inner);
+        PushSide(s);
+        if (verbose)
+            calc->log(FormatC(
+                "\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n", s.pt1.point.x,
+                s.pt1.point.y, s.pt1.point.z, s.pt2.point.x, s.pt2.point.y, s.pt2.point.z,
+                s.pt3.point.x, s.pt3.point.y, s.pt3.point.z));
+    };
+    for (const Side& f : visible) {
+        if (!f.shared23) addFacet(f.pt2, f.pt3, f.pt1);
+        if (!f.shared13) addFacet(f.pt1, f.pt3, f.pt2);
+        if (!f.shared12) addFacet(f.pt1, f.pt2, f.pt3);
+    }
+
+    const int discarded = DropInteriorPoints(*this, kInteriorMargin);
+    if (verbose)
+        calc->log(FormatC(
+            "\t Hull now has %d sides and %f volume. Found %d shared edge pairs. Discarded %d "
+            "interior points.  %d points remain\n",
+            static_cast<int>(sides.size()), Volume(), sharedPairs, discarded,
+            static_cast<int>(work.size())));
+}
+
+}  // namespace korvale

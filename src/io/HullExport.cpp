@@ -1,0 +1,37 @@
+// The bounding-box export: the hull's facets as a tab-separated text file
+// beside the dataset, written in one piece.
+#include "io/HullExport.h"
+
+#include "geometry/BoundingBox.h"
+#include "io/Format.h"
+#include "io/stringFile.h"
+
+namespace korvale {
+
+std::string HullExportBase(const std::string& datasetPath) {
+    const std::size_t dot = datasetPath.find('.');
+    return dot == std::string::npos ? datasetPath : datasetPath.substr(0, dot);
+}
+
+std::string HullExportPath(const std::string& datasetPath) {
+    return HullExportBase(datasetPath) + "_bbox.txt";
+}
+
+void BoundingBox::ExportBoxData() {
+    // A region that was not read from a file has nothing to be written beside.
+    if (!crystals || !crystals->file) return;
+    const std::string base = HullExportBase(crystals->file->getPath());
+    stringFile out(true, base + "_bbox.txt");
+    out.putOneLine("Bounding Box Export for:\t" + base);
+    const Point3DFloat c = CalcCtr();
+    out.putOneLine(FormatC("Current Center:\t%f\t%f\t%f", c.x, c.y, c.z));
+    if (kind != kSidesBox) return;
+    for (const Side& s : sides) {
+        const Point3DFloat &a = s.pt1.point, &b = s.pt2.point, &d = s.pt3.point, &n = s.inVect;
+        out.putOneLine(FormatC("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f", a.x, a.y, a.z, b.x,
+                               b.y, b.z, d.x, d.y, d.z, n.x, n.y, n.z));
+    }
+    // The line file writes itself, replacing any older export, when it goes.
+}
+
+}  // namespace korvale

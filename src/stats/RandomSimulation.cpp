@@ -1,0 +1,218 @@
+#include "stats/RandomSimulation.h"
+
+#include <climits>
+#include <cmath>
+#include <numeric>
+
+#include "crystals/CrystalArray.h"
+#include "engine/Calculator.h"
+#include "engine/Errors.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "io/Format.h"
+#include "stats/VolumeFraction.h"
+
+namespace korvale {
+
+namespace {
+
+int Sign(double v) { return (v > 0) - (v < 0); }
+
+double Mean(const std::vector<double>& v) {
+    return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+}
+
+void Shift(std::vector<double>& radii, double delta) {
+    for (double& r : radii) r += delta;
+}
+
+// The first arrangement, retried until one succeeds. With the diffusion
+// rule the spacing factor is relaxed by 10 % after each of the first 59
+// failures; every later failure asks the user through the "Really Bad
+// Simulation" alert and retries with the same factor. Returns the factor
+// that worked.
+double MakeFirstSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
+                           double F, const HoleSet* holes) {
+    Calculator& calc = *region.calc;
+    double beta = 1.0;
+    const int allowance = calc.getPrefs()->makeDCEnv ? 60 : 1;
+    int alerts = 0, sameAnswers = 0, lastAnswer = INT_MIN;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            MakeRandomSimulation(region, radii, placement, F, holes, beta);
+            return beta;
+        } catch (const BoundingBox::SimulationErr&) {
+            if (attempt < allowance) {
+                beta *= 0.9;
+                continue;
+            }
+            const int answer =
+                calc.postError(kReallyBadSimulationText, "Really Bad Simulation", nullptr, -1, -1);
+            ++alerts;
+            sameAnswers = answer == lastAnswer ? sameAnswers + 1 : 1;
+            lastAnswer = answer;
+            // A host without anybody to ask answers the same at once; the
+            // run then ends with the alert instead of retrying for ever.
+            if (sameAnswers >= kReallyBadSameAnswerLimit || alerts >= kReallyBadRetryBudget)
+                throw MessageError(kReallyBadSimulationText);
+        }
+    }
+}
+
+void CountMatchingStep(int& steps) {
+    if (++steps > kMaxMatchingSteps)
+        throw MessageError(FormatC(
+            "Couldn't match the volume fraction of the dataset in an envelope simulation after %d "
+            "resized simulations.  Possibly corrupted data?  Or some odd dataset?",
+            kMaxMatchingSteps));
+}
+
+}  // namespace
+
+void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
+                          double F, const HoleSet* holes, double beta) {
+    Calculator& calc = *region.calc;
+    const PrefStruct& prefs = *calc.getPrefs();
+    CrystalArray& xls = *region.crystals;
+    xls.Clear();
+    const nuclProbType* model = prefs.matchPDF ? xls.GetNuclProb() : nullptr;
+    const std::size_t n = radii.size();
+    calc.setupProgress("Making a randomized crystal array", nullptr, nullptr, nullptr, -1, 0,
+                       static_cast<double>(n), 1, false);
+
+    long crit1Failures = 0, crit2Failures = 0;
+    bool failed = false;
+    for (int attempt = 1; attempt <= kNumSimMakerRestarts; ++attempt) {
+        xls.Clear();
+        failed = false;
+        for (std::size_t j = 0; j < n && !failed; ++j) {
+            calc.progress(static_cast<double>(j));
+            calc.StopCheck();
+            Crystal xl;
+            xl.r = radii[j];
+            bool placed = false;
+            for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
+                xl.center = region.RandPtInPrimitive(calc.rng, model);
+                const int test = xls.CrystalIntersects(xl, placement, F, beta);
+                if (test == 1) {
+                    ++crit1Failures;
+                } else if (test == 2) {
+                    ++crit2Failures;
+                } else if (test == 0 && !(holes && holes->PointInHole(xl.center))) {
+                    xls.PushXl(xl);
+                    placed = true;
+                }
+            }
+            failed = !placed;
+        }
+        if (!failed) break;
+    }
+    xls.RebuildList();
+    calc.log(FormatC("Failed to place\t%ld\tcrystals due to criterion 1, and\t%ld\tcrystals due to "
+                     "criterion 2.\n",
+                     crit1Failures, crit2Failures));
+    if (failed) {
+        if (!prefs.makeDCEnv)
+            calc.postError(
+                "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with finer "
+                "grain.",
+                "Bad Simulation", nullptr, -1, 3);
+        throw BoundingBox::SimulationErr{};
+    }
+}
+
+double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
+                                const std::vector<double>& radii, double F, bool placement) {
+    Calculator& calc = *region.calc;
+    const PrefStruct& prefs = *calc.getPrefs();
+    const double tol = F * prefs.VFPercent / 100;
+    const double coarseTol = 5 * tol;
+    const double V = region.Volume();
+    const double N = static_cast<double>(radii.size());
+    const double meanR0 = Mean(radii);
+    double factor = meanR0 <= 2 ? 32 : 1;
+    std::vector<double> W = radii;
+
+    calc.setupProgress("Making Envelope Simulation", nullptr, nullptr, nullptr, -1, -1, -1, -1, true);
+
+    const double beta = MakeFirstSimulation(region, W, placement, F, holes);
+    calc.log(FormatC(
+        "Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a VF of\t%.3f\n",
+        beta, F));
+    calc.progress(1);
+
+    double result = meanR0;
+    if (!prefs.matchVF || radii.empty()) return result;
+
+    // The resized simulations need no particular spacing: factor 0.
+    auto resize = [&](double delta) {
+        Shift(W, delta);
+        result += delta;
+        region.crystals->Clear();
+        MakeRandomSimulation(region, W, placement, F, holes, 0);
+    };
+
+    int steps = 0;
+    double phi = GetVolumeFraction(region, W[0], -1, holes);
+    if (std::fabs(phi - F) > tol) {
+        // Coarse phase: large steps judged by rough estimates, halving the
+        // factor on each overshoot. The rough granularity is taken from the
+        // current settings every time.
+        const double roughGranularity = region.GetMCVolFracGranularity(-2);
+        if (std::fabs(phi - F) > coarseTol && coarseTol > roughGranularity) {
+            int direction = Sign(F - phi);
+            while (factor > 1) {
+                CountMatchingStep(steps);
+                try {
+                    resize((F - phi) * V / N * 1.5 * factor);
+                } catch (const BoundingBox::SimulationErr&) {
+                    // Back to the dataset's radii; this one is not guarded.
+                    W = radii;
+                    result = meanR0;
+                    MakeRandomSimulation(region, W, placement, F, holes, 0);
+                    break;
+                }
+                phi = GetVolumeFraction(region, W[0], -2, holes);
+                calc.progress(1);
+                if (std::fabs(phi - F) <= coarseTol) {
+                    factor /= 2;
+                    break;
+                }
+                if (Sign(F - phi) != direction) {
+                    factor /= 2;
+                    direction = Sign(F - phi);
+                }
+            }
+        }
+
+        // Fine phase: full estimates, the step halved whenever it changes
+        // direction (down to 0.002).
+        phi = GetVolumeFraction(region, W[0], -1, holes);
+        double s = 16;
+        int direction = Sign(F - phi);
+        while (std::fabs(phi - F) > tol) {
+            CountMatchingStep(steps);
+            const double delta = s * (F - phi) * V / N * 1.5;
+            try {
+                resize(delta);
+            } catch (const BoundingBox::SimulationErr&) {
+                for (std::size_t i = 0; i < W.size(); ++i) W[i] = radii[i] + delta / 2;
+                result = Mean(W);
+                if (s > 0.002) s /= 2;
+                continue;
+            }
+            phi = GetVolumeFraction(region, W[0], -1, holes);
+            calc.progress(1);
+            if (Sign(F - phi) != direction || std::fabs(phi - F) <= tol) {
+                if (s > 0.002) s /= 2;
+                direction = Sign(F - phi);
+            }
+        }
+    }
+    calc.log(FormatC("Got Good Sim.  Target VF:\t%.3f\tTarget MeanR:\t%.3f\tEnv VF:\t%.3f\tEnv "
+                     "MeanR:\t%.3f\n",
+                     F, meanR0, phi, result));
+    return result;
+}
+
+}  // namespace korvale

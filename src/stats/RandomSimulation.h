@@ -1,0 +1,46 @@
+#pragma once
+#include <vector>
+
+namespace korvale {
+
+class BoundingBox;
+class HoleSet;
+
+// Placements tried per crystal, and attempts per arrangement.
+inline constexpr int kNumTriesToPlaceXl = 10000;
+inline constexpr int kNumSimMakerRestarts = 6;
+
+// The first simulation of an envelope run is retried after its allowance
+// with the "Really Bad Simulation" alert each time. The run ends with that
+// alert's text as an error once the host has given the same answer this many
+// times in a row (a host that cannot ask anybody answers alike at once), or
+// once this many alerts have been posted in all.
+inline constexpr int kReallyBadSameAnswerLimit = 5;
+inline constexpr int kReallyBadRetryBudget = 20;
+
+// The volume-fraction matching ends with an error after this many resized
+// simulations (coarse and fine together); matching normally takes a few.
+inline constexpr int kMaxMatchingSteps = 1000;
+
+inline constexpr const char* kReallyBadSimulationText =
+    "I couldn't make even one good simulation.  Possibly corrupted data?  Or some odd dataset? "
+    "Please quit, and complain to the programmer.";
+
+// One random arrangement of the radii (placed in this order, largest first)
+// in the region's primitive: up to kNumTriesToPlaceXl positions per crystal,
+// accepted by the crystal array's CrystalIntersects (placement flag, target
+// volume fraction F, spacing factor beta) and outside every hole; up to
+// kNumSimMakerRestarts attempts. Fills the region's crystal array and
+// rebuilds its sorted list; throws BoundingBox::SimulationErr when the last
+// attempt fails too, and 101 on a stop.
+void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
+                          double F, const HoleSet* holes, double beta);
+
+// A simulation of the dataset's radii (largest first) whose Monte Carlo
+// volume fraction matches F within `VFPercent` percent when `matchVF` is on:
+// the radii are shifted in coarse, then fine steps. Leaves the arrangement in
+// the region's crystal array and returns the mean radius finally used.
+double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
+                                const std::vector<double>& radii, double F, bool placement);
+
+}  // namespace korvale

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "CliFixture.h"
+#include "store/SettingsStore.h"
+
+namespace korvale {
+namespace {
+
+namespace fs = std::filesystem;
+using korvale::testing::CliTest;
+using korvale::testing::Invoke;
+using korvale::testing::Invocation;
+using korvale::testing::TempDir;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A measured dataset with stated prism bounds: `n` crystals on a jittered
+// grid inside a 3 cm cube, radii 0.05 - 0.12 cm. `badNumberAt` > 0 gives that
+// crystal line a wrong number; `outside` crystals are moved past the bounds.
+std::string Dataset(int n, int badNumberAt = 0, int outside = 0) {
+    std::string text = "Korvale test dataset\nMeasured test crystals\nNumber of crystals:\t" +
+                       std::to_string(n) + "\nTotal volume:\t27.0\nBounds:\t0\t0\t0\t3\t3\t3\n";
+    for (int i = 1; i <= n; ++i) {
+        int gx = (i - 1) % 5, gy = (i - 1) / 5 % 5, gz = (i - 1) / 25;
+        double x = 0.3 + 0.6 * gx + 0.013 * (i % 7), y = 0.3 + 0.6 * gy + 0.011 * (i % 5),
+               z = 0.3 + 0.6 * gz + 0.017 * (i % 3);
+        if (i <= outside) x += 3.5;
+        double r = 0.05 + 0.01 * (i % 8);
+        int number = i == badNumberAt ? i + 5 : i;
+        char line[160];
+        std::snprintf(line, sizeof line, "%d\t%.4f\t%.4f\t%.4f\t%.4f\t0\t%d\n", number, x, y, z, r,
+                      i);
+        text += line;
+    }
+    return text;
+}
+
+// Settings that keep a run short: no envelope simulations, few Monte Carlo points.
+std::vector<std::string> Quick(std::vector<std::string> args) {
+    std::vector<std::string> quick = {"run", "--set", "numEnvelopeRuns=0", "--set", "MCReps=500"};
+    quick.insert(quick.end(), args.begin(), args.end());
+    return quick;
+}
+
+class RunCommand : public CliTest {
+protected:
+    TempDir dir;
+    std::string dataset = dir.write("small.Int", Dataset(60));
+    std::string results = dir.file("small.Korvale");
+};
+
+TEST_F(RunCommand, ACompletedRunWritesBesideTheDatasetAndLeavesTheStoreAlone) {
+    Invocation run = Invoke(Quick({dataset}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(results)) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Wrote " + results + "\n")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "Reading data file: " + dataset + "\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Calculations complete!")) << run.err;
+    // The overrides were for this run only.
+    SettingsStore store;
+    EXPECT_FALSE(store.storedText("numEnvelopeRuns").has_value());
+    EXPECT_FALSE(store.storedText("MCReps").has_value());
+    // ... and the report shows the values the run used.
+    std::string report = TempDir::read(results);
+    EXPECT_TRUE(Contains(report, "numEnvelopeRuns: 0\n")) << report.substr(0, 2000);
+    EXPECT_TRUE(Contains(report, "MCReps: 500\n"));
+}
+
+TEST_F(RunCommand, SetWinsOverTheSettingsFileWhichWinsOverTheStore) {
+    {
+        SettingsStore store;
+        store.setText("seed", "11");
+        store.setText("confidence", "90");
+        store.sync();
+    }
+    std::string ini = dir.write("run.ini", "[General]\nseed=99\nnumEnvelopeRuns=5\n");
+    Invocation run = Invoke(Quick({"--settings", ini, "--set", "numEnvelopeRuns=0", dataset}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string report = TempDir::read(results);
+    EXPECT_TRUE(Contains(report, "seed: 99\n"));
+    EXPECT_TRUE(Contains(report, "numEnvelopeRuns: 0\n"));
+    EXPECT_TRUE(Contains(report, "confidence: 90\n"));
+    EXPECT_EQ(SettingsStore().storedText("seed"), "11");
+}
+
+TEST_F(RunCommand, QuietPrintsNothing) {
+    Invocation run = Invoke(Quick({"--quiet", dataset}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::exists(results));
+}
+
+TEST_F(RunCommand, TheRunLogGoesToTheLogFolder) {
+    TempDir logs;
+    Invocation run = Invoke(Quick({"--set", "verbose=YES", "--log-dir", logs.path().string(), dataset}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string log = logs.file("small.Int_Log.txt");
+    ASSERT_TRUE(fs::exists(log)) << run.err;
+    EXPECT_EQ(TempDir::read(log).rfind("Reading data file: " + dataset + "\n", 0), 0u);
+    EXPECT_TRUE(Contains(run.out, "Wrote " + log + "\n")) << run.out;
+}
+
+TEST_F(RunCommand, AMissingLogFolderIsSaidOnce) {
+    std::string absent = dir.file("no-such-folder");
+    std::string second = dir.write("other.Int", Dataset(60));
+    Invocation run = Invoke(Quick({"--set", "verbose=YES", "--log-dir", absent, dataset, second}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t first = run.err.find("does not exist");
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("does not exist", first + 1), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(results));
+}
+
+TEST_F(RunCommand, AnErrorEndsTheRunWithStatusOne) {
+    std::string broken = dir.write("broken.Int", Dataset(30, 12));
+    std::string after = dir.write("after.Int", Dataset(60));
+    Invocation run = Invoke(Quick({broken, after}));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Korvale Error: ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "ended after an error")) << run.err;
+    EXPECT_FALSE(fs::exists(dir.file("after.Korvale"))) << "the file after the error was analysed";
+}
+
+TEST_F(RunCommand, AnUnreadableStoredSettingStopsTheRunBeforeItStarts) {
+    {
+        QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "Korvale", "Korvale");
+        raw.setValue("numNNDist", "six");
+        raw.sync();
+    }
+    Invocation run = Invoke(Quick({dataset}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, "numNNDist")) << run.err;
+    EXPECT_FALSE(fs::exists(results));
+    // An override of the bad value lets the run go ahead.
+    EXPECT_EQ(Invoke(Quick({"--set", "numNNDist=6", dataset})).status, 0);
+}
+
+TEST_F(RunCommand, TheBoundsQuestionIsAnsweredByTheOption) {
+    std::string loose = dir.write("loose.Int", Dataset(60, 0, 2));
+    Invocation run = Invoke(Quick({"--bounds-error", "discard", loose}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Bounds Error: There is a problem: 2 crystals (out of 60)"))
+        << run.err;
+    EXPECT_TRUE(Contains(run.err, "-> \"Discard Crystals\" (--bounds-error discard)")) << run.err;
+
+    // Without the option and without a terminal the default is taken and said.
+    run = Invoke(Quick({loose}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "-> \"Discard Crystals\" (no terminal to answer")) << run.err;
+}
+
+// ---- Ctrl-C, with the real program in a child process ------------------
+
+fs::path KorvaleProgram() {
+    // The test runs from <build>/tests; the program is <build>/korvale.
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "korvale";
+}
+
+struct Child {
+    pid_t pid = -1;
+    std::string errPath;
+};
+
+Child Start(const std::vector<std::string>& args, const std::string& errPath) {
+    Child child;
+    child.errPath = errPath;
+    std::string program = KorvaleProgram().string();
+    child.pid = fork();
+    if (child.pid == 0) {
+        int devnull = open("/dev/null", O_RDWR);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(devnull, STDIN_FILENO);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits until the child's error output holds `text` (false after 20 s or
+// when the child has ended).
+bool WaitForOutput(const Child& child, const std::string& text) {
+    for (int i = 0; i < 2000; ++i) {
+        if (Contains(TempDir::read(child.errPath), text)) return true;
+        if (waitpid(child.pid, nullptr, WNOHANG) == child.pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The child's exit status (128 + signal when killed); kills it after 60 s.
+int Finish(const Child& child) {
+    for (int i = 0; i < 6000; ++i) {
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    ADD_FAILURE() << "korvale did not end after Ctrl-C";
+    return -1;
+}
+
+class Interrupt : public RunCommand {
+protected:
+    void SetUp() override {
+        RunCommand::SetUp();
+        if (!fs::exists(KorvaleProgram())) GTEST_SKIP() << "no program at " << KorvaleProgram();
+        // Many envelope simulations keep the run busy long enough to interrupt.
+        big = dir.write("big.Int", TempDir::read(std::string(KORVALE_EXAMPLES_DIR) +
+                                                 "/granite_prism.Int"));
+    }
+    std::vector<std::string> LongRun() {
+        return {"run", "--set", "numEnvelopeRuns=5000", big};
+    }
+    std::string big;
+};
+
+TEST_F(Interrupt, TheFirstCtrlCStopsCleanlyWithStatusThree) {
+    Child child = Start(LongRun(), dir.file("err.txt"));
+    ASSERT_TRUE(WaitForOutput(child, "Reading data file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child.pid, SIGINT);
+    int status = Finish(child);
+    std::string err = TempDir::read(child.errPath);
+    if (status == 0) GTEST_SKIP() << "the run ended before the interrupt arrived";
+    EXPECT_EQ(status, 3) << err;
+    EXPECT_TRUE(Contains(err, "stopping")) << err;
+    EXPECT_TRUE(Contains(err, "the run was stopped")) << err;
+    EXPECT_FALSE(fs::exists(dir.file("big.Korvale")));
+}
+
+TEST_F(Interrupt, TheSecondCtrlCQuitsAtOnce) {
+    Child child = Start(LongRun(), dir.file("err.txt"));
+    ASSERT_TRUE(WaitForOutput(child, "Reading data file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child.pid, SIGINT);
+    ASSERT_TRUE(WaitForOutput(child, "stopping"));
+    kill(child.pid, SIGINT);
+    int status = Finish(child);
+    if (status == 0 || status == 3) GTEST_SKIP() << "the run ended before the second interrupt";
+    EXPECT_EQ(status, 130);
+}
+
+}  // namespace
+}  // namespace korvale

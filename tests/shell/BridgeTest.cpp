@@ -1,0 +1,173 @@
+// The worker bridge: message order, and synchronous requests held while the
+// main thread runs a modal session.
+#include <QDialog>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "shell/Alert.h"
+#include "shell/BridgeHost.h"
+#include "shell/MessagePump.h"
+#include "shell/ModalSession.h"
+
+namespace korvale {
+namespace {
+
+using testing::Script;
+using testing::WaitUntil;
+
+TEST(Bridge, OneWayMessagesAndRequestsArriveInOrder) {
+    MessagePump pump;
+    std::vector<int> seen;  // main thread only
+    int answer = -1;
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) pump.post([&seen, i] { seen.push_back(i); });
+        // A request is served after everything sent before it.
+        answer = pump.request<int>([&seen] { return static_cast<int>(seen.size()); });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answer != -1; }));
+    worker.join();
+    EXPECT_EQ(answer, 200);
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], i);
+}
+
+// Each kind of modal session the main thread runs; each returns when the
+// script ends it.
+struct ModalKind {
+    const char* name;
+    std::function<void(Script&)> open;  // blocks until the session ends
+    std::function<void(Script&)> end;   // appends the steps that end it
+};
+
+std::vector<ModalKind> ModalKinds() {
+    static QEventLoop* pauseLoop = nullptr;
+    static QDialog* dialog = nullptr;
+    return {
+        {"alert", [](Script& s) {
+             s.start();
+             AlertSpec spec;
+             spec.message = QStringLiteral("held");
+             RunAlert(spec, nullptr);
+         },
+         [](Script& s) { s.clickAlertButton(QStringLiteral("OK")); }},
+        {"pause session", [](Script& s) {
+             ModalSession session;
+             QEventLoop loop;
+             pauseLoop = &loop;
+             s.start();
+             loop.exec();
+             pauseLoop = nullptr;
+         },
+         [](Script& s) { s.run([] { pauseLoop->exit(1001); }); }},
+        // A dialog run by Qt itself, outside our own modal bookkeeping.
+        {"plain QDialog::exec", [](Script& s) {
+             QDialog d;
+             dialog = &d;
+             s.start();
+             d.exec();
+             dialog = nullptr;
+         },
+         [](Script& s) { s.run([] { dialog->accept(); }); }},
+    };
+}
+
+TEST(Bridge, RequestWaitsWhileAModalSessionRuns) {
+    for (const ModalKind& kind : ModalKinds()) {
+        SCOPED_TRACE(kind.name);
+        MessagePump pump;
+        std::atomic<bool> answered{false};
+        std::atomic<int> value{0};
+        std::thread worker;
+        bool heldDuringSession = false;
+        Script script;
+        script.waitMs(20)
+            .run([&] {
+                worker = std::thread([&] {
+                    value = pump.request<int>([] { return 42; });
+                    answered = true;
+                });
+            })
+            .waitFor([&] { return pump.pendingCount() == 1; })
+            .waitMs(200)
+            .run([&] { heldDuringSession = !answered && pump.pendingCount() == 1; });
+        kind.end(script);
+        kind.open(script);
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(heldDuringSession);
+        EXPECT_TRUE(WaitUntil([&] { return answered.load(); }));
+        worker.join();
+        EXPECT_EQ(value, 42);
+    }
+}
+
+TEST(Bridge, LoopNestedInAMessageServesNothing) {
+    MessagePump pump;
+    std::atomic<bool> answered{false};
+    bool answeredDuringNestedLoop = true;
+    std::thread worker([&] {
+        pump.post([&] {
+            QEventLoop loop;
+            QTimer::singleShot(150, &loop, &QEventLoop::quit);
+            loop.exec();
+            answeredDuringNestedLoop = answered;
+        });
+        pump.request<bool>([] { return true; });
+        answered = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answered.load(); }));
+    worker.join();
+    EXPECT_FALSE(answeredDuringNestedLoop);
+}
+
+TEST(Bridge, ClosingReleasesAWaitingWorker) {
+    auto pump = std::make_unique<MessagePump>();
+    std::atomic<int> outcome{0};  // 1 answered, 2 closed
+    std::thread worker;
+    Script script;
+    script.run([&] {
+              worker = std::thread([&] {
+                  try {
+                      pump->request<int>([] { return 1; });
+                      outcome = 1;
+                  } catch (const MessagePump::Closed&) {
+                      outcome = 2;
+                  }
+              });
+          })
+        .waitFor([&] { return pump->pendingCount() == 1; })
+        .run([&] { pump->close(); })
+        .waitFor([&] { return outcome != 0; })
+        .clickAlertButton(QStringLiteral("OK"));
+    script.start();
+    RunAlert(AlertSpec{}, nullptr);
+    worker.join();
+    EXPECT_EQ(outcome, 2);
+    EXPECT_FALSE(pump->post([] {}));
+}
+
+// Once the program ends, the engine winds down like a stopped run.
+TEST(Bridge, ClosedBridgeAnswersStop) {
+    MessagePump pump;
+    pump.close();
+    BridgeHost host(&pump, nullptr);
+    std::thread worker([&] {
+        EXPECT_TRUE(host.shouldStopCalculating());
+        try {
+            host.postError("m", "t", {}, -1, -1);
+            ADD_FAILURE() << "postError returned";
+        } catch (int code) {
+            EXPECT_EQ(code, 101);
+        }
+        host.progress(1);  // one-way messages are dropped quietly
+    });
+    worker.join();
+}
+
+}  // namespace
+}  // namespace korvale

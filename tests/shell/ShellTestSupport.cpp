@@ -1,0 +1,166 @@
+#include "ShellTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "engine/SettingsTable.h"
+#include "store/SettingsStore.h"
+
+namespace korvale::testing {
+
+namespace {
+
+// One QApplication for the whole test program, on the offscreen platform
+// unless the caller chose another.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QLoggingCategory::setFilterRules(QStringLiteral("korvale.*.info=false"));
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "test_shell";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class FakeRun : public EngineRun {
+public:
+    FakeRun(FakeEngine* engine, Host* host) : engine_(engine), host_(host) {}
+    bool runAnalysis(const std::vector<std::string>& paths, const std::string& holes) override {
+        ++engine_->runs;
+        engine_->lastPaths = paths;
+        engine_->lastHoles = holes;
+        return engine_->body(*host_, paths, holes);
+    }
+
+private:
+    FakeEngine* engine_;
+    Host* host_;
+};
+
+}  // namespace
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    return QTest::qWaitFor(cond, timeoutMs);
+}
+
+QMessageBox* ActiveMessageBox() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+QStringList ButtonTexts(QMessageBox* box) {
+    QStringList texts;
+    // The box's own button box gives the order on screen.
+    if (auto* buttons = box->findChild<QDialogButtonBox*>())
+        for (QAbstractButton* b : buttons->buttons()) texts << b->text();
+    return texts;
+}
+
+QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+Script::Script() {
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, &Script::tick);
+}
+
+Script& Script::step(std::function<bool()> fn) {
+    steps_.push_back(std::move(fn));
+    return *this;
+}
+
+Script& Script::run(std::function<void()> fn) {
+    return step([fn = std::move(fn)] {
+        fn();
+        return true;
+    });
+}
+
+Script& Script::waitFor(std::function<bool()> cond) { return step(std::move(cond)); }
+
+Script& Script::waitMs(int ms) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    return step([clock, ms] {
+        if (!clock->isValid()) clock->start();
+        return clock->elapsed() >= ms;
+    });
+}
+
+Script& Script::click(std::function<QAbstractButton*()> button) {
+    return run([button = std::move(button)] {
+        QAbstractButton* b = button();
+        EXPECT_NE(b, nullptr);
+        if (b) QTimer::singleShot(0, b, &QAbstractButton::click);
+    });
+}
+
+Script& Script::clickAlertButton(const QString& text) {
+    waitFor([] { return ActiveMessageBox() != nullptr; });
+    return click([text]() -> QAbstractButton* {
+        QMessageBox* box = ActiveMessageBox();
+        return box ? ButtonNamed(box, text) : nullptr;
+    });
+}
+
+void Script::start() { timer_.start(); }
+
+void Script::tick() {
+    if (done()) {
+        timer_.stop();
+        return;
+    }
+    // Steps may open nothing modal themselves, so a tick never nests.
+    if (steps_[next_]()) ++next_;
+}
+
+EngineFactory FakeEngine::factory() {
+    return [this](void*, Host* host, const PrefStruct*) -> std::unique_ptr<EngineRun> {
+        return std::make_unique<FakeRun>(this, host);
+    };
+}
+
+ControllerFixture::ControllerFixture() {
+    auto store = std::make_unique<SettingsStore>(dir.file("Korvale.conf"));
+    store->setText("playSoundWhenDone", "NO");
+    controller = std::make_unique<AppController>(std::move(store), engine.factory());
+    QObject::connect(controller.get(), &AppController::runFinished,
+                     [this](bool completed) { finished.push_back(completed); });
+    QObject::connect(controller.get(), &AppController::quitRequested, [this] { ++quitRequests; });
+    controller->awakeFromNib();
+    EXPECT_TRUE(WaitUntil([this] { return controller->workerReady(); }));
+}
+
+ControllerFixture::~ControllerFixture() = default;
+
+void ControllerFixture::set(const std::string& key, const std::string& value) {
+    controller->store().setText(key, value);
+}
+
+std::string ControllerFixture::current(const std::string& key) const {
+    return controller->store().currentText(*FindSetting(key));
+}
+
+void ControllerFixture::begin(const QStringList& files) {
+    controller->openFiles(files);
+    controller->beginAnalysis();
+}
+
+}  // namespace korvale::testing
