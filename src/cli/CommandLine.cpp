@@ -1,8 +1,9 @@
 #include "cli/CommandLine.h"
 
-#include <CLI/CLI.hpp>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/ExitStatus.h"
 #include "cli/RunCommand.h"
@@ -47,6 +48,9 @@ plain decimal, the reals at single precision.
 Exit status: 0 done, 1 the store could not be read or written, 2 usage error
 (an unknown key or a value that its setting cannot read).)";
 
+// The existing-file check without its note in the help's type column.
+CLI::Validator ExistingFile() { return CLI::Validator(CLI::ExistingFile).description(""); }
+
 int TerminalColumns() {
     struct winsize size {};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -56,8 +60,12 @@ int TerminalColumns() {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    Terminal terminal{std::cin, std::cout, std::cerr, isatty(STDIN_FILENO) == 1,
-                      isatty(STDERR_FILENO) == 1, TerminalColumns()};
+    Terminal terminal{std::cin,
+                      std::cout,
+                      std::cerr,
+                      isatty(STDIN_FILENO) == 1,
+                      isatty(STDERR_FILENO) == 1,
+                      TerminalColumns()};
     return RunCommandLine(argc, argv, terminal);
 }
 
@@ -72,36 +80,38 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     // korvale run
     RunRequest run;
     std::string boundsError = "ask";
-    CLI::App* runCommand =
-        app.add_subcommand("run", "Analyse one or more Integrate datasets");
+    CLI::App* runCommand = app.add_subcommand("run", "Analyse one or more Integrate datasets");
     runCommand->add_option("DATASET", run.datasets, "Integrate files to analyse, in order")
-        ->required()
-        ->check(CLI::ExistingFile);
-    runCommand->add_option("--holes", run.holes,
-                           "Integrate file of spherical holes to leave out of every sample")
         ->type_name("FILE")
-        ->check(CLI::ExistingFile);
+        ->required()
+        ->check(ExistingFile());
     runCommand
-        ->add_option("--set", run.sets,
-                     "Use VALUE for setting KEY in this run only (repeatable; wins over --settings)")
+        ->add_option("--holes", run.holes,
+                     "Integrate file of spherical holes to leave out of every sample")
+        ->type_name("FILE")
+        ->check(ExistingFile());
+    runCommand
+        ->add_option(
+            "--set", run.sets,
+            "Use VALUE for setting KEY in this run only (repeatable; wins over --settings)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false);
     runCommand
         ->add_option("--settings", run.settingsFile,
                      "INI file of KEY=VALUE settings to use in this run only")
         ->type_name("FILE")
-        ->check(CLI::ExistingFile);
+        ->check(ExistingFile());
     runCommand
         ->add_option("--log-dir", run.host.logDir,
                      "Folder for the run logs (written when verbose=YES)")
         ->type_name("DIR");
     runCommand
         ->add_option("--bounds-error", boundsError,
-                     "Answer to crystals outside a dataset's stated bounds: ask (default; "
-                     "without a terminal the default answer, discard), discard the crystals, or "
-                     "fit a new bounding box")
+                     "What to do with crystals outside a dataset's stated bounds: ask (the "
+                     "default; without a terminal the question's default, Discard Crystals, is "
+                     "taken), discard them, or fit a new bounding box")
         ->type_name("ask|discard|new-box")
-        ->check(CLI::IsMember({"ask", "discard", "new-box"}));
+        ->check(CLI::IsMember({"ask", "discard", "new-box"}).description(""));
     runCommand->add_flag("--save-simulations", run.host.saveSimulations,
                          "Also write every envelope simulation as an Integrate file");
     runCommand->add_flag("--quiet", run.host.quiet, "No progress output");

@@ -1,7 +1,8 @@
 #include "cli/Interrupt.h"
 
-#include <csignal>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace korvale {
 

@@ -44,9 +44,9 @@ std::map<std::string, OutputWatch::Stamp> OutputWatch::scan() const {
             std::error_code entryError;
             if (!it->is_regular_file(entryError)) continue;
             std::string name = it->path().filename().string();
-            bool matches = std::any_of(prefixes_.begin(), prefixes_.end(), [&](const std::string& p) {
-                return name.compare(0, p.size(), p) == 0;
-            });
+            bool matches = std::any_of(
+                prefixes_.begin(), prefixes_.end(),
+                [&](const std::string& p) { return name.compare(0, p.size(), p) == 0; });
             if (!matches) continue;
             Stamp stamp;
             stamp.time = it->last_write_time(entryError);

@@ -12,12 +12,12 @@ namespace korvale {
 // counts when its name starts with a dataset's name up to its first "." and
 // it is new or changed since the note was taken.
 class OutputWatch {
-public:
+  public:
     OutputWatch(const std::vector<std::string>& datasets, const std::vector<std::string>& folders);
     // The files written since construction, sorted.
     std::vector<std::string> writtenFiles() const;
 
-private:
+  private:
     struct Stamp {
         std::filesystem::file_time_type time;
         std::uintmax_t size = 0;

@@ -47,7 +47,10 @@ std::string ProgressLineText(const std::string& status, double fraction,
         int percent = static_cast<int>(fraction * 100);
         head = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
-               (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%";
+               (percent < 10    ? "  "
+                : percent < 100 ? " "
+                                : "") +
+               std::to_string(percent) + "%";
         if (!timeLeft.empty()) head += "  " + timeLeft + " left";
     } else {
         static const char kSpinner[] = {'|', '/', '-', '\\'};

@@ -103,7 +103,8 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         status = kExitError;
 
     if (!request.host.quiet) {
-        for (const std::string& path : outputs.writtenFiles()) terminal.out << "Wrote " << path << '\n';
+        for (const std::string& path : outputs.writtenFiles())
+            terminal.out << "Wrote " << path << '\n';
         terminal.out << std::flush;
         if (status == kExitCompleted)
             terminal.err << "Calculations complete!\n";

@@ -11,9 +11,9 @@ namespace korvale {
 // Everything `korvale run` was given.
 struct RunRequest {
     std::vector<std::string> datasets;
-    std::string holes;               // empty: no holes file
-    std::vector<std::string> sets;   // "KEY=VALUE", in command-line order
-    std::string settingsFile;        // empty: none
+    std::string holes;              // empty: no holes file
+    std::vector<std::string> sets;  // "KEY=VALUE", in command-line order
+    std::string settingsFile;       // empty: none
     TerminalHostOptions host;
 };
 

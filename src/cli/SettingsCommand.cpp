@@ -38,7 +38,8 @@ int ListSettings(const Terminal& terminal) {
     int status = kExitCompleted;
     for (const SettingInfo& info : SettingsTable()) {
         std::string current = CurrentOrMark(store, info, terminal, status);
-        terminal.out << info.key << '\t' << current << '\t' << PrefFieldText(defaults, info) << '\n';
+        terminal.out << info.key << '\t' << current << '\t' << PrefFieldText(defaults, info)
+                     << '\n';
     }
     terminal.out << std::flush;
     return status;

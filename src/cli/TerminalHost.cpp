@@ -121,9 +121,9 @@ void TerminalHost::redraw() {
     if (!indeterminate_ && max_ > min_) {
         fraction = std::min(1.0, std::max(0.0, (value_ - min_) / (max_ - min_)));
         if (fraction > 0 && phaseClockRunning_) {
-            double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                           phaseStart_)
-                                 .count();
+            double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart_)
+                    .count();
             timeLeft = TimeLeftText(EstimateSecondsLeft(elapsed, fraction));
         }
     }
@@ -175,8 +175,7 @@ int TerminalHost::postError(const char* message, const char* title,
     }
     if (terminal_.inIsTerminal) return 1000 + ask(buttons, preferred);
 
-    say("  -> " + Quoted(buttons[static_cast<std::size_t>(preferred)]) +
-        " (no terminal to answer" +
+    say("  -> " + Quoted(buttons[static_cast<std::size_t>(preferred)]) + " (no terminal to answer" +
         (heading == kBoundsTitle ? "; --bounds-error discard|new-box chooses)" : ")"));
     return 1000 + preferred;
 }

@@ -13,9 +13,9 @@ namespace korvale {
 
 // How `korvale run` answers the engine, from its options.
 struct TerminalHostOptions {
-    bool quiet = false;             // no progress output at all
-    bool saveSimulations = false;   // write every envelope simulation as an Integrate file
-    std::string logDir;             // empty: the desktop folder
+    bool quiet = false;               // no progress output at all
+    bool saveSimulations = false;     // write every envelope simulation as an Integrate file
+    std::string logDir;               // empty: the desktop folder
     std::string boundsError = "ask";  // ask, discard or new-box
 };
 
@@ -27,7 +27,7 @@ struct TerminalHostOptions {
 // taken and the choice printed, so no run ever waits for an answer that
 // cannot come.
 class TerminalHost : public Host {
-public:
+  public:
     // `stopRequested` answers shouldStopCalculating (the Ctrl-C flag in the
     // program). `prefs` is the run's record, overrides included.
     TerminalHost(TerminalHostOptions options, const PrefStruct& prefs, const Terminal& terminal,
@@ -57,7 +57,7 @@ public:
     // Clears the live bar so later output starts on a clean line.
     void finish();
 
-private:
+  private:
     bool live() const { return !options_.quiet && terminal_.errIsTerminal; }
     void redraw();
     void clearLine();

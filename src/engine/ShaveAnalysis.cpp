@@ -25,12 +25,13 @@ double Axis(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 
 // (and the steps would never end) or name an axis that does not exist.
 void CheckShaveSettings(const PrefStruct& prefs) {
     if (prefs.direction < 0 || prefs.direction > 2)
-        throw MessageError(FormatC("The shave setting direction must be 0 (from the large values), 1 "
-                                   "(from outside) or 2 (from the small values); it is %d.",
-                                   prefs.direction));
+        throw MessageError(
+            FormatC("The shave setting direction must be 0 (from the large values), 1 "
+                    "(from outside) or 2 (from the small values); it is %d.",
+                    prefs.direction));
     if (!prefs.keepAspectRatios && (prefs.shaveXYZ < 0 || prefs.shaveXYZ > 2))
-        throw MessageError(FormatC("The shave setting shaveXYZ must be 0 (x), 1 (y) or 2 (z); it is %d.",
-                                   prefs.shaveXYZ));
+        throw MessageError(FormatC(
+            "The shave setting shaveXYZ must be 0 (x), 1 (y) or 2 (z); it is %d.", prefs.shaveXYZ));
 }
 
 // Prism bounds of step k: lo/hi the source's stated corners, f the fraction
@@ -41,22 +42,30 @@ void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArra
     Point3DFloat newLo = copy.boundsLow, newHi = copy.boundsHigh;
     if (prefs.keepAspectRatios) {
         switch (prefs.direction) {
-            case 0: newHi = hi - d * f; break;
+            case 0:
+                newHi = hi - d * f;
+                break;
             case 1:
                 newLo = lo + d * h;
                 newHi = hi - d * h;
                 break;
-            default: newLo = lo + d * f; break;
+            default:
+                newLo = lo + d * f;
+                break;
         }
     } else {
         const int a = prefs.shaveXYZ;
         switch (prefs.direction) {
-            case 0: Axis(newHi, a) = Axis(hi, a) - f * Axis(d, a); break;
+            case 0:
+                Axis(newHi, a) = Axis(hi, a) - f * Axis(d, a);
+                break;
             case 1:
                 Axis(newLo, a) = Axis(lo, a) + h * Axis(d, a);
                 Axis(newHi, a) = Axis(hi, a) - h * Axis(d, a);
                 break;
-            default: Axis(newLo, a) = Axis(lo, a) + f * Axis(d, a); break;
+            default:
+                Axis(newLo, a) = Axis(lo, a) + f * Axis(d, a);
+                break;
         }
     }
     copy.boundsLow = newLo;
@@ -65,7 +74,8 @@ void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArra
 
 // Cylinder bounds of step k (axis along z): the radius and the height shrink
 // by f; the centre moves so that the kept face or edge stays in place.
-void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalArray& copy, double f) {
+void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalArray& copy,
+                   double f) {
     const Point3DFloat c = source.cylCentre;
     const double R = source.cylRadius, H = source.cylHeight;
     const double newR = R - f * R, newH = H - f * H;
@@ -86,7 +96,9 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
     } else {
         radius = newR;
         // The low edge (0) or the high edge (2) along the named axis stays.
-        const double shift = prefs.direction == 0 ? -(R - newR) : prefs.direction == 2 ? R - newR : 0;
+        const double shift = prefs.direction == 0   ? -(R - newR)
+                             : prefs.direction == 2 ? R - newR
+                                                    : 0;
         if (prefs.direction != 1) Axis(centre, prefs.shaveXYZ) = Axis(c, prefs.shaveXYZ) + shift;
     }
     copy.cylCentre = centre;
@@ -110,7 +122,10 @@ std::string ShavedIntegrateTitle(const PrefStruct& prefs, const std::string& ver
     if (prefs.keepAspectRatios)
         text += "keeping AR,";
     else
-        text += prefs.shaveXYZ == 0 ? "in X, " : prefs.shaveXYZ == 1 ? "in Y, " : prefs.shaveXYZ == 2 ? "in Z, " : "";
+        text += prefs.shaveXYZ == 0   ? "in X, "
+                : prefs.shaveXYZ == 1 ? "in Y, "
+                : prefs.shaveXYZ == 2 ? "in Z, "
+                                      : "";
     text += prefs.direction == 0   ? "from lg.values"
             : prefs.direction == 1 ? "from outside"
             : prefs.direction == 2 ? "from sm.values"
@@ -126,7 +141,8 @@ void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
                        static_cast<double>(xls.size()) - 1, 0, false);
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
-    copy.writeIntegrateFile(out, ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
+    copy.writeIntegrateFile(out,
+                            ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
                             xls.description);
 }
 
@@ -161,7 +177,8 @@ bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
     const bool byAspect = !p.keepAspectRatios;
     const double aspect = byAspect ? copy->AspectRatio() : 0;
     if (p.shaveSmLg != 0)
-        return left >= p.minPercent && n >= p.minPopulation && (!byAspect || aspect <= p.maxAspectRatio);
+        return left >= p.minPercent && n >= p.minPopulation &&
+               (!byAspect || aspect <= p.maxAspectRatio);
     return left > p.minPercent || n > p.minPopulation || (byAspect && aspect < p.maxAspectRatio);
 }
 

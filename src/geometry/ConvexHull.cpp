@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/NumericHelpers.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
 
@@ -19,6 +22,13 @@ namespace {
 // Points within this angle (radians) of a facet's plane count as inside when
 // the working set is swept after an insertion.
 constexpr double kInteriorMargin = -0.00001;
+
+// A facet is seen from a point beyond its plane by more than this angle
+// (radians). Points on the plane itself (a vertex's duplicate, a point on a
+// face or on the line of an edge) can come out a rounding error beyond it;
+// they see nothing there, as in exact arithmetic, instead of spawning facets
+// of no area whose normals are undefined.
+constexpr double kVisibilityMargin = 1e-10;
 
 // An insertion may only grow the hull. Volumes about a moving centre differ
 // by rounding, so a loss smaller than this fraction is not a fault.
@@ -54,13 +64,49 @@ void RequireFourCrystals(const BoundingBox& region) {
                                : "it holds only " + std::to_string(n) + " crystals");
 }
 
+// The exact coordinates of every facet vertex, for the vertex test of the
+// sweep: the same answer as PointOnBox, without a walk over all facets for
+// every point.
+class VertexCoordinates {
+public:
+    explicit VertexCoordinates(const SideSet& shape) {
+        if (shape.kind != kSidesBox) return;
+        coords_.reserve(shape.sides.size() * 3);
+        for (const Side& s : shape.sides) {
+            coords_.insert(s.pt1.point);
+            coords_.insert(s.pt2.point);
+            coords_.insert(s.pt3.point);
+        }
+    }
+    bool contains(const Point3DFloat& p) const { return coords_.count(p) != 0; }
+
+private:
+    struct Hash {
+        std::size_t operator()(const Point3DFloat& p) const {
+            // Adding 0.0 turns -0.0 into 0.0, which compares equal to it.
+            std::size_t h = std::hash<double>()(p.x + 0.0);
+            h = h * 1000003u ^ std::hash<double>()(p.y + 0.0);
+            return h * 1000003u ^ std::hash<double>()(p.z + 0.0);
+        }
+    };
+    struct Equal {
+        bool operator()(const Point3DFloat& a, const Point3DFloat& b) const {
+            return a.x == b.x && a.y == b.y && a.z == b.z;
+        }
+    };
+    std::unordered_set<Point3DFloat, Hash, Equal> coords_;
+};
+
 // Removes every working point that is inside the hull (with the given
 // margin) without being one of its vertices; returns how many went.
 int DropInteriorPoints(BoundingBox& region, double margin) {
     std::vector<NumberedPt>& pts = region.hullPoints->pts;
     const std::size_t before = pts.size();
+    const VertexCoordinates vertices(region);
+    // Both tests are pure, so the cheap vertex test goes first: the vertices
+    // kept at the end of the working set then cost no facet walk.
     auto interior = [&](const NumberedPt& p) {
-        return region.PointInBox(p.point, margin) && !region.PointOnBox(p);
+        return !vertices.contains(p.point) && region.PointInBox(p.point, margin);
     };
     // A stable compaction: the same survivors in the same order as removing
     // them one by one.
@@ -234,7 +280,8 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
     // The facets that q sees leave the hull.
     std::vector<Side> visible;
     for (std::size_t j = 0; j < sides.size();) {
-        if (sides[j].IsWithout(q)) {
+        const Side& f = sides[j];
+        if (f.IsWithout(q) && f.inVect.Angle(q.point - f.pt1.point) > kPi / 2 + kVisibilityMargin) {
             visible.push_back(sides[j]);
             RemoveSide(j);
         } else {

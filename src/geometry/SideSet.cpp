@@ -168,7 +168,10 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
                 p.x = RandomDbl(rng, c.x - rad, c.x + rad);
                 p.y = RandomDbl(rng, c.y - rad, c.y + rad);
                 p.z = RandomDbl(rng, c.z - ht / 2, c.z + ht / 2);
-                if (RawPointInBox(p, 0)) return p;
+                // Points are drawn about the centre alone, so the test must
+                // not see the offset either (it is zero except in offset
+                // copies, where it would otherwise reject every draw).
+                if (RawPointInBox(p + offset, 0)) return p;
             }
             ThrowNoRandomPoint();
         case kSidesBox:
@@ -178,7 +181,7 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
                     "cube is known.");
             for (long n = 0; n < kMaxRejectionDraws; ++n) {
                 Point3DFloat p = exscribedBox->RandPtInPrimitive(rng);
-                if (RawPointInBox(p, 0)) return p;
+                if (RawPointInBox(p + offset, 0)) return p;
             }
             ThrowNoRandomPoint();
         default:

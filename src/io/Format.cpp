@@ -1,6 +1,7 @@
 #include "io/Format.h"
 
 #include <cerrno>
+#include <cmath>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -55,7 +56,9 @@ std::string FormatC(const char* format, ...) {
     return out;
 }
 
-std::string FormatE7(double v) { return FormatC("%.7E", v); }
+// Every not-a-number prints as NAN whatever its sign bit: the hardware's
+// invalid operations (0/0, sqrt of a negative) give a negative one.
+std::string FormatE7(double v) { return std::isnan(v) ? std::string("NAN") : FormatC("%.7E", v); }
 std::string FormatF(double v) { return FormatC("%f", v); }
 std::string FormatD(long v) { return FormatC("%ld", v); }
 

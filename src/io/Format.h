@@ -10,7 +10,8 @@ namespace korvale {
 // in (reports must be byte-identical under a comma-decimal locale).
 std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The report formats: "%.7E" (1.2345678E+00, NAN, INF), "%f", "%d".
+// The report formats: "%.7E" (1.2345678E+00, NAN for every not-a-number,
+// INF), "%f", "%d".
 std::string FormatE7(double v);
 std::string FormatF(double v);
 std::string FormatD(long v);

@@ -287,8 +287,8 @@ void IntegrateReader::ReadCrystals() {
             FailLine(lineNo, FormatC("the line is blank where crystal line %d was expected", i));
 
         // number, x, y, z, r, s, id in scanf manner: one conversion after the
-        // other; the line may end early, but a field that is there must be a
-        // number.
+        // other; the line may end early (the missing fields keep the previous
+        // line's values), but a field that is there must be a number.
         static const char* const kFieldNames[7] = {"number", "x", "y", "z", "radius", "s", "id"};
         std::string_view rest(line);
         std::int64_t number = 0;
@@ -317,11 +317,21 @@ void IntegrateReader::ReadCrystals() {
                 else
                     xl.r = *v;
             }
+            // Fields are separated by white space, so a conversion that stops
+            // inside its field ("08", "1.5" for the number, "2.5abc") means the
+            // field is malformed; scanf would quietly shift the rest of the line.
+            if (ok && used < rest.size() && !IsBlank(rest.substr(used, 1))) ok = false;
             if (!ok) {
                 std::string_view tail = rest.substr(rest.find_first_not_of(" \t\v\f"));
                 std::string token(tail.substr(0, tail.find_first_of(" \t\v\f")));
-                FailLine(lineNo, FormatC("crystal line %d: its %s field %s is not a number", i,
-                                         kFieldNames[k], Quote(token).c_str()));
+                const bool integer = k == 0 || k >= 5;
+                const bool octal = integer && token.size() > 1 && token[0] == '0' &&
+                                   token[1] >= '0' && token[1] <= '9';
+                FailLine(lineNo,
+                         FormatC("crystal line %d: its %s field %s is not %s%s", i,
+                                 kFieldNames[k], Quote(token).c_str(),
+                                 integer ? "a whole number" : "a number",
+                                 octal ? " (a leading 0 makes it octal)" : ""));
             }
             rest.remove_prefix(used);
         }

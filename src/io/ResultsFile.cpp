@@ -25,9 +25,7 @@ constexpr double kLargestDouble = 1.7976931348623157e+308;
 constexpr const char* kCurveNames[kNumCurves] = {"L",   "Lgd",  "PCF",   "PCFgd",
                                                  "MCF", "MCF3", "MCFgd", "MCF3gd"};
 
-// "%.7E", with every not-a-number written as NAN whatever its sign bit (the
-// invalid operations of the hardware give a negative one).
-std::string E7(double v) { return std::isnan(v) ? std::string("NAN") : FormatE7(v); }
+std::string E7(double v) { return FormatE7(v); }
 
 std::string D(long v) { return FormatD(v); }
 

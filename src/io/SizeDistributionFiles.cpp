@@ -43,21 +43,32 @@ void Scale(std::vector<double>& bins, double factor) {
     for (double& b : bins) b *= factor;
 }
 
-std::vector<double> Bins(int n) { return std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0, 0.0); }
+std::vector<double> Bins(int n) {
+    return std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0, 0.0);
+}
 
-std::vector<double> NaNBins(int n) { return std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0, kNaN); }
+std::vector<double> NaNBins(int n) {
+    return std::vector<double>(n > 0 ? static_cast<std::size_t>(n) : 0, kNaN);
+}
 
-// "%10.5f", with every not-a-number written as "nan" whatever its sign bit.
-std::string Fixed(double v) { return FormatC("%10.5f", std::isnan(v) ? kNaN : v); }
+// Every not-a-number is written as "nan", whatever its sign bit.
+double Printable(double v) { return std::isnan(v) ? kNaN : v; }
+std::string Fixed(double v) { return FormatC("%10.5f", Printable(v)); }
 
 const char* KindText(short kind) {
     switch (kind) {
-        case kMeanCSDKind: return "; Mean Cumulative CSD (CSD1)";
-        case kMaxCSDKind: return "Max Cumulative CSD (CSD2)";
-        case kLogCSDKind: return "Log CSD (CSD3)";
-        case kNNCSDKind: return "Nearest-Neighbor CSD (CSD5)";
-        case kRegCSDKind: return "Regular CSD (CSD4)";
-        default: return nullptr;
+        case kMeanCSDKind:
+            return "; Mean Cumulative CSD (CSD1)";
+        case kMaxCSDKind:
+            return "Max Cumulative CSD (CSD2)";
+        case kLogCSDKind:
+            return "Log CSD (CSD3)";
+        case kNNCSDKind:
+            return "Nearest-Neighbor CSD (CSD5)";
+        case kRegCSDKind:
+            return "Regular CSD (CSD4)";
+        default:
+            return nullptr;
     }
 }
 
@@ -65,13 +76,20 @@ const char* KindText(short kind) {
 
 const char* CSDExtension(short kind) {
     switch (kind) {
-        case kMeanCSDKind: return ".MeanCSD";
-        case kMaxCSDKind: return ".MaxCSD";
-        case kLogCSDKind: return ".LogCSD";
-        case kNNCSDKind: return ".NNCSD";
-        case kRegCSDKind: return ".RegCSD";
-        case kResultsFileKind: return ".Korvale";
-        default: return "";
+        case kMeanCSDKind:
+            return ".MeanCSD";
+        case kMaxCSDKind:
+            return ".MaxCSD";
+        case kLogCSDKind:
+            return ".LogCSD";
+        case kNNCSDKind:
+            return ".NNCSD";
+        case kRegCSDKind:
+            return ".RegCSD";
+        case kResultsFileKind:
+            return ".Korvale";
+        default:
+            return "";
     }
 }
 
@@ -116,8 +134,8 @@ std::vector<double> BinMeanCumCSD(const std::vector<Crystal>& xls, double meanRa
     return bins;
 }
 
-std::vector<double> BinMaxCumCSD(const std::vector<Crystal>& xls, double maxRadius,
-                                 int numCrystals, int n) {
+std::vector<double> BinMaxCumCSD(const std::vector<Crystal>& xls, double maxRadius, int numCrystals,
+                                 int n) {
     if (Unusable(maxRadius) || numCrystals == 0) return NaNBins(n);
     std::vector<double> bins = Bins(n);
     for (const Crystal& xl : xls) {
@@ -131,8 +149,8 @@ std::vector<double> BinMaxCumCSD(const std::vector<Crystal>& xls, double maxRadi
     return bins;
 }
 
-std::vector<double> BinLogCSD(const std::vector<Crystal>& xls, double maxRadius,
-                              double totalVolume, int n) {
+std::vector<double> BinLogCSD(const std::vector<Crystal>& xls, double maxRadius, double totalVolume,
+                              int n) {
     if (Unusable(maxRadius) || Unusable(totalVolume)) return NaNBins(n);
     std::vector<double> count = Bins(n);
     for (const Crystal& xl : xls) {
@@ -193,7 +211,8 @@ std::vector<double> BinRegCSD(const std::vector<Crystal>& xls, double maxRadius)
 
 std::string Calculator::MakeCSDFilePath(BoundingBox* region, short kind, short shaveNumber) {
     if (!region || !region->crystals || !region->crystals->file)
-        throw MessageError("A size-distribution file was requested for a region without a dataset file.");
+        throw MessageError(
+            "A size-distribution file was requested for a region without a dataset file.");
     return CSDPathFor(region->crystals->file->getPath(), kind, shaveNumber);
 }
 
@@ -209,19 +228,27 @@ void Calculator::SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber,
     out.putOneLine(region->crystals->description);
     if (kind == kNNCSDKind) {
         out.putOneLine(FormatC("Number of valid crystals:\t%hi", stats->numValidPairs));
-        out.putOneLine(FormatC("Mean nearest neighbor size:\t%f", stats->meanNNRadius));
+        out.putOneLine(FormatC("Mean nearest neighbor size:\t%f", Printable(stats->meanNNRadius)));
     } else {
         out.putOneLine(FormatC("Number of positive crystals:\t%hi", stats->numSizedCrystals));
     }
     switch (kind) {
         case kMeanCSDKind:
-            out.putOneLine(FormatC("Mean (x%3.2f) normalized size distribution data", prefs->maxValueMeanCSD));
+            out.putOneLine(
+                FormatC("Mean (x%3.2f) normalized size distribution data", prefs->maxValueMeanCSD));
             break;
-        case kMaxCSDKind: out.putOneLine("Max normalized size distribution data"); break;
-        case kLogCSDKind: out.putOneLine("Logarithmic size distribution data"); break;
-        case kNNCSDKind: out.putOneLine("Nearest-neighbor size distribution data"); break;
+        case kMaxCSDKind:
+            out.putOneLine("Max normalized size distribution data");
+            break;
+        case kLogCSDKind:
+            out.putOneLine("Logarithmic size distribution data");
+            break;
+        case kNNCSDKind:
+            out.putOneLine("Nearest-neighbor size distribution data");
+            break;
         default:
-            out.putOneLine(FormatC("Regular size distribution data, delta L = %3.3f cm", prefs->deltaLRegCSD));
+            out.putOneLine(
+                FormatC("Regular size distribution data, delta L = %3.3f cm", prefs->deltaLRegCSD));
             break;
     }
     bool cumulative = kind == kMeanCSDKind || kind == kMaxCSDKind;

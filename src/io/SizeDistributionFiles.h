@@ -48,12 +48,12 @@ std::vector<double> BinMeanCumCSD(const std::vector<Crystal>& xls, double meanRa
                                   double maxValue, int n);
 // Max-normalised: as the mean form with maxRadius as the reference (the
 // largest crystal lands in bin 1); percentages of numCrystals.
-std::vector<double> BinMaxCumCSD(const std::vector<Crystal>& xls, double maxRadius,
-                                 int numCrystals, int n);
+std::vector<double> BinMaxCumCSD(const std::vector<Crystal>& xls, double maxRadius, int numCrystals,
+                                 int n);
 // Logarithmic population density: ln of the per-width density of crystals per
 // unit volume, from cumulative counts; 0 where the density is not positive.
-std::vector<double> BinLogCSD(const std::vector<Crystal>& xls, double maxRadius,
-                              double totalVolume, int n);
+std::vector<double> BinLogCSD(const std::vector<Crystal>& xls, double maxRadius, double totalVolume,
+                              int n);
 // Radii of nearest neighbours, kNumBinsNNCSD bins of maxNNRadius / 50 (the
 // last bin also collects everything beyond), as percentages of the positive
 // crystals that have a neighbour nearer than the border (HasNeighbour; a

@@ -35,7 +35,9 @@ public:
     R request(std::function<R()> fn) {
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(fn));
         std::future<R> answer = task->get_future();
-        if (!post([task] { (*task)(); })) throw Closed{};
+        // The queue holds the only reference, so dropping the message
+        // breaks the promise and releases this thread.
+        if (!post([task = std::move(task)] { (*task)(); })) throw Closed{};
         try {
             return answer.get();
         } catch (const std::future_error&) {

@@ -27,7 +27,8 @@ const SettingInfo& KnownSetting(const std::string& key) {
 
 SettingsStore::SettingsStore()
     : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Korvale"), QStringLiteral("Korvale"))) {}
+                                            QStringLiteral("Korvale"), QStringLiteral("Korvale"))) {
+}
 
 SettingsStore::SettingsStore(const std::string& iniPath)
     : settings_(std::make_unique<QSettings>(Q(iniPath), QSettings::IniFormat)) {}

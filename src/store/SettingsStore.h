@@ -20,7 +20,7 @@ namespace korvale {
 // shortest decimal text of their single-precision value. Reading accepts
 // YES/NO, Y/N, true/false and numbers for booleans, whatever wrote them.
 class SettingsStore {
-public:
+  public:
     // The user's store.
     SettingsStore();
     // An INI file of one's own (tests, `korvale run --settings FILE`).
@@ -57,7 +57,7 @@ public:
     // when the file cannot be written or read.
     bool sync(std::string* problem = nullptr);
 
-private:
+  private:
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -63,7 +63,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
 }
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ClearUserStore(); }
     void TearDown() override { ClearUserStore(); }
 };

@@ -18,7 +18,7 @@ bool Contains(const std::string& text, const std::string& part) {
 
 // A file that exists, for the parser's checks (never analysed here).
 class CommandLine : public CliTest {
-protected:
+  protected:
     TempDir dir;
     std::string dataset = dir.write("d.Int", "title\n");
 };
@@ -106,8 +106,8 @@ TEST_F(CommandLine, SettingsListShowsAllSixtyThreeInTableOrder) {
     auto table = SettingsTable();
     ASSERT_EQ(lines.size(), table.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string expected = std::string(table[i].key) + "\t" + table[i].defaultText + "\t" +
-                               table[i].defaultText;
+        std::string expected =
+            std::string(table[i].key) + "\t" + table[i].defaultText + "\t" + table[i].defaultText;
         EXPECT_EQ(lines[i], expected);
     }
     EXPECT_EQ(lines[55], "crit1Factor\t0.85\t0.85");
@@ -121,11 +121,8 @@ TEST_F(CommandLine, SettingsSetGetAndRestoreDefaults) {
         const char* current;
     };
     const Case cases[] = {
-        {"numEnvelopeRuns", "7", "7"},
-        {"verbose", "yes", "YES"},
-        {"doQuadrat", "false", "NO"},
-        {"crit1Factor", "0.3", "0.3"},
-        {"seed", "42", "42"},
+        {"numEnvelopeRuns", "7", "7"}, {"verbose", "yes", "YES"}, {"doQuadrat", "false", "NO"},
+        {"crit1Factor", "0.3", "0.3"}, {"seed", "42", "42"},
     };
     for (const Case& c : cases) {
         auto set = Invoke({"settings", "set", c.key, c.value});

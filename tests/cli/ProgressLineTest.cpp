@@ -9,9 +9,14 @@ namespace {
 
 TEST(ProgressLine, TimeLeftIsHoursMinutesSeconds) {
     const std::pair<double, const char*> cases[] = {
-        {0, "00:00:00"},        {59.9, "00:00:59"},       {360, "00:06:00"},
-        {3661, "01:01:01"},     {99 * 3600.0 + 1, "99:00:01"}, {-1, "--:--:--"},
-        {NAN, "--:--:--"},      {1e12, "--:--:--"},
+        {0, "00:00:00"},
+        {59.9, "00:00:59"},
+        {360, "00:06:00"},
+        {3661, "01:01:01"},
+        {99 * 3600.0 + 1, "99:00:01"},
+        {-1, "--:--:--"},
+        {NAN, "--:--:--"},
+        {1e12, "--:--:--"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeLeftText(seconds), text) << seconds;
 }

@@ -1,12 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "CliFixture.h"
 #include "store/SettingsStore.h"
@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using korvale::testing::CliTest;
-using korvale::testing::Invoke;
 using korvale::testing::Invocation;
+using korvale::testing::Invoke;
 using korvale::testing::TempDir;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -53,7 +53,7 @@ std::vector<std::string> Quick(std::vector<std::string> args) {
 }
 
 class RunCommand : public CliTest {
-protected:
+  protected:
     TempDir dir;
     std::string dataset = dir.write("small.Int", Dataset(60));
     std::string results = dir.file("small.Korvale");
@@ -103,7 +103,8 @@ TEST_F(RunCommand, QuietPrintsNothing) {
 
 TEST_F(RunCommand, TheRunLogGoesToTheLogFolder) {
     TempDir logs;
-    Invocation run = Invoke(Quick({"--set", "verbose=YES", "--log-dir", logs.path().string(), dataset}));
+    Invocation run =
+        Invoke(Quick({"--set", "verbose=YES", "--log-dir", logs.path().string(), dataset}));
     EXPECT_EQ(run.status, 0) << run.err;
     std::string log = logs.file("small.Int_Log.txt");
     ASSERT_TRUE(fs::exists(log)) << run.err;
@@ -147,15 +148,18 @@ TEST_F(RunCommand, AnUnreadableStoredSettingStopsTheRunBeforeItStarts) {
 }
 
 TEST_F(RunCommand, TheBoundsQuestionIsAnsweredByTheOption) {
+    // The stated bounds are checked when the hull builder runs, as it does
+    // for an inscribed primitive.
     std::string loose = dir.write("loose.Int", Dataset(60, 0, 2));
-    Invocation run = Invoke(Quick({"--bounds-error", "discard", loose}));
+    Invocation run =
+        Invoke(Quick({"--set", "exscribedPrimitive=NO", "--bounds-error", "discard", loose}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.err, "Bounds Error: There is a problem: 2 crystals (out of 60)"))
         << run.err;
     EXPECT_TRUE(Contains(run.err, "-> \"Discard Crystals\" (--bounds-error discard)")) << run.err;
 
     // Without the option and without a terminal the default is taken and said.
-    run = Invoke(Quick({loose}));
+    run = Invoke(Quick({"--set", "exscribedPrimitive=NO", loose}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.err, "-> \"Discard Crystals\" (no terminal to answer")) << run.err;
 }
@@ -220,17 +224,15 @@ int Finish(const Child& child) {
 }
 
 class Interrupt : public RunCommand {
-protected:
+  protected:
     void SetUp() override {
         RunCommand::SetUp();
         if (!fs::exists(KorvaleProgram())) GTEST_SKIP() << "no program at " << KorvaleProgram();
         // Many envelope simulations keep the run busy long enough to interrupt.
-        big = dir.write("big.Int", TempDir::read(std::string(KORVALE_EXAMPLES_DIR) +
-                                                 "/granite_prism.Int"));
+        big = dir.write("big.Int",
+                        TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
     }
-    std::vector<std::string> LongRun() {
-        return {"run", "--set", "numEnvelopeRuns=5000", big};
-    }
+    std::vector<std::string> LongRun() { return {"run", "--set", "numEnvelopeRuns=5000", big}; }
     std::string big;
 };
 

@@ -149,8 +149,8 @@ TEST(TerminalHost, OnATerminalQuestionsAreAskedWithNumberedChoices) {
     const Case cases[] = {
         {"2\n", 1001, 0},
         {"1\n", 1000, 0},
-        {"\n", 1000, 0},           // Return takes the default
-        {"", 1000, 0},             // the input ended
+        {"\n", 1000, 0},  // Return takes the default
+        {"", 1000, 0},    // the input ended
         {" 2 \n", 1001, 0},
         {"x\n9\n2\n", 1001, 2},
         {"0\n-1\n3\nno\n1.5\n2\n", 1000, 5},  // too many wrong answers: the default
@@ -203,7 +203,7 @@ TEST(TerminalHost, ServicesAnswerFromTheRunsSettings) {
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, had_ = true;
         if (value)
@@ -218,7 +218,7 @@ public:
             unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::string old_;
     bool had_ = false;

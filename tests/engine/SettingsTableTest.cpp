@@ -99,10 +99,18 @@ std::ptrdiff_t FieldOffset(const PrefStruct& prefs, const SettingInfo& info) {
     const char* base = reinterpret_cast<const char*>(&prefs);
     const void* field = nullptr;
     switch (info.type) {
-        case SettingType::Bool: field = &(prefs.*info.boolField); break;
-        case SettingType::Int16: field = &(prefs.*info.int16Field); break;
-        case SettingType::Int32: field = &(prefs.*info.int32Field); break;
-        case SettingType::Double: field = &(prefs.*info.doubleField); break;
+        case SettingType::Bool:
+            field = &(prefs.*info.boolField);
+            break;
+        case SettingType::Int16:
+            field = &(prefs.*info.int16Field);
+            break;
+        case SettingType::Int32:
+            field = &(prefs.*info.int32Field);
+            break;
+        case SettingType::Double:
+            field = &(prefs.*info.doubleField);
+            break;
     }
     return reinterpret_cast<const char*>(field) - base;
 }
@@ -303,8 +311,7 @@ TEST(SettingsDefaults, RegisteredDefaultsHaveTheirKinds) {
         SCOPED_TRACE(kExpected[i].key);
         EXPECT_EQ(values[i].key, kExpected[i].key);
         EXPECT_EQ(values[i].text, kExpected[i].defaultText);
-        DefaultValue::Kind kind = kExpected[i].type == SettingType::Bool
-                                      ? DefaultValue::Kind::Text
+        DefaultValue::Kind kind = kExpected[i].type == SettingType::Bool ? DefaultValue::Kind::Text
                                   : kExpected[i].type == SettingType::Double
                                       ? DefaultValue::Kind::Real
                                       : DefaultValue::Kind::Integer;
@@ -361,9 +368,17 @@ TEST(SettingsDefaults, RestoringWritesBooleansIntegersAndReals) {
         const RestoredValue* v = Restored(values, c.key);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->kind, c.kind);
-        if (c.kind == RestoredValue::Kind::Bool) EXPECT_EQ(v->boolean, c.boolean);
-        if (c.kind == RestoredValue::Kind::Integer) EXPECT_EQ(v->integer, c.integer);
-        if (c.kind == RestoredValue::Kind::Real) EXPECT_EQ(v->real, c.real);
+        switch (c.kind) {
+            case RestoredValue::Kind::Bool:
+                EXPECT_EQ(v->boolean, c.boolean);
+                break;
+            case RestoredValue::Kind::Integer:
+                EXPECT_EQ(v->integer, c.integer);
+                break;
+            case RestoredValue::Kind::Real:
+                EXPECT_EQ(v->real, c.real);
+                break;
+        }
     }
 }
 

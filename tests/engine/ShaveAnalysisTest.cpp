@@ -31,10 +31,12 @@ std::string Dataset(const std::string& boundsLine, Point3DFloat lo, Point3DFloat
         for (int j = 0; j < g; ++j)
             for (int k = 0; k < g; ++k) {
                 ++n;
-                Point3DFloat p{lo.x + (i + 0.37) * (hi.x - lo.x) / g, lo.y + (j + 0.37) * (hi.y - lo.y) / g,
+                Point3DFloat p{lo.x + (i + 0.37) * (hi.x - lo.x) / g,
+                               lo.y + (j + 0.37) * (hi.y - lo.y) / g,
                                lo.z + (k + 0.37) * (hi.z - lo.z) / g};
-                body += std::to_string(n) + "\t" + std::to_string(p.x) + "\t" + std::to_string(p.y) + "\t" +
-                        std::to_string(p.z) + "\t0.05\t0\t" + std::to_string(n) + "\n";
+                body += std::to_string(n) + "\t" + std::to_string(p.x) + "\t" +
+                        std::to_string(p.y) + "\t" + std::to_string(p.z) + "\t0.05\t0\t" +
+                        std::to_string(n) + "\n";
             }
     std::string head = "Shave test\nMeasured crystals\nNumber of crystals:\t" + std::to_string(n) +
                        "\nTotal volume:\t1000\n";
@@ -83,7 +85,8 @@ std::size_t InsidePrism(const std::vector<Crystal>& xls, Point3DFloat lo, Point3
     std::size_t n = 0;
     for (const Crystal& xl : xls) {
         const Point3DFloat& p = xl.center;
-        if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z) ++n;
+        if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)
+            ++n;
     }
     return n;
 }
@@ -131,7 +134,8 @@ TEST(ShaveData, TrimsPrismBoundsByDirectionAndAxis) {
         s.prefs.shaveXYZ = c.axis;
         s.prefs.direction = c.direction;
         Regions r(s, Dataset(kPrismBounds, {0, 0, 0}, {10, 20, 40}, 5));
-        for (short k = 0; k <= 2; ++k) ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
+        for (short k = 0; k <= 2; ++k)
+            ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.boundsLow, c.lo);
         ExpectPoint(xls.boundsHigh, c.hi);
@@ -173,13 +177,15 @@ TEST(ShaveData, TrimsCylinderBoundsByDirectionAndAxis) {
         s.prefs.shaveXYZ = c.axis;
         s.prefs.direction = c.direction;
         Regions r(s, Dataset(kCylBounds, {1, 1, 0}, {9, 9, 20}, 6));
-        for (short k = 0; k <= 2; ++k) ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
+        for (short k = 0; k <= 2; ++k)
+            ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.cylCentre, c.centre);
         EXPECT_NEAR(xls.cylRadius, c.radius, 1e-12);
         EXPECT_NEAR(xls.cylHeight, c.height, 1e-12);
         EXPECT_EQ(r.copy->kind, kCylBox);
-        EXPECT_EQ(xls.size(), InsideCylinder(r.source->crystals->xls, c.centre, c.radius, c.height));
+        EXPECT_EQ(xls.size(),
+                  InsideCylinder(r.source->crystals->xls, c.centre, c.radius, c.height));
     }
 }
 
@@ -198,7 +204,8 @@ TEST(ShaveData, StepLimits) {
         int steps;
     };
     const Case cases[] = {
-        {"defaults: steps 0 to 8, then only while more than 200 remain", 0, 10, 200, true, 1000, 10, 9},
+        {"defaults: steps 0 to 8, then only while more than 200 remain", 0, 10, 200, true, 1000, 10,
+         9},
         {"any limit above its bound: population", 0, 100, 100, true, 1000, 10, 5},
         {"all limits hold: population", 1, 0, 216, true, 1000, 10, 4},
         {"all limits hold: percentage, 70 % left still runs", 1, 70, 0, true, 1000, 10, 4},
@@ -236,12 +243,14 @@ TEST(ShaveData, ShavedFileNamesAndTitles) {
 
     PrefStruct prefs = DefaultPrefs();
     prefs.doShave = true;
-    EXPECT_EQ(ShavedIntegrateTitle(prefs, "1.0", 2), "Korvale version 1.0 || Shaved 20.00%,keeping AR,from outside");
+    EXPECT_EQ(ShavedIntegrateTitle(prefs, "1.0", 2),
+              "Korvale version 1.0 || Shaved 20.00%,keeping AR,from outside");
     prefs.keepAspectRatios = false;
     prefs.shaveXYZ = 1;
     prefs.direction = 0;
     prefs.shaveIncrement = 2.5;
-    EXPECT_EQ(ShavedIntegrateTitle(prefs, "2.1", 3), "Korvale version 2.1 || Shaved 7.50%,in Y, from lg.values");
+    EXPECT_EQ(ShavedIntegrateTitle(prefs, "2.1", 3),
+              "Korvale version 2.1 || Shaved 7.50%,in Y, from lg.values");
     prefs.doShave = false;
     prefs.shaveXYZ = 2;
     prefs.direction = 2;
@@ -257,7 +266,8 @@ TEST(ShaveAnalysis, DatasetWithoutBoundsIsRefused) {
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Need Bounds");
     EXPECT_EQ(s.host.alerts[0].message,
-              "To do shave analysis, you must begin with a file that has explicitly stated bounds for the data.");
+              "To do shave analysis, you must begin with a file that has explicitly stated bounds "
+              "for the data.");
     EXPECT_TRUE(s.host.alerts[0].buttons.empty());
     EXPECT_EQ(s.host.alerts[0].defaultButton, -1);
     EXPECT_TRUE(s.host.shaveMessages.empty());
@@ -285,7 +295,9 @@ TEST(ShaveAnalysis, SavedStepsAreReadableDatasets) {
     Calculator calc(nullptr, &s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     // 125 crystals never exceed 200: steps 0 to 8.
-    for (int k = 0; k <= 8; ++k) EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7_shave_" + std::to_string(k) + ".Int"))) << k;
+    for (int k = 0; k <= 8; ++k)
+        EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7_shave_" + std::to_string(k) + ".Int")))
+            << k;
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7_shave_9.Int")));
     ASSERT_EQ(s.host.shaveMessages.size(), 9u);
     EXPECT_EQ(s.host.shaveMessages[3], "Shave number 3");
@@ -340,7 +352,8 @@ TEST(ShaveAnalysis, ReducingStepsKeepTheirOwnReports) {
     s.prefs.includeMeanCSD = true;
     s.prefs.includeRegCSD = true;
     s.prefs.shaveIncrement = 30;  // 100, 70, 40 % run; 10 % is not above minPercent
-    std::string path = s.dir.write("run7.Int", Dataset("Bounds:\t0\t0\t0\t10\t10\t10", {0, 0, 0}, {10, 10, 10}, 5));
+    std::string path = s.dir.write(
+        "run7.Int", Dataset("Bounds:\t0\t0\t0\t10\t10\t10", {0, 0, 0}, {10, 10, 10}, 5));
     Calculator calc(nullptr, &s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     EXPECT_TRUE(s.host.alerts.empty());
@@ -348,14 +361,16 @@ TEST(ShaveAnalysis, ReducingStepsKeepTheirOwnReports) {
         SCOPED_TRACE(k);
         std::string base = s.dir.file("run7_shave_" + std::to_string(k));
         std::string mean = TempDir::read(base + ".MeanCSD");
-        EXPECT_EQ(mean.substr(0, mean.find('\n')),
-                  "Korvale v1.0; Mean Cumulative CSD (CSD1); Shave iteration #" + std::to_string(k));
+        EXPECT_EQ(
+            mean.substr(0, mean.find('\n')),
+            "Korvale v1.0; Mean Cumulative CSD (CSD1); Shave iteration #" + std::to_string(k));
         EXPECT_TRUE(std::filesystem::exists(base + ".RegCSD"));
         EXPECT_TRUE(std::filesystem::exists(base + ".NNCSD"));
     }
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7_shave_3.MeanCSD")));
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7.MeanCSD")));
-    EXPECT_EQ(s.host.shaveMessages, (std::vector<std::string>{"Shave number 0", "Shave number 1", "Shave number 2"}));
+    EXPECT_EQ(s.host.shaveMessages,
+              (std::vector<std::string>{"Shave number 0", "Shave number 1", "Shave number 2"}));
 }
 
 // A host whose stop answer turns true once the second step has begun.
@@ -372,7 +387,8 @@ TEST(ShaveAnalysis, StopDuringAStepEndsTheFile) {
     host.logDir = s.dir.path().string();
     s.prefs.includeMeanCSD = true;
     s.prefs.verbose = true;
-    std::string path = s.dir.write("run7.Int", Dataset("Bounds:\t0\t0\t0\t10\t10\t10", {0, 0, 0}, {10, 10, 10}, 5));
+    std::string path = s.dir.write(
+        "run7.Int", Dataset("Bounds:\t0\t0\t0\t10\t10\t10", {0, 0, 0}, {10, 10, 10}, 5));
     Calculator calc(nullptr, &host, &s.prefs);
     EXPECT_FALSE(calc.runAnalysis({path}, ""));
     EXPECT_TRUE(host.alerts.empty());

@@ -13,6 +13,9 @@ TEST(Format, ReportFormats) {
     EXPECT_EQ(FormatE7(1.23456784), "1.2345678E+00");
     EXPECT_EQ(FormatE7(-0.000125), "-1.2500000E-04");
     EXPECT_EQ(FormatE7(std::nan("")), "NAN");
+    EXPECT_EQ(FormatE7(-std::nan("")), "NAN");
+    volatile double zero = 0;
+    EXPECT_EQ(FormatE7(zero / zero), "NAN");
     EXPECT_EQ(FormatE7(std::numeric_limits<double>::infinity()), "INF");
     EXPECT_EQ(FormatF(0.5), "0.500000");
     EXPECT_EQ(FormatD(-42), "-42");

@@ -259,6 +259,8 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         {"binary_bytes.Int", {"line 6:", "0x00", "not a text file"}, nullptr},
         {"not_utf8.Int", {"is not UTF-8 text"}, nullptr},
         {"field_not_number.Int", {"line 6:", "crystal line 2", "y field \"abc\""}, nullptr},
+        {"leading_zero_numbers.Int",
+         {"line 12:", "crystal line 8", "number field \"08\"", "octal"}, nullptr},
         {"bounds_wrong_label.Int", {"line 5:", "\"Bounds:\" followed by 6 numbers"}, nullptr},
         {"bounds_five_numbers.Int", {"line 5:", "\"Bounds:\" followed by 6 numbers"}, nullptr},
         {"bounds_inverted.Int", {"line 5:", "high corner"}, nullptr},

@@ -72,9 +72,9 @@ TEST(SizeDistributionBinning, Logarithmic) {
     // Counts 0 2 1 0 1, cumulative 0 2 3 3 4, per unit volume (2) 0 1 1.5 1.5 2;
     // w = 0.2.
     auto bins = BinLogCSD(Radii({1, 0.5, 0.1, 0.05, 1.5, -0.3}), 1.0, 2.0, 5);
-    ExpectBins(bins, {std::log(1 / 0.2), std::log((1 / 0.2 + 0.5 / 0.2) / 2),
-                      std::log((0.5 / 0.2 + 0) / 2), std::log((0 + 0.5 / 0.2) / 2),
-                      std::log(0.5 / 0.2)});
+    ExpectBins(bins,
+               {std::log(1 / 0.2), std::log((1 / 0.2 + 0.5 / 0.2) / 2),
+                std::log((0.5 / 0.2 + 0) / 2), std::log((0 + 0.5 / 0.2) / 2), std::log(0.5 / 0.2)});
     // One crystal in the last bin: every density before it is 0, and ln of a
     // value that is not positive is written as 0.
     bins = BinLogCSD(Radii({1}), 1.0, 1.0, 5);
@@ -84,12 +84,12 @@ TEST(SizeDistributionBinning, Logarithmic) {
 TEST(SizeDistributionBinning, NearestNeighbourRadii) {
     // maxNNRadius 1: w 0.02, k = trunc(50 r of the neighbour), capped at 49.
     std::vector<Crystal> xls = Radii({0.51, 0.4, 0.31, -0.2, 0.205, 3.0});
-    xls[0].near = 2;            // neighbour r 0.31 -> bin 15
-    xls[1].near = 0;            // neighbour at index 0 counts: r 0.51 -> bin 25
-    xls[2].near = kNoNeighbour; // border nearer: skipped
-    xls[3].near = 0;            // own radius not positive: skipped
-    xls[4].near = 5;            // neighbour r 3.0 -> 150, capped to bin 49
-    xls[5].near = 4;            // neighbour r 0.205 -> bin 10
+    xls[0].near = 2;             // neighbour r 0.31 -> bin 15
+    xls[1].near = 0;             // neighbour at index 0 counts: r 0.51 -> bin 25
+    xls[2].near = kNoNeighbour;  // border nearer: skipped
+    xls[3].near = 0;             // own radius not positive: skipped
+    xls[4].near = 5;             // neighbour r 3.0 -> 150, capped to bin 49
+    xls[5].near = 4;             // neighbour r 0.205 -> bin 10
     ExpectBins(BinNNCSD(xls, 1.0), Expected(50, {{10, 25}, {15, 25}, {25, 25}, {49, 25}}));
 }
 
@@ -116,7 +116,11 @@ TEST(SizeDistributionBinning, ZeroDivisorsGiveNotANumberNeverACrash) {
         {"max: max radius 0", [&] { return BinMaxCumCSD(Radii({1}), 0, 1, 8); }, 8},
         {"log: volume 0", [&] { return BinLogCSD(Radii({1}), 1, 0, 8); }, 8},
         {"log: max radius 0", [&] { return BinLogCSD(none, 0, 1, 8); }, 8},
-        {"nn: no neighbour", [&] { return BinNNCSD(Radii({1, 2}), 1); }, 50},
+        {"nn: no neighbour",
+         [&] {
+             return BinNNCSD(Radii({1, 2}), 1);
+         },
+         50},
         {"nn: max radius 0", [&] { return BinNNCSD(none, 0); }, 50},
         {"reg: no crystal", [&] { return BinRegCSD(none, 1); }, 50},
         {"reg: max radius NaN", [&] { return BinRegCSD(Radii({1}), std::nan("")); }, 50},
@@ -167,10 +171,12 @@ TEST(SizeDistributionPaths, LongNamesKeepTheirFirst242Bytes) {
     EXPECT_EQ(CSDPathFor("/d/" + a250 + ".Int", 0, -1), "/d/" + a242 + ".MeanCSD");
     EXPECT_EQ(CSDPathFor("/d/" + a250, 6, -1), "/d/" + a242 + ".Korvale");
     // The shave suffix counts toward the 242 bytes.
-    EXPECT_EQ(CSDPathFor("/d/" + a250 + ".Int", 0, 12), "/d/" + std::string(233, 'a') + "_shave_12.MeanCSD");
+    EXPECT_EQ(CSDPathFor("/d/" + a250 + ".Int", 0, 12),
+              "/d/" + std::string(233, 'a') + "_shave_12.MeanCSD");
     // A two-byte character straddling byte 242 is dropped whole.
     const std::string split = std::string(241, 'a') + "\xC3\xA9";
-    EXPECT_EQ(CSDPathFor("/d/" + split + "b.Int", 0, -1), "/d/" + std::string(241, 'a') + ".MeanCSD");
+    EXPECT_EQ(CSDPathFor("/d/" + split + "b.Int", 0, -1),
+              "/d/" + std::string(241, 'a') + ".MeanCSD");
 }
 
 // A region of four crystals read from "<dir>/run7.Int" (only the path is used).
@@ -244,30 +250,46 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
         std::string firstRow;
     };
     const Case cases[] = {
-        {"run7_shave_2.MeanCSD", &Calculator::DoMeanCumCSD, 2,
+        {"run7_shave_2.MeanCSD",
+         &Calculator::DoMeanCumCSD,
+         2,
          {"Korvale v1.0; Mean Cumulative CSD (CSD1); Shave iteration #2", "Test crystals",
           "Number of positive crystals:\t4", "Mean (x3.00) normalized size distribution data",
           "bin\tcum\tnoncum"},
-         4, "   0.00000\t  25.00000\t  25.00000"},
+         4,
+         "   0.00000\t  25.00000\t  25.00000"},
         // maxRadius 3.5, n 4: 3.5 -> bin 1, 1.0 -> k 1 -> bin 3, 2.0 -> k 2 -> bin 2.
-        {"run7.MaxCSD", &Calculator::DoMaxCumCSD, -1,
-         {"Korvale v1.0Max Cumulative CSD (CSD2)", "Test crystals", "Number of positive crystals:\t4",
-          "Max normalized size distribution data", "bin\tcum\tnoncum"},
-         4, "   0.00000\t   0.00000\t   0.00000"},
-        {"run7.LogCSD", &Calculator::DoLogCSD, -1,
+        {"run7.MaxCSD",
+         &Calculator::DoMaxCumCSD,
+         -1,
+         {"Korvale v1.0Max Cumulative CSD (CSD2)", "Test crystals",
+          "Number of positive crystals:\t4", "Max normalized size distribution data",
+          "bin\tcum\tnoncum"},
+         4,
+         "   0.00000\t   0.00000\t   0.00000"},
+        {"run7.LogCSD",
+         &Calculator::DoLogCSD,
+         -1,
          {"Korvale v1.0Log CSD (CSD3)", "Test crystals", "Number of positive crystals:\t4",
           "Logarithmic size distribution data", "bin\tpercent"},
-         4, ""},
+         4,
+         ""},
         // Every neighbour is crystal 0 or 1 (r 3.5 or 1.0): 3.5 / 0.07 -> 49, 1.0 -> 14.
-        {"run7_shave_0.NNCSD", &Calculator::DoNNCSD, 0,
+        {"run7_shave_0.NNCSD",
+         &Calculator::DoNNCSD,
+         0,
          {"Korvale v1.0Nearest-Neighbor CSD (CSD5); Shave iteration #0", "Test crystals",
           "Number of valid crystals:\t3", "Mean nearest neighbor size:\t0.250000",
           "Nearest-neighbor size distribution data", "bin\tpercent"},
-         50, "   0.00000\t   0.00000"},
-        {"run7.RegCSD", &Calculator::DoRegCSD, -1,
+         50,
+         "   0.00000\t   0.00000"},
+        {"run7.RegCSD",
+         &Calculator::DoRegCSD,
+         -1,
          {"Korvale v1.0Regular CSD (CSD4)", "Test crystals", "Number of positive crystals:\t4",
           "Regular size distribution data, delta L = 0.100 cm", "bin\tpercent"},
-         50, "   0.00000\t   0.00000"},
+         50,
+         "   0.00000\t   0.00000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -301,6 +323,14 @@ TEST(SizeDistributionFiles, ZeroDivisorIsWrittenAsNan) {
     auto lines = f.Lines("run7.MaxCSD");
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[5], "   0.00000\t       nan\t       nan");
+    // No neighbour anywhere and a mean that is not a number (whatever its sign).
+    for (Crystal& xl : f.region->crystals->xls) xl.near = kNoNeighbour;
+    f.stats.meanNNRadius = std::copysign(std::nan(""), -1.0);
+    f.calc->DoNNCSD(&f.stats, f.region.get(), -1);
+    lines = f.Lines("run7.NNCSD");
+    ASSERT_EQ(lines.size(), 56u);
+    EXPECT_EQ(lines[3], "Mean nearest neighbor size:\tnan");
+    EXPECT_EQ(lines[6 + 1], "   0.07000\t       nan");
 }
 
 }  // namespace

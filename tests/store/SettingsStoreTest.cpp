@@ -28,7 +28,8 @@ const bool kConfigHomeSet = [] {
 }();
 
 class SettingsStoreTest : public ::testing::Test {
-protected:
+  protected:
+    TempDir dir;
     std::string ini = dir.file("store.ini");
 
     // Writes raw values the way another program (or a hand edit) might.
@@ -38,8 +39,6 @@ protected:
         raw.sync();
     }
     std::string fileText() const { return TempDir::read(ini); }
-
-    TempDir dir;
 };
 
 TEST_F(SettingsStoreTest, AnEmptyStoreGivesTheDefaults) {
@@ -115,9 +114,11 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
 
 TEST_F(SettingsStoreTest, SetTextRefusesUnknownKeysAndUnreadableValues) {
     SettingsStore store(ini);
-    const std::pair<const char*, const char*> bad[] = {
-        {"noSuchSetting", "1"}, {"numEnvelopeRuns", "lots"}, {"verbose", "perhaps"},
-        {"crit1Factor", "0,85"}, {"seed", ""}};
+    const std::pair<const char*, const char*> bad[] = {{"noSuchSetting", "1"},
+                                                       {"numEnvelopeRuns", "lots"},
+                                                       {"verbose", "perhaps"},
+                                                       {"crit1Factor", "0,85"},
+                                                       {"seed", ""}};
     for (const auto& [key, value] : bad) {
         try {
             store.setText(key, value);
