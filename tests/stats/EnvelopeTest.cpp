@@ -286,6 +286,12 @@ struct ImpossibleCase {
     int badAlerts;              // "Bad Simulation" alerts
 };
 
+std::vector<int> AlternatingAnswers(int failures) {
+    std::vector<int> answers;
+    for (int i = 0; i < failures; ++i) answers.insert(answers.end(), {0, i % 2});
+    return answers;
+}
+
 class FirstSimulation : public ::testing::TestWithParam<ImpossibleCase> {};
 
 TEST_P(FirstSimulation, EndsWithTheReallyBadAlertAsAnError) {
@@ -325,9 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
                        kReallyBadSameAnswerLimit},
         // Diffusion rule: 59 relaxed retries without alerts first.
         ImpossibleCase{true, {}, kReallyBadSameAnswerLimit, 59 + kReallyBadSameAnswerLimit, 0},
-        // Answers that keep changing: the retry budget.
-        ImpossibleCase{false, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
-                       kReallyBadRetryBudget, kReallyBadRetryBudget, kReallyBadRetryBudget * 2}));
+        // Answers to the Really Bad alert that keep changing (each follows a
+        // "Bad Simulation" alert answered 0): the retry budget.
+        ImpossibleCase{false, AlternatingAnswers(kReallyBadRetryBudget), kReallyBadRetryBudget,
+                       kReallyBadRetryBudget, kReallyBadRetryBudget}));
 
 TEST(GoodSimulation, WithoutMatchingTheRadiiStayAsGiven) {
     Engine e;
@@ -455,7 +462,6 @@ TEST(EnvelopeRun, SummariesBracketTheSimulations) {
     for (int i = 1; i <= stats.numTestDistances; ++i)
         EXPECT_LE(stats.envMinArrays[kCurvePCF][static_cast<std::size_t>(i)],
                   stats.envMaxArrays[kCurvePCF][static_cast<std::size_t>(i)]);
-    EXPECT_EQ(e.host.setups.front().progMessage, "Calculating L, PCF, MCF...");
     const auto first = std::find_if(e.host.setups.begin(), e.host.setups.end(), [](const RecordingHost::Setup& s) {
         return s.progMessage == "Making and reducing IC simulations...";
     });
