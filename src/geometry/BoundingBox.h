@@ -98,6 +98,13 @@ public:
     bool UnfacetedPointsExist() const;
     void FindNextVertexAndMakeFacets();
 
+    // ---- Hull builder's sweep hint (geometry/ConvexHull.cpp) -----------
+    // For each working point (by its 16-bit number), the vertex numbers of
+    // the facet that last showed it outside the hull. The sweep after an
+    // insertion re-tests that facet first; a hint is always re-checked, so
+    // an absent or stale one only costs time. Empty outside hull building.
+    std::vector<std::uint64_t> hullSweepHint;
+
     // ---- Hull export (io/HullExport.cpp) -------------------------------
     void ExportBoxData();
 };

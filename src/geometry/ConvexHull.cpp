@@ -4,7 +4,9 @@
 // that have become interior.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -97,16 +99,61 @@ private:
     std::unordered_set<Point3DFloat, Hash, Equal> coords_;
 };
 
+// A facet's identity while the hull grows: its three vertex numbers. A
+// removed facet never comes back, since every new facet holds the point
+// just inserted.
+std::uint64_t FacetKey(const Side& s) {
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt1.number)) << 32 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt2.number)) << 16 |
+           static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt3.number));
+}
+constexpr std::uint64_t kNoFacet = ~std::uint64_t{0};
+
 // Removes every working point that is inside the hull (with the given
 // margin) without being one of its vertices; returns how many went.
+//
+// The answers are those of PointInBox and PointOnBox; only the work is
+// smaller. Both tests are pure, so the cheap vertex test goes first, and the
+// vertices kept at the end of the working set cost no facet walk. A waiting
+// point lies outside the facet set as soon as one facet rejects it, so the
+// facet that rejected it last time is tried first: it usually still exists.
 int DropInteriorPoints(BoundingBox& region, double margin) {
     std::vector<NumberedPt>& pts = region.hullPoints->pts;
     const std::size_t before = pts.size();
     const VertexCoordinates vertices(region);
-    // Both tests are pure, so the cheap vertex test goes first: the vertices
-    // kept at the end of the working set then cost no facet walk.
+
+    // The facet test of the sides box's own point test, facet by facet.
+    const std::vector<Side>& sides = region.sides;
+    const Point3DFloat offset = region.offset;
+    const double limit = kPi / 2 - margin;
+    auto rejects = [&](const Side& s, const Point3DFloat& p) {
+        return s.inVect.Angle(p - (s.pt1.point + offset)) > limit;
+    };
+    const bool plainFacetSet =
+        region.kind == kSidesBox && !region.inscribedBox && !region.exscribedBox;
+    std::unordered_map<std::uint64_t, std::size_t> facetAt;
+    if (plainFacetSet) {
+        facetAt.reserve(sides.size());
+        for (std::size_t i = 0; i < sides.size(); ++i) facetAt[FacetKey(sides[i])] = i;
+        region.hullSweepHint.resize(65536, kNoFacet);
+    }
+
+    auto outside = [&](const NumberedPt& p) {
+        if (!plainFacetSet) return !region.PointInBox(p.point, margin);
+        std::uint64_t& hint = region.hullSweepHint[static_cast<std::uint16_t>(p.number)];
+        if (hint != kNoFacet) {
+            auto known = facetAt.find(hint);
+            if (known != facetAt.end() && rejects(sides[known->second], p.point)) return true;
+        }
+        for (const Side& s : sides)
+            if (rejects(s, p.point)) {
+                hint = FacetKey(s);
+                return true;
+            }
+        return false;
+    };
     auto interior = [&](const NumberedPt& p) {
-        return !vertices.contains(p.point) && region.PointInBox(p.point, margin);
+        return !vertices.contains(p.point) && !outside(p);
     };
     // A stable compaction: the same survivors in the same order as removing
     // them one by one.
@@ -158,6 +205,7 @@ void BoundingBox::FindConvexHull() {
         volume = newVolume;
     }
     calc->setProgMessage("Finding Sides in convex hull... Found all sides.");
+    std::vector<std::uint64_t>().swap(hullSweepHint);
     if (prefs->outputHull) ExportBoxData();
 
     MakeAllInVects();
@@ -208,6 +256,7 @@ void BoundingBox::FindCenter() {
 
 void BoundingBox::FindInitialTetrahedron() {
     RequireFourCrystals(*this);
+    hullSweepHint.clear();
     NumPtArray& work = *hullPoints;
     work.Randomize(calc->shuffleRng);
 

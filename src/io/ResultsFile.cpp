@@ -175,11 +175,11 @@ void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, 
     progress(6);
 }
 
-void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short) {
+void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
     const CrystalArray& xls = *region->crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
     // Buffered: the file appears whole when `out` goes out of scope.
-    stringFile out(true, MakeCSDFilePath(region, kResultsFileKind));
+    stringFile out(true, MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
     out.putOneLine(LastPathComponent(datasetPath));
     out.putOneLine("Korvale v" + host->versionText());
     out.putOneLine(xls.description);

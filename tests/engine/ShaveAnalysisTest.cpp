@@ -366,9 +366,11 @@ TEST(ShaveAnalysis, ReducingStepsKeepTheirOwnReports) {
             "Korvale v1.0; Mean Cumulative CSD (CSD1); Shave iteration #" + std::to_string(k));
         EXPECT_TRUE(std::filesystem::exists(base + ".RegCSD"));
         EXPECT_TRUE(std::filesystem::exists(base + ".NNCSD"));
+        EXPECT_TRUE(std::filesystem::exists(base + ".Korvale"));
     }
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7_shave_3.MeanCSD")));
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7.MeanCSD")));
+    EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7.Korvale")));
     EXPECT_EQ(s.host.shaveMessages,
               (std::vector<std::string>{"Shave number 0", "Shave number 1", "Shave number 2"}));
 }

@@ -139,6 +139,44 @@ TEST_F(ConvexHullTest, FirstPointsInOnePlaneStillGiveAHullWithVolume) {
     }
 }
 
+TEST_F(ConvexHullTest, LatticePointsWithDuplicatesGiveTheirBox) {
+    // Many points lie exactly on faces and on the lines of edges, and some
+    // are duplicates of corners: rounding must not make them see facets.
+    for (int seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 gen(seed);
+        std::vector<Point3DFloat> pts;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < 4; ++k) pts.push_back({i * 0.1, j * 0.1, k * 0.1});
+        for (int d = 0; d < 12; ++d) pts.push_back(pts[gen() % pts.size()]);
+        pts.push_back(pts[63]);  // a corner twice
+        std::shuffle(pts.begin(), pts.end(), gen);
+        auto r = Hull(pts, seed);
+
+        const double side = 3 * 0.1;
+        EXPECT_NEAR(r->Volume(), side * side * side, 1e-12);
+        EXPECT_NEAR(DivergenceVolume(*r), side * side * side, 1e-12);
+        EXPECT_TRUE(IsClosedSurface(*r));
+        ExpectHoldsAll(*r, pts);
+    }
+}
+
+TEST_F(ConvexHullTest, SparseLatticeSubsetsGiveAClosedHullHoldingAll) {
+    for (int seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 gen(seed);
+        std::vector<Point3DFloat> pts;
+        for (int n = 0; n < 400; ++n)
+            pts.push_back({(gen() % 11) * 0.1, (gen() % 11) * 0.1, (gen() % 11) * 0.1});
+        auto r = Hull(pts, seed);
+        EXPECT_TRUE(IsClosedSurface(*r));
+        ExpectHoldsAll(*r, pts);
+        EXPECT_NEAR(r->Volume(), DivergenceVolume(*r), 1e-12);
+        for (int v : FacetVertexNumbers(*r)) EXPECT_LT(v, 400);
+    }
+}
+
 TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
     struct Case {
         const char* name;
