@@ -10,10 +10,14 @@
 // identity. Results depend on each difference, so neither is written in terms
 // of the other.
 #include <cmath>
+#include <vector>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
+#include "geometry/CellGrid.h"
 #include "geometry/NumericHelpers.h"
+#include "geometry/SideSet.h"
 #include "io/Format.h"
 #include "stats/Stats.h"
 
@@ -29,15 +33,18 @@ double CapVolume(double h, double r) { return kPi * h * h * (3 * r - h) / 3; }
 // one value above the tolerance would otherwise repeat for ever.
 constexpr int kMaxImpingementPasses = 1000;
 
-}  // namespace
-
-double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i, const Crystal& xl) {
+// The CorrectedXlVol rule over the crystals `candidates` names, in that
+// (index) order.
+template <class Candidates>
+double CutVolume(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i, const Crystal& xl,
+                 const Candidates& candidates) {
     const double r = xl.r;
     double V = kFourThirdsPi * r * r * r;
-    const std::size_t count = xls->size();
-    for (std::size_t n = 0; n < count && V > 0; ++n) {
+    for (const auto cn : candidates) {
+        if (!(V > 0)) break;
+        const auto n = static_cast<std::size_t>(cn);
         if (n == static_cast<std::size_t>(i)) continue;
-        const Crystal& other = xls->xls[n];
+        const Crystal& other = xls[n];
         const double rn = other.r;
         const double d = xl.center.Distance(other.center);
         if (!(rn + r > d)) continue;
@@ -64,11 +71,16 @@ double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t 
     return V < 0 ? 0 : V;
 }
 
-double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
+// The CorrectedCrystalVolume rule for crystal `self` over the candidates.
+template <class Candidates>
+double CutVolumeAbs(const std::vector<Crystal>& xls, std::size_t self, const Candidates& candidates) {
+    const Crystal& xl = xls[self];
     const double r = std::fabs(xl.r);
     double V = kFourPi * r * r * r / 3;
-    for (const Crystal& other : xls) {
-        if (&other == &xl) continue;
+    for (const auto cn : candidates) {
+        const auto n = static_cast<std::size_t>(cn);
+        if (n == self) continue;
+        const Crystal& other = xls[n];
         const double rn = std::fabs(other.r);
         const double d = xl.center.Distance(other.center);
         if (!(r + rn > d)) continue;
@@ -85,18 +97,101 @@ double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
     return V < 0 ? 0 : V;
 }
 
+// 0, 1, ..., n - 1.
+struct AllIndices {
+    std::size_t n;
+    struct It {
+        std::size_t k;
+        std::size_t operator*() const { return k; }
+        It& operator++() {
+            ++k;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return k != o.k; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
+double MaxSigned(const std::vector<Crystal>& xls) {
+    double m = -INFINITY;
+    for (const Crystal& xl : xls) m = std::fmax(m, xl.r);
+    return m;
+}
+
+double MaxAbs(const std::vector<Crystal>& xls) {
+    double m = 0;
+    for (const Crystal& xl : xls) m = std::fmax(m, std::fabs(xl.r));
+    return m;
+}
+
+}  // namespace
+
+double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i, const Crystal& xl) {
+    return CutVolume(stats, xls->xls, i, xl, AllIndices{xls->size()});
+}
+
+double CorrectedXlVolAmong(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i,
+                           const Crystal& xl, const std::vector<std::int32_t>& candidates) {
+    return CutVolume(stats, xls, i, xl, candidates);
+}
+
+void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls) {
+    // Only centres nearer than r + the largest radius can cut a crystal.
+    const double maxR = MaxSigned(xls);
+    CellGrid grid;
+    grid.Build(xls, TypicalSpacing(xls));
+    std::vector<std::int32_t> candidates;
+    for (std::size_t i = 0; i < xls.size(); ++i) {
+        Crystal& xl = xls[i];
+        candidates.clear();
+        // A crystal without a positive volume is never cut.
+        if (xl.r > 0) grid.CollectWithin(xl.center, xl.r + maxR, candidates);
+        xl.vact = CutVolume(stats, xls, static_cast<std::int16_t>(i), xl, candidates);
+    }
+}
+
+double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
+    // Identity: only an element of this array is skipped.
+    std::size_t self = xls.size();
+    if (!xls.empty() && &xl >= xls.data() && &xl < xls.data() + xls.size())
+        self = static_cast<std::size_t>(&xl - xls.data());
+    if (self == xls.size()) {
+        // A crystal from elsewhere: compared with every crystal here.
+        std::vector<Crystal> all = xls;
+        all.push_back(xl);
+        return CutVolumeAbs(all, all.size() - 1, AllIndices{xls.size()});
+    }
+    return CutVolumeAbs(xls, self, AllIndices{xls.size()});
+}
+
 void CrystalArray::CorrectForImpingement() {
     if (xls.empty()) return;
     const double maxErr = settings->impingementMaxErr / 100;
     const double meanErr = settings->impingementMeanErr / 100;
     const double N = static_cast<double>(xls.size());
     double previous = 0;
+    // The centres stay where they are; only the radii change.
+    const bool plain = engine && engine->straightforward;
+    CellGrid grid;
+    if (!plain) grid.Build(xls, TypicalSpacing(xls));
+    std::vector<std::int32_t> candidates;
     for (int pass = 1;; ++pass) {
         double sum = 0;
         bool allWithin = true;
         // Every cut volume of a pass sees the radii of the previous pass.
-        for (Crystal& xl : xls) {
-            const double V = CorrectedCrystalVolume(xl);
+        // Through the index only centres nearer than |r| + the largest |r|
+        // are visited; the others cannot overlap.
+        const double maxAbs = MaxAbs(xls);
+        for (std::size_t i = 0; i < xls.size(); ++i) {
+            Crystal& xl = xls[i];
+            double V;
+            if (plain) {
+                V = CutVolumeAbs(xls, i, AllIndices{xls.size()});
+            } else {
+                grid.CollectWithin(xl.center, std::fabs(xl.r) + maxAbs, candidates);
+                V = CutVolumeAbs(xls, i, candidates);
+            }
             if (V > 0) {
                 const double deficit = xl.vact - V;
                 xl.vext += deficit;
@@ -122,14 +217,21 @@ void CrystalArray::CorrectForImpingement() {
     }
 }
 
-int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, double F, double beta) {
+namespace {
+
+// The placement test of `candidate` against the crystals `candidates` names,
+// in that (index) order, stopping at the first failure.
+template <class Candidates>
+int Intersects(const std::vector<Crystal>& xls, const PrefStruct& settings, const Crystal& candidate,
+               bool placement, double F, double beta, const Candidates& candidates) {
     const double r = candidate.r;
-    const bool dc = settings->makeDCEnv;
+    const bool dc = settings.makeDCEnv;
     // The diffusion-controlled spacing limit scales the radius difference.
     auto dcLimit = [&](double rn) { return std::pow(F, -0.3333333333333333) * std::fabs(rn - r) * beta; };
 
-    if (!settings->observabilityFilter || !placement) {
-        for (const Crystal& other : xls) {
+    if (!settings.observabilityFilter || !placement) {
+        for (const auto cn : candidates) {
+            const Crystal& other = xls[static_cast<std::size_t>(cn)];
             const double rn = other.r;
             const double d = candidate.center.Distance(other.center);
             const double limit = dc ? dcLimit(rn) : std::fabs(rn - r);
@@ -138,9 +240,10 @@ int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, do
         return 0;
     }
 
-    const double a1 = settings->crit1Factor;
-    const double a2 = settings->crit2Factor;
-    for (const Crystal& other : xls) {
+    const double a1 = settings.crit1Factor;
+    const double a2 = settings.crit2Factor;
+    for (const auto cn : candidates) {
+        const Crystal& other = xls[static_cast<std::size_t>(cn)];
         const double rn = other.r;
         const double d = candidate.center.Distance(other.center);
         if (dc) {
@@ -156,6 +259,76 @@ int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, do
         if (rS * a2 > rL + d + rS) return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, double F, double beta) {
+    return Intersects(xls, *settings, candidate, placement, F, beta, AllIndices{xls.size()});
+}
+
+int CrystalIntersectsIndexed(const CrystalArray& xls, PlacementIndex& index,
+                             const Crystal& candidate, bool placement, double F, double beta) {
+    const PrefStruct& settings = *xls.settings;
+    // Every failure needs a centre distance of at most |rn| + |r| (the
+    // spacing rule scales that bound); a bound that is not a number scans
+    // everything.
+    double reach = index.MaxAbsRadius() + std::fabs(candidate.r);
+    if (settings.makeDCEnv) reach = std::pow(F, -0.3333333333333333) * reach * beta;
+    std::vector<std::int32_t>& candidates = index.Scratch();
+    index.Grid().CollectWithin(candidate.center, reach, candidates);
+    return Intersects(xls.xls, settings, candidate, placement, F, beta, candidates);
+}
+
+void PlacementIndex::Reset(CrystalArray& xls, const SideSet& shape, double maxAbsR, std::size_t expected) {
+    xls.Clear();
+    maxAbs_ = 0;
+    Point3DFloat low, high;
+    ShapeBox(shape, low, high);
+    // Cells about the largest overlap distance, but not much finer than the
+    // crystals' spacing.
+    const Point3DFloat e = high - low;
+    const double volume = e.x * e.y * e.z;
+    const double spacing =
+        volume > 0 && expected > 0 ? std::cbrt(volume / static_cast<double>(expected)) : 0;
+    grid_.Reset(low, high, std::fmax(maxAbsR, 0.5 * spacing), expected);
+}
+
+void PlacementIndex::Push(CrystalArray& xls, const Crystal& xl) {
+    grid_.Insert(static_cast<std::int32_t>(xls.xls.size()), xl.center);
+    maxAbs_ = std::fmax(maxAbs_, std::fabs(xl.r));
+    xls.PushXl(xl);
+}
+
+void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
+    const Point3DFloat c = shape.center.point;
+    switch (shape.kind) {
+        case kCubeBox: {
+            const Point3DFloat half(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
+            low = c - half;
+            high = c + half;
+            return;
+        }
+        case kRPBox:
+            low = c - shape.dimensions / 2;
+            high = c + shape.dimensions / 2;
+            return;
+        case kCylBox:
+            low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
+            high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
+            return;
+        default:
+            break;
+    }
+    low = Point3DFloat(INFINITY, INFINITY, INFINITY);
+    high = -low;
+    for (const Side& side : shape.sides)
+        for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
+            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y), std::fmin(low.z, v->point.z)};
+            high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
+                    std::fmax(high.z, v->point.z)};
+        }
+    if (shape.sides.empty()) low = high = c;
 }
 
 }  // namespace korvale

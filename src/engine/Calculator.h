@@ -49,6 +49,9 @@ public:
     // The generator of ShuffleArray, kept apart so shuffles do not shift the
     // main sequence; reseeded with `seed` at the start of each file as well.
     Rand48 shuffleRng;
+    // Use the plain all-pairs scans instead of the spatial index (the slow
+    // reference the indexed searches are checked against; same results).
+    bool straightforward = false;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

@@ -9,7 +9,11 @@
 namespace korvale {
 
 std::string HullExportBase(const std::string& datasetPath) {
-    const std::size_t dot = datasetPath.find('.');
+    // Only the file name is cut at its first "."; a dot in a folder name (or a
+    // relative path such as "./run7.Int") must not move the export elsewhere.
+    const std::size_t slash = datasetPath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = datasetPath.find('.', nameStart);
     return dot == std::string::npos ? datasetPath : datasetPath.substr(0, dot);
 }
 

@@ -3,9 +3,9 @@
 
 namespace korvale {
 
-// The hull export is named after the dataset's path cut just before its
-// first "." (searched from the start of the whole path, so a dot in a folder
-// name cuts there). A path without any dot is taken whole.
+// The hull export is named after the dataset's path with its file name cut
+// just before the name's first "." ("/a.b/run7.v2.Int" -> "/a.b/run7"). A
+// file name without any dot is taken whole.
 std::string HullExportBase(const std::string& datasetPath);
 
 // The export's path: the base followed by "_bbox.txt".

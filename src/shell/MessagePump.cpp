@@ -46,7 +46,6 @@ void MessagePump::close() {
 }
 
 bool MessagePump::holding() {
-    return false;
     if (ModalSession::active()) return true;
     // Dialogs opened by Qt itself count as modal sessions too.
     QWidget* modal = QApplication::activeModalWidget();

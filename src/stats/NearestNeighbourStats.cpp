@@ -10,6 +10,7 @@
 #include "engine/Calculator.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/Bounds.h"
+#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/Stats.h"
@@ -22,36 +23,95 @@ double Calculator::NearestSideHoleDist(BoundingBox* region, HoleSet* holes, cons
     return d;
 }
 
+namespace {
+
+// The neighbour rule for crystal i over the candidates j (in index order):
+// the nearest positive-radius centre nearer than the border (ties keep the
+// lower index) and the smallest gap between the spheres, the border included.
+template <class Candidates>
+void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border, const Candidates& candidates) {
+    Crystal& xl = xls[i];
+    std::int16_t nearest = kNoNeighbour;
+    double best = border * border;  // squared distance of the best candidate
+    double gap = border;
+    for (const auto cj : candidates) {
+        const auto j = static_cast<std::size_t>(cj);
+        const Crystal& other = xls[j];
+        if (j == i || !(other.r > 0)) continue;
+        const double dx = other.center.x - xl.center.x;
+        const double dy = other.center.y - xl.center.y;
+        const double dz = other.center.z - xl.center.z;
+        const double dsq = dx * dx + dy * dy + dz * dz;
+        // Strict comparisons: ties keep the lower index.
+        if (dsq < best) {
+            nearest = static_cast<std::int16_t>(j);
+            best = dsq;
+        }
+        const double g = std::sqrt(dsq) - xl.r - other.r;
+        if (g < gap) gap = g;
+    }
+    xl.near = nearest;
+    xl.dist = std::sqrt(best);
+    xl.edgeToEdge = gap;
+}
+
+// 0, 1, ..., n - 1: every crystal is a candidate.
+struct AllIndices {
+    std::size_t n;
+    struct It {
+        std::size_t k;
+        std::size_t operator*() const { return k; }
+        It& operator++() {
+            ++k;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return k != o.k; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
+}  // namespace
+
 void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
     std::vector<Crystal>& xls = region->crystals->xls;
     const std::size_t n = xls.size();
     setupProgress("Calculating Nearest Neighbors...", nullptr, nullptr, nullptr, -1, 0,
                   static_cast<double>(n) - 1, 0, false);
+    if (straightforward) {
+        for (std::size_t i = 0; i < n; ++i) {
+            progress(static_cast<double>(i));
+            FindNeighbour(xls, i, NearestSideHoleDist(region, holes, xls[i].center), AllIndices{n});
+        }
+        return;
+    }
+
+    // Only crystals with a positive radius can be neighbours. A crystal's
+    // result can change only through centres nearer than its border or than
+    // the nearest neighbour, and through gaps smaller than those bounds; the
+    // candidates within that reach, in index order, give the full scan's
+    // result.
+    double maxR = 0;
+    for (const Crystal& xl : xls)
+        if (xl.r > maxR) maxR = xl.r;
+    CellGrid grid;
+    grid.Build(xls, TypicalSpacing(xls), [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    std::vector<std::int32_t> candidates;
     for (std::size_t i = 0; i < n; ++i) {
         progress(static_cast<double>(i));
-        Crystal& xl = xls[i];
-        double border = NearestSideHoleDist(region, holes, xl.center);
-        std::int16_t nearest = kNoNeighbour;
-        double best = border * border;  // squared distance of the best candidate
-        double gap = border;
-        for (std::size_t j = 0; j < n; ++j) {
-            const Crystal& other = xls[j];
-            if (j == i || !(other.r > 0)) continue;
-            const double dx = other.center.x - xl.center.x;
-            const double dy = other.center.y - xl.center.y;
-            const double dz = other.center.z - xl.center.z;
-            const double dsq = dx * dx + dy * dy + dz * dz;
-            // Strict comparisons: ties keep the lower index.
-            if (dsq < best) {
-                nearest = static_cast<std::int16_t>(j);
-                best = dsq;
-            }
-            const double g = std::sqrt(dsq) - xl.r - other.r;
-            if (g < gap) gap = g;
+        const Crystal& xl = xls[i];
+        const double border = NearestSideHoleDist(region, holes, xl.center);
+        double bestBound = border * border, gapBound = border;
+        std::int32_t nn = -1;
+        const double nnSquared = grid.NearestSquared(xl.center, static_cast<std::int32_t>(i), nn);
+        if (nn >= 0) {
+            bestBound = std::min(bestBound, nnSquared);
+            gapBound = std::min(gapBound, std::sqrt(nnSquared) - xl.r - xls[static_cast<std::size_t>(nn)].r);
         }
-        xl.near = nearest;
-        xl.dist = std::sqrt(best);
-        xl.edgeToEdge = gap;
+        // Not a number (a border that is not one) scans everything.
+        const double reach = std::max(std::sqrt(bestBound), gapBound + xl.r + maxR);
+        grid.CollectWithin(xl.center, reach, candidates);
+        FindNeighbour(xls, i, border, candidates);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/CFloatArray.h"
@@ -117,6 +118,9 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     setupProgress("Computing spherical quadrat test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
                   false);
     CFloatArray chiSquares;
+    // The index over the centres, with cells about the sphere's size.
+    CellGrid grid;
+    if (!straightforward) grid.Build(xls, rho);
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
     Point3DFloat centre;
     for (int rep = 0; rep < reps; ++rep) {
@@ -125,10 +129,14 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         for (int k = 0; k < prefs->quadratNumPlacings; ++k) {
             if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
             long inside = 0;
-            for (const Crystal& xl : xls) {
-                const double dx = xl.center.x - centre.x, dy = xl.center.y - centre.y,
-                             dz = xl.center.z - centre.z;
+            auto count = [&](std::int32_t, const Point3DFloat& c) {
+                const double dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
                 if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
+            };
+            if (straightforward) {
+                for (const Crystal& xl : xls) count(0, xl.center);
+            } else {
+                grid.VisitCube(centre, grid.Slack(rho), count, true);
             }
             ++classCounts[static_cast<std::size_t>(std::min<long>(inside, q))];
         }
@@ -160,6 +168,8 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
     const int placings = prefs->RPNumPlacings;
     setupProgress("Computing random point test...", nullptr, nullptr, nullptr, -1, 0, reps, 0, false);
     const double lambda = stats->intensity;
+    CellGrid grid;
+    if (!straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
     for (int rep = 1; rep <= reps; ++rep) {
         progress(rep - 1);
@@ -172,7 +182,9 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
                         "Can't do the random point test on this sample.  No random point could be "
                         "found that lies nearer to a crystal centre than to the sample's border.");
                 const Point3DFloat p = Get3DRandPt(*region, holes);
-                const double d = NearestCentreDist(xls, p);
+                std::int32_t nearest = -1;
+                const double d = straightforward ? NearestCentreDist(xls, p)
+                                                 : std::sqrt(grid.NearestSquared(p, -1, nearest));
                 if (d > NearestSideHoleDist(region, holes, p)) continue;
                 sum += d * d * d;
                 break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
@@ -115,6 +116,7 @@ void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
     const std::size_t n = xls.size();
     setupProgress("Computing volumes...", nullptr, nullptr, nullptr, -1, 0, static_cast<double>(n), 0,
                   false);
+    const bool indexed = !straightforward && stats->growthType != 6;
     for (std::size_t i = 0; i < n; ++i) {
         progress(static_cast<double>(i));
         Crystal& xl = xls.xls[i];
@@ -122,9 +124,11 @@ void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
         xl.vext = kFourThirdsPi * a * a * a;
         if (stats->growthType == 6)
             xl.vact = xl.vext;
-        else
+        else if (!indexed)
             xl.vact = CorrectedXlVol(stats, &xls, static_cast<std::int16_t>(i), xl);
     }
+    // The same cut volumes, each from the neighbours near enough to cut it.
+    if (indexed) IndexedCutVolumes(stats, xls.xls);
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #include "stats/VolumeFraction.h"
 
+#include <cmath>
 #include <vector>
 
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 
 namespace korvale {
@@ -46,6 +48,31 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
     const CrystalArray& xls = *region.crystals;
     if (!xls.VerifyList()) throw MessageError("Unable to verify crystal list in GetVolumeFraction");
 
+    // The index finds every covering crystal as long as none is larger than
+    // the search distance (a covering centre is then nearer than that). A
+    // covering crystal that also passes the sorted list's window tests is
+    // one the list offers too; when rounding leaves that in doubt the list
+    // decides. Larger crystals (or a request for the plain scan) use the list.
+    bool indexed = !calc.straightforward && xls.size() > 0;
+    for (const Crystal& xl : xls.xls)
+        if (xl.r > 0 && !(xl.r <= searchDist)) indexed = false;
+    CellGrid grid;
+    if (indexed) grid.Build(xls.xls, searchDist > 0 ? searchDist : TypicalSpacing(xls.xls));
+    auto isCovered = [&](const Point3DFloat& q) {
+        if (!indexed) return Covered(xls, q, searchDist);
+        bool listed = false, doubtful = false;
+        grid.VisitCube(q, grid.Slack(searchDist), [&](std::int32_t index, const Point3DFloat& c) {
+            if (listed || !(xls.xls[static_cast<std::size_t>(index)].r > q.Distance(c))) return;
+            if (q.x - searchDist <= c.x && c.x <= q.x + searchDist &&
+                searchDist > std::fabs(c.y - q.y) && searchDist > std::fabs(c.z - q.z))
+                listed = true;
+            else
+                doubtful = true;
+        });
+        if (listed) return true;
+        return doubtful ? Covered(xls, q, searchDist) : false;
+    };
+
     std::int32_t covered = 0;
     Point3DFloat p;
     if (c >= kPointsPerBatch) {
@@ -54,7 +81,7 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
             calc.StopCheck();
             for (std::int32_t k = 0; k < kPointsPerBatch; ++k) {
                 region.RandPtInPrimitiveNotHole(p, holes);
-                if (Covered(xls, p, searchDist)) ++covered;
+                if (isCovered(p)) ++covered;
             }
         }
     } else {
@@ -64,7 +91,7 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
             "Bad Monte Caro Value", nullptr, -1, 5);
         for (std::int32_t k = 1; k <= c; ++k) {
             region.RandPtInPrimitiveNotHole(p, holes);
-            if (Covered(xls, p, searchDist)) ++covered;
+            if (isCovered(p)) ++covered;
             calc.progress(k);
             calc.StopCheck();
         }

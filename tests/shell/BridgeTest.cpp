@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -108,15 +109,18 @@ TEST(Bridge, RequestWaitsWhileAModalSessionRuns) {
 
 TEST(Bridge, LoopNestedInAMessageServesNothing) {
     MessagePump pump;
-    std::atomic<bool> answered{false};
+    std::atomic<bool> answered{false}, nestedLoopRuns{false};
     bool answeredDuringNestedLoop = true;
     std::thread worker([&] {
         pump.post([&] {
             QEventLoop loop;
-            QTimer::singleShot(150, &loop, &QEventLoop::quit);
+            QTimer::singleShot(0, [&] { nestedLoopRuns = true; });
+            QTimer::singleShot(200, &loop, &QEventLoop::quit);
             loop.exec();
             answeredDuringNestedLoop = answered;
         });
+        // Asked while the message's own loop runs.
+        while (!nestedLoopRuns) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         pump.request<bool>([] { return true; });
         answered = true;
     });

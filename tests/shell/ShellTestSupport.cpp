@@ -6,10 +6,12 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "engine/SettingsTable.h"
+#include "shell/ModalSession.h"
 #include "store/SettingsStore.h"
 
 namespace korvale::testing {
@@ -25,10 +27,56 @@ public:
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setQuitOnLastWindowClosed(false);
         QLoggingCategory::setFilterRules(QStringLiteral("korvale.*.info=false"));
+        previousHandler_ = qInstallMessageHandler(&QtEnvironment::FilterMessages);
+        watchdog_ = std::make_unique<QTimer>();
+        QObject::connect(watchdog_.get(), &QTimer::timeout, [this] { EndForgottenSessions(); });
+        watchdog_->start(1000);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        watchdog_.reset();
+        app_.reset();
+    }
 
 private:
+    // The offscreen platform's remarks on what it cannot do are noise here.
+    static void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+        if (previousHandler_) previousHandler_(type, context, text);
+    }
+
+    // A test whose script failed would otherwise wait forever in an alert
+    // or a paused progress window: end those after a while and fail.
+    void EndForgottenSessions() {
+        QWidget* modal = QApplication::activeModalWidget();
+        QPushButton* resume = nullptr;
+        if (!modal && ModalSession::active()) {
+            // A paused progress window: its Pause button reads "Resume".
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (QPushButton* b : top->findChildren<QPushButton*>())
+                    if (b->text() == QLatin1String("Resume")) resume = b;
+            modal = resume;
+        }
+        if (modal != lastModal_) {
+            lastModal_ = modal;
+            modalSince_.start();
+            return;
+        }
+        if (!modal || modalSince_.elapsed() < 10000) return;
+        ADD_FAILURE() << "a modal session was left open; ending it";
+        if (resume)
+            resume->click();
+        else if (auto* box = qobject_cast<QMessageBox*>(modal); box && !box->buttons().isEmpty())
+            box->buttons().first()->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        lastModal_ = nullptr;
+    }
+
+    static inline QtMessageHandler previousHandler_ = nullptr;
+    std::unique_ptr<QTimer> watchdog_;
+    QWidget* lastModal_ = nullptr;
+    QElapsedTimer modalSince_;
+
     int argc_ = 1;
     char name_[16] = "test_shell";
     char* argv_[2] = {name_, nullptr};
@@ -94,7 +142,18 @@ Script& Script::run(std::function<void()> fn) {
     });
 }
 
-Script& Script::waitFor(std::function<bool()> cond) { return step(std::move(cond)); }
+Script& Script::waitFor(std::function<bool()> cond, int timeoutMs) {
+    // A condition that never comes fails the test instead of hanging it
+    // inside a modal session nobody would end.
+    auto clock = std::make_shared<QElapsedTimer>();
+    return step([clock, timeoutMs, cond = std::move(cond)] {
+        if (!clock->isValid()) clock->start();
+        if (cond()) return true;
+        if (clock->elapsed() < timeoutMs) return false;
+        ADD_FAILURE() << "a script step waited " << timeoutMs << " ms in vain";
+        return true;
+    });
+}
 
 Script& Script::waitMs(int ms) {
     auto clock = std::make_shared<QElapsedTimer>();
@@ -114,9 +173,13 @@ Script& Script::click(std::function<QAbstractButton*()> button) {
 
 Script& Script::clickAlertButton(const QString& text) {
     waitFor([] { return ActiveMessageBox() != nullptr; });
-    return click([text]() -> QAbstractButton* {
+    return run([text] {
         QMessageBox* box = ActiveMessageBox();
-        return box ? ButtonNamed(box, text) : nullptr;
+        QAbstractButton* button = box ? ButtonNamed(box, text) : nullptr;
+        if (button)
+            QTimer::singleShot(0, button, &QAbstractButton::click);
+        else
+            ADD_FAILURE() << "no alert button " << text.toStdString();
     });
 }
 

@@ -36,7 +36,7 @@ public:
     // A step returns true when it is done; the next step starts then.
     Script& step(std::function<bool()> fn);
     Script& run(std::function<void()> fn);
-    Script& waitFor(std::function<bool()> cond);
+    Script& waitFor(std::function<bool()> cond, int timeoutMs = 5000);
     Script& waitMs(int ms);
     Script& click(std::function<QAbstractButton*()> button);
     Script& clickAlertButton(const QString& text);
