@@ -115,6 +115,14 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     runCommand->add_flag("--save-simulations", run.host.saveSimulations,
                          "Also write every envelope simulation as an Integrate file");
     runCommand->add_flag("--quiet", run.host.quiet, "No progress output");
+    runCommand
+        ->add_option("--jobs", run.jobs,
+                     "Analyse up to N datasets at the same time (default: the number of "
+                     "processor cores)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 1024).description(""));
+    runCommand->add_flag("--reference-algorithms", run.referenceAlgorithms,
+                         "use the straightforward algorithms (for verification; slow)");
     runCommand->footer(kRunFooter);
 
     // korvale settings

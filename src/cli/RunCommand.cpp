@@ -86,6 +86,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     bool completed = false;
     try {
         Calculator calc(nullptr, &host, &prefs);
+        calc.straightforward = request.referenceAlgorithms;
         completed = calc.runAnalysis(request.datasets, request.holes);
     } catch (...) {
         // Whatever the engine did not anticipate ends the run with one alert.

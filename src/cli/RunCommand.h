@@ -15,6 +15,10 @@ struct RunRequest {
     std::vector<std::string> sets;  // "KEY=VALUE", in command-line order
     std::string settingsFile;       // empty: none
     TerminalHostOptions host;
+    // Files analysed at the same time (0: one per processor core).
+    int jobs = 0;
+    // Use the straightforward all-pairs algorithms instead of the indexed ones.
+    bool referenceAlgorithms = false;
 };
 
 // The per-run overrides, key to text: first the keys of the INI file (if

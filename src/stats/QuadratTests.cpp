@@ -129,14 +129,14 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         for (int k = 0; k < prefs->quadratNumPlacings; ++k) {
             if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
             long inside = 0;
-            auto count = [&](std::int32_t, const Point3DFloat& c) {
+            auto tally = [&](std::int32_t, const Point3DFloat& c) {
                 const double dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
                 if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
             };
             if (straightforward) {
-                for (const Crystal& xl : xls) count(0, xl.center);
+                for (const Crystal& xl : xls) tally(0, xl.center);
             } else {
-                grid.VisitCube(centre, grid.Slack(rho), count, true);
+                grid.VisitCube(centre, grid.Slack(rho), tally, true);
             }
             ++classCounts[static_cast<std::size_t>(std::min<long>(inside, q))];
         }

@@ -374,6 +374,24 @@ TEST(GoodSimulation, MatchingShiftsEveryRadiusAlike) {
     EXPECT_NEAR(GetVolumeFraction(*region, xls.xls[0].r, -1, nullptr), target, 2 * 0.1 * target);
 }
 
+// With no tolerance at all a Monte Carlo fraction (a multiple of 1/1000)
+// never equals a target between two multiples: the matching would step for
+// ever and ends with an error instead.
+TEST(GoodSimulation, MatchingThatCannotConvergeEndsWithAnError) {
+    Engine e;
+    e.prefs.matchVF = true;
+    e.prefs.VFPercent = 0;
+    e.prefs.MCReps = 1000;
+    e.prefs.observabilityFilter = false;
+    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    try {
+        MakeGoodRandomSimulation(*region, nullptr, Radii(10, 0.3), 0.0123456, false);
+        FAIL() << "the matching ended";
+    } catch (const MessageError& err) {
+        EXPECT_NE(std::string(err.what()).find("Couldn't match the volume fraction"), std::string::npos);
+    }
+}
+
 // ---- Whole envelope runs through the driver -------------------------------
 
 // A stated-prism dataset of 60 crystals in a 3 cm cube.
