@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "crystals/CrystalArray.h"
@@ -111,12 +112,32 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
     return result;
 }
 
-bool Calculator::reduceDataInFile(const std::string& path, const std::string& holesPath) {
+bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
+                             const std::function<void()>& body) {
     ReseedGenerators();
-    OpenLog(path, "_Log.txt");
-    // Everything of the file lives in this scope and is released before the
-    // log closes, whatever ends the file.
+    OpenLog(path, logSuffix);
+    // Everything the body opens lives in its own scope and is released before
+    // the log closes, whatever ends the file.
     try {
+        body();
+    } catch (int) {
+        CloseLog();
+        return false;
+    } catch (const MessageError& e) {
+        log(e.what());
+        postError(e.what(), "Korvale Error", nullptr, -1, -1);
+        CloseLog();
+        return false;
+    } catch (...) {
+        CloseLog();
+        throw;
+    }
+    CloseLog();
+    return true;
+}
+
+bool Calculator::reduceDataInFile(const std::string& path, const std::string& holesPath) {
+    return ProcessFile(path, "_Log.txt", [&] {
         std::string reading = "Reading data file: " + path;
         setupProgress(reading.c_str(), nullptr, nullptr, nullptr, -1, -1, -1, -1, true);
         log(reading + "\n");
@@ -133,20 +154,7 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
         StopCheck();
         reduceOneDataset(&region, holes.get());
         StopCheck();
-    } catch (int) {
-        CloseLog();
-        return false;
-    } catch (const MessageError& e) {
-        log(e.what());
-        postError(e.what(), "Korvale Error", nullptr, -1, -1);
-        CloseLog();
-        return false;
-    } catch (...) {
-        CloseLog();
-        throw;
-    }
-    CloseLog();
-    return true;
+    });
 }
 
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {

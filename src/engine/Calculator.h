@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,12 @@ public:
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);
+    // One dataset file under the file handlers' policy: reseeds, opens the
+    // run log, runs the body; a thrown integer (a stop) or message text ends
+    // the file with false (the message logged and shown in a "Korvale Error"
+    // alert); the log is closed in every case.
+    bool ProcessFile(const std::string& path, const char* logSuffix,
+                     const std::function<void()>& body);
 
     // ---- Stages (each defined in the file of its subsystem) ------------
     // geometry/PrimitiveFitting.cpp

@@ -183,11 +183,7 @@ bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
 }
 
 bool Calculator::shaveAndReduceData(const std::string& path) {
-    ReseedGenerators();
-    OpenLog(path, "_log");
-    // Everything of the file lives in this scope and is released before the
-    // log closes, whatever ends the file.
-    try {
+    return ProcessFile(path, "_log", [&] {
         stringFile dataset(false, path);
         BoundingBox source(this, dataset);
         StopCheck();
@@ -210,20 +206,7 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
                 StopCheck();
             }
         }
-    } catch (int) {
-        CloseLog();
-        return false;
-    } catch (const MessageError& e) {
-        log(e.what());
-        postError(e.what(), "Korvale Error", nullptr, -1, -1);
-        CloseLog();
-        return false;
-    } catch (...) {
-        CloseLog();
-        throw;
-    }
-    CloseLog();
-    return true;
+    });
 }
 
 }  // namespace korvale
