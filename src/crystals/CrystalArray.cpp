@@ -23,18 +23,11 @@ void CrystalArray::Clear() {
 
 void CrystalArray::Copy(const CrystalArray& source) {
     Clear();
-    file = source.file;
-    description = source.description;
-    statedVolume = source.statedVolume;
-    boundsKind = source.boundsKind;
-    boundsLow = source.boundsLow;
-    boundsHigh = source.boundsHigh;
+    InitXlArray(source);
     cylCentre = source.cylCentre;
     cylRadius = source.cylRadius;
     cylHeight = source.cylHeight;
     statedCount = source.statedCount;
-    growthType = source.growthType;
-    nuclProb = source.nuclProb ? std::make_unique<nuclProbType>(*source.nuclProb) : nullptr;
     xList = source.xList;
     xls = source.xls;
 }
