@@ -11,11 +11,12 @@ namespace korvale {
 
 AlertContent ResolveAlert(const AlertSpec& spec) {
     AlertContent content;
-    content.text = spec.title && !spec.title->isEmpty() ? *spec.title
-                                                         : QStringLiteral("Korvale Error");
+    content.text =
+        spec.title && !spec.title->isEmpty() ? *spec.title : QStringLiteral("Korvale Error");
     content.informativeText = spec.message.value_or(QString());
     content.buttons = spec.buttons;
-    if (content.buttons.isEmpty()) content.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    if (content.buttons.isEmpty())
+        content.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
     // Like the system alert this stands for, the first button answers Return
     // unless another one is named.
     content.defaultIndex = spec.defaultButton >= 0 && spec.defaultButton < content.buttons.size()

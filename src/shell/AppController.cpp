@@ -82,7 +82,8 @@ void AppController::awakeFromNib() {
 }
 
 void AppController::openFiles(const QStringList& files) {
-    qCInfo(lcShell).noquote() << QStringLiteral("Got these files:(%1)").arg(files.join(QStringLiteral(", ")));
+    qCInfo(lcShell).noquote()
+        << QStringLiteral("Got these files:(%1)").arg(files.join(QStringLiteral(", ")));
     mFilesToOpen_ = files;
     mFilesAreFromAE_ = true;
     showSettingsWindow();
@@ -104,8 +105,8 @@ void AppController::showOpenPanel(bool multiple, const QString& title, const QSt
     panel->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     // Integrate files are plain text, often without an extension.
-    panel->setNameFilters({QStringLiteral("Integrate files (*.Int *.txt *.text)"),
-                           QStringLiteral("All files (*)")});
+    panel->setNameFilters(
+        {QStringLiteral("Integrate files (*.Int *.txt *.text)"), QStringLiteral("All files (*)")});
     if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
         auto* label = new QLabel(message, panel);
         label->setWordWrap(true);
@@ -131,11 +132,13 @@ void AppController::filesChosen(const QStringList& files) {
 }
 
 void AppController::loadHolesFile() {
-    showOpenPanel(false, QStringLiteral("Choose Holes File"),
-                  QStringLiteral("Choose an integrate file containing regions to be omitted from calculation."),
-                  [this](const QStringList& files) {
-                      if (!files.isEmpty()) holesFileChosen(files.first());
-                  });
+    showOpenPanel(
+        false, QStringLiteral("Choose Holes File"),
+        QStringLiteral(
+            "Choose an integrate file containing regions to be omitted from calculation."),
+        [this](const QStringList& files) {
+            if (!files.isEmpty()) holesFileChosen(files.first());
+        });
 }
 
 void AppController::holesFileChosen(const QString& path) {
@@ -151,7 +154,8 @@ void AppController::removeHolesFile() {
 void AppController::runAnalysis() {
     if (holesFile_ && mFilesToOpen_.size() > 1) {
         AlertSpec spec;
-        spec.message = QStringLiteral("You cannot have a holes file selected during batch processing.");
+        spec.message =
+            QStringLiteral("You cannot have a holes file selected during batch processing.");
         RunAlert(spec, mainWindow_);
         return;
     }
@@ -185,7 +189,8 @@ void AppController::adjustShaveUISettings() {
     }
     if (controls.shaveText) mainWindow_->shaveText->setText(*controls.shaveText);
     for (const char* key : {"shaveXYZ", "maxAspectRatio"})
-        if (SettingEditor* editor = panels.editor(key)) editor->setEnabled(controls.aspectControlsEnabled);
+        if (SettingEditor* editor = panels.editor(key))
+            editor->setEnabled(controls.aspectControlsEnabled);
 }
 
 void AppController::showSettingsWindow() {
@@ -210,8 +215,8 @@ void AppController::setMediatorDOServer() {
 void AppController::setupProgress(const std::optional<QString>& progMessage,
                                   const std::optional<QString>& shaveMessage,
                                   const std::optional<QString>& envMessage,
-                                  const std::optional<QString>& title, short increments,
-                                  double min, double max, double cur, bool indeterminate) {
+                                  const std::optional<QString>& title, short increments, double min,
+                                  double max, double cur, bool indeterminate) {
     qCInfo(lcShell) << "setting up progress window.";
     ProgressController* ctl = theProgressCtl_.get();
     if (!ctl) return;
@@ -255,6 +260,8 @@ void AppController::runEnded(bool completed) {
         setupProgress(QStringLiteral("Calculations complete!"), QStringLiteral(" "),
                       QStringLiteral(" "), QStringLiteral("Korvale Done"), -1, 0, 1, 1, false);
         if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
+        // Quitting closes every window; the finished run's window lets it.
+        if (theProgressCtl_) theProgressCtl_->window()->closable = true;
         emit runFinished(true);
         emit quitRequested();
         return;

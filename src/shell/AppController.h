@@ -28,7 +28,7 @@ class WorkerThread;
 // thread: its messages become progress-window updates, alerts and answers.
 class AppController : public QObject, public ShellHost {
     Q_OBJECT
-public:
+  public:
     // Starts the worker thread; Begin is enabled once it has announced itself.
     AppController(std::unique_ptr<SettingsStore> store, EngineFactory factory,
                   QObject* parent = nullptr);
@@ -95,13 +95,13 @@ public:
     const QStringList& filesToOpen() const { return mFilesToOpen_; }
     const std::optional<QString>& holesFile() const { return holesFile_; }
 
-signals:
+  signals:
     // A completed run asks the program to quit.
     void quitRequested();
     // A run ended (after the window changes of its end).
     void runFinished(bool completed);
 
-private:
+  private:
     void showOpenPanel(bool multiple, const QString& title, const QString& message,
                        std::function<void(const QStringList&)> done);
     QWidget* alertParent() const;

@@ -62,8 +62,10 @@ int BridgeHost::postError(const char* message, const char* title,
                           double dismissIn) {
     QStringList titles;
     for (const std::string& b : buttons) titles << QString::fromStdString(b);
-    return ask<int>([shell = shell_, m = Text(message), t = Text(title), titles, defaultButton,
-                     dismissIn] { return shell->postError(m, t, titles, defaultButton, dismissIn); });
+    return ask<int>(
+        [shell = shell_, m = Text(message), t = Text(title), titles, defaultButton, dismissIn] {
+            return shell->postError(m, t, titles, defaultButton, dismissIn);
+        });
 }
 
 bool BridgeHost::shouldStopCalculating() {

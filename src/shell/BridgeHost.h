@@ -18,7 +18,7 @@ class ShellHost;
 // answers yes and every other request throws the stop code, so a running
 // engine winds down the way a stopped run does.
 class BridgeHost : public Host {
-public:
+  public:
     BridgeHost(MessagePump* pump, ShellHost* shell);
 
     // Host
@@ -46,7 +46,7 @@ public:
     std::optional<QString> getHolesFile();
     void runEnded(bool completed);
 
-private:
+  private:
     template <typename R, typename F>
     R ask(F&& fn);
 

@@ -7,14 +7,13 @@ namespace korvale {
 namespace {
 
 class CalculatorRun : public EngineRun {
-public:
+  public:
     CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {}
-    bool runAnalysis(const std::vector<std::string>& paths,
-                     const std::string& holesPath) override {
+    bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);
     }
 
-private:
+  private:
     Calculator calc_;
 };
 

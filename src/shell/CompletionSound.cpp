@@ -1,8 +1,8 @@
 #include "shell/CompletionSound.h"
 
 #ifdef KORVALE_HAVE_SOUND
-#include <QEventLoop>
 #include <QAudioDevice>
+#include <QEventLoop>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QTimer>

@@ -12,7 +12,7 @@ namespace korvale {
 // The engine of one run as the worker sees it. The program's engine is the
 // Calculator (CalculatorRun.h); tests put a callable of their own here.
 class EngineRun {
-public:
+  public:
     virtual ~EngineRun() = default;
     // True when the whole list was processed.
     virtual bool runAnalysis(const std::vector<std::string>& paths,

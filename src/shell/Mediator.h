@@ -17,7 +17,7 @@ class ShellHost;
 // runAnalysis() request with a fresh engine.
 class Mediator : public QObject {
     Q_OBJECT
-public:
+  public:
     Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory);
     ~Mediator() override;
 
@@ -30,7 +30,7 @@ public:
     // The engine of the current or last run; none until the first run.
     std::unique_ptr<EngineRun> calc;
 
-private:
+  private:
     BridgeHost host_;
     EngineFactory factory_;
     PrefStruct prefs_;
@@ -39,7 +39,7 @@ private:
 // The long-lived worker thread with its Mediator. Owned by the controller;
 // ending it closes nothing else, so close the pump first.
 class WorkerThread {
-public:
+  public:
     WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory);
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
@@ -48,7 +48,7 @@ public:
     // Main thread: the one-way request for a run.
     void runAnalysis();
 
-private:
+  private:
     QThread thread_;
     Mediator* mediator_;
 };

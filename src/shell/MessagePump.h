@@ -18,7 +18,7 @@ namespace korvale {
 // which is what holds a paused calculation.
 class MessagePump : public QObject {
     Q_OBJECT
-public:
+  public:
     // Thrown to the worker by request() once the pump is closed.
     struct Closed {};
 
@@ -55,7 +55,7 @@ public:
     // Messages waiting to be served.
     std::size_t pendingCount() const;
 
-private:
+  private:
     void scheduleDrain();
     void drain();
 

@@ -8,7 +8,7 @@ namespace korvale {
 // bridge serves no engine message while any session is open; the last one to
 // close announces it so the held messages can go through.
 class ModalSession {
-public:
+  public:
     ModalSession();
     ~ModalSession();
     ModalSession(const ModalSession&) = delete;
@@ -21,10 +21,10 @@ public:
 // Emits allEnded() whenever the last open modal session closes.
 class ModalSessionSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     static ModalSessionSignals& instance();
 
-signals:
+  signals:
     void allEnded();
 };
 

@@ -88,28 +88,28 @@ ProgressController::~ProgressController() {
 }
 
 void ProgressController::setProgMessage(const QString& text) {
-    qCInfo(lcShell).noquote()
-        << QStringLiteral("Current String is:%1; Setting the Message to %2").arg(message_->text(), text);
+    qCInfo(lcShell).noquote() << QStringLiteral("Current String is:%1; Setting the Message to %2")
+                                     .arg(message_->text(), text);
     message_->setText(text);
 }
 
 void ProgressController::setShaveMessage(const QString& text) {
-    qCInfo(lcShell).noquote()
-        << QStringLiteral("Current Shave String is:%1; Setting the Message to %2")
-               .arg(message_->text(), text);
+    qCInfo(lcShell).noquote() << QStringLiteral(
+                                     "Current Shave String is:%1; Setting the Message to %2")
+                                     .arg(message_->text(), text);
     shaveText_->setText(text);
 }
 
 void ProgressController::setEnvelopeMessage(const QString& text) {
-    qCInfo(lcShell).noquote()
-        << QStringLiteral("Current Envelope String is:%1; Setting the Message to %2")
-               .arg(message_->text(), text);
+    qCInfo(lcShell).noquote() << QStringLiteral(
+                                     "Current Envelope String is:%1; Setting the Message to %2")
+                                     .arg(message_->text(), text);
     envelopeText_->setText(text);
 }
 
 void ProgressController::setProgTitle(const QString& text) {
-    qCInfo(lcShell).noquote()
-        << QStringLiteral("Current Title is:%1; Setting the Title to %2").arg(window_->windowTitle(), text);
+    qCInfo(lcShell).noquote() << QStringLiteral("Current Title is:%1; Setting the Title to %2")
+                                     .arg(window_->windowTitle(), text);
     window_->setWindowTitle(text);
 }
 

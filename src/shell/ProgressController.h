@@ -18,11 +18,11 @@ namespace korvale {
 // refused while it belongs to a run; the controller closes it itself.
 class ProgressWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ProgressWindow(QWidget* parent = nullptr);
     bool closable = false;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 };
 
@@ -33,7 +33,7 @@ protected:
 // that is what holds the calculation. Main thread only.
 class ProgressController : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ProgressController(QObject* parent = nullptr);
     ~ProgressController() override;
 
@@ -74,11 +74,11 @@ public:
     QProgressBar* progressBar() const { return progBar_; }
     const ProgressModel& model() const { return model_; }
 
-signals:
+  signals:
     // The user confirmed a stop ("UserCanceled").
     void userCanceled();
 
-private:
+  private:
     void updateBar();
     void redrawNow();
 

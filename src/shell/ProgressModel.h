@@ -8,7 +8,7 @@ namespace korvale {
 // bar's range and value, the stepping that thins updates to mNumIncrements
 // equal steps, and the time-left estimate. Times are seconds on any clock.
 class ProgressModel {
-public:
+  public:
     short mNumIncrements = 50;
     double mLastTickValue = 0;
     std::optional<double> mStartTime;

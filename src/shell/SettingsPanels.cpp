@@ -55,8 +55,9 @@ SettingEditor::SettingEditor(const SettingInfo& info, SettingsStore& store, QWid
     if (const auto* choices = SettingChoices(info.key)) {
         auto* combo = new QComboBox(parent);
         for (const auto& [value, text] : *choices) combo->addItem(text, value);
-        connect(combo, &QComboBox::activated, this,
-                [this, combo](int index) { commit(QString::number(combo->itemData(index).toInt())); });
+        connect(combo, &QComboBox::activated, this, [this, combo](int index) {
+            commit(QString::number(combo->itemData(index).toInt()));
+        });
         editor_ = combo;
     } else {
         switch (info.type) {
@@ -89,7 +90,8 @@ SettingEditor::SettingEditor(const SettingInfo& info, SettingsStore& store, QWid
                 connect(line, &QLineEdit::editingFinished, this, [this, line] {
                     QString text = line->text().trimmed();
                     // A decimal comma is taken as the decimal point.
-                    if (!text.contains(QLatin1Char('.'))) text.replace(QLatin1Char(','), QLatin1Char('.'));
+                    if (!text.contains(QLatin1Char('.')))
+                        text.replace(QLatin1Char(','), QLatin1Char('.'));
                     commit(text);
                 });
                 editor_ = line;

@@ -25,7 +25,7 @@ const std::vector<std::pair<int, QString>>* SettingChoices(const std::string& ke
 // current value and writes every change straight into the store. Main thread.
 class SettingEditor : public QObject {
     Q_OBJECT
-public:
+  public:
     SettingEditor(const SettingInfo& info, SettingsStore& store, QWidget* parent);
 
     const SettingInfo& info() const { return info_; }
@@ -37,13 +37,13 @@ public:
     // The value the control shows, in the store's text form.
     QString shownText() const;
 
-signals:
+  signals:
     // The user changed the stored value of this setting.
     void changed(const QString& key);
     // The store refused an entry or holds an unreadable value.
     void problem(const QString& text);
 
-private:
+  private:
     void commit(const QString& text);
 
     const SettingInfo& info_;

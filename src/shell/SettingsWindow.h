@@ -15,7 +15,7 @@ class SettingsStore;
 // Restore Defaults and Begin. Its controls are wired by the AppController.
 class SettingsWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit SettingsWindow(SettingsStore& store, QWidget* parent = nullptr);
 
     QTabWidget* tabs = nullptr;

@@ -15,7 +15,7 @@ namespace korvale {
 // thread, in the order the engine sent its messages. An absent text
 // (nullopt) means "leave that text unchanged".
 class ShellHost {
-public:
+  public:
     virtual ~ShellHost() = default;
 
     // The worker thread is ready for runs.

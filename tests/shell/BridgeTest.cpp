@@ -1,12 +1,13 @@
 // The worker bridge: message order, and synchronous requests held while the
 // main thread runs a modal session.
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -50,14 +51,16 @@ std::vector<ModalKind> ModalKinds() {
     static QEventLoop* pauseLoop = nullptr;
     static QDialog* dialog = nullptr;
     return {
-        {"alert", [](Script& s) {
+        {"alert",
+         [](Script& s) {
              s.start();
              AlertSpec spec;
              spec.message = QStringLiteral("held");
              RunAlert(spec, nullptr);
          },
          [](Script& s) { s.clickAlertButton(QStringLiteral("OK")); }},
-        {"pause session", [](Script& s) {
+        {"pause session",
+         [](Script& s) {
              ModalSession session;
              QEventLoop loop;
              pauseLoop = &loop;
@@ -67,7 +70,8 @@ std::vector<ModalKind> ModalKinds() {
          },
          [](Script& s) { s.run([] { pauseLoop->exit(1001); }); }},
         // A dialog run by Qt itself, outside our own modal bookkeeping.
-        {"plain QDialog::exec", [](Script& s) {
+        {"plain QDialog::exec",
+         [](Script& s) {
              QDialog d;
              dialog = &d;
              s.start();
@@ -134,16 +138,17 @@ TEST(Bridge, ClosingReleasesAWaitingWorker) {
     std::atomic<int> outcome{0};  // 1 answered, 2 closed
     std::thread worker;
     Script script;
-    script.run([&] {
-              worker = std::thread([&] {
-                  try {
-                      pump->request<int>([] { return 1; });
-                      outcome = 1;
-                  } catch (const MessagePump::Closed&) {
-                      outcome = 2;
-                  }
-              });
-          })
+    script
+        .run([&] {
+            worker = std::thread([&] {
+                try {
+                    pump->request<int>([] { return 1; });
+                    outcome = 1;
+                } catch (const MessagePump::Closed&) {
+                    outcome = 2;
+                }
+            });
+        })
         .waitFor([&] { return pump->pendingCount() == 1; })
         .run([&] { pump->close(); })
         .waitFor([&] { return outcome != 0; })

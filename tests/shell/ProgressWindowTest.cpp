@@ -1,10 +1,11 @@
 // The progress window's stepping and time-left arithmetic, and how its
 // controller shows them.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 
 #include "ShellTestSupport.h"
@@ -96,11 +97,12 @@ TEST(ProgressModel, TimeLeftFormat) {
         {inf, "unknown"},
         {std::nan(""), "unknown"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatTimeLeft(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatTimeLeft(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
 class ProgressControllerTest : public ::testing::Test {
-protected:
+  protected:
     ProgressControllerTest() {
         ctl.setRedrawPause(0);
         ctl.setClock([this] { return now; });

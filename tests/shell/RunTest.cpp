@@ -1,5 +1,7 @@
 // Whole runs through the worker bridge with an engine of the test's own:
 // pausing, stopping, completion, alerts and their answers, failures.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -8,7 +10,6 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "ShellTestSupport.h"
@@ -29,7 +30,7 @@ using testing::WaitUntil;
 const QStringList kOneFile = {QStringLiteral("/data/run7.Int")};
 
 class RunTest : public ::testing::Test, public ControllerFixture {
-protected:
+  protected:
     // An engine that counts steps, each one a stop check and a progress
     // message, until it is released or told to stop.
     void useSteppingEngine() {
@@ -111,7 +112,8 @@ TEST_F(RunTest, StopConfirmedTakesEffectOnResume) {
     EXPECT_TRUE(script.done());
     EXPECT_EQ(text, QStringLiteral("Stop the run?"));
     EXPECT_EQ(informative, QStringLiteral("Are you sure? You'll have to start over."));
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")}));
+    EXPECT_EQ(buttons,
+              (QStringList{QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")}));
     EXPECT_FALSE(stopSeenBeforeResume);
     // The run ended as stopped: back to the settings window, no quitting.
     EXPECT_TRUE(sawStop);
@@ -158,7 +160,8 @@ TEST_F(RunTest, StopAnsweredContinueChangesNothing) {
 
 TEST_F(RunTest, CompletedRunSaysSoAndQuits) {
     engine.body = [](Host& host, const std::vector<std::string>&, const std::string&) {
-        host.setupProgress("Writing Output Files...", nullptr, nullptr, "run7.Int", 6, 0, 6, 0, false);
+        host.setupProgress("Writing Output Files...", nullptr, nullptr, "run7.Int", 6, 0, 6, 0,
+                           false);
         host.setShaveMessage("Shave number 2");
         host.setEnvMessage("Env. simulation #3/100");
         return true;
@@ -178,6 +181,8 @@ TEST_F(RunTest, CompletedRunSaysSoAndQuits) {
     EXPECT_FALSE(ctl->isIndeterminate());
     EXPECT_EQ(ctl->progressBar()->value(), ctl->progressBar()->maximum());
     EXPECT_FALSE(controller->mainWindow()->isVisible());
+    // Quitting closes the windows: the finished run's window must let it.
+    EXPECT_TRUE(ctl->window()->close());
 }
 
 TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
@@ -213,22 +218,24 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
         const char* title;    // null: none
         const char* buttons;  // "|"-separated as the engine passes them; null: none
         short defaultButton;
-        const char* press;    // a button's text, or null for the Return key
+        const char* press;  // a button's text, or null for the Return key
         QStringList shown;
         const char* shownText;
         int index;
     };
     const QStringList okCancel = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    const QStringList twoChoices = {QStringLiteral("Discard Crystals"), QStringLiteral("New Bounding Box")};
+    const QStringList twoChoices = {QStringLiteral("Discard Crystals"),
+                                    QStringLiteral("New Bounding Box")};
     const Case cases[] = {
-        {"second button clicked", "Bounds", "Discard Crystals|New Bounding Box", 0, "New Bounding Box",
-         twoChoices, "Bounds", 1},
-        {"Return takes the named default", "Bounds", "Discard Crystals|New Bounding Box", 0, nullptr,
-         twoChoices, "Bounds", 0},
-        {"Return takes the second as default", "Bounds", "Discard Crystals|New Bounding Box", 1, nullptr,
-         twoChoices, "Bounds", 1},
+        {"second button clicked", "Bounds", "Discard Crystals|New Bounding Box", 0,
+         "New Bounding Box", twoChoices, "Bounds", 1},
+        {"Return takes the named default", "Bounds", "Discard Crystals|New Bounding Box", 0,
+         nullptr, twoChoices, "Bounds", 0},
+        {"Return takes the second as default", "Bounds", "Discard Crystals|New Bounding Box", 1,
+         nullptr, twoChoices, "Bounds", 1},
         {"no buttons, no title", nullptr, nullptr, -1, "Cancel", okCancel, "Korvale Error", 1},
-        {"no default: Return takes the first", "Bad Shape", nullptr, -1, nullptr, okCancel, "Bad Shape", 0},
+        {"no default: Return takes the first", "Bad Shape", nullptr, -1, nullptr, okCancel,
+         "Bad Shape", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +312,8 @@ TEST_F(RunTest, UnreadableStoredSettingIsNamed) {
     script.start();
     begin(kOneFile);
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
-    EXPECT_TRUE(informative.contains(QStringLiteral("numEnvelopeRuns"))) << informative.toStdString();
+    EXPECT_TRUE(informative.contains(QStringLiteral("numEnvelopeRuns")))
+        << informative.toStdString();
     EXPECT_EQ(engine.runs, 0);
 }
 

@@ -1,12 +1,13 @@
 // Pictures of the settings window and of a running progress window for the
 // documentation. Runs only when KORVALE_SCREENSHOT_DIR names the folder that
 // receives settings-window.png and progress-window.png.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QPixmap>
 #include <QTabWidget>
 #include <atomic>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "ShellTestSupport.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class Screenshots : public ::testing::Test, public testing::ControllerFixture {
-protected:
+  protected:
     void SetUp() override {
         folder = qEnvironmentVariable("KORVALE_SCREENSHOT_DIR");
         if (folder.isEmpty()) GTEST_SKIP() << "KORVALE_SCREENSHOT_DIR is not set";
@@ -43,9 +44,8 @@ TEST_F(Screenshots, SettingsWindow) {
 TEST_F(Screenshots, RunningProgressWindow) {
     std::atomic<bool> clockSet{false}, release{false};
     engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
-        host.setupProgress("Making and reducing IC simulations...", " ",
-                           "Preparing for Envelopes", "Calculating Envelope Simulations", -1, 1,
-                           100, 0, false);
+        host.setupProgress("Making and reducing IC simulations...", " ", "Preparing for Envelopes",
+                           "Calculating Envelope Simulations", -1, 1, 100, 0, false);
         while (!clockSet) std::this_thread::sleep_for(1ms);
         host.progress(2);
         host.setEnvMessage("Env. simulation #37/100");

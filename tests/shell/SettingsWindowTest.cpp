@@ -1,5 +1,7 @@
 // The settings window: the generated panels, the shave rules, the holes file
 // and the batch-with-holes alert, and the held keys for simulation files.
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 #include <set>
 
 #include "ShellTestSupport.h"
@@ -22,7 +23,7 @@ using testing::ControllerFixture;
 using testing::Script;
 
 class SettingsWindowTest : public ::testing::Test, public ControllerFixture {
-protected:
+  protected:
     SettingsWindow& window() { return *controller->mainWindow(); }
     SettingEditor* editor(const std::string& key) { return window().panels.editor(key); }
 };
@@ -92,10 +93,14 @@ TEST_F(SettingsWindowTest, ShaveRules) {
         bool aspectControls;
     };
     const Case cases[] = {
-        {"0", "NO", "YES", false, "Shaving is not possible with a Sides box (Stats Panel).", "NO", false},
-        {"0", "YES", "NO", false, "Shaving is not possible with a Sides box (Stats Panel).", "NO", true},
-        {"1", "YES", "NO", false, "Shaving is incompatible with inflation (Stats Panel).", "NO", true},
-        {"2", "YES", "YES", false, "Shaving is incompatible with inflation (Stats Panel).", "NO", false},
+        {"0", "NO", "YES", false, "Shaving is not possible with a Sides box (Stats Panel).", "NO",
+         false},
+        {"0", "YES", "NO", false, "Shaving is not possible with a Sides box (Stats Panel).", "NO",
+         true},
+        {"1", "YES", "NO", false, "Shaving is incompatible with inflation (Stats Panel).", "NO",
+         true},
+        {"2", "YES", "YES", false, "Shaving is incompatible with inflation (Stats Panel).", "NO",
+         false},
         {"1", "NO", "YES", true, " ", "YES", false},
         {"2", "NO", "NO", true, " ", "YES", true},
         // A shape the rules do not know leaves the shave controls alone.
@@ -113,7 +118,8 @@ TEST_F(SettingsWindowTest, ShaveRules) {
         EXPECT_EQ(current("doShave"), c.doShaveAfter);
         EXPECT_EQ(editor("doShave")->editor()->isEnabled(), c.shaveEnabled);
         EXPECT_EQ(editor("doShave")->shownText().toStdString(), c.doShaveAfter);
-        EXPECT_EQ(window().shaveText->text(), c.shaveText ? QString::fromUtf8(c.shaveText) : kMarker);
+        EXPECT_EQ(window().shaveText->text(),
+                  c.shaveText ? QString::fromUtf8(c.shaveText) : kMarker);
         EXPECT_EQ(editor("shaveXYZ")->editor()->isEnabled(), c.aspectControls);
         EXPECT_EQ(editor("maxAspectRatio")->editor()->isEnabled(), c.aspectControls);
         EXPECT_EQ(editor("maxAspectRatio")->label()->isEnabled(), c.aspectControls);
@@ -161,7 +167,8 @@ TEST_F(SettingsWindowTest, BatchWithHolesFileIsRefused) {
     begin({QStringLiteral("/data/a.Int"), QStringLiteral("/data/b.Int")});
     EXPECT_TRUE(script.done());
     EXPECT_EQ(text, QStringLiteral("Korvale Error"));
-    EXPECT_EQ(informative, QStringLiteral("You cannot have a holes file selected during batch processing."));
+    EXPECT_EQ(informative,
+              QStringLiteral("You cannot have a holes file selected during batch processing."));
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
     // No run started: the settings window stays and the engine never ran.
     EXPECT_EQ(controller->progressController(), nullptr);

@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -8,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "engine/SettingsTable.h"
 #include "shell/ModalSession.h"
@@ -21,7 +22,7 @@ namespace {
 // One QApplication for the whole test program, on the offscreen platform
 // unless the caller chose another.
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -37,9 +38,10 @@ public:
         app_.reset();
     }
 
-private:
+  private:
     // The offscreen platform's remarks on what it cannot do are noise here.
-    static void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    static void FilterMessages(QtMsgType type, const QMessageLogContext& context,
+                               const QString& text) {
         if (text.startsWith(QLatin1String("This plugin does not support"))) return;
         if (previousHandler_) previousHandler_(type, context, text);
     }
@@ -87,7 +89,7 @@ private:
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 class FakeRun : public EngineRun {
-public:
+  public:
     FakeRun(FakeEngine* engine, Host* host) : engine_(engine), host_(host) {}
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holes) override {
         ++engine_->runs;
@@ -96,7 +98,7 @@ public:
         return engine_->body(*host_, paths, holes);
     }
 
-private:
+  private:
     FakeEngine* engine_;
     Host* host_;
 };

@@ -31,7 +31,7 @@ QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text);
 // sessions that its own clicks open (a pause, an alert). Clicks are made from
 // a separate timer event for the same reason.
 class Script : public QObject {
-public:
+  public:
     Script();
     // A step returns true when it is done; the next step starts then.
     Script& step(std::function<bool()> fn);
@@ -43,7 +43,7 @@ public:
     void start();
     bool done() const { return next_ >= steps_.size(); }
 
-private:
+  private:
     void tick();
     std::vector<std::function<bool()>> steps_;
     std::size_t next_ = 0;
@@ -64,7 +64,7 @@ struct FakeEngine {
 
 // A controller on a store of its own, with its worker ready.
 class ControllerFixture {
-public:
+  public:
     ControllerFixture();
     ~ControllerFixture();
 

@@ -58,13 +58,13 @@ int main(int argc, char** argv) {
     out.write("RIFF", 4);
     PutLE(out, 36 + dataBytes, 4);
     out.write("WAVEfmt ", 8);
-    PutLE(out, 16, 4);           // format chunk size
-    PutLE(out, 1, 2);            // PCM
-    PutLE(out, 1, 2);            // mono
-    PutLE(out, kRate, 4);        // sample rate
-    PutLE(out, kRate * 2, 4);    // byte rate
-    PutLE(out, 2, 2);            // block align
-    PutLE(out, 16, 2);           // bits per sample
+    PutLE(out, 16, 4);         // format chunk size
+    PutLE(out, 1, 2);          // PCM
+    PutLE(out, 1, 2);          // mono
+    PutLE(out, kRate, 4);      // sample rate
+    PutLE(out, kRate * 2, 4);  // byte rate
+    PutLE(out, 2, 2);          // block align
+    PutLE(out, 16, 2);         // bits per sample
     out.write("data", 4);
     PutLE(out, dataBytes, 4);
     for (double s : mix) {
