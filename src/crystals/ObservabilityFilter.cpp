@@ -111,7 +111,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         const double maxR = MaxRadius(xls);
         CellGrid grid;
         grid.Build(xls, TypicalSpacing(xls));
-        std::vector<std::int32_t> candidates;
+        CandidateList candidates;
         for (std::size_t i = 0; i < n; ++i) {
             engine->progress(static_cast<double>(i));
             grid.CollectWithin(xls[i].center, xls[i].r + maxR, candidates, static_cast<std::int32_t>(i));
@@ -130,8 +130,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         a1 = 0;
         a2 = 0;
         engine->log(FormatC("Measured Observability Values for 0 impinged crystals.\n"
-                            "No crystals overlap, so no pair can be merged; observability "
-                            "criteria used are: a1=%g, and a2=%g.\n",
+                            "Observability criteria used are: a1=%g, and a2=%g.\n",
                             a1, a2));
         return;
     }
@@ -215,7 +214,7 @@ void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& cr
         for (std::size_t k = 0; k < entries.size(); ++k)
             grid.Insert(static_cast<std::int32_t>(k), entries[k].center);
     }
-    std::vector<std::int32_t> candidates;
+    CandidateList candidates;
     for (std::size_t a = 0; a < entries.size(); ++a) {
         if (!live[a]) continue;
         grid.CollectWithin(entries[a].center, entries[a].r + maxR, candidates, static_cast<std::int32_t>(a));

@@ -118,8 +118,9 @@ TEST(ObservabilityValues, NoOverlappingPairMergesNothingAndSaysSo) {
     e.xls.FilterForObservability(a1, a2, r1, r2);
     EXPECT_EQ(e.xls.size(), 3u);
     const std::string log = e.Log();
-    EXPECT_NE(log.find("Measured Observability Values for 0 impinged crystals.\n"), std::string::npos);
-    EXPECT_NE(log.find("No crystals overlap, so no pair can be merged"), std::string::npos);
+    EXPECT_NE(log.find("Measured Observability Values for 0 impinged crystals.\n"
+                       "Observability criteria used are: a1=0, and a2=0.\n"),
+              std::string::npos);
 
     Engine empty(false);
     EXPECT_NO_THROW(empty.xls.FindObservabilityValues(1, a1, a2));
