@@ -21,7 +21,14 @@ constexpr const char* kRunFooter = R"(
 Each DATASET is an Integrate file. The datasets are analysed in the order given,
 with the stored settings (see `korvale settings list`); --settings and then each
 --set replace some of them for this run only and are never written to the store.
-After an error in one dataset the remaining ones are not analysed.
+After an error in one dataset no further dataset starts; with --jobs 1 the
+remaining ones are therefore not analysed.
+
+With --jobs N up to N datasets are analysed at the same time (by default one per
+processor core). Each is analysed exactly as it would be alone, so its reports do
+not depend on N. They start in the order given; those already started when an
+error or a stop comes run to their end (a stop ends them at their next step).
+Their progress lines and alerts then begin with "[DATASET]".
 
 Reports land beside each dataset: NAME.Korvale (the results) and, when their
 settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,

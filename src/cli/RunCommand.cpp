@@ -1,6 +1,9 @@
 #include "cli/RunCommand.h"
 
+#include <algorithm>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "cli/ExitStatus.h"
 #include "cli/Interrupt.h"
@@ -21,6 +24,68 @@ void CheckOverride(const std::string& key, const std::string& text, const std::s
     PrefStruct scratch;
     if (!SetPrefField(scratch, *info, text))
         throw UsageError("setting " + key + ": cannot read the value \"" + text + "\"" + where);
+}
+
+// The number of datasets to analyse at once: the request (0 for one per
+// processor core), never more than there are datasets.
+std::size_t JobCount(int requested, std::size_t datasets) {
+    std::size_t jobs = requested > 0 ? static_cast<std::size_t>(requested)
+                                     : std::max(1u, std::thread::hardware_concurrency());
+    return std::min(jobs, datasets);
+}
+
+// The threads each of `running` datasets analysed at once may use inside
+// its own analysis: the requested total (0: one per core) shared out.
+unsigned ThreadsPerDataset(int requested, std::size_t running) {
+    const unsigned total = requested > 0 ? static_cast<unsigned>(requested)
+                                         : std::max(1u, std::thread::hardware_concurrency());
+    return std::max<unsigned>(1, total / static_cast<unsigned>(std::max<std::size_t>(1, running)));
+}
+
+// Analyses the datasets on `jobs` threads, each dataset with a calculator
+// (and so random generators) of its own, so its reports are the same as in
+// a run of one dataset at a time. The datasets start in list order; after a
+// dataset fails (or the run is stopped) no further one starts, and those
+// already started run to their end. True when every dataset was analysed.
+bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalHost& host,
+                   std::size_t jobs) {
+    const std::vector<std::string>& paths = request.datasets;
+    std::mutex mutex;
+    std::size_t next = 0;
+    bool halted = false, allDone = true;
+
+    // The next dataset to start, or none once the run has been halted.
+    auto take = [&](std::size_t& index) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (halted || next >= paths.size()) return false;
+        index = next++;
+        return true;
+    };
+    auto worker = [&] {
+        std::size_t index = 0;
+        while (take(index)) {
+            TerminalHost::Job jobHost(host, paths[index]);
+            bool done = false;
+            try {
+                Calculator calc(nullptr, &jobHost, &prefs);
+                calc.straightforward = request.referenceAlgorithms;
+                calc.threads = ThreadsPerDataset(request.jobs, jobs);
+                done = calc.runAnalysis({paths[index]}, request.holes);
+            } catch (...) {
+                jobHost.postError(kUnidentifiedErrorText, "Korvale Error", {}, -1, -1);
+                done = false;
+            }
+            if (!done || host.shouldStopCalculating()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                halted = true;
+                allDone = allDone && done;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < jobs; ++t) threads.emplace_back(worker);
+    for (std::thread& t : threads) t.join();
+    return allDone && next >= paths.size();
 }
 
 }  // namespace
@@ -84,14 +149,20 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
 
     InstallInterruptHandler();
     bool completed = false;
-    try {
-        Calculator calc(nullptr, &host, &prefs);
-        calc.straightforward = request.referenceAlgorithms;
-        completed = calc.runAnalysis(request.datasets, request.holes);
-    } catch (...) {
-        // Whatever the engine did not anticipate ends the run with one alert.
-        host.postError(kUnidentifiedErrorText, "Korvale Error", {}, -1, -1);
-        completed = false;
+    const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
+    if (jobs <= 1) {
+        try {
+            Calculator calc(nullptr, &host, &prefs);
+            calc.straightforward = request.referenceAlgorithms;
+            calc.threads = ThreadsPerDataset(request.jobs, 1);
+            completed = calc.runAnalysis(request.datasets, request.holes);
+        } catch (...) {
+            // Whatever the engine did not anticipate ends the run with one alert.
+            host.postError(kUnidentifiedErrorText, "Korvale Error", {}, -1, -1);
+            completed = false;
+        }
+    } else {
+        completed = RunInParallel(request, prefs, host, jobs);
     }
     RestoreInterruptHandler();
     host.finish();

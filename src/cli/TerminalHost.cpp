@@ -49,80 +49,82 @@ TerminalHost::TerminalHost(TerminalHostOptions options, const PrefStruct& prefs,
     : options_(std::move(options)),
       prefs_(prefs),
       terminal_(terminal),
-      stopRequested_(std::move(stopRequested)),
-      phaseStart_(std::chrono::steady_clock::now()) {}
+      stopRequested_(std::move(stopRequested)) {
+    main_.phaseStart = std::chrono::steady_clock::now();
+}
 
 // ---- Progress ----------------------------------------------------------
 
 void TerminalHost::setupProgress(const char* progMessage, const char* shaveMessage,
                                  const char* envMessage, const char* title, short /*increments*/,
                                  double min, double max, double cur, bool indeterminate) {
-    if (progMessage) progMessage_ = progMessage;
-    if (shaveMessage) shaveMessage_ = shaveMessage;
-    if (envMessage) envMessage_ = envMessage;
-    if (title) title_ = title;
+    doSetup(main_, progMessage, shaveMessage, envMessage, title, min, max, cur, indeterminate);
+}
+
+void TerminalHost::progress(double x) { doProgress(main_, x); }
+void TerminalHost::setProgMessage(const char* text) { doText(main_, &Display::progMessage, text); }
+void TerminalHost::setProgTitle(const char* text) { doText(main_, &Display::title, text); }
+void TerminalHost::setEnvMessage(const char* text) { doText(main_, &Display::envMessage, text); }
+void TerminalHost::setShaveMessage(const char* text) {
+    doText(main_, &Display::shaveMessage, text);
+}
+
+void TerminalHost::doSetup(Display& d, const char* progMessage, const char* shaveMessage,
+                           const char* envMessage, const char* title, double min, double max,
+                           double cur, bool indeterminate) {
+    if (progMessage) d.progMessage = progMessage;
+    if (shaveMessage) d.shaveMessage = shaveMessage;
+    if (envMessage) d.envMessage = envMessage;
+    if (title) d.title = title;
     if (min != -1) {
-        min_ = min;
-        max_ = max;
-        value_ = cur;
+        d.min = min;
+        d.max = max;
+        d.value = cur;
     }
-    indeterminate_ = indeterminate;
-    phaseStart_ = std::chrono::steady_clock::now();
-    phaseClockRunning_ = true;
+    d.indeterminate = indeterminate;
+    d.phaseStart = std::chrono::steady_clock::now();
+    d.phaseClockRunning = true;
+    shown_ = &d;
 
     if (options_.quiet) return;
     if (live())
         redraw();
     else if (progMessage && *progMessage)
-        say(progMessage);
+        say(d.label + progMessage);
 }
 
-void TerminalHost::progress(double x) {
-    value_ = x;
+void TerminalHost::doProgress(Display& d, double x) {
+    d.value = x;
+    shown_ = &d;
     if (live()) redraw();
 }
 
-void TerminalHost::setProgMessage(const char* text) {
+void TerminalHost::doText(Display& d, std::string Display::*field, const char* text) {
     if (!text) return;
-    progMessage_ = text;
-    if (live()) redraw();
-}
-
-void TerminalHost::setProgTitle(const char* text) {
-    if (!text) return;
-    title_ = text;
-    if (live()) redraw();
-}
-
-void TerminalHost::setEnvMessage(const char* text) {
-    if (!text) return;
-    envMessage_ = text;
-    if (live()) redraw();
-}
-
-void TerminalHost::setShaveMessage(const char* text) {
-    if (!text) return;
-    shaveMessage_ = text;
+    d.*field = text;
+    shown_ = &d;
     if (live()) redraw();
 }
 
 void TerminalHost::redraw() {
+    const Display& d = *shown_;
     std::string status;
-    for (const std::string* part : {&shaveMessage_, &envMessage_, &progMessage_}) {
+    for (const std::string* part : {&d.shaveMessage, &d.envMessage, &d.progMessage}) {
         std::string text = TrimmedLine(*part);
         if (text.empty()) continue;
         if (!status.empty()) status += " | ";
         status += text;
     }
-    if (status.empty()) status = title_;
+    if (status.empty()) status = d.title;
+    status = d.label + status;
 
     double fraction = -1;
     std::string timeLeft;
-    if (!indeterminate_ && max_ > min_) {
-        fraction = std::min(1.0, std::max(0.0, (value_ - min_) / (max_ - min_)));
-        if (fraction > 0 && phaseClockRunning_) {
+    if (!d.indeterminate && d.max > d.min) {
+        fraction = std::min(1.0, std::max(0.0, (d.value - d.min) / (d.max - d.min)));
+        if (fraction > 0 && d.phaseClockRunning) {
             double elapsed =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart_)
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - d.phaseStart)
                     .count();
             timeLeft = TimeLeftText(EstimateSecondsLeft(elapsed, fraction));
         }
@@ -153,10 +155,15 @@ void TerminalHost::finish() { clearLine(); }
 int TerminalHost::postError(const char* message, const char* title,
                             const std::vector<std::string>& buttons, short defaultButton,
                             double /*dismissIn*/) {
+    return doPostError(main_.label, message, title, buttons, defaultButton);
+}
+
+int TerminalHost::doPostError(const std::string& label, const char* message, const char* title,
+                              const std::vector<std::string>& buttons, short defaultButton) {
     std::string heading = title && *title ? title : kErrorTitle;
     std::string text = message ? message : "";
     if (heading == kErrorTitle) errorPosted_ = true;
-    say(text.empty() ? heading : heading + ": " + text);
+    say(label + (text.empty() ? heading : heading + ": " + text));
     // Without buttons the alert only informs (the desktop's OK answers it).
     if (buttons.empty()) return 1000;
 
@@ -168,14 +175,16 @@ int TerminalHost::postError(const char* message, const char* title,
             options_.boundsError == "discard" ? "Discard Crystals" : "New Bounding Box";
         for (int i = 0; i < count; ++i) {
             if (buttons[static_cast<std::size_t>(i)] == wanted) {
-                say("  -> " + Quoted(wanted) + " (--bounds-error " + options_.boundsError + ")");
+                say(label + "  -> " + Quoted(wanted) + " (--bounds-error " + options_.boundsError +
+                    ")");
                 return 1000 + i;
             }
         }
     }
     if (terminal_.inIsTerminal) return 1000 + ask(buttons, preferred);
 
-    say("  -> " + Quoted(buttons[static_cast<std::size_t>(preferred)]) + " (no terminal to answer" +
+    say(label + "  -> " + Quoted(buttons[static_cast<std::size_t>(preferred)]) +
+        " (no terminal to answer" +
         (heading == kBoundsTitle ? "; --bounds-error discard|new-box chooses)" : ")"));
     return 1000 + preferred;
 }
@@ -254,5 +263,85 @@ std::string TerminalHost::settingText(const std::string& key) {
 }
 
 bool TerminalHost::simulationFilesRequested() { return options_.saveSimulations; }
+
+// ---- One dataset among several -----------------------------------------
+
+TerminalHost::Job::Job(TerminalHost& terminal, std::string label) : terminal_(terminal) {
+    display_.label = "[" + label + "] ";
+    display_.phaseStart = std::chrono::steady_clock::now();
+}
+
+TerminalHost::Job::~Job() {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    if (terminal_.shown_ == &display_) terminal_.shown_ = &terminal_.main_;
+}
+
+void TerminalHost::Job::setupProgress(const char* progMessage, const char* shaveMessage,
+                                      const char* envMessage, const char* title, short, double min,
+                                      double max, double cur, bool indeterminate) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    terminal_.doSetup(display_, progMessage, shaveMessage, envMessage, title, min, max, cur,
+                      indeterminate);
+}
+
+void TerminalHost::Job::progress(double x) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    terminal_.doProgress(display_, x);
+}
+
+void TerminalHost::Job::setProgMessage(const char* text) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    terminal_.doText(display_, &Display::progMessage, text);
+}
+
+void TerminalHost::Job::setProgTitle(const char* text) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    terminal_.doText(display_, &Display::title, text);
+}
+
+void TerminalHost::Job::setEnvMessage(const char* text) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    terminal_.doText(display_, &Display::envMessage, text);
+}
+
+void TerminalHost::Job::setShaveMessage(const char* text) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    terminal_.doText(display_, &Display::shaveMessage, text);
+}
+
+int TerminalHost::Job::postError(const char* message, const char* title,
+                                 const std::vector<std::string>& buttons, short defaultButton,
+                                 double) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    return terminal_.doPostError(display_.label, message, title, buttons, defaultButton);
+}
+
+// The stop flag is read without the lock: the engine asks very often.
+bool TerminalHost::Job::shouldStopCalculating() { return terminal_.shouldStopCalculating(); }
+
+std::vector<std::pair<std::string, std::string>> TerminalHost::Job::getDefaultValues() {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    return terminal_.getDefaultValues();
+}
+
+std::string TerminalHost::Job::versionText() {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    return terminal_.versionText();
+}
+
+std::string TerminalHost::Job::logFolder() {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    return terminal_.logFolder();
+}
+
+std::string TerminalHost::Job::settingText(const std::string& key) {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    return terminal_.settingText(key);
+}
+
+bool TerminalHost::Job::simulationFilesRequested() {
+    std::lock_guard<std::recursive_mutex> lock(terminal_.mutex_);
+    return terminal_.simulationFilesRequested();
+}
 
 }  // namespace korvale

@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,16 @@ struct TerminalHostOptions {
 // taken and the choice printed, so no run ever waits for an answer that
 // cannot come.
 class TerminalHost : public Host {
+    // What the progress display shows for one dataset.
+    struct Display {
+        std::string label;  // "" for a lone dataset, else "[LABEL] "
+        std::string progMessage, shaveMessage, envMessage, title;
+        double min = 0, max = 0, value = 0;
+        bool indeterminate = true;
+        bool phaseClockRunning = false;
+        std::chrono::steady_clock::time_point phaseStart;
+    };
+
   public:
     // `stopRequested` answers shouldStopCalculating (the Ctrl-C flag in the
     // program). `prefs` is the run's record, overrides included.
@@ -57,8 +69,48 @@ class TerminalHost : public Host {
     // Clears the live bar so later output starts on a clean line.
     void finish();
 
+    // The host of one dataset among several analysed at the same time: the
+    // same terminal, with every progress line and alert headed by the
+    // dataset's label ("[LABEL] "), and a progress display of its own (the
+    // live bar shows the dataset that reported last). Its messages may come
+    // from any thread; they reach the terminal one at a time.
+    class Job : public Host {
+      public:
+        Job(TerminalHost& terminal, std::string label);
+        void setupProgress(const char* progMessage, const char* shaveMessage,
+                           const char* envMessage, const char* title, short increments, double min,
+                           double max, double cur, bool indeterminate) override;
+        void progress(double x) override;
+        void setProgMessage(const char* text) override;
+        void setProgTitle(const char* text) override;
+        void setEnvMessage(const char* text) override;
+        void setShaveMessage(const char* text) override;
+        int postError(const char* message, const char* title,
+                      const std::vector<std::string>& buttons, short defaultButton,
+                      double dismissIn) override;
+        bool shouldStopCalculating() override;
+        std::vector<std::pair<std::string, std::string>> getDefaultValues() override;
+        std::string versionText() override;
+        std::string logFolder() override;
+        std::string settingText(const std::string& key) override;
+        bool simulationFilesRequested() override;
+        // Takes this dataset's line off the live display.
+        ~Job() override;
+
+      private:
+        TerminalHost& terminal_;
+        Display display_;
+    };
+
   private:
     bool live() const { return !options_.quiet && terminal_.errIsTerminal; }
+    void doSetup(Display& d, const char* progMessage, const char* shaveMessage,
+                 const char* envMessage, const char* title, double min, double max, double cur,
+                 bool indeterminate);
+    void doProgress(Display& d, double x);
+    void doText(Display& d, std::string Display::*field, const char* text);
+    int doPostError(const std::string& label, const char* message, const char* title,
+                    const std::vector<std::string>& buttons, short defaultButton);
     void redraw();
     void clearLine();
     void say(const std::string& line);  // one whole line on the error stream
@@ -69,18 +121,16 @@ class TerminalHost : public Host {
     const Terminal& terminal_;
     std::function<bool()> stopRequested_;
 
-    // The progress display's state, as the last messages left it.
-    std::string progMessage_, shaveMessage_, envMessage_, title_;
-    double min_ = 0, max_ = 0, value_ = 0;
-    bool indeterminate_ = true;
-    bool phaseClockRunning_ = false;
-    std::chrono::steady_clock::time_point phaseStart_;
+    Display main_;
+    const Display* shown_ = &main_;  // the display the live bar shows
     bool lineShown_ = false;
     int spinner_ = 0;
 
-    bool errorPosted_ = false;
-    bool stopSeen_ = false;
+    std::atomic<bool> errorPosted_{false};
+    std::atomic<bool> stopSeen_{false};
     bool logFolderWarned_ = false;
+    // Held by every message of a Job while it uses the terminal.
+    std::recursive_mutex mutex_;
 };
 
 }  // namespace korvale

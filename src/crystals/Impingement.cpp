@@ -15,6 +15,7 @@
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
+#include "engine/ParallelFor.h"
 #include "geometry/CellGrid.h"
 #include "geometry/NumericHelpers.h"
 #include "geometry/SideSet.h"
@@ -36,8 +37,8 @@ constexpr int kMaxImpingementPasses = 1000;
 // The CorrectedXlVol rule over the crystals `candidates` names, in that
 // (index) order.
 template <class Candidates>
-double CutVolume(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i, const Crystal& xl,
-                 const Candidates& candidates) {
+double CutVolume(std::int16_t& numEngulfed, const std::vector<Crystal>& xls, std::int16_t i,
+                 const Crystal& xl, const Candidates& candidates) {
     const double r = xl.r;
     double V = kFourThirdsPi * r * r * r;
     for (const auto cn : candidates) {
@@ -50,7 +51,7 @@ double CutVolume(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i, 
         if (!(rn + r > d)) continue;
         if (rn > d + r) {
             // The neighbour engulfs this crystal.
-            ++stats->numEngulfed;
+            ++numEngulfed;
             V = 0;
             break;
         }
@@ -73,7 +74,8 @@ double CutVolume(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i, 
 
 // The CorrectedCrystalVolume rule for crystal `self` over the candidates.
 template <class Candidates>
-double CutVolumeAbs(const std::vector<Crystal>& xls, std::size_t self, const Candidates& candidates) {
+double CutVolumeAbs(const std::vector<Crystal>& xls, std::size_t self,
+                    const Candidates& candidates) {
     const Crystal& xl = xls[self];
     const double r = std::fabs(xl.r);
     double V = kFourPi * r * r * r / 3;
@@ -127,28 +129,33 @@ double MaxAbs(const std::vector<Crystal>& xls) {
 
 }  // namespace
 
-double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i, const Crystal& xl) {
-    return CutVolume(stats, xls->xls, i, xl, AllIndices{xls->size()});
+double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i,
+                                  const Crystal& xl) {
+    return CutVolume(stats->numEngulfed, xls->xls, i, xl, AllIndices{xls->size()});
 }
 
-double CorrectedXlVolAmong(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i,
-                           const Crystal& xl, const std::vector<std::int32_t>& candidates) {
-    return CutVolume(stats, xls, i, xl, candidates);
-}
-
-void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls) {
+void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls, WorkerPool* workers) {
     // Only centres nearer than r + the largest radius can cut a crystal.
     const double maxR = MaxSigned(xls);
     CellGrid grid;
     grid.Build(xls, TypicalSpacing(xls));
-    std::vector<std::int32_t> candidates;
-    for (std::size_t i = 0; i < xls.size(); ++i) {
-        Crystal& xl = xls[i];
-        candidates.clear();
-        // A crystal without a positive volume is never cut.
-        if (xl.r > 0) grid.CollectWithin(xl.center, xl.r + maxR, candidates);
-        xl.vact = CutVolume(stats, xls, static_cast<std::int16_t>(i), xl, candidates);
-    }
+    // Slices of crystals at the same time, each counting its engulfed
+    // crystals in a record of its own.
+    std::vector<std::int16_t> counts(ParallelSlices(workers), 0);
+    ParallelFor(workers, xls.size(), [&](std::size_t part, std::size_t first, std::size_t last) {
+        std::int16_t& count = counts[part];
+        CandidateList candidates;
+        for (std::size_t i = first; i < last; ++i) {
+            Crystal& xl = xls[i];
+            candidates.clear();
+            // A crystal without a positive volume is never cut.
+            if (xl.r > 0) grid.CollectWithin(xl.center, xl.r + maxR, candidates);
+            xl.vact = CutVolume(count, xls, static_cast<std::int16_t>(i), xl, candidates);
+        }
+    });
+    // The 16-bit counter wraps as it would counting one by one.
+    for (const std::int16_t count : counts)
+        stats->numEngulfed = static_cast<std::int16_t>(stats->numEngulfed + count);
 }
 
 double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
@@ -175,7 +182,7 @@ void CrystalArray::CorrectForImpingement() {
     const bool plain = engine && engine->straightforward;
     CellGrid grid;
     if (!plain) grid.Build(xls, TypicalSpacing(xls));
-    std::vector<std::int32_t> candidates;
+    CandidateList candidates;
     for (int pass = 1;; ++pass) {
         double sum = 0;
         bool allWithin = true;
@@ -210,8 +217,8 @@ void CrystalArray::CorrectForImpingement() {
         if (allWithin && mean <= meanErr) return;
         if (pass >= kMaxImpingementPasses) {
             if (engine)
-                engine->log(FormatC("Impingement correction stopped after %d passes; mean error %g\n",
-                                    pass, mean));
+                engine->log(FormatC(
+                    "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
             return;
         }
     }
@@ -219,69 +226,71 @@ void CrystalArray::CorrectForImpingement() {
 
 namespace {
 
-// The placement test of `candidate` against the crystals `candidates` names,
-// in that (index) order, stopping at the first failure.
-template <class Candidates>
-int Intersects(const std::vector<Crystal>& xls, const PrefStruct& settings, const Crystal& candidate,
-               bool placement, double F, double beta, const Candidates& candidates) {
-    const double r = candidate.r;
-    const bool dc = settings.makeDCEnv;
-    // The diffusion-controlled spacing limit scales the radius difference.
-    auto dcLimit = [&](double rn) { return std::pow(F, -0.3333333333333333) * std::fabs(rn - r) * beta; };
+// The placement test of `candidate` against one crystal already placed: 0
+// when that crystal lets it be, else the failure (1, 2 or 3).
+struct PlacementTest {
+    const PrefStruct& settings;
+    const Crystal& candidate;
+    bool criteria;  // observability criteria apply
+    double F, beta;
 
-    if (!settings.observabilityFilter || !placement) {
-        for (const auto cn : candidates) {
-            const Crystal& other = xls[static_cast<std::size_t>(cn)];
-            const double rn = other.r;
-            const double d = candidate.center.Distance(other.center);
-            const double limit = dc ? dcLimit(rn) : std::fabs(rn - r);
-            if (d <= limit) return 3;
-        }
-        return 0;
-    }
-
-    const double a1 = settings.crit1Factor;
-    const double a2 = settings.crit2Factor;
-    for (const auto cn : candidates) {
-        const Crystal& other = xls[static_cast<std::size_t>(cn)];
+    int operator()(const Crystal& other) const {
+        const double r = candidate.r;
         const double rn = other.r;
         const double d = candidate.center.Distance(other.center);
-        if (dc) {
-            if (d <= dcLimit(rn)) return 3;
-            continue;
+        if (settings.makeDCEnv) {
+            // The diffusion-controlled spacing limit scales the radius difference.
+            return d <= std::pow(F, -0.3333333333333333) * std::fabs(rn - r) * beta ? 3 : 0;
         }
-        if (!(d < rn + r)) continue;
+        if (!criteria) return d <= std::fabs(rn - r) ? 3 : 0;
+        if (!(d < rn + r)) return 0;
         if (d <= std::fabs(rn - r)) return 3;
         const double rL = rn > r ? rn : r;
         const double rS = rn > r ? r : rn;
         const double x0 = (rL * rL - rS * rS + d * d) / (2 * d);
-        if (d < x0 * a1) return 1;
-        if (rS * a2 > rL + d + rS) return 2;
+        if (d < x0 * settings.crit1Factor) return 1;
+        if (rS * settings.crit2Factor > rL + d + rS) return 2;
+        return 0;
     }
-    return 0;
-}
+};
 
 }  // namespace
 
-int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, double F, double beta) {
-    return Intersects(xls, *settings, candidate, placement, F, beta, AllIndices{xls.size()});
+int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, double F,
+                                    double beta) {
+    // Against the crystals in index order, stopping at the first failure.
+    const PlacementTest test{*settings, candidate, settings->observabilityFilter && placement, F,
+                             beta};
+    for (const Crystal& other : xls)
+        if (const int failure = test(other)) return failure;
+    return 0;
 }
 
-int CrystalIntersectsIndexed(const CrystalArray& xls, PlacementIndex& index,
+int CrystalIntersectsIndexed(const CrystalArray& xls, const PlacementIndex& index,
                              const Crystal& candidate, bool placement, double F, double beta) {
     const PrefStruct& settings = *xls.settings;
     // Every failure needs a centre distance of at most |rn| + |r| (the
     // spacing rule scales that bound); a bound that is not a number scans
-    // everything.
+    // everything. The scan's answer is the failure of the lowest index that
+    // fails.
     double reach = index.MaxAbsRadius() + std::fabs(candidate.r);
     if (settings.makeDCEnv) reach = std::pow(F, -0.3333333333333333) * reach * beta;
-    std::vector<std::int32_t>& candidates = index.Scratch();
-    index.Grid().CollectWithin(candidate.center, reach, candidates);
-    return Intersects(xls.xls, settings, candidate, placement, F, beta, candidates);
+    const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
+                             beta};
+    std::int32_t first = -1;
+    int failure = 0;
+    index.Grid().VisitCube(candidate.center, index.Grid().Slack(reach),
+                           [&](std::int32_t k, const Point3DFloat&) {
+                               if (first >= 0 && k > first) return;
+                               if (const int code = test(xls.xls[static_cast<std::size_t>(k)])) {
+                                   first = k;
+                                   failure = code;
+                               }
+                           });
+    return failure;
 }
 
-void PlacementIndex::Reset(CrystalArray& xls, const SideSet& shape, double maxAbsR, std::size_t expected) {
-    xls.Clear();
+void PlacementIndex::Reset(const SideSet& shape, double maxAbsR, std::size_t expected) {
     maxAbs_ = 0;
     Point3DFloat low, high;
     ShapeBox(shape, low, high);
@@ -324,7 +333,8 @@ void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
     high = -low;
     for (const Side& side : shape.sides)
         for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
-            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y), std::fmin(low.z, v->point.z)};
+            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
+                   std::fmin(low.z, v->point.z)};
             high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
                     std::fmax(high.z, v->point.z)};
         }

@@ -71,7 +71,7 @@ Crystal MergedCrystal(const Crystal& A, const Crystal& B, const PairGeometry& g)
 // Counts of live entries by position, for turning an entry number into its
 // current position in the array.
 class LiveCounts {
-public:
+  public:
     explicit LiveCounts(std::size_t capacity) : tree_(capacity + 1, 0) {}
     void Add(std::size_t k, int delta) {
         for (++k; k < tree_.size(); k += k & (~k + 1)) tree_[k] += delta;
@@ -83,7 +83,7 @@ public:
         return sum;
     }
 
-private:
+  private:
     std::vector<int> tree_;
 };
 
@@ -114,7 +114,8 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         CandidateList candidates;
         for (std::size_t i = 0; i < n; ++i) {
             engine->progress(static_cast<double>(i));
-            grid.CollectWithin(xls[i].center, xls[i].r + maxR, candidates, static_cast<std::int32_t>(i));
+            grid.CollectWithin(xls[i].center, xls[i].r + maxR, candidates,
+                               static_cast<std::int32_t>(i));
             for (const std::int32_t j : candidates) visit(i, static_cast<std::size_t>(j));
         }
     }
@@ -129,9 +130,10 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         // pairs, and there are none.
         a1 = 0;
         a2 = 0;
-        engine->log(FormatC("Measured Observability Values for 0 impinged crystals.\n"
-                            "Observability criteria used are: a1=%g, and a2=%g.\n",
-                            a1, a2));
+        engine->log(
+            FormatC("Measured Observability Values for 0 impinged crystals.\n"
+                    "Observability criteria used are: a1=%g, and a2=%g.\n",
+                    a1, a2));
         return;
     }
 
@@ -143,9 +145,10 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         k = static_cast<std::size_t>(raw);
     a1 = q1s[k];
     a2 = q2s[k];
-    engine->log(FormatC("Measured Observability Values for %d impinged crystals.\n"
-                        "Observability criteria used are: a1=%g, and a2=%g.\n",
-                        static_cast<int>(m), a1, a2));
+    engine->log(
+        FormatC("Measured Observability Values for %d impinged crystals.\n"
+                "Observability criteria used are: a1=%g, and a2=%g.\n",
+                static_cast<int>(m), a1, a2));
 }
 
 void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& crit1Rejects,
@@ -158,13 +161,14 @@ void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& cr
     engine->setupProgress("Removing unobservable crystals", nullptr, nullptr, nullptr, -1, 0,
                           static_cast<double>(n), 0, false);
     engine->log("Beginning Observability Filter\n");
-    engine->log(FormatC("Removing illegal crystals: Started with %d crystals.\n", static_cast<int>(n)));
+    engine->log(
+        FormatC("Removing illegal crystals: Started with %d crystals.\n", static_cast<int>(n)));
 
     auto report = [&](int criterion, std::size_t i, std::size_t j, std::size_t count) {
-        engine->log(FormatC("Tossed out a pair due to criterion #%d; numbers were %d and %d, and "
-                            "added a new one, number %d\n",
-                            criterion, static_cast<int>(i), static_cast<int>(j),
-                            static_cast<int>(count) - 1));
+        engine->log(FormatC(
+            "Tossed out a pair due to criterion #%d; numbers were %d and %d, and "
+            "added a new one, number %d\n",
+            criterion, static_cast<int>(i), static_cast<int>(j), static_cast<int>(count) - 1));
     };
 
     if (engine->straightforward) {
@@ -206,7 +210,8 @@ void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& cr
         Point3DFloat low, high;
         low = high = entries.empty() ? Point3DFloat() : entries[0].center;
         for (const Crystal& xl : entries) {
-            low = {std::fmin(low.x, xl.center.x), std::fmin(low.y, xl.center.y), std::fmin(low.z, xl.center.z)};
+            low = {std::fmin(low.x, xl.center.x), std::fmin(low.y, xl.center.y),
+                   std::fmin(low.z, xl.center.z)};
             high = {std::fmax(high.x, xl.center.x), std::fmax(high.y, xl.center.y),
                     std::fmax(high.z, xl.center.z)};
         }
@@ -217,7 +222,8 @@ void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& cr
     CandidateList candidates;
     for (std::size_t a = 0; a < entries.size(); ++a) {
         if (!live[a]) continue;
-        grid.CollectWithin(entries[a].center, entries[a].r + maxR, candidates, static_cast<std::int32_t>(a));
+        grid.CollectWithin(entries[a].center, entries[a].r + maxR, candidates,
+                           static_cast<std::int32_t>(a));
         for (const std::int32_t cb : candidates) {
             const auto b = static_cast<std::size_t>(cb);
             if (!live[b]) continue;

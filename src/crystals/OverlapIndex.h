@@ -10,6 +10,7 @@ namespace korvale {
 
 class CrystalArray;
 class SideSet;
+class WorkerPool;
 struct Stats;
 
 // The overlap rules of crystals/Impingement.cpp over the crystals found
@@ -17,41 +18,34 @@ struct Stats;
 // same result as its all-pairs form: the crystals it leaves out cannot
 // overlap the one asked about, and the others are visited in index order.
 
-// CorrectedXlVol of crystal i over the given candidates (ascending indices
-// that include every crystal whose centre lies within r + the largest
-// radius of crystal i's centre).
-double CorrectedXlVolAmong(Stats* stats, const std::vector<Crystal>& xls, std::int16_t i,
-                           const Crystal& xl, const std::vector<std::int32_t>& candidates);
-
 // The cut volumes (vact) of every crystal by the CorrectedXlVol rule, through
-// an index built here; counts engulfment in the record.
-void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls);
+// an index built here, with the helpers (may be none); counts engulfment in
+// the record.
+void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls, WorkerPool* workers);
 
 // The crystals accepted so far while a simulation is being placed, with the
 // index that CrystalIntersectsIndexed searches. Add every accepted crystal
 // here instead of pushing it straight into the array.
 class PlacementIndex {
-public:
-    // An empty arrangement in the shape's box, for about `expected` crystals
-    // whose radii are at most maxAbsR in magnitude.
-    void Reset(CrystalArray& xls, const SideSet& shape, double maxAbsR, std::size_t expected);
+  public:
+    // Empty, over the shape's box, for about `expected` crystals whose radii
+    // are at most maxAbsR in magnitude; call it whenever the array is
+    // emptied.
+    void Reset(const SideSet& shape, double maxAbsR, std::size_t expected);
     // Appends the crystal to the array and to the index.
     void Push(CrystalArray& xls, const Crystal& xl);
 
     const CellGrid& Grid() const { return grid_; }
     double MaxAbsRadius() const { return maxAbs_; }
-    // Room for one query's candidates.
-    std::vector<std::int32_t>& Scratch() { return scratch_; }
 
-private:
+  private:
     CellGrid grid_;
     double maxAbs_ = 0;
-    std::vector<std::int32_t> scratch_;
 };
 
 // CrystalIntersects (same arguments and result) for an array filled through
 // the placement index.
-int CrystalIntersectsIndexed(const CrystalArray& xls, PlacementIndex& index,
+int CrystalIntersectsIndexed(const CrystalArray& xls, const PlacementIndex& index,
                              const Crystal& candidate, bool placement, double F, double beta);
 
 // The low and high corner of the axis-aligned box around a shape.

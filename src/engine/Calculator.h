@@ -16,6 +16,7 @@ class BoundingBox;
 class CrystalArray;
 class HoleSet;
 class SideSet;
+class WorkerPool;
 struct Crystal;
 struct Point3DFloat;
 struct Stats;
@@ -53,6 +54,10 @@ public:
     // Use the plain all-pairs scans instead of the spatial index (the slow
     // reference the indexed searches are checked against; same results).
     bool straightforward = false;
+    // Threads the indexed searches of one dataset may use (results do not
+    // depend on it), and the helpers kept for them (engine/ParallelFor.h).
+    unsigned threads = 1;
+    std::shared_ptr<WorkerPool> workers;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

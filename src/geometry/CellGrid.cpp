@@ -7,7 +7,9 @@ namespace korvale {
 
 namespace {
 
-double Component(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
+double Component(const Point3DFloat& p, int axis) {
+    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
+}
 
 }  // namespace
 
@@ -28,7 +30,8 @@ void CellGrid::Layout(const Point3DFloat& low, const Point3DFloat& high, double 
     inv_ = 1;
     if (!flat_) {
         // Grow the cells until their number stays within the budget.
-        const double budget = static_cast<double>(std::max<std::size_t>(expected, 8) * kMaxCellsPerItem);
+        const double budget =
+            static_cast<double>(std::max<std::size_t>(expected, 8) * kMaxCellsPerItem);
         double s = cellSize;
         for (;;) {
             const double nx = std::floor(extent.x / s) + 1, ny = std::floor(extent.y / s) + 1,
@@ -52,6 +55,7 @@ void CellGrid::Reset(const Point3DFloat& low, const Point3DFloat& high, double c
                      std::size_t expected) {
     incremental_ = true;
     count_ = 0;
+    indexLimit_ = 0;
     const bool finite = std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(low.z) &&
                         std::isfinite(high.x) && std::isfinite(high.y) && std::isfinite(high.z);
     Layout(finite ? low : Point3DFloat(), finite ? high : Point3DFloat(), finite ? cellSize : NAN,
@@ -87,13 +91,15 @@ void CellGrid::Insert(std::int32_t index, const Point3DFloat& p) {
     chainIndex_.push_back(index);
     chainPos_.push_back(p);
     head_[c] = static_cast<std::int32_t>(chainIndex_.size() - 1);
+    indexLimit_ = std::max(indexLimit_, static_cast<std::size_t>(index) + 1);
     scale_ = std::max({scale_, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     if (!std::isfinite(scale_)) scale_ = std::numeric_limits<double>::max();
     ++count_;
 }
 
 int CellGrid::Axis(double v, int axis) const {
-    const double f = std::floor((v - Component(origin_, axis)) * inv_);
+    // Truncation is the floor for the positive values that are not clamped.
+    const double f = (v - Component(origin_, axis)) * inv_;
     if (!(f > 0)) return 0;  // below the box, or not a number
     const double top = n_[axis] - 1;
     return f >= top ? static_cast<int>(top) : static_cast<int>(f);
@@ -118,89 +124,64 @@ bool CellGrid::RangeOf(const Point3DFloat& p, double w, Range& r) const {
     return true;
 }
 
-double CellGrid::CellDistSquared(const Point3DFloat& p, int ix, int iy, int iz) const {
+double CellGrid::AxisGapSquared(const Point3DFloat& p, int a, int k) const {
     // Border cells also hold the positions beyond the box: open on that side.
-    const int idx[3] = {ix, iy, iz};
-    double sum = 0;
-    for (int a = 0; a < 3; ++a) {
-        const double v = Component(p, a);
-        const double lo = idx[a] == 0 ? -INFINITY : Component(origin_, a) + idx[a] * cell_;
-        const double hi = idx[a] == n_[a] - 1 ? INFINITY : Component(origin_, a) + (idx[a] + 1) * cell_;
-        double d = 0;
-        if (v < lo)
-            d = lo - v;
-        else if (v > hi)
-            d = v - hi;
-        // Round the corner distance down a little: pruning must never drop a
-        // cell that rounding put just out of reach.
-        d = std::max(0.0, d - 1e-9 * (cell_ + scale_));
-        sum += d * d;
-    }
-    return sum;
+    const double v = Component(p, a);
+    const double lo = k == 0 ? -INFINITY : Component(origin_, a) + k * cell_;
+    const double hi = k == n_[a] - 1 ? INFINITY : Component(origin_, a) + (k + 1) * cell_;
+    double d = 0;
+    if (v < lo)
+        d = lo - v;
+    else if (v > hi)
+        d = v - hi;
+    // Pruning must never drop a cell that rounding put just out of reach.
+    d = std::max(0.0, d - 1e-9 * (cell_ + scale_));
+    return d * d;
 }
 
-void CellGrid::CollectWithin(const Point3DFloat& p, double w, std::vector<std::int32_t>& out,
-                             std::int32_t after) const {
-    out.clear();
+void CellGrid::CollectWithin(const Point3DFloat& p, double w, CandidateList& out,
+                             std::int32_t after, IndexSet* order) const {
     const double reach = Slack(w);
-    const double limit = reach * reach;
-    const bool finite = std::isfinite(limit);
+    const double limit = std::isfinite(reach * reach) ? reach * reach : INFINITY;
+    // Written without branches on the tests (they are as likely as not), into
+    // room for every crystal of the grid.
+    if (out.buffer_.size() < count_) out.buffer_.resize(count_);
+    std::int32_t* const first = out.buffer_.data();
+    std::size_t n = 0;
     VisitCube(
         p, reach,
         [&](std::int32_t index, const Point3DFloat& c) {
-            if (index <= after) return;
-            if (finite) {
-                const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-                if (dx * dx + dy * dy + dz * dz > limit) return;
-            }
-            out.push_back(index);
+            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+            first[n] = index;
+            n += static_cast<std::size_t>((index > after) & !(dx * dx + dy * dy + dz * dz > limit));
         },
         true);
-    std::sort(out.begin(), out.end());
+    out.size_ = n;
+    if (n < 2) return;
+    if (order && order->Capacity() >= indexLimit_ && n > 24) {
+        for (std::size_t k = 0; k < n; ++k) order->Add(first[k]);
+        order->Drain(first);
+    } else {
+        std::sort(first, first + n);
+    }
 }
 
-double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const {
+double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
+                                std::int32_t& index) const {
     double best = INFINITY;
     index = -1;
-    auto consider = [&](std::int32_t i, const Point3DFloat& c) {
-        if (i == skip) return;
-        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-        const double dsq = dx * dx + dy * dy + dz * dz;
-        if (dsq < best || (dsq == best && i < index)) {
-            best = dsq;
-            index = i;
-        }
-    };
-    Range all;
-    if (!RangeOf(p, 0, all)) {
-        const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
-        for (std::size_t c = 0; c < cells; ++c) VisitCell(c, consider);
-        return best;
-    }
-    // Rings of cells around p's cell: after ring k every crystal not yet seen
-    // lies at least k cells (less rounding) away.
-    const int c0[3] = {all.lo[0], all.lo[1], all.lo[2]};
-    const int maxRing = std::max({c0[0], n_[0] - 1 - c0[0], c0[1], n_[1] - 1 - c0[1], c0[2],
-                                  n_[2] - 1 - c0[2]});
-    for (int k = 0; k <= maxRing; ++k) {
-        const int lo[3] = {std::max(c0[0] - k, 0), std::max(c0[1] - k, 0), std::max(c0[2] - k, 0)};
-        const int hi[3] = {std::min(c0[0] + k, n_[0] - 1), std::min(c0[1] + k, n_[1] - 1),
-                           std::min(c0[2] + k, n_[2] - 1)};
-        for (int ix = lo[0]; ix <= hi[0]; ++ix)
-            for (int iy = lo[1]; iy <= hi[1]; ++iy) {
-                const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
-                const bool shell = std::abs(ix - c0[0]) == k || std::abs(iy - c0[1]) == k;
-                if (shell) {
-                    for (int iz = lo[2]; iz <= hi[2]; ++iz) VisitCell(row + static_cast<std::size_t>(iz), consider);
-                } else {
-                    if (c0[2] - k >= 0) VisitCell(row + static_cast<std::size_t>(c0[2] - k), consider);
-                    if (k > 0 && c0[2] + k <= n_[2] - 1)
-                        VisitCell(row + static_cast<std::size_t>(c0[2] + k), consider);
-                }
+    VisitRings(
+        p,
+        [&](std::int32_t i, const Point3DFloat& c) {
+            if (i == skip) return;
+            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+            const double dsq = dx * dx + dy * dy + dz * dz;
+            if (dsq < best || (dsq == best && i < index)) {
+                best = dsq;
+                index = i;
             }
-        const double bound = k * cell_ - 1e-9 * (cell_ + scale_);
-        if (bound > 0 && bound * bound > best) break;
-    }
+        },
+        [&](double bound) { return !(bound > 0 && bound * bound > best); });
     return best;
 }
 
@@ -208,7 +189,8 @@ double TypicalSpacing(const std::vector<Crystal>& xls) {
     if (xls.empty()) return 1;
     Point3DFloat low = xls[0].center, high = low;
     for (const Crystal& xl : xls) {
-        low = {std::fmin(low.x, xl.center.x), std::fmin(low.y, xl.center.y), std::fmin(low.z, xl.center.z)};
+        low = {std::fmin(low.x, xl.center.x), std::fmin(low.y, xl.center.y),
+               std::fmin(low.z, xl.center.z)};
         high = {std::fmax(high.x, xl.center.x), std::fmax(high.y, xl.center.y),
                 std::fmax(high.z, xl.center.z)};
     }
@@ -220,6 +202,28 @@ double TypicalSpacing(const std::vector<Crystal>& xls) {
     double s = volume > 0 ? std::cbrt(volume / n) : longest / std::cbrt(n);
     if (!(s > 0) || !std::isfinite(s)) s = 1;
     return s;
+}
+
+// ---- IndexSet ----------------------------------------------------------
+
+void IndexSet::Reserve(std::size_t count) {
+    words_.assign((count + 63) / 64, 0);
+    top_.assign((words_.size() + 63) / 64, 0);
+}
+
+std::size_t IndexSet::Drain(std::int32_t* out) {
+    std::size_t n = 0;
+    for (std::size_t t = 0; t < top_.size(); ++t) {
+        for (std::uint64_t topBits = top_[t]; topBits; topBits &= topBits - 1) {
+            const std::size_t w = t * 64 + static_cast<std::size_t>(__builtin_ctzll(topBits));
+            for (std::uint64_t bits = words_[w]; bits; bits &= bits - 1)
+                out[n++] = static_cast<std::int32_t>(
+                    w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+            words_[w] = 0;
+        }
+        top_[t] = 0;
+    }
+    return n;
 }
 
 }  // namespace korvale

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,44 @@
 #include "geometry/Point3DFloat.h"
 
 namespace korvale {
+
+// A set of crystal indices that hands them back in ascending order: a
+// two-level bit set, so that adding is constant time and reading out costs
+// about one step per index. Used to put a query's candidates into index
+// order without a comparison sort.
+class IndexSet {
+  public:
+    // Room for indices 0 .. count - 1; empty.
+    void Reserve(std::size_t count);
+    void Add(std::int32_t i) {
+        const auto u = static_cast<std::uint32_t>(i);
+        words_[u >> 6] |= std::uint64_t{1} << (u & 63);
+        top_[u >> 12] |= std::uint64_t{1} << ((u >> 6) & 63);
+    }
+    // Writes the indices in ascending order from out on, empties the set and
+    // returns their number.
+    std::size_t Drain(std::int32_t* out);
+    std::size_t Capacity() const { return words_.size() * 64; }
+
+  private:
+    std::vector<std::uint64_t> words_, top_;
+};
+
+// The crystal indices a query found: a buffer that keeps its room between
+// queries (so filling it never clears memory) and the count in use.
+class CandidateList {
+  public:
+    const std::int32_t* begin() const { return buffer_.data(); }
+    const std::int32_t* end() const { return buffer_.data() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+  private:
+    friend class CellGrid;
+    std::vector<std::int32_t> buffer_;
+    std::size_t size_ = 0;
+};
 
 // A uniform grid of cubic cells over crystal centres, the spatial index of the
 // neighbour searches. Every query returns a superset of the crystals it is
@@ -28,7 +67,7 @@ namespace korvale {
 // over a non-finite position or with a cell size that is not positive puts
 // everything into one cell, which turns every query into a full scan.
 class CellGrid {
-public:
+  public:
     // At most this many cells per crystal (the cells grow when the box is
     // large for the number of crystals).
     static constexpr std::size_t kMaxCellsPerItem = 8;
@@ -49,18 +88,27 @@ public:
 
     double CellSize() const { return cell_; }
     std::size_t ItemCount() const { return count_; }
+    // One more than the largest index held (0 when empty).
+    std::size_t IndexLimit() const { return indexLimit_; }
 
     // Calls f(index, centre) for every crystal in the cells that meet the
     // cube of half-width w around p (every crystal when p or w is not
-    // finite). Cells farther than w from p (by their nearest corner) are
-    // skipped when `sphere` is true.
+    // finite). With `sphere`, cells wholly farther than w from p are left out.
     template <class F>
     void VisitCube(const Point3DFloat& p, double w, F&& f, bool sphere = false) const;
 
+    // Visits the cells ring by ring around p's cell, calling f(index,
+    // centre) for their crystals. After each ring it calls more(bound), where
+    // bound is a distance that every crystal not yet visited lies beyond (less
+    // rounding), and stops once more answers false or nothing is left.
+    template <class F, class More>
+    void VisitRings(const Point3DFloat& p, F&& f, More&& more) const;
+
     // The indices of the crystals within distance w of p (a few more near the
     // limit), in ascending index order. Only indices above `after` are taken.
-    void CollectWithin(const Point3DFloat& p, double w, std::vector<std::int32_t>& out,
-                       std::int32_t after = -1) const;
+    // `order` (room for IndexLimit()) saves sorting when given.
+    void CollectWithin(const Point3DFloat& p, double w, CandidateList& out, std::int32_t after = -1,
+                       IndexSet* order = nullptr) const;
 
     // The smallest squared centre distance (dx² + dy² + dz², summed in that
     // order) from p to a crystal other than `skip`, and that crystal's index
@@ -72,7 +120,7 @@ public:
     // computations can never leave out a crystal at distance w.
     double Slack(double w) const { return w + 1e-9 * (std::fabs(w) + scale_) + 1e-300; }
 
-private:
+  private:
     struct Range {
         int lo[3], hi[3];
     };
@@ -81,20 +129,28 @@ private:
     int Axis(double v, int axis) const;
     std::size_t CellOf(const Point3DFloat& p) const;
     bool RangeOf(const Point3DFloat& p, double w, Range& r) const;
-    // Squared distance from p to the nearest point of cell (ix, iy, iz).
-    double CellDistSquared(const Point3DFloat& p, int ix, int iy, int iz) const;
+    // Squared distance along one axis from p to the k-th row of cells
+    // (rounded down a little; border rows reach to infinity).
+    double AxisGapSquared(const Point3DFloat& p, int axis, int k) const;
+    // The crystals of cells first .. last - 1 (consecutive along z).
     template <class F>
-    void VisitCell(std::size_t c, F& f) const;
+    void VisitRun(std::size_t first, std::size_t last, F& f) const;
+    template <class F>
+    void VisitAll(F& f) const {
+        VisitRun(0, static_cast<std::size_t>(n_[0]) * n_[1] * n_[2], f);
+    }
 
     Point3DFloat origin_;
     double cell_ = 1, inv_ = 1;
     double scale_ = 0;  // magnitude of the coordinates, for the rounding slack
     int n_[3] = {1, 1, 1};
-    bool flat_ = true;         // one cell holds everything
+    bool flat_ = true;  // one cell holds everything
     bool incremental_ = false;
     std::size_t count_ = 0;
+    std::size_t indexLimit_ = 0;
 
-    // Snapshot: items sorted by cell, then by index.
+    // Snapshot: items sorted by cell (z fastest), then by index, so the cells
+    // of a run along z hold one contiguous stretch of items.
     std::vector<std::int32_t> start_;  // per cell, the first item; one more at the end
     std::vector<std::int32_t> items_;
     std::vector<Point3DFloat> itemPos_;
@@ -117,6 +173,7 @@ template <class Keep>
 void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep) {
     incremental_ = false;
     count_ = 0;
+    indexLimit_ = 0;
     Point3DFloat low(INFINITY, INFINITY, INFINITY), high(-INFINITY, -INFINITY, -INFINITY);
     bool finite = true;
     for (std::size_t i = 0; i < xls.size(); ++i) {
@@ -126,6 +183,7 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
         low = {std::fmin(low.x, c.x), std::fmin(low.y, c.y), std::fmin(low.z, c.z)};
         high = {std::fmax(high.x, c.x), std::fmax(high.y, c.y), std::fmax(high.z, c.z)};
         ++count_;
+        indexLimit_ = i + 1;
     }
     if (count_ == 0) low = high = Point3DFloat();
     Layout(low, high, finite ? cellSize : NAN, count_);
@@ -152,33 +210,90 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
 }
 
 template <class F>
-void CellGrid::VisitCell(std::size_t c, F& f) const {
+void CellGrid::VisitRun(std::size_t first, std::size_t last, F& f) const {
     if (incremental_) {
-        for (std::int32_t k = head_[c]; k >= 0; k = next_[static_cast<std::size_t>(k)])
-            f(chainIndex_[static_cast<std::size_t>(k)], chainPos_[static_cast<std::size_t>(k)]);
+        for (std::size_t c = first; c < last; ++c)
+            for (std::int32_t k = head_[c]; k >= 0; k = next_[static_cast<std::size_t>(k)])
+                f(chainIndex_[static_cast<std::size_t>(k)], chainPos_[static_cast<std::size_t>(k)]);
         return;
     }
-    const auto end = static_cast<std::size_t>(start_[c + 1]);
-    for (auto k = static_cast<std::size_t>(start_[c]); k < end; ++k) f(items_[k], itemPos_[k]);
+    const auto end = static_cast<std::size_t>(start_[last]);
+    for (auto k = static_cast<std::size_t>(start_[first]); k < end; ++k) f(items_[k], itemPos_[k]);
 }
 
 template <class F>
 void CellGrid::VisitCube(const Point3DFloat& p, double w, F&& f, bool sphere) const {
     Range r;
     if (!RangeOf(p, w, r)) {
-        const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
-        for (std::size_t c = 0; c < cells; ++c) VisitCell(c, f);
+        VisitAll(f);
         return;
     }
+    // Squared gaps from p to each row of cells along each axis, for leaving
+    // out the cells beyond the sphere (only worth it for wide ranges).
+    constexpr int kMaxPruned = 64;
+    double gap[3][kMaxPruned];
     const double limit = w * w;
-    for (int ix = r.lo[0]; ix <= r.hi[0]; ++ix)
+    bool prune = sphere;
+    for (int a = 0; a < 3 && prune; ++a) {
+        if (r.hi[a] - r.lo[a] < 3 || r.hi[a] - r.lo[a] >= kMaxPruned) prune = false;
+        for (int k = r.lo[a]; prune && k <= r.hi[a]; ++k)
+            gap[a][k - r.lo[a]] = AxisGapSquared(p, a, k);
+    }
+    for (int ix = r.lo[0]; ix <= r.hi[0]; ++ix) {
+        const double gx = prune ? gap[0][ix - r.lo[0]] : 0;
+        if (gx > limit) continue;
         for (int iy = r.lo[1]; iy <= r.hi[1]; ++iy) {
-            const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
-            for (int iz = r.lo[2]; iz <= r.hi[2]; ++iz) {
-                if (sphere && CellDistSquared(p, ix, iy, iz) > limit) continue;
-                VisitCell(row + static_cast<std::size_t>(iz), f);
+            const double gxy = prune ? gx + gap[1][iy - r.lo[1]] : 0;
+            if (gxy > limit) continue;
+            int zlo = r.lo[2], zhi = r.hi[2];
+            if (prune) {
+                // The gaps fall and then rise along z: trim both ends.
+                while (zlo <= zhi && gxy + gap[2][zlo - r.lo[2]] > limit) ++zlo;
+                while (zhi >= zlo && gxy + gap[2][zhi - r.lo[2]] > limit) --zhi;
+                if (zlo > zhi) continue;
             }
+            const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
+            VisitRun(row + static_cast<std::size_t>(zlo), row + static_cast<std::size_t>(zhi) + 1,
+                     f);
         }
+    }
+}
+
+template <class F, class More>
+void CellGrid::VisitRings(const Point3DFloat& p, F&& f, More&& more) const {
+    Range start;
+    if (!RangeOf(p, 0, start)) {
+        VisitAll(f);
+        return;
+    }
+    const int c0[3] = {start.lo[0], start.lo[1], start.lo[2]};
+    const int maxRing =
+        std::max({c0[0], n_[0] - 1 - c0[0], c0[1], n_[1] - 1 - c0[1], c0[2], n_[2] - 1 - c0[2]});
+    const double slack = 1e-9 * (cell_ + scale_);
+    for (int k = 0; k <= maxRing; ++k) {
+        const int lo[3] = {std::max(c0[0] - k, 0), std::max(c0[1] - k, 0), std::max(c0[2] - k, 0)};
+        const int hi[3] = {std::min(c0[0] + k, n_[0] - 1), std::min(c0[1] + k, n_[1] - 1),
+                           std::min(c0[2] + k, n_[2] - 1)};
+        for (int ix = lo[0]; ix <= hi[0]; ++ix)
+            for (int iy = lo[1]; iy <= hi[1]; ++iy) {
+                const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
+                if (std::abs(ix - c0[0]) == k || std::abs(iy - c0[1]) == k) {
+                    VisitRun(row + static_cast<std::size_t>(lo[2]),
+                             row + static_cast<std::size_t>(hi[2]) + 1, f);
+                } else {
+                    // Inside the ring's square: only its two z ends.
+                    if (c0[2] - k >= 0) {
+                        const std::size_t c = row + static_cast<std::size_t>(c0[2] - k);
+                        VisitRun(c, c + 1, f);
+                    }
+                    if (k > 0 && c0[2] + k <= n_[2] - 1) {
+                        const std::size_t c = row + static_cast<std::size_t>(c0[2] + k);
+                        VisitRun(c, c + 1, f);
+                    }
+                }
+            }
+        if (!more(k * cell_ - slack)) return;
+    }
 }
 
 }  // namespace korvale

@@ -9,7 +9,9 @@
 
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/EdgeCorrection.h"
@@ -39,7 +41,8 @@ const SideSet& SamplingShape(const BoundingBox& region) {
 
 double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes) {
     const SideSet& counting = CountingShape(region);
-    const double a = stats.isMeasured ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
+    const double a =
+        stats.isMeasured ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
     double volume;
     if (!holes) {
         volume = stats.isMeasured ? counting.Volume() : region.Volume();
@@ -86,50 +89,378 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
     // Border distances, once per crystal.
     std::vector<double> border(static_cast<std::size_t>(std::max(numXls, 0)));
     for (int i = 0; i < numXls; ++i)
-        border[static_cast<std::size_t>(i)] = NearestSideHoleDist(region, holes, xls.xls[static_cast<std::size_t>(i)].center);
+        border[static_cast<std::size_t>(i)] =
+            NearestSideHoleDist(region, holes, xls.xls[static_cast<std::size_t>(i)].center);
 
-    TranslationCorrection correction(*region);
-    for (int i = 0; i < numXls; ++i) {
-        progress(i);
-        const Crystal& xi = xls.xls[static_cast<std::size_t>(i)];
-        const double gi = border[static_cast<std::size_t>(i)];
+    // The contributions of one pair (i, k) at d to the test distances l in
+    // lo .. hi: the L terms where h_l >= d, the kernel terms where the
+    // weight is positive. `kernelLo` .. `kernelHi` bound the l whose weight
+    // can be positive (all of them for the plain scan).
+    auto addPair = [&](double d, double u, double gi, double gk, double mi, double mk, int lo,
+                       int hi, int kernelLo, int kernelHi) {
+        const double markProduct = mi * mk;
+        const double markMean = (mi + mk) * 0.5;
+        for (int l = lo; l <= hi; ++l) {
+            const std::size_t ls = static_cast<std::size_t>(l);
+            const double hl = h[ls];
+            if (hl >= d) {
+                L[ls] += 2 / u;
+                if (gi >= hl) Lgd[ls] += 1;
+                if (gk >= hl) Lgd[ls] += 1;
+            }
+            if (l < kernelLo || l > kernelHi) continue;
+            const double area = prefs->useRaeburn ? d * d : hl * hl;
+            const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
+            if (!(w > 0)) continue;
+            PCF[ls] += 2 * w / u;
+            MCF[ls] += w * 2 * markProduct / u;
+            MCF3[ls] += markMean;
+            ++pairCount[ls];
+            for (double g : {gi, gk}) {
+                if (g >= hl) {
+                    PCFgd[ls] += w;
+                    MCFgd[ls] += w * markProduct;
+                    MCF3gd[ls] += markMean;
+                    ++guardPairCount[ls];
+                }
+            }
+        }
+    };
+    auto addGuards = [&](double gi) {
         for (int l = 1; l <= n; ++l)
             if (gi >= h[static_cast<std::size_t>(l)]) ++guardCount[static_cast<std::size_t>(l)];
+    };
 
-        // Each unordered pair once: the factor 2 and the two guard tests
-        // account for both orderings.
-        for (int k = i + 1; k < numXls; ++k) {
-            const Crystal& xk = xls.xls[static_cast<std::size_t>(k)];
-            const double gk = border[static_cast<std::size_t>(k)];
-            const double d = xi.center.Distance(xk.center);
-            if (d > c + hMax) continue;
-            const double u = correction.OffsetIntersectVol(xi.center, xk.center);
-            const double mi = mark(xi), mk = mark(xk);
-            const double markProduct = mi * mk;
-            const double markMean = (mi + mk) * 0.5;
-            for (int l = 1; l <= n; ++l) {
-                const std::size_t ls = static_cast<std::size_t>(l);
-                const double hl = h[ls];
-                if (hl >= d) {
-                    L[ls] += 2 / u;
-                    if (gi >= hl) Lgd[ls] += 1;
-                    if (gk >= hl) Lgd[ls] += 1;
-                }
-                const double area = prefs->useRaeburn ? d * d : hl * hl;
-                const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
-                if (!(w > 0)) continue;
-                PCF[ls] += 2 * w / u;
-                MCF[ls] += w * 2 * markProduct / u;
-                MCF3[ls] += markMean;
-                ++pairCount[ls];
-                for (double g : {gi, gk}) {
-                    if (g >= hl) {
-                        PCFgd[ls] += w;
-                        MCFgd[ls] += w * markProduct;
-                        MCF3gd[ls] += markMean;
-                        ++guardPairCount[ls];
+    TranslationCorrection correction(*region);
+    if (straightforward) {
+        for (int i = 0; i < numXls; ++i) {
+            progress(i);
+            const Crystal& xi = xls.xls[static_cast<std::size_t>(i)];
+            const double gi = border[static_cast<std::size_t>(i)];
+            addGuards(gi);
+            // Each unordered pair once: the factor 2 and the two guard tests
+            // account for both orderings.
+            for (int k = i + 1; k < numXls; ++k) {
+                const Crystal& xk = xls.xls[static_cast<std::size_t>(k)];
+                const double d = xi.center.Distance(xk.center);
+                if (d > c + hMax) continue;
+                const double u = correction.OffsetIntersectVol(xi.center, xk.center);
+                addPair(d, u, gi, border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1,
+                        n);
+            }
+        }
+    } else {
+        // The pairs nearer than c + h_n come from the index: for each i its
+        // partners k > i in ascending order, so every sum receives its terms
+        // in the order of the full scan. First the pairs, their distances and
+        // edge corrections are found (slices of i on several threads); then
+        // the sums are made, each thread owning a range of test distances and
+        // going through all pairs in order. With ascending test distances a
+        // pair at d adds its L term to every l from the first h_l >= d on,
+        // its guard counts up to the last h_l <= g, and kernel terms only
+        // where h_l lies within c of d.
+        bool ascending = std::isfinite(c) && c > 0 && n >= 1 && h[1] > 0;
+        for (int l = 1; l <= n && ascending; ++l) {
+            const double hl = h[static_cast<std::size_t>(l)];
+            ascending = std::isfinite(hl) && (l == 1 || h[static_cast<std::size_t>(l - 1)] <= hl);
+        }
+        const double perStep = ascending ? 1 / h[1] : 0;
+        // The first l in 1 .. n + 1 with h_l >= v (above: h_l > v), found from
+        // a guess for evenly spaced distances and a walk that makes it exact.
+        auto firstFrom = [&](double v, bool above) {
+            const double guess = v * perStep + 1;
+            int l = !(guess >= 1) ? 1 : (guess > n + 1 ? n + 1 : static_cast<int>(guess));
+            auto in = [&](int k) {
+                const double hk = h[static_cast<std::size_t>(k)];
+                return above ? hk > v : hk >= v;
+            };
+            while (l > 1 && in(l - 1)) --l;
+            while (l <= n && !in(l)) ++l;
+            return l;
+        };
+
+        // The crystals' centres, marks and border distances side by side.
+        const auto count = static_cast<std::size_t>(std::max(numXls, 0));
+        std::vector<Point3DFloat> centre(count);
+        std::vector<double> marks(count);
+        std::vector<int> lastGuard(count);  // last l with g >= h_l
+        for (std::size_t k = 0; k < count; ++k) {
+            centre[k] = xls.xls[k].center;
+            marks[k] = mark(xls.xls[k]);
+            const double g = border[k];
+            lastGuard[k] = ascending && !std::isnan(g) ? firstFrom(g, true) - 1 : 0;
+        }
+        // The guard counts of the L estimator only ever grow by 1, so while
+        // they hold whole numbers they can be counted and added at the end.
+        bool countGuards = ascending;
+        for (int l = 1; l <= n; ++l) {
+            const double v = Lgd[static_cast<std::size_t>(l)];
+            countGuards = countGuards && v == std::trunc(v) && std::fabs(v) < 1e15;
+        }
+
+        const double reach = c + hMax;
+        CellGrid grid;
+        grid.Build(xls.xls, std::isfinite(reach) && reach > 0 ? reach / 2 : TypicalSpacing(xls.xls),
+                   [&](std::int32_t k) { return k < numXls; });
+        // A Monte Carlo edge correction draws from the dataset's generator, so
+        // those are taken one after the other in pair order.
+        const bool drawsRandomly = region->kind == kSidesBox;
+
+        struct Pairs {
+            std::vector<std::size_t> start;  // per crystal of the slice, its first pair
+            std::vector<std::int32_t> partner;
+            std::vector<double> d, u;
+            std::vector<int> lo;                  // first l with h_l >= d
+            std::vector<int> kernelLo, kernelHi;  // the l within c of d
+            std::vector<long long> guardSteps;    // differences of the L guard counts
+            std::vector<long long> firstCount;    // pairs by lo, for sharing the work
+        };
+        WorkerPool* const pool = WorkersOf(*this);
+        const std::size_t threadCount = ParallelSlices(pool);
+        std::vector<Pairs> slices(threadCount);
+        for (Pairs& slice : slices) {
+            slice.guardSteps.assign(len + 1, 0);
+            slice.firstCount.assign(len + 1, 0);
+        }
+        ParallelFor(pool, count, [&](std::size_t part, std::size_t first, std::size_t last) {
+            Pairs& out = slices[part];
+            const std::size_t expected = (last - first) * 128;
+            out.start.reserve(last - first + 1);
+            out.partner.reserve(expected);
+            out.d.reserve(expected);
+            out.u.reserve(expected);
+            out.lo.reserve(expected);
+            out.kernelLo.reserve(expected);
+            out.kernelHi.reserve(expected);
+            IndexSet order;
+            order.Reserve(grid.IndexLimit());
+            CandidateList partners;
+            for (std::size_t i = first; i < last; ++i) {
+                out.start.push_back(out.partner.size());
+                grid.CollectWithin(centre[i], reach, partners, static_cast<std::int32_t>(i),
+                                   &order);
+                for (const std::int32_t k : partners) {
+                    const auto ks = static_cast<std::size_t>(k);
+                    const double d = centre[i].Distance(centre[ks]);
+                    if (d > c + hMax) continue;
+                    out.partner.push_back(k);
+                    out.d.push_back(d);
+                    // The closed forms only read the region.
+                    out.u.push_back(
+                        drawsRandomly ? 0 : correction.OffsetIntersectVol(centre[i], centre[ks]));
+                    const bool regular = ascending && std::isfinite(d);
+                    const int lo = regular ? firstFrom(d, false) : 1;
+                    out.lo.push_back(lo);
+                    // Kernel weights can be positive only where |d - h_l| <= c.
+                    int kernelLo = 1, kernelHi = n;
+                    if (regular) {
+                        const double margin = 1e-9 * (std::fabs(d) + c);
+                        kernelLo = lo;
+                        while (kernelLo > 1 &&
+                               h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
+                            --kernelLo;
+                        kernelHi = lo - 1;
+                        while (kernelHi < n &&
+                               h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
+                            ++kernelHi;
+                    }
+                    out.kernelLo.push_back(kernelLo);
+                    out.kernelHi.push_back(kernelHi);
+                    ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
+                    if (!countGuards || !std::isfinite(d)) continue;
+                    for (const int lastL : {lastGuard[i], lastGuard[ks]}) {
+                        if (lastL < lo) continue;
+                        ++out.guardSteps[static_cast<std::size_t>(lo)];
+                        --out.guardSteps[static_cast<std::size_t>(lastL) + 1];
                     }
                 }
+            }
+            out.start.push_back(out.partner.size());
+        });
+
+        // Progress, guard counts and (for facet sets) the random edge
+        // corrections on this thread, crystal by crystal.
+        {
+            std::size_t i = 0;
+            for (Pairs& slice : slices) {
+                for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
+                    progress(static_cast<double>(i));
+                    addGuards(border[i]);
+                    if (!drawsRandomly) continue;
+                    for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q)
+                        slice.u[q] = correction.OffsetIntersectVol(
+                            centre[i], centre[static_cast<std::size_t>(slice.partner[q])]);
+                }
+            }
+        }
+
+        // Share the test distances out by the work they receive: every pair
+        // from its first l on, and a few kernel terms near it.
+        std::vector<double> work(len + 1, 0);
+        {
+            long long running = 0;
+            for (int l = 1; l <= n; ++l) {
+                long long here = 0;
+                for (const Pairs& slice : slices)
+                    here += slice.firstCount[static_cast<std::size_t>(l)];
+                running += here;
+                // An L term is one addition; a kernel term costs some forty.
+                work[static_cast<std::size_t>(l)] =
+                    static_cast<double>(running) + 80.0 * static_cast<double>(here);
+            }
+        }
+        double total = 0;
+        for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
+        const std::size_t ranges = std::max<std::size_t>(
+            1, std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
+        std::vector<int> rangeStart(ranges + 1, n + 1);
+        {
+            rangeStart[0] = 1;
+            double running = 0;
+            std::size_t next = 1;
+            for (int l = 1; l <= n && next < ranges; ++l) {
+                running += work[static_cast<std::size_t>(l)];
+                if (running >= total * static_cast<double>(next) / static_cast<double>(ranges))
+                    rangeStart[next++] = l + 1;
+            }
+        }
+
+        // The kernel as Epanecnikov computes it, with its constant factors
+        // taken once (the same values).
+        const double kernelScale = 0.75 / c, cSquared = c * c;
+        std::vector<long>& outerPairCount = pairCount;
+        std::vector<long>& outerGuardPairCount = guardPairCount;
+        ParallelFor(pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
+            for (std::size_t range = firstRange; range < lastRange; ++range) {
+                const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
+                if (a > b) continue;
+                // Sums of this range of test distances, kept apart from the
+                // other threads' (no shared cache lines while adding), starting
+                // from the record's values and copied back at the end.
+                std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len), myMCF3(len),
+                    myPCFgd(len), myMCFgd(len), myMCF3gd(len);
+                std::vector<long> mypairCount(len), myguardPairCount(len);
+                auto exchange = [&](bool back) {
+                    for (int l = a; l <= b; ++l) {
+                        const std::size_t ls = static_cast<std::size_t>(l);
+                        std::vector<double>* const mine[] = {
+                            &myL, &myLgd, &myPCF, &myMCF, &myMCF3, &myPCFgd, &myMCFgd, &myMCF3gd};
+                        std::vector<double>* const theirs[] = {
+                            &stats->L(),    &stats->Lgd(),   &stats->PCF(),   &stats->MCF(),
+                            &stats->MCF3(), &stats->PCFgd(), &stats->MCFgd(), &stats->MCF3gd()};
+                        for (int q = 0; q < 8; ++q) {
+                            if (back)
+                                (*theirs[q])[ls] = (*mine[q])[ls];
+                            else
+                                (*mine[q])[ls] = (*theirs[q])[ls];
+                        }
+                        if (back) {
+                            outerPairCount[ls] = mypairCount[ls];
+                            outerGuardPairCount[ls] = myguardPairCount[ls];
+                        } else {
+                            mypairCount[ls] = outerPairCount[ls];
+                            myguardPairCount[ls] = outerGuardPairCount[ls];
+                        }
+                    }
+                };
+                exchange(false);
+                auto addRangePair = [&](double d, double u, double gi, double gk, double mi,
+                                        double mk, int lo, int hi) {
+                    const double markProduct = mi * mk;
+                    const double markMean = (mi + mk) * 0.5;
+                    for (int l = lo; l <= hi; ++l) {
+                        const std::size_t ls = static_cast<std::size_t>(l);
+                        const double hl = h[ls];
+                        if (hl >= d) {
+                            myL[ls] += 2 / u;
+                            if (gi >= hl) myLgd[ls] += 1;
+                            if (gk >= hl) myLgd[ls] += 1;
+                        }
+                        const double area = prefs->useRaeburn ? d * d : hl * hl;
+                        const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
+                        if (!(w > 0)) continue;
+                        myPCF[ls] += 2 * w / u;
+                        myMCF[ls] += w * 2 * markProduct / u;
+                        myMCF3[ls] += markMean;
+                        ++mypairCount[ls];
+                        for (double g : {gi, gk}) {
+                            if (g >= hl) {
+                                myPCFgd[ls] += w;
+                                myMCFgd[ls] += w * markProduct;
+                                myMCF3gd[ls] += markMean;
+                                ++myguardPairCount[ls];
+                            }
+                        }
+                    }
+                };
+                std::size_t i = 0;
+                for (const Pairs& slice : slices) {
+                    for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
+                        const double gi = border[i];
+                        for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
+                            // Nothing for this range below the pair's first kernel term.
+                            if (slice.kernelLo[q] > b) continue;
+                            const auto ks = static_cast<std::size_t>(slice.partner[q]);
+                            const double d = slice.d[q], u = slice.u[q], gk = border[ks];
+                            const int lo = slice.lo[q];
+                            if (!ascending || !std::isfinite(d)) {
+                                addRangePair(d, u, gi, gk, marks[i], marks[ks], a, b);
+                                continue;
+                            }
+                            if (lo <= b) {
+                                const double twoOverU = 2 / u;  // the same value as each 2 / u
+                                double* const Ld = myL.data();
+                                for (int l = std::max(lo, a); l <= b; ++l) Ld[l] += twoOverU;
+                                if (!countGuards) {
+                                    for (const int lastL : {lastGuard[i], lastGuard[ks]})
+                                        for (int l = std::max(lo, a); l <= std::min(lastL, b); ++l)
+                                            myLgd[static_cast<std::size_t>(l)] += 1;
+                                }
+                            }
+                            const int kernelLo = std::max(slice.kernelLo[q], a);
+                            const int kernelHi = std::min(slice.kernelHi[q], b);
+                            if (kernelLo > kernelHi) continue;
+                            const double mi = marks[i], mk = marks[ks];
+                            const double markProduct = mi * mk;
+                            const double markMean = (mi + mk) * 0.5;
+                            for (int l = kernelLo; l <= kernelHi; ++l) {
+                                const std::size_t ls = static_cast<std::size_t>(l);
+                                const double hl = h[ls];
+                                const double x = d - hl;
+                                const double kernel =
+                                    c < std::fabs(x) ? 0 : kernelScale * (1 - x * x / cSquared);
+                                const double area = prefs->useRaeburn ? d * d : hl * hl;
+                                const double w = kernel / (kFourPi * area);
+                                if (!(w > 0)) continue;
+                                myPCF[ls] += 2 * w / u;
+                                myMCF[ls] += w * 2 * markProduct / u;
+                                myMCF3[ls] += markMean;
+                                ++mypairCount[ls];
+                                if (gi >= hl) {
+                                    myPCFgd[ls] += w;
+                                    myMCFgd[ls] += w * markProduct;
+                                    myMCF3gd[ls] += markMean;
+                                    ++myguardPairCount[ls];
+                                }
+                                if (gk >= hl) {
+                                    myPCFgd[ls] += w;
+                                    myMCFgd[ls] += w * markProduct;
+                                    myMCF3gd[ls] += markMean;
+                                    ++myguardPairCount[ls];
+                                }
+                            }
+                        }
+                    }
+                }
+                exchange(true);
+            }
+        });
+        if (countGuards) {
+            long long running = 0;
+            for (int l = 1; l <= n; ++l) {
+                for (const Pairs& slice : slices)
+                    running += slice.guardSteps[static_cast<std::size_t>(l)];
+                Lgd[static_cast<std::size_t>(l)] += static_cast<double>(running);
             }
         }
     }
@@ -146,9 +477,10 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         MCF[ls] = PCF[ls] != 0 ? MCF[ls] / PCF[ls] : 0;
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
-            Lgd[ls] = std::pow(Lgd[ls] / (VolumeMinusGuard(*region, holes, hl) * lambda2) * 0.75 / kPi,
-                               1.0 / 3.0) -
-                      hl;
+            Lgd[ls] =
+                std::pow(Lgd[ls] / (VolumeMinusGuard(*region, holes, hl) * lambda2) * 0.75 / kPi,
+                         1.0 / 3.0) -
+                hl;
         const double guards = static_cast<double>(guardCount[ls]);
         PCFgd[ls] = PCFgd[ls] / (guards * lambda);
         MCFgd[ls] = MCFgd[ls] / (guards * mu * mu * lambda);

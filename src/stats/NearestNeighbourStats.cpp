@@ -8,6 +8,7 @@
 
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/Bounds.h"
 #include "geometry/CellGrid.h"
@@ -29,7 +30,8 @@ namespace {
 // the nearest positive-radius centre nearer than the border (ties keep the
 // lower index) and the smallest gap between the spheres, the border included.
 template <class Candidates>
-void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border, const Candidates& candidates) {
+void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
+                   const Candidates& candidates) {
     Crystal& xl = xls[i];
     std::int16_t nearest = kNoNeighbour;
     double best = border * border;  // squared distance of the best candidate
@@ -86,33 +88,65 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
         return;
     }
 
-    // Only crystals with a positive radius can be neighbours. A crystal's
-    // result can change only through centres nearer than its border or than
-    // the nearest neighbour, and through gaps smaller than those bounds; the
-    // candidates within that reach, in index order, give the full scan's
-    // result.
+    // Only crystals with a positive radius can be neighbours. The scan's
+    // result does not depend on the order of the candidates except through
+    // ties, which keep the lower index: the nearest centre is the smallest
+    // (squared distance, index), taken when nearer than the border, and the
+    // gap the smallest value, taken when below the border distance. The rings
+    // around a crystal are searched until no crystal farther out could be
+    // nearer or leave a smaller gap.
     double maxR = 0;
     for (const Crystal& xl : xls)
         if (xl.r > maxR) maxR = xl.r;
     CellGrid grid;
-    grid.Build(xls, TypicalSpacing(xls), [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
-    std::vector<std::int32_t> candidates;
-    for (std::size_t i = 0; i < n; ++i) {
-        progress(static_cast<double>(i));
-        const Crystal& xl = xls[i];
-        const double border = NearestSideHoleDist(region, holes, xl.center);
-        double bestBound = border * border, gapBound = border;
-        std::int32_t nn = -1;
-        const double nnSquared = grid.NearestSquared(xl.center, static_cast<std::int32_t>(i), nn);
-        if (nn >= 0) {
-            bestBound = std::min(bestBound, nnSquared);
-            gapBound = std::min(gapBound, std::sqrt(nnSquared) - xl.r - xls[static_cast<std::size_t>(nn)].r);
-        }
-        // Not a number (a border that is not one) scans everything.
-        const double reach = std::max(std::sqrt(bestBound), gapBound + xl.r + maxR);
-        grid.CollectWithin(xl.center, reach, candidates);
-        FindNeighbour(xls, i, border, candidates);
-    }
+    grid.Build(xls, TypicalSpacing(xls),
+               [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    // Each crystal's answer depends on the others' centres and radii only,
+    // so slices of crystals are searched at the same time.
+    ParallelFor(
+        WorkersOf(*this), n,
+        [&](std::size_t, std::size_t first, std::size_t last) {
+            for (std::size_t i = first; i < last; ++i) {
+                Crystal& xl = xls[i];
+                const double border = NearestSideHoleDist(region, holes, xl.center);
+                const double borderSquared = border * border;
+                const auto self = static_cast<std::int32_t>(i);
+                double best = INFINITY, gap = INFINITY;
+                std::int32_t nearest = -1;
+                grid.VisitRings(
+                    xl.center,
+                    [&](std::int32_t j, const Point3DFloat& c) {
+                        if (j == self) return;
+                        const double dx = c.x - xl.center.x;
+                        const double dy = c.y - xl.center.y;
+                        const double dz = c.z - xl.center.z;
+                        const double dsq = dx * dx + dy * dy + dz * dz;
+                        if (dsq < best || (dsq == best && j < nearest)) {
+                            best = dsq;
+                            nearest = j;
+                        }
+                        // The gap needs the root only when it can be the smallest.
+                        const double rj = xls[static_cast<std::size_t>(j)].r;
+                        const double reach = (gap < border ? gap : border) + xl.r + rj;
+                        if (reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300) return;
+                        const double g = std::sqrt(dsq) - xl.r - rj;
+                        if (g < gap) gap = g;
+                    },
+                    [&](double bound) {
+                        const double bestSoFar = best < borderSquared ? best : borderSquared;
+                        const double gapSoFar = gap < border ? gap : border;
+                        const double need = std::max(std::sqrt(bestSoFar), gapSoFar + xl.r + maxR);
+                        // Anything not a number searches on (to the end).
+                        return !(bound > need);
+                    });
+                const bool found = nearest >= 0 && best < borderSquared;
+                xl.near = found ? static_cast<std::int16_t>(nearest) : kNoNeighbour;
+                xl.dist = std::sqrt(found ? best : borderSquared);
+                xl.edgeToEdge = gap < border ? gap : border;
+            }
+        },
+        64);
+    for (std::size_t i = 0; i < n; ++i) progress(static_cast<double>(i));
 }
 
 void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
@@ -149,7 +183,8 @@ void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
     stats->minNNRadius = nnRadius.minValue;
     stats->maxNNRadius = nnRadius.maxValue;
     stats->meanNNRadius = nnRadius.sum / b;
-    stats->nnRadiusSD = std::sqrt((b * nnRadius.sumSquares - nnRadius.sum * nnRadius.sum) / (b * (b - 1)));
+    stats->nnRadiusSD =
+        std::sqrt((b * nnRadius.sumSquares - nnRadius.sum * nnRadius.sum) / (b * (b - 1)));
 
     // Mean nearest-neighbour distance of a Poisson pattern of this intensity.
     const double expected = 0.554 / CubeRoot(stats->intensity);

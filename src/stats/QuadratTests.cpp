@@ -90,8 +90,8 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         throw QuadratFailed{};
     };
 
-    const double minExtent = std::min({stats->xMax - stats->xMin, stats->yMax - stats->yMin,
-                                       stats->zMax - stats->zMin});
+    const double minExtent =
+        std::min({stats->xMax - stats->xMin, stats->yMax - stats->yMin, stats->zMax - stats->zMin});
     // Written as "not smaller" so that a radius that is not a number fails too.
     if (!(2 * rho < minExtent)) fail(kLopsidedText);
 
@@ -122,23 +122,27 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     CellGrid grid;
     if (!straightforward) grid.Build(xls, rho);
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
+    // The number of centres in the sphere around `centre`.
+    auto centresIn = [&](const Point3DFloat& centre) {
+        long inside = 0;
+        auto tally = [&](std::int32_t, const Point3DFloat& c) {
+            const double dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
+            if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
+        };
+        if (straightforward) {
+            for (const Crystal& xl : xls) tally(0, xl.center);
+        } else {
+            grid.VisitCube(centre, grid.Slack(rho), tally, true);
+        }
+        return inside;
+    };
     Point3DFloat centre;
     for (int rep = 0; rep < reps; ++rep) {
         progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
         for (int k = 0; k < prefs->quadratNumPlacings; ++k) {
             if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
-            long inside = 0;
-            auto tally = [&](std::int32_t, const Point3DFloat& c) {
-                const double dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
-                if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
-            };
-            if (straightforward) {
-                for (const Crystal& xl : xls) tally(0, xl.center);
-            } else {
-                grid.VisitCube(centre, grid.Slack(rho), tally, true);
-            }
-            ++classCounts[static_cast<std::size_t>(std::min<long>(inside, q))];
+            ++classCounts[static_cast<std::size_t>(std::min<long>(centresIn(centre), q))];
         }
         double chi = 0;
         for (int m = 0; m < q; ++m) {
@@ -146,7 +150,8 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
             const double diff = static_cast<double>(classCounts[static_cast<std::size_t>(m)]) - e;
             chi += diff * diff / e;
         }
-        const double tailDiff = static_cast<double>(classCounts[static_cast<std::size_t>(q)]) - expectedTail;
+        const double tailDiff =
+            static_cast<double>(classCounts[static_cast<std::size_t>(q)]) - expectedTail;
         chi += tailDiff * tailDiff / expectedTail;
         chiSquares.Push(chi);
     }
@@ -166,7 +171,8 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
             "nearest crystal to measure to.");
     const int reps = prefs->RPNumReps;
     const int placings = prefs->RPNumPlacings;
-    setupProgress("Computing random point test...", nullptr, nullptr, nullptr, -1, 0, reps, 0, false);
+    setupProgress("Computing random point test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
+                  false);
     const double lambda = stats->intensity;
     CellGrid grid;
     if (!straightforward) grid.Build(xls, TypicalSpacing(xls));

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
@@ -80,10 +81,18 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
     calc.setupProgress("Making a randomized crystal array", nullptr, nullptr, nullptr, -1, 0,
                        static_cast<double>(n), 1, false);
 
+    // The placement test searches the crystals placed so far through an
+    // index that grows with the arrangement (the same answers as a scan).
+    const bool indexed = !calc.straightforward;
+    double maxAbsR = 0;
+    for (double r : radii) maxAbsR = std::fmax(maxAbsR, std::fabs(r));
+    PlacementIndex index;
+
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
     for (int attempt = 1; attempt <= kNumSimMakerRestarts; ++attempt) {
         xls.Clear();
+        if (indexed) index.Reset(region, maxAbsR, n);
         failed = false;
         for (std::size_t j = 0; j < n && !failed; ++j) {
             calc.progress(static_cast<double>(j));
@@ -93,13 +102,18 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
                 xl.center = region.RandPtInPrimitive(calc.rng, model);
-                const int test = xls.CrystalIntersects(xl, placement, F, beta);
+                const int test = indexed
+                                     ? CrystalIntersectsIndexed(xls, index, xl, placement, F, beta)
+                                     : xls.CrystalIntersects(xl, placement, F, beta);
                 if (test == 1) {
                     ++crit1Failures;
                 } else if (test == 2) {
                     ++crit2Failures;
                 } else if (test == 0 && !(holes && holes->PointInHole(xl.center))) {
-                    xls.PushXl(xl);
+                    if (indexed)
+                        index.Push(xls, xl);
+                    else
+                        xls.PushXl(xl);
                     placed = true;
                 }
             }
@@ -108,13 +122,15 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
         if (!failed) break;
     }
     xls.RebuildList();
-    calc.log(FormatC("Failed to place\t%ld\tcrystals due to criterion 1, and\t%ld\tcrystals due to "
-                     "criterion 2.\n",
-                     crit1Failures, crit2Failures));
+    calc.log(
+        FormatC("Failed to place\t%ld\tcrystals due to criterion 1, and\t%ld\tcrystals due to "
+                "criterion 2.\n",
+                crit1Failures, crit2Failures));
     if (failed) {
         if (!prefs.makeDCEnv)
             calc.postError(
-                "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with finer "
+                "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with "
+                "finer "
                 "grain.",
                 "Bad Simulation", nullptr, -1, 3);
         throw BoundingBox::SimulationErr{};
@@ -133,12 +149,14 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
     double factor = meanR0 <= 2 ? 32 : 1;
     std::vector<double> W = radii;
 
-    calc.setupProgress("Making Envelope Simulation", nullptr, nullptr, nullptr, -1, -1, -1, -1, true);
+    calc.setupProgress("Making Envelope Simulation", nullptr, nullptr, nullptr, -1, -1, -1, -1,
+                       true);
 
     const double beta = MakeFirstSimulation(region, W, placement, F, holes);
-    calc.log(FormatC(
-        "Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a VF of\t%.3f\n",
-        beta, F));
+    calc.log(
+        FormatC("Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a "
+                "VF of\t%.3f\n",
+                beta, F));
     calc.progress(1);
 
     double result = meanR0;
@@ -209,9 +227,10 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
             }
         }
     }
-    calc.log(FormatC("Got Good Sim.  Target VF:\t%.3f\tTarget MeanR:\t%.3f\tEnv VF:\t%.3f\tEnv "
-                     "MeanR:\t%.3f\n",
-                     F, meanR0, phi, result));
+    calc.log(
+        FormatC("Got Good Sim.  Target VF:\t%.3f\tTarget MeanR:\t%.3f\tEnv VF:\t%.3f\tEnv "
+                "MeanR:\t%.3f\n",
+                F, meanR0, phi, result));
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
@@ -114,8 +115,8 @@ void Calculator::DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* hole
 void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
     CrystalArray& xls = *region->crystals;
     const std::size_t n = xls.size();
-    setupProgress("Computing volumes...", nullptr, nullptr, nullptr, -1, 0, static_cast<double>(n), 0,
-                  false);
+    setupProgress("Computing volumes...", nullptr, nullptr, nullptr, -1, 0, static_cast<double>(n),
+                  0, false);
     const bool indexed = !straightforward && stats->growthType != 6;
     for (std::size_t i = 0; i < n; ++i) {
         progress(static_cast<double>(i));
@@ -128,7 +129,7 @@ void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
             xl.vact = CorrectedXlVol(stats, &xls, static_cast<std::int16_t>(i), xl);
     }
     // The same cut volumes, each from the neighbours near enough to cut it.
-    if (indexed) IndexedCutVolumes(stats, xls.xls);
+    if (indexed) IndexedCutVolumes(stats, xls.xls, WorkersOf(*this));
 }
 
 namespace {

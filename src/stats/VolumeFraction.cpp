@@ -61,14 +61,17 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
     auto isCovered = [&](const Point3DFloat& q) {
         if (!indexed) return Covered(xls, q, searchDist);
         bool listed = false, doubtful = false;
-        grid.VisitCube(q, grid.Slack(searchDist), [&](std::int32_t index, const Point3DFloat& centre) {
-            if (listed || !(xls.xls[static_cast<std::size_t>(index)].r > q.Distance(centre))) return;
-            if (q.x - searchDist <= centre.x && centre.x <= q.x + searchDist &&
-                searchDist > std::fabs(centre.y - q.y) && searchDist > std::fabs(centre.z - q.z))
-                listed = true;
-            else
-                doubtful = true;
-        });
+        grid.VisitCube(
+            q, grid.Slack(searchDist), [&](std::int32_t index, const Point3DFloat& centre) {
+                if (listed || !(xls.xls[static_cast<std::size_t>(index)].r > q.Distance(centre)))
+                    return;
+                if (q.x - searchDist <= centre.x && centre.x <= q.x + searchDist &&
+                    searchDist > std::fabs(centre.y - q.y) &&
+                    searchDist > std::fabs(centre.z - q.z))
+                    listed = true;
+                else
+                    doubtful = true;
+            });
         if (listed) return true;
         return doubtful ? Covered(xls, q, searchDist) : false;
     };

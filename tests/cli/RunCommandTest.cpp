@@ -126,7 +126,8 @@ TEST_F(RunCommand, AMissingLogFolderIsSaidOnce) {
 TEST_F(RunCommand, AnErrorEndsTheRunWithStatusOne) {
     std::string broken = dir.write("broken.Int", Dataset(30, 12));
     std::string after = dir.write("after.Int", Dataset(60));
-    Invocation run = Invoke(Quick({broken, after}));
+    // One dataset at a time: the one after the error never starts.
+    Invocation run = Invoke(Quick({"--jobs", "1", broken, after}));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "Korvale Error: ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "ended after an error")) << run.err;

@@ -1,0 +1,132 @@
+#pragma once
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/Calculator.h"
+
+namespace korvale {
+
+// Threads that wait for slices of work, kept for the life of a calculator so
+// that sharing out a short loop costs no thread start. The calling thread
+// always takes the first slice itself.
+class WorkerPool {
+  public:
+    explicit WorkerPool(unsigned helpers) {
+        for (unsigned t = 0; t < helpers; ++t) threads_.emplace_back([this, t] { Serve(t + 1); });
+    }
+    ~WorkerPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    unsigned Helpers() const { return static_cast<unsigned>(threads_.size()); }
+
+    // Runs part(0) .. part(parts - 1), part 0 here and the others on the
+    // helpers (parts - 1 must not exceed Helpers()), and waits for all. The
+    // first exception of any part is rethrown afterwards.
+    void Run(std::size_t parts, const std::function<void(std::size_t)>& part) {
+        std::vector<std::exception_ptr> errors(parts);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &part;
+            errors_ = &errors;
+            parts_ = parts;
+            pending_ = parts - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        try {
+            part(0);
+        } catch (...) {
+            errors[0] = std::current_exception();
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return pending_ == 0; });
+            job_ = nullptr;
+        }
+        for (const std::exception_ptr& e : errors)
+            if (e) std::rethrow_exception(e);
+    }
+
+  private:
+    void Serve(std::size_t slot) {
+        std::size_t seen = 0;
+        for (;;) {
+            const std::function<void(std::size_t)>* job;
+            std::vector<std::exception_ptr>* errors;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                if (quit_) return;
+                seen = generation_;
+                if (slot >= parts_) continue;
+                job = job_;
+                errors = errors_;
+            }
+            try {
+                (*job)(slot);
+            } catch (...) {
+                (*errors)[slot] = std::current_exception();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (--pending_ == 0) done_.notify_one();
+            }
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(std::size_t)>* job_ = nullptr;
+    std::vector<std::exception_ptr>* errors_ = nullptr;
+    std::size_t parts_ = 0, pending_ = 0, generation_ = 0;
+    bool quit_ = false;
+};
+
+// Runs body(part, first, last) over consecutive, nearly even slices of
+// 0 .. count - 1, one slice per thread of the pool (and the calling thread),
+// at least `grain` items a slice; with no pool or a small count everything
+// runs here. Bodies must not talk to the host: the engine's messages stay on
+// the calling thread. The first exception a slice throws is rethrown.
+template <class Body>
+void ParallelFor(WorkerPool* pool, std::size_t count, Body&& body, std::size_t grain = 1) {
+    const std::size_t most = pool ? std::size_t{pool->Helpers()} + 1 : 1;
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min(most, count / std::max<std::size_t>(grain, 1)));
+    if (parts == 1) {
+        body(std::size_t{0}, std::size_t{0}, count);
+        return;
+    }
+    pool->Run(parts, [&](std::size_t part) {
+        body(part, count * part / parts, count * (part + 1) / parts);
+    });
+}
+
+// The number of slices ParallelFor will use (for sizing per-slice results).
+inline std::size_t ParallelSlices(const WorkerPool* pool) { return pool ? pool->Helpers() + 1 : 1; }
+
+// The calculator's helpers for the indexed searches: none when it runs on
+// one thread or the straightforward scans; made on first use.
+inline WorkerPool* WorkersOf(Calculator& calc) {
+    if (calc.straightforward || calc.threads <= 1) return nullptr;
+    if (!calc.workers || calc.workers->Helpers() + 1 != calc.threads)
+        calc.workers = std::make_shared<WorkerPool>(calc.threads - 1);
+    return calc.workers.get();
+}
+
+}  // namespace korvale
