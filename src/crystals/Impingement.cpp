@@ -99,22 +99,6 @@ double CutVolumeAbs(const std::vector<Crystal>& xls, std::size_t self,
     return V < 0 ? 0 : V;
 }
 
-// 0, 1, ..., n - 1.
-struct AllIndices {
-    std::size_t n;
-    struct It {
-        std::size_t k;
-        std::size_t operator*() const { return k; }
-        It& operator++() {
-            ++k;
-            return *this;
-        }
-        bool operator!=(const It& o) const { return k != o.k; }
-    };
-    It begin() const { return {0}; }
-    It end() const { return {n}; }
-};
-
 double MaxSigned(const std::vector<Crystal>& xls) {
     double m = -INFINITY;
     for (const Crystal& xl : xls) m = std::fmax(m, xl.r);

@@ -48,6 +48,23 @@ class CandidateList {
     std::size_t size_ = 0;
 };
 
+// 0, 1, ..., n - 1: the candidates of a loop that scans every crystal, for
+// the straightforward forms of the neighbour searches.
+struct AllIndices {
+    std::size_t n;
+    struct It {
+        std::size_t k;
+        std::size_t operator*() const { return k; }
+        It& operator++() {
+            ++k;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return k != o.k; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
 // A uniform grid of cubic cells over crystal centres, the spatial index of the
 // neighbour searches. Every query returns a superset of the crystals it is
 // asked for (all crystals of the cells that meet the query's cube), so callers

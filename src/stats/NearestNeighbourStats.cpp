@@ -57,22 +57,6 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
     xl.edgeToEdge = gap;
 }
 
-// 0, 1, ..., n - 1: every crystal is a candidate.
-struct AllIndices {
-    std::size_t n;
-    struct It {
-        std::size_t k;
-        std::size_t operator*() const { return k; }
-        It& operator++() {
-            ++k;
-            return *this;
-        }
-        bool operator!=(const It& o) const { return k != o.k; }
-    };
-    It begin() const { return {0}; }
-    It end() const { return {n}; }
-};
-
 }  // namespace
 
 void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
