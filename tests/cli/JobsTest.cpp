@@ -89,7 +89,11 @@ TEST_F(Jobs, AfterAFailureNoFurtherDatasetStarts) {
     // its end; the third is never started.
     const std::string broken = dir.write("broken.Int", Dataset(40, 0.5, 12));
     const std::string third = dir.write("third.Int", Dataset(150, 0.77));
-    Invocation run = Invoke(RunArgs("2", {broken, second, third}));
+    // Enough envelope runs that the second dataset outlasts the failing read
+    // by far, however the threads are scheduled.
+    std::vector<std::string> args = RunArgs("2", {broken, second, third});
+    args.insert(args.end() - 3, {"--set", "numEnvelopeRuns=300"});
+    Invocation run = Invoke(args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "[" + broken + "] Korvale Error: ")) << run.err;
     EXPECT_TRUE(fs::exists(dir.file("second.Korvale"))) << run.err;
