@@ -90,19 +90,59 @@ void RequireCrystals(const BoundingBox& region) {
                        ": it holds no crystals.");
 }
 
+// Whether `shape` holds exactly k0 of the crystal centres: the same answer as
+// NumPointsInBox(xls) == k0, found with less work. The count stops as soon
+// as it has more than k0 or so many misses that k0 is out of reach, and the
+// centre that decided the last answer is tried first (the search moves and
+// shrinks the shape a little at a time, so the same extreme centre usually
+// decides again). `plain` (the straightforward algorithms) counts them all.
+class CountTest {
+  public:
+    explicit CountTest(bool plain) : plain_(plain) {}
+
+    bool Holds(const SideSet& shape, const CrystalArray& xls, std::int16_t k0) {
+        const std::vector<Crystal>& c = xls.xls;
+        const std::size_t n = c.size();
+        // Beyond the range of the 16-bit count its wrapped value decides.
+        if (plain_ || n > 32767 || k0 < 0) return shape.NumPointsInBox(xls) == k0;
+        const std::size_t want = static_cast<std::size_t>(k0), missLimit = n - std::min(n, want);
+        std::size_t in = 0, out = 0;
+        auto visit = [&](std::size_t j) {
+            if (shape.RawPointInBox(c[j].center, 0))
+                ++in;
+            else
+                ++out;
+            if (in > want || out > missLimit) {
+                hint_ = j;
+                return true;
+            }
+            return false;
+        };
+        const std::size_t first = hint_ < n ? hint_ : 0;
+        if (visit(first)) return false;
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != first && visit(j)) return false;
+        return in == want;
+    }
+
+  private:
+    bool plain_;
+    std::size_t hint_ = 0;
+};
+
 // Lowers `len` in steps of a thousandth of its value while `shape` holds
 // exactly k0 crystal centres, then takes the last step back. With k0 > 0 and
 // a positive length this ends within about a thousand steps, because a
 // negative length holds nothing.
 template <class Apply>
 void ShrinkWhileHolding(double& len, SideSet& shape, const CrystalArray& xls, std::int16_t k0,
-                        Apply apply) {
+                        Apply apply, CountTest& test) {
     const double step = len * kShrinkStepFraction;
     if (!(step > 0)) return;
     do {
         len -= step;
         apply();
-    } while (shape.NumPointsInBox(xls) == k0);
+    } while (test.Holds(shape, xls, k0));
     len += step;
     apply();
 }
@@ -217,6 +257,7 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
     auto apply = [&] { t.SetDimensions(X, Y, Z); };
     apply();
     const std::int16_t k0 = t.NumPointsInBox(xls);
+    CountTest test(calc.straightforward);
     if (k0 == 0)
         throw MessageError("No rectangular prism can be fitted around the crystals of " +
                            DatasetName(region) + ": the starting prism holds none of them.");
@@ -237,15 +278,15 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
             off.y = RandomDbl(calc.rng, -Y * f / 100, Y * f / 100);
             off.z = RandomDbl(calc.rng, -Z * f / 100, Z * f / 100);
             t.center.point = s0.point + off;
-            found = t.NumPointsInBox(xls) == k0;
+            found = test.Holds(t, xls, k0);
         }
         if (!found) {
             t.center = s0;
             continue;
         }
-        ShrinkWhileHolding(X, t, xls, k0, apply);
-        ShrinkWhileHolding(Y, t, xls, k0, apply);
-        ShrinkWhileHolding(Z, t, xls, k0, apply);
+        ShrinkWhileHolding(X, t, xls, k0, apply, test);
+        ShrinkWhileHolding(Y, t, xls, k0, apply, test);
+        ShrinkWhileHolding(Z, t, xls, k0, apply, test);
     }
     calc.log("\tAdjusted the primitive.  It is now this:\n");
     calc.log(PrismLine(t));
@@ -273,6 +314,7 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
     auto apply = [&] { t.SetDimensions(R, H); };
     apply();
     const std::int16_t k0 = t.NumPointsInBox(xls);
+    CountTest test(calc.straightforward);
     if (k0 == 0)
         throw MessageError("No cylinder can be fitted around the crystals of " +
                            DatasetName(region) +
@@ -294,10 +336,10 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
             off.x = RandomDbl(calc.rng, -reach, reach);
             off.y = RandomDbl(calc.rng, -reach, reach);
             t.center.point = s0.point + off;
-            found = t.NumPointsInBox(xls) == k0;
+            found = test.Holds(t, xls, k0);
         }
         if (found)
-            ShrinkWhileHolding(R, t, xls, k0, apply);
+            ShrinkWhileHolding(R, t, xls, k0, apply, test);
         else
             t.center = s0;
     }

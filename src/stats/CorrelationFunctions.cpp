@@ -37,6 +37,56 @@ const SideSet& SamplingShape(const BoundingBox& region) {
     return *region.exscribedBox;
 }
 
+// The sums the correlation functions are made of, per test distance.
+struct CFSums {
+    double *L, *Lgd, *PCF, *MCF, *MCF3, *PCFgd, *MCFgd, *MCF3gd;
+    long *pairCount, *guardPairCount;
+};
+
+// The kernel terms of a pair with weight w at test distance l: the pair
+// sums, and the guard sums once for each of the two centres (border
+// distances gi, gk) at least h_l from the border.
+inline void AddKernelTerms(const CFSums& s, std::size_t l, double hl, double w, double u, double gi,
+                           double gk, double markProduct, double markMean) {
+    s.PCF[l] += 2 * w / u;
+    s.MCF[l] += w * 2 * markProduct / u;
+    s.MCF3[l] += markMean;
+    ++s.pairCount[l];
+    for (double g : {gi, gk}) {
+        if (g >= hl) {
+            s.PCFgd[l] += w;
+            s.MCFgd[l] += w * markProduct;
+            s.MCF3gd[l] += markMean;
+            ++s.guardPairCount[l];
+        }
+    }
+}
+
+// The contributions of one pair at d (edge correction u, border distances
+// gi, gk, marks mi, mk) to the test distances l in lo .. hi: the L terms
+// where h_l >= d, the kernel terms where the weight is positive and l lies
+// in kernelLo .. kernelHi.
+inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c, bool raeburn,
+                         double d, double u, double gi, double gk, double mi, double mk, int lo,
+                         int hi, int kernelLo, int kernelHi) {
+    const double markProduct = mi * mk;
+    const double markMean = (mi + mk) * 0.5;
+    for (int l = lo; l <= hi; ++l) {
+        const std::size_t ls = static_cast<std::size_t>(l);
+        const double hl = h[ls];
+        if (hl >= d) {
+            s.L[ls] += 2 / u;
+            if (gi >= hl) s.Lgd[ls] += 1;
+            if (gk >= hl) s.Lgd[ls] += 1;
+        }
+        if (l < kernelLo || l > kernelHi) continue;
+        const double area = raeburn ? d * d : hl * hl;
+        const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
+        if (!(w > 0)) continue;
+        AddKernelTerms(s, ls, hl, w, u, gi, gk, markProduct, markMean);
+    }
+}
+
 }  // namespace
 
 double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes) {
@@ -92,40 +142,9 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         border[static_cast<std::size_t>(i)] =
             NearestSideHoleDist(region, holes, xls.xls[static_cast<std::size_t>(i)].center);
 
-    // The contributions of one pair (i, k) at d to the test distances l in
-    // lo .. hi: the L terms where h_l >= d, the kernel terms where the
-    // weight is positive. `kernelLo` .. `kernelHi` bound the l whose weight
-    // can be positive (all of them for the plain scan).
-    auto addPair = [&](double d, double u, double gi, double gk, double mi, double mk, int lo,
-                       int hi, int kernelLo, int kernelHi) {
-        const double markProduct = mi * mk;
-        const double markMean = (mi + mk) * 0.5;
-        for (int l = lo; l <= hi; ++l) {
-            const std::size_t ls = static_cast<std::size_t>(l);
-            const double hl = h[ls];
-            if (hl >= d) {
-                L[ls] += 2 / u;
-                if (gi >= hl) Lgd[ls] += 1;
-                if (gk >= hl) Lgd[ls] += 1;
-            }
-            if (l < kernelLo || l > kernelHi) continue;
-            const double area = prefs->useRaeburn ? d * d : hl * hl;
-            const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
-            if (!(w > 0)) continue;
-            PCF[ls] += 2 * w / u;
-            MCF[ls] += w * 2 * markProduct / u;
-            MCF3[ls] += markMean;
-            ++pairCount[ls];
-            for (double g : {gi, gk}) {
-                if (g >= hl) {
-                    PCFgd[ls] += w;
-                    MCFgd[ls] += w * markProduct;
-                    MCF3gd[ls] += markMean;
-                    ++guardPairCount[ls];
-                }
-            }
-        }
-    };
+    const CFSums sums{L.data(),         Lgd.data(),           PCF.data(),   MCF.data(),
+                      MCF3.data(),      PCFgd.data(),         MCFgd.data(), MCF3gd.data(),
+                      pairCount.data(), guardPairCount.data()};
     auto addGuards = [&](double gi) {
         for (int l = 1; l <= n; ++l)
             if (gi >= h[static_cast<std::size_t>(l)]) ++guardCount[static_cast<std::size_t>(l)];
@@ -145,8 +164,8 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                 const double d = xi.center.Distance(xk.center);
                 if (d > c + hMax) continue;
                 const double u = correction.OffsetIntersectVol(xi.center, xk.center);
-                addPair(d, u, gi, border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1,
-                        n);
+                AddPairTerms(sums, h, c, prefs->useRaeburn, d, u, gi,
+                             border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1, n);
             }
         }
     } else {
@@ -206,19 +225,39 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         // those are taken one after the other in pair order.
         const bool drawsRandomly = region->kind == kSidesBox;
 
+        // What every range of test distances reads of every pair, side by
+        // side: 2 / u (the same value as each 2 / u of the scan), the first l
+        // with h_l >= d, and the first l within c of d (0 for a pair whose
+        // distance is not a finite number, or when the distances are not
+        // ascending: those take the plain term by term route).
+        struct Scan {
+            double twoOverU;
+            int lo, kernelLo;
+        };
         struct Pairs {
             std::vector<std::size_t> start;  // per crystal of the slice, its first pair
+            std::vector<Scan> scan;
             std::vector<std::int32_t> partner;
             std::vector<double> d, u;
-            std::vector<int> lo;                  // first l with h_l >= d
-            std::vector<int> kernelLo, kernelHi;  // the l within c of d
-            std::vector<long long> guardSteps;    // differences of the L guard counts
-            std::vector<long long> firstCount;    // pairs by lo, for sharing the work
+            std::vector<int> kernelHi;          // the last l within c of d
+            std::vector<long long> guardSteps;  // differences of the L guard counts
+            std::vector<long long> firstCount;  // pairs by lo, for sharing the work
         };
         WorkerPool* const pool = WorkersOf(*this);
         const std::size_t threadCount = ParallelSlices(pool);
-        std::vector<Pairs> slices(threadCount);
+        // The pair lists keep their storage from one call to the next on this
+        // thread (the envelope simulations come here a hundred times), which
+        // spares the page faults of fresh buffers every time.
+        static thread_local std::vector<Pairs> kept;
+        std::vector<Pairs> slices = std::move(kept);
+        slices.resize(threadCount);
         for (Pairs& slice : slices) {
+            slice.start.clear();
+            slice.scan.clear();
+            slice.partner.clear();
+            slice.d.clear();
+            slice.u.clear();
+            slice.kernelHi.clear();
             slice.guardSteps.assign(len + 1, 0);
             slice.firstCount.assign(len + 1, 0);
         }
@@ -229,8 +268,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
             out.partner.reserve(expected);
             out.d.reserve(expected);
             out.u.reserve(expected);
-            out.lo.reserve(expected);
-            out.kernelLo.reserve(expected);
+            out.scan.reserve(expected);
             out.kernelHi.reserve(expected);
             IndexSet order;
             order.Reserve(grid.IndexLimit());
@@ -246,11 +284,11 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                     out.partner.push_back(k);
                     out.d.push_back(d);
                     // The closed forms only read the region.
-                    out.u.push_back(
-                        drawsRandomly ? 0 : correction.OffsetIntersectVol(centre[i], centre[ks]));
+                    const double u =
+                        drawsRandomly ? 0 : correction.OffsetIntersectVol(centre[i], centre[ks]);
+                    out.u.push_back(u);
                     const bool regular = ascending && std::isfinite(d);
                     const int lo = regular ? firstFrom(d, false) : 1;
-                    out.lo.push_back(lo);
                     // Kernel weights can be positive only where |d - h_l| <= c.
                     int kernelLo = 1, kernelHi = n;
                     if (regular) {
@@ -264,7 +302,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                                h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
                             ++kernelHi;
                     }
-                    out.kernelLo.push_back(kernelLo);
+                    out.scan.push_back(Scan{drawsRandomly ? 0 : 2 / u, lo, regular ? kernelLo : 0});
                     out.kernelHi.push_back(kernelHi);
                     ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
                     if (!countGuards || !std::isfinite(d)) continue;
@@ -287,9 +325,11 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                     progress(static_cast<double>(i));
                     addGuards(border[i]);
                     if (!drawsRandomly) continue;
-                    for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q)
+                    for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
                         slice.u[q] = correction.OffsetIntersectVol(
                             centre[i], centre[static_cast<std::size_t>(slice.partner[q])]);
+                        slice.scan[q].twoOverU = 2 / slice.u[q];
+                    }
                 }
             }
         }
@@ -328,6 +368,11 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         // The kernel as Epanecnikov computes it, with its constant factors
         // taken once (the same values).
         const double kernelScale = 0.75 / c, cSquared = c * c;
+        // 4 pi h_l^2 per test distance (4 pi d^2 per pair with Raeburn's area).
+        const bool raeburn = prefs->useRaeburn;
+        std::vector<double> fourPiArea(len);
+        for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
+            fourPiArea[l] = kFourPi * (h[l] * h[l]);
         std::vector<long>& outerPairCount = pairCount;
         std::vector<long>& outerGuardPairCount = guardPairCount;
         ParallelFor(pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
@@ -364,51 +409,28 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                     }
                 };
                 exchange(false);
-                auto addRangePair = [&](double d, double u, double gi, double gk, double mi,
-                                        double mk, int lo, int hi) {
-                    const double markProduct = mi * mk;
-                    const double markMean = (mi + mk) * 0.5;
-                    for (int l = lo; l <= hi; ++l) {
-                        const std::size_t ls = static_cast<std::size_t>(l);
-                        const double hl = h[ls];
-                        if (hl >= d) {
-                            myL[ls] += 2 / u;
-                            if (gi >= hl) myLgd[ls] += 1;
-                            if (gk >= hl) myLgd[ls] += 1;
-                        }
-                        const double area = prefs->useRaeburn ? d * d : hl * hl;
-                        const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
-                        if (!(w > 0)) continue;
-                        myPCF[ls] += 2 * w / u;
-                        myMCF[ls] += w * 2 * markProduct / u;
-                        myMCF3[ls] += markMean;
-                        ++mypairCount[ls];
-                        for (double g : {gi, gk}) {
-                            if (g >= hl) {
-                                myPCFgd[ls] += w;
-                                myMCFgd[ls] += w * markProduct;
-                                myMCF3gd[ls] += markMean;
-                                ++myguardPairCount[ls];
-                            }
-                        }
-                    }
-                };
+                const CFSums mine{
+                    myL.data(),         myLgd.data(),           myPCF.data(),   myMCF.data(),
+                    myMCF3.data(),      myPCFgd.data(),         myMCFgd.data(), myMCF3gd.data(),
+                    mypairCount.data(), myguardPairCount.data()};
                 std::size_t i = 0;
                 for (const Pairs& slice : slices) {
                     for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
                         const double gi = border[i];
+                        const Scan* const scan = slice.scan.data();
                         for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
                             // Nothing for this range below the pair's first kernel term.
-                            if (slice.kernelLo[q] > b) continue;
+                            const int firstKernel = scan[q].kernelLo;
+                            if (firstKernel > b) continue;
                             const auto ks = static_cast<std::size_t>(slice.partner[q]);
-                            const double d = slice.d[q], u = slice.u[q], gk = border[ks];
-                            const int lo = slice.lo[q];
-                            if (!ascending || !std::isfinite(d)) {
-                                addRangePair(d, u, gi, gk, marks[i], marks[ks], a, b);
+                            if (firstKernel == 0) {
+                                AddPairTerms(mine, h, c, raeburn, slice.d[q], slice.u[q], gi,
+                                             border[ks], marks[i], marks[ks], a, b, a, b);
                                 continue;
                             }
+                            const int lo = scan[q].lo;
                             if (lo <= b) {
-                                const double twoOverU = 2 / u;  // the same value as each 2 / u
+                                const double twoOverU = scan[q].twoOverU;
                                 double* const Ld = myL.data();
                                 for (int l = std::max(lo, a); l <= b; ++l) Ld[l] += twoOverU;
                                 if (!countGuards) {
@@ -417,37 +439,23 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                                             myLgd[static_cast<std::size_t>(l)] += 1;
                                 }
                             }
-                            const int kernelLo = std::max(slice.kernelLo[q], a);
+                            const int kernelLo = std::max(firstKernel, a);
                             const int kernelHi = std::min(slice.kernelHi[q], b);
                             if (kernelLo > kernelHi) continue;
+                            const double d = slice.d[q], u = slice.u[q], gk = border[ks];
                             const double mi = marks[i], mk = marks[ks];
                             const double markProduct = mi * mk;
                             const double markMean = (mi + mk) * 0.5;
+                            const double pairArea = kFourPi * (d * d);
                             for (int l = kernelLo; l <= kernelHi; ++l) {
                                 const std::size_t ls = static_cast<std::size_t>(l);
                                 const double hl = h[ls];
                                 const double x = d - hl;
                                 const double kernel =
                                     c < std::fabs(x) ? 0 : kernelScale * (1 - x * x / cSquared);
-                                const double area = prefs->useRaeburn ? d * d : hl * hl;
-                                const double w = kernel / (kFourPi * area);
+                                const double w = kernel / (raeburn ? pairArea : fourPiArea[ls]);
                                 if (!(w > 0)) continue;
-                                myPCF[ls] += 2 * w / u;
-                                myMCF[ls] += w * 2 * markProduct / u;
-                                myMCF3[ls] += markMean;
-                                ++mypairCount[ls];
-                                if (gi >= hl) {
-                                    myPCFgd[ls] += w;
-                                    myMCFgd[ls] += w * markProduct;
-                                    myMCF3gd[ls] += markMean;
-                                    ++myguardPairCount[ls];
-                                }
-                                if (gk >= hl) {
-                                    myPCFgd[ls] += w;
-                                    myMCFgd[ls] += w * markProduct;
-                                    myMCF3gd[ls] += markMean;
-                                    ++myguardPairCount[ls];
-                                }
+                                AddKernelTerms(mine, ls, hl, w, u, gi, gk, markProduct, markMean);
                             }
                         }
                     }
@@ -463,6 +471,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                 Lgd[static_cast<std::size_t>(l)] += static_cast<double>(running);
             }
         }
+        kept = std::move(slices);
     }
 
     stats->intensitySquared = FindIntensitySquared(*stats, *region, holes);

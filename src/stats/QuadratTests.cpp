@@ -11,11 +11,13 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/CFloatArray.h"
+#include "stats/DrawAhead.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -59,6 +61,39 @@ double NearestCentreDist(const std::vector<Crystal>& xls, const Point3DFloat& p)
     return std::sqrt(best);
 }
 
+[[noreturn]] void ThrowNoNearPoint() {
+    throw MessageError(
+        "Can't do the random point test on this sample.  No random point could be found that "
+        "lies nearer to a crystal centre than to the sample's border.");
+}
+
+// How many candidates to draw ahead for `wanted` more accepted ones: as many
+// as the share accepted so far suggests, with a little to spare, and never so
+// many that a region which rejects nearly everything fills the memory.
+class BatchSize {
+  public:
+    void Seen() { ++seen_; }
+    void Taken() { ++taken_; }
+    std::size_t Next(int wanted) const {
+        const double perTaken = (seen_ + 1.0) / (taken_ + 1.0);
+        const double n = std::max(wanted, 0) * perTaken * 1.05 + 16;
+        return n < kMost ? static_cast<std::size_t>(n) : kMost;
+    }
+
+  private:
+    static constexpr std::size_t kMost = std::size_t{1} << 16;
+    long long seen_ = 0, taken_ = 0;
+};
+
+// Whether a sphere of radius rho around `centre` lies inside the region and
+// clear of every hole.
+bool SphereFits(const BoundingBox& region, const HoleSet* holes, double rho,
+                const Point3DFloat& centre) {
+    if (!region.PointInBox(centre, 0)) return false;
+    if (!(region.NearestSideDist(centre) >= rho)) return false;
+    return !(holes && !(holes->NearestHoleDist(centre) >= rho));
+}
+
 }  // namespace
 
 bool Get3DRandSphere(Calculator& calc, const Stats& stats, const BoundingBox& region,
@@ -67,10 +102,7 @@ bool Get3DRandSphere(Calculator& calc, const Stats& stats, const BoundingBox& re
     const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
     for (long n = 0; n < maxDraws; ++n) {
         centre = RandPtNearBox(calc, low, high);
-        if (!region.PointInBox(centre, 0)) continue;
-        if (!(region.NearestSideDist(centre) >= rho)) continue;
-        if (holes && !(holes->NearestHoleDist(centre) >= rho)) continue;
-        return true;
+        if (SphereFits(region, holes, rho, centre)) return true;
     }
     return false;
 }
@@ -121,6 +153,8 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     // The index over the centres, with cells about the sphere's size.
     CellGrid grid;
     if (!straightforward) grid.Build(xls, rho);
+    WorkerPool* const pool = WorkersOf(*this);
+    BatchSize ahead;
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
     // The number of centres in the sphere around `centre`.
     auto centresIn = [&](const Point3DFloat& centre) {
@@ -136,14 +170,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         }
         return inside;
     };
-    Point3DFloat centre;
-    for (int rep = 0; rep < reps; ++rep) {
-        progress(rep);
-        std::fill(classCounts.begin(), classCounts.end(), 0);
-        for (int k = 0; k < prefs->quadratNumPlacings; ++k) {
-            if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
-            ++classCounts[static_cast<std::size_t>(std::min<long>(centresIn(centre), q))];
-        }
+    auto addChiSquare = [&] {
         double chi = 0;
         for (int m = 0; m < q; ++m) {
             const double e = expected[static_cast<std::size_t>(m)];
@@ -154,6 +181,51 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
             static_cast<double>(classCounts[static_cast<std::size_t>(q)]) - expectedTail;
         chi += tailDiff * tailDiff / expectedTail;
         chiSquares.Push(chi);
+    };
+    const int perRep = prefs->quadratNumPlacings;
+    if (!straightforward && perRep > 0 && reps > 0) {
+        // The candidate centres are drawn in turn, tested and counted on all
+        // threads, and taken in draw order as Get3DRandSphere would take them.
+        const Point3DFloat low(stats->xMin, stats->yMin, stats->zMin);
+        const Point3DFloat high(stats->xMax, stats->yMax, stats->zMax);
+        int rep = 0, taken = 0;
+        long draws = 0;
+        progress(rep);
+        std::fill(classCounts.begin(), classCounts.end(), 0);
+        DrawAhead<Point3DFloat, long>(
+            rng, pool, [&] { return RandPtNearBox(*this, low, high); },
+            [&](const Point3DFloat& p) -> long {
+                return SphereFits(*region, holes, rho, p) ? centresIn(p) : -1;
+            },
+            [&](const Point3DFloat&, long inside) {
+                ahead.Seen();
+                if (inside < 0) {
+                    if (++draws >= kMaxSphereDraws) fail(kNoRoomText);
+                    return false;
+                }
+                draws = 0;
+                ahead.Taken();
+                ++classCounts[static_cast<std::size_t>(std::min<long>(inside, q))];
+                if (++taken < perRep) return false;
+                addChiSquare();
+                taken = 0;
+                if (++rep == reps) return true;
+                progress(rep);
+                std::fill(classCounts.begin(), classCounts.end(), 0);
+                return false;
+            },
+            [&] { return ahead.Next((reps - rep) * perRep - taken); });
+    } else {
+        Point3DFloat centre;
+        for (int rep = 0; rep < reps; ++rep) {
+            progress(rep);
+            std::fill(classCounts.begin(), classCounts.end(), 0);
+            for (int k = 0; k < perRep; ++k) {
+                if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
+                ++classCounts[static_cast<std::size_t>(std::min<long>(centresIn(centre), q))];
+            }
+            addChiSquare();
+        }
     }
     progress(reps);
     if (chiSquares.size() == 0) {
@@ -177,16 +249,53 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
     CellGrid grid;
     if (!straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
-    for (int rep = 1; rep <= reps; ++rep) {
+    WorkerPool* const pool = WorkersOf(*this);
+    BatchSize ahead;
+    const bool drawAhead = !straightforward && placings > 0;
+    if (drawAhead && reps > 0) {
+        // The points are drawn in turn, their nearest centres and border
+        // distances found on all threads, and the sums made in draw order.
+        struct Verdict {
+            double d;
+            bool kept;
+        };
+        int rep = 1, taken = 0;
+        long rejects = 0;
+        double sum = 0;
+        progress(rep - 1);
+        DrawAhead<Point3DFloat, Verdict>(
+            rng, pool, [&] { return Get3DRandPt(*region, holes); },
+            [&](const Point3DFloat& p) {
+                std::int32_t nearest = -1;
+                const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
+                return Verdict{d, !(d > NearestSideHoleDist(region, holes, p))};
+            },
+            [&](const Point3DFloat&, const Verdict& v) {
+                ahead.Seen();
+                // A point whose nearest centre lies beyond the border is replaced.
+                if (!v.kept) {
+                    if (++rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
+                    return false;
+                }
+                rejects = 0;
+                ahead.Taken();
+                sum += v.d * v.d * v.d;
+                if (++taken < placings) return false;
+                values.push_back(kEightThirdsPi * lambda * sum);
+                taken = 0;
+                sum = 0;
+                if (++rep > reps) return true;
+                progress(rep - 1);
+                return false;
+            },
+            [&] { return ahead.Next((reps - rep + 1) * placings - taken); });
+    }
+    for (int rep = 1; rep <= reps && !drawAhead; ++rep) {
         progress(rep - 1);
         double sum = 0;
         for (int k = 0; k < placings; ++k) {
-            // A point whose nearest centre lies beyond the border is replaced.
             for (long rejects = 0;; ++rejects) {
-                if (rejects >= kMaxRandomPtRejects)
-                    throw MessageError(
-                        "Can't do the random point test on this sample.  No random point could be "
-                        "found that lies nearer to a crystal centre than to the sample's border.");
+                if (rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
                 const Point3DFloat p = Get3DRandPt(*region, holes);
                 std::int32_t nearest = -1;
                 const double d = straightforward ? NearestCentreDist(xls, p)

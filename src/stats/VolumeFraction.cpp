@@ -1,14 +1,17 @@
 #include "stats/VolumeFraction.h"
 
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
+#include "stats/DrawAhead.h"
 
 namespace korvale {
 
@@ -78,7 +81,41 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
 
     std::int32_t covered = 0;
     Point3DFloat p;
-    if (c >= kPointsPerBatch) {
+    if (c >= kPointsPerBatch && !calc.straightforward) {
+        // The points are drawn in turn and tested on all threads; progress,
+        // stop checks and the count follow in draw order. A draw that fails
+        // is reported where the one-by-one loop would have met it.
+        struct Drawn {
+            Point3DFloat p;
+            bool failed;
+        };
+        std::exception_ptr failure;
+        std::int32_t taken = 0;
+        DrawAhead<Drawn, bool>(
+            calc.rng, WorkersOf(calc),
+            [&] {
+                if (failure) return Drawn{Point3DFloat(), true};
+                try {
+                    Point3DFloat q;
+                    region.RandPtInPrimitiveNotHole(q, holes);
+                    return Drawn{q, false};
+                } catch (...) {
+                    failure = std::current_exception();
+                    return Drawn{Point3DFloat(), true};
+                }
+            },
+            [&](const Drawn& d) { return !d.failed && isCovered(d.p); },
+            [&](const Drawn& d, bool inside) {
+                if (taken % kPointsPerBatch == 0) {
+                    calc.progress(taken / kPointsPerBatch + 1);
+                    calc.StopCheck();
+                }
+                if (d.failed) std::rethrow_exception(failure);
+                if (inside) ++covered;
+                return ++taken == c;
+            },
+            [&] { return static_cast<std::size_t>(c - taken); });
+    } else if (c >= kPointsPerBatch) {
         for (std::int32_t b = 1; b <= batches; ++b) {
             calc.progress(b);
             calc.StopCheck();

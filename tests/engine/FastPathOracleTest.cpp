@@ -214,6 +214,21 @@ TEST(FastPathOracleCases, ReachTheBranchesTheyAreFor) {
     EXPECT_NE(run.log.find("Tossed out a pair due to criterion #1"), std::string::npos)
         << run.log.substr(0, 600);
     EXPECT_NE(run.log.find("Got Good Sim."), std::string::npos);
+
+    // The stated prism and cylinder fit their exscribed primitives (the
+    // shortened count of the fitting search against the full count).
+    for (const std::size_t index : {std::size_t{0}, std::size_t{1}}) {
+        const Case& fitted = Cases()[index];
+        const std::string file =
+            dir.write("data.Int", Dataset(fitted.count, fitted.region, fitted.description,
+                                          fitted.overlap, 9000 + fitted.count));
+        PrefStruct fittedPrefs = QuickPrefs();
+        fitted.adjust(fittedPrefs);
+        const Reports fit = Analyse(dir, file, "", fittedPrefs, false, 2);
+        EXPECT_NE(fit.log.find("Adjusted the primitive."), std::string::npos)
+            << fitted.name << "\n"
+            << fit.log.substr(0, 600);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#pragma once
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "engine/ParallelFor.h"
+#include "engine/Rand48.h"
+
+namespace korvale {
+
+// Random candidates drawn ahead of their use, so that the costly test of
+// each one can run on several threads while the generator still runs its
+// course one draw after another.
+//
+// draw() makes the next candidate from `rng`; judge(candidate) evaluates it
+// (on any thread, reading shared data only); take(candidate, verdict)
+// receives the verdicts one by one in draw order on this thread and returns
+// true when no further candidate is wanted. ahead() says how many
+// candidates the next batch should hold. Before each take() the generator is
+// set to where it stood right after that candidate's draw, so it ends (and
+// any exception of take() leaves it) exactly as the one-by-one loop
+// draw, judge, take would have. A draw that throws is only reported once
+// the candidates before it have been taken and more are wanted.
+template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead>
+void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
+               Ahead&& ahead) {
+    std::vector<Candidate> candidates;
+    std::vector<Rand48> after;
+    std::vector<std::optional<Verdict>> verdicts;
+    for (;;) {
+        const std::size_t batch = std::max<std::size_t>(1, ahead());
+        candidates.clear();
+        after.clear();
+        std::exception_ptr failure;
+        Rand48 failedAt = rng;
+        for (std::size_t j = 0; j < batch; ++j) {
+            try {
+                candidates.push_back(draw());
+            } catch (...) {
+                failure = std::current_exception();
+                failedAt = rng;
+                break;
+            }
+            after.push_back(rng);
+        }
+        verdicts.assign(candidates.size(), std::nullopt);
+        ParallelFor(
+            pool, candidates.size(),
+            [&](std::size_t, std::size_t first, std::size_t last) {
+                for (std::size_t j = first; j < last; ++j)
+                    verdicts[j].emplace(judge(candidates[j]));
+            },
+            32);
+        for (std::size_t j = 0; j < candidates.size(); ++j) {
+            rng = after[j];
+            if (take(candidates[j], *verdicts[j])) return;
+        }
+        if (failure) {
+            rng = failedAt;
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+}  // namespace korvale

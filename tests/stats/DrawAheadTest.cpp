@@ -1,0 +1,85 @@
+// Drawing ahead must leave everything as the one-by-one loop would: the
+// values taken, the generator's final state, and when a draw fails.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "stats/DrawAhead.h"
+
+namespace korvale {
+namespace {
+
+struct Outcome {
+    std::vector<double> taken;
+    std::uint64_t state = 0;
+    bool threw = false;
+};
+
+// Keeps draws of at least 0.3 until `wanted` are kept; the draw numbered
+// `failAt` (0 = never) throws.
+Outcome OneByOne(std::int32_t seed, int wanted, int failAt) {
+    Rand48 rng(seed);
+    Outcome out;
+    int draws = 0;
+    try {
+        while (static_cast<int>(out.taken.size()) < wanted) {
+            if (++draws == failAt) throw std::runtime_error("no draw");
+            const double v = rng.Next();
+            if (v >= 0.3) out.taken.push_back(v);
+        }
+    } catch (const std::runtime_error&) {
+        out.threw = true;
+    }
+    out.state = rng.State();
+    return out;
+}
+
+Outcome Ahead(std::int32_t seed, int wanted, int failAt, WorkerPool* pool, std::size_t batch) {
+    Rand48 rng(seed);
+    Outcome out;
+    int draws = 0;
+    try {
+        DrawAhead<double, bool>(
+            rng, pool,
+            [&] {
+                if (++draws == failAt) throw std::runtime_error("no draw");
+                return rng.Next();
+            },
+            [](double v) { return v >= 0.3; },
+            [&](double v, bool kept) {
+                if (kept) out.taken.push_back(v);
+                return static_cast<int>(out.taken.size()) >= wanted;
+            },
+            [&] { return batch; });
+    } catch (const std::runtime_error&) {
+        out.threw = true;
+    }
+    out.state = rng.State();
+    return out;
+}
+
+TEST(DrawAhead, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
+    WorkerPool pool(3);
+    struct Run {
+        int wanted, failAt;
+        std::size_t batch;
+    };
+    const Run runs[] = {
+        {1, 0, 1},    {50, 0, 1},     {50, 0, 7}, {50, 0, 1000},  // batch sizes
+        {50, 40, 7},  {50, 40, 200},                              // a draw fails before the end
+        {50, 200, 7}, {50, 200, 500},                             // a failing draw never needed
+    };
+    for (const Run& r : runs) {
+        const Outcome expected = OneByOne(77, r.wanted, r.failAt);
+        for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+            const Outcome got = Ahead(77, r.wanted, r.failAt, p, r.batch);
+            EXPECT_EQ(got.taken, expected.taken) << r.wanted << " " << r.failAt << " " << r.batch;
+            EXPECT_EQ(got.state, expected.state) << r.wanted << " " << r.failAt << " " << r.batch;
+            EXPECT_EQ(got.threw, expected.threw) << r.wanted << " " << r.failAt << " " << r.batch;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvale
