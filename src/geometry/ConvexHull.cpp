@@ -126,8 +126,9 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
     const std::vector<Side>& sides = region.sides;
     const Point3DFloat offset = region.offset;
     const double limit = kPi / 2 - margin;
+    const double cosLimit = std::cos(limit);
     auto rejects = [&](const Side& s, const Point3DFloat& p) {
-        return s.inVect.Angle(p - (s.pt1.point + offset)) > limit;
+        return s.inVect.AngleExceeds(p - (s.pt1.point + offset), limit, cosLimit);
     };
     const bool plainFacetSet =
         region.kind == kSidesBox && !region.inscribedBox && !region.exscribedBox;

@@ -44,6 +44,23 @@ struct Point3DFloat {
         if (c >= 1) return 0;
         return std::acos(c);
     }
+    // Exactly Angle(b) > limit (TrigErr included), for the point tests of
+    // facet sets, which make it millions of times: the arc cosine decreases
+    // with a slope of at least 1 in size, so a cosine more than kBand below
+    // cos(limit) certainly gives a larger angle and one more than kBand above
+    // a smaller one. Only cosines inside the band (and NaN) take the exact
+    // path. cosLimit is std::cos(limit), computed once by the caller.
+    bool AngleExceeds(const Point3DFloat& b, double limit, double cosLimit) const {
+        constexpr double kBand = 1e-9;
+        if (limit > 0 && limit < 3.141592653589793) {
+            double c = (x * b.x + y * b.y + z * b.z) / std::sqrt(x * x + y * y + z * z) /
+                       std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+            if (c < -1.1 || c > 1.1) throw TrigErr{};
+            if (c < cosLimit - kBand) return true;
+            if (c > cosLimit + kBand) return false;
+        }
+        return Angle(b) > limit;
+    }
 };
 
 }  // namespace korvale

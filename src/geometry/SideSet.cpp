@@ -118,9 +118,10 @@ bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
         }
         case kSidesBox: {
             const double limit = kPi / 2 - margin;
+            const double cosLimit = std::cos(limit);
             for (const Side& s : sides) {
                 // An undefined angle (p on the vertex) is NaN and passes.
-                if (s.inVect.Angle(p - (s.pt1.point + offset)) > limit) return false;
+                if (s.inVect.AngleExceeds(p - (s.pt1.point + offset), limit, cosLimit)) return false;
             }
             return true;
         }

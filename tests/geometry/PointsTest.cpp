@@ -81,3 +81,39 @@ TEST(NumericHelpers, CubeRootFactorialAndBounds) {
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// The shortcut of the facet point tests must answer exactly as the angle
+// comparison does, also for directions a hair either side of the limit.
+TEST(Point3DFloat, AngleExceedsAnswersAsTheAngleComparison) {
+    Rand48 rng(99);
+    const double limits[] = {kPi / 2, kPi / 2 - 1e-5, kPi / 2 + 1e-3, 0.3, 2.9, 0.0, kPi};
+    long checked = 0;
+    for (double limit : limits) {
+        const double cosLimit = std::cos(limit);
+        for (int i = 0; i < 20000; ++i) {
+            Point3DFloat a(RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1));
+            Point3DFloat b;
+            if (i % 2 == 0) {
+                b = Point3DFloat(RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1));
+            } else {
+                // A direction at the limit angle from a, nudged by up to 1e-8 rad.
+                Point3DFloat u = a.Unit();
+                Point3DFloat w = (u % Point3DFloat(0.3, -0.7, 0.2)).Unit();
+                double t = limit + RandomDbl(rng, -1e-8, 1e-8);
+                b = u * std::cos(t) + w * std::sin(t);
+            }
+            ASSERT_EQ(a.AngleExceeds(b, limit, cosLimit), a.Angle(b) > limit)
+                << "limit " << limit << " case " << i;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 140000);
+    Point3DFloat zero;
+    EXPECT_FALSE(zero.AngleExceeds(Point3DFloat(1, 0, 0), kPi / 2, std::cos(kPi / 2)));
+}
+
+}  // namespace
+}  // namespace korvale
