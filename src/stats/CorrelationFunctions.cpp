@@ -15,27 +15,12 @@
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/EdgeCorrection.h"
+#include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
 namespace korvale {
 
 namespace {
-
-// The shape the crystals are counted in: a prism region itself, otherwise
-// its inscribed companion (the fitted primitive's copy or the hull's
-// quick-accept shape); the region itself when that companion is missing.
-const SideSet& CountingShape(const BoundingBox& region) {
-    if (region.kind == kRPBox || !region.inscribedBox) return region;
-    return *region.inscribedBox;
-}
-
-// The shape Monte Carlo points are drawn from: a prism region itself,
-// otherwise its exscribed cube; the region itself when there is none (a
-// cylinder fitted without a hull).
-const SideSet& SamplingShape(const BoundingBox& region) {
-    if (region.kind == kRPBox || !region.exscribedBox) return region;
-    return *region.exscribedBox;
-}
 
 // The sums the correlation functions are made of, per test distance.
 struct CFSums {
@@ -90,14 +75,14 @@ inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c
 }  // namespace
 
 double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes) {
-    const SideSet& counting = CountingShape(region);
+    const SideSet& counting = IntensityCountingShape(region);
     const double a =
         stats.isMeasured ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
     double volume;
     if (!holes) {
         volume = stats.isMeasured ? counting.Volume() : region.Volume();
     } else {
-        const SideSet& sampling = SamplingShape(region);
+        const SideSet& sampling = IntensitySamplingShape(region);
         const std::int32_t reps = region.prefs->MCReps;
         long n = 0;
         for (std::int32_t i = 0; i < reps; ++i) {
