@@ -85,13 +85,14 @@ TEST_F(Jobs, TwoAtOnceWriteTheBytesOfOneAtATime) {
 }
 
 TEST_F(Jobs, AfterAFailureNoFurtherDatasetStarts) {
-    // Two at once: the broken one fails at once while the other runs on to
-    // its end; the third is never started.
+    // Two at once: the second dataset (listed first, so it is running before
+    // the broken one starts) runs on to its end while the broken one fails at
+    // once; the third is never started.
     const std::string broken = dir.write("broken.Int", Dataset(40, 0.5, 12));
     const std::string third = dir.write("third.Int", Dataset(150, 0.77));
     // Enough envelope runs that the second dataset outlasts the failing read
     // by far, however the threads are scheduled.
-    std::vector<std::string> args = RunArgs("2", {broken, second, third});
+    std::vector<std::string> args = RunArgs("2", {second, broken, third});
     args.insert(args.end() - 3, {"--set", "numEnvelopeRuns=300"});
     Invocation run = Invoke(args);
     EXPECT_EQ(run.status, 1) << run.err;
