@@ -173,7 +173,7 @@ public:
         if (Peek() == kBeginCrystals) ReadCrystals(d);
         if (!AtEnd()) {
             Next("");
-            Fail("unexpected line " + Shown(lines_[index_ - 1]) + " after the last section");
+            Fail("unexpected line " + Shown(lines_[index_ - 1]) + " after the last section", false);
         }
         return d;
     }
@@ -191,8 +191,10 @@ private:
         return lines_[index_++];
     }
 
-    [[noreturn]] void Fail(const std::string& problem) const {
-        throw ResultsReadError(path_, index_, problem);
+    // A problem on the file's last line is most often a file cut short.
+    [[noreturn]] void Fail(const std::string& problem, bool mayBeCut = true) const {
+        const bool last = mayBeCut && index_ == lines_.size();
+        throw ResultsReadError(path_, index_, problem + (last ? " (the file may be cut short)" : ""));
     }
 
     void Expect(std::string_view marker) {
@@ -328,13 +330,10 @@ private:
             std::vector<std::string> f = SplitTabs(line);
             // Every row ends with a tab: a row without it was cut inside its
             // last number.
-            if (f.size() != width + 1 || !f.back().empty()) {
-                const bool last = AtEnd();
+            if (f.size() != width + 1 || !f.back().empty())
                 Fail("a correlation row has " + std::to_string(f.size() - (f.back().empty() ? 1 : 0)) +
                      " columns" + (f.back().empty() ? "" : " and no closing tab") + ", expected " +
-                     std::to_string(width) + " and a closing tab" +
-                     (last ? " (the file is cut short)" : ""));
-            }
+                     std::to_string(width) + " and a closing tab");
             for (std::size_t c = 0; c < width; ++c) {
                 const bool envelopeColumn = c > 0 && (c - 1) % 3 != 0;
                 if (f[c].empty()) {
