@@ -7,6 +7,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/ExportCommand.h"
+#include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
 
@@ -152,6 +153,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
 
     ExportRequest exportRequest;
     CLI::App* exportCommand = AddExportCommand(app, exportRequest);
+    PlotRequest plotRequest;
+    CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
 
     try {
         app.parse(argc, argv);
@@ -171,6 +174,7 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
         return RunDatasets(run, terminal);
     }
     if (*exportCommand) return ExportResults(exportRequest, terminal);
+    if (*plotCommand) return PlotResults(plotRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);
     if (*setCommand) return SetSetting(setKey, setValue, terminal);
