@@ -80,6 +80,9 @@ QChart* CreateQChart(const CurveChart& model) {
             lower->append(seg.x[i], seg.lower[i]);
         }
         auto* area = new QAreaSeries(upper, lower);
+        // The area series does not own its boundary lines.
+        upper->setParent(area);
+        lower->setParent(area);
         area->setBrush(kBand);
         area->setPen(QPen(kBand.darker(130), 0.8));
         Add(chart, area, x, y, QString::fromStdString(model.bandLabel), first);
