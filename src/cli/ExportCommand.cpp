@@ -84,9 +84,11 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }
-        if (request.out.empty())
+        if (request.out.empty()) {
             terminal.out << bytes << std::flush;
-        else
+            // A full disk or a closed pipe behind standard output.
+            if (!terminal.out) throw std::runtime_error("standard output cannot be written");
+        } else
             WriteWholeFile(request.out, bytes);
         return kExitCompleted;
     } catch (const std::exception& e) {

@@ -114,6 +114,10 @@ std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFuncti
     if (distance) {
         o.insert("distance_functions", Columns(distance->table));
         o.insert("distance_functions_columns", Headings(distance->table));
+        QJsonArray notes;
+        for (const std::string& c : distance->comments)
+            notes.append(Q(c.size() > 0 && c[0] == ' ' ? c.substr(1) : c));
+        o.insert("distance_functions_notes", notes);
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "CliFixture.h"
+#include "cli/ExportCommand.h"
 
 namespace korvale {
 namespace {
@@ -100,6 +101,9 @@ TEST(Export, JsonTakesTheDistanceFunctionsBesideTheResults) {
     EXPECT_EQ(Column(gfj["r"]), (std::vector<double>{0.1, 0.2}));
     EXPECT_EQ(Column(gfj["G lo"]), (std::vector<double>{-999, 0.5}));
     EXPECT_EQ(Json(r.out)["distance_functions_columns"].toArray().size(), 4);
+    const QJsonArray notes = Json(r.out)["distance_functions_notes"].toArray();
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[1].toString(), "19 simulations");
 
     dir.write("small.GFJ", "r\tG\n0.1\t0.25\n0.2\tlots\n");
     r = Invoke({"export", results, "--format", "json"});
@@ -161,6 +165,16 @@ TEST(Export, OutFileAppearsWholeOrNotAtAll) {
     // Never over the results file itself.
     r = Invoke({"export", out, "--format", "csv", "--out", out});
     EXPECT_EQ(r.status, 2);
+}
+
+// A standard output that cannot take the export is an error, not success.
+TEST(Export, UnwritableStandardOutput) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    Terminal terminal{in, out, err, false, false, 80};
+    EXPECT_EQ(ExportResults({kSmall, "csv", ""}, terminal), 1);
+    EXPECT_TRUE(Contains(err.str(), "standard output cannot be written")) << err.str();
 }
 
 TEST(Export, ErrorsAndUsage) {
