@@ -140,6 +140,24 @@ TEST(Export, CsvAndTsvHoldTheCorrelationTable) {
     EXPECT_EQ(t.out, tsv);
 }
 
+// An infinite value (an edge correction of zero) is a number to R and
+// pandas, and null in JSON, which has no infinity.
+TEST(Export, InfiniteValues) {
+    TempDir dir;
+    std::string text = TempDir::read(kSmall);
+    const std::size_t row = text.find("\n3.0000000E-01\t") + 1;
+    text.replace(text.find("1.0000000E+00", row), 13, "INF");
+    text.replace(text.find("0.0000000E+00", row), 13, "-INF");
+    const std::string path = dir.write("inf.Korvale", text);
+    const auto csv = Invoke({"export", path, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(Contains(csv.out, "\n3.0000000E-01,-Inf,")) << csv.out;
+    EXPECT_TRUE(Contains(csv.out, ",0,Inf,9.0000000E-01,")) << csv.out;
+    const auto json = Invoke({"export", path, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Column(Json(json.out)["correlation"].toObject()["L value"]), (std::vector<double>{-0.01, 0.005, -999}));
+}
+
 TEST(Export, OutFileAppearsWholeOrNotAtAll) {
     TempDir dir;
     const std::string out = dir.file("table.csv");

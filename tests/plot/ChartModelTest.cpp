@@ -172,6 +172,20 @@ TEST(ChartModel, NoEnvelopeNoBand) {
     EXPECT_EQ(Flatten(l.observed).size(), 3u);
 }
 
+// A curve with no value at all still gets a drawable chart: the reference
+// line in finite ranges.
+TEST(ChartModel, CurveWithoutValues) {
+    ResultsData d = ReadResultsFile(SmallResultsPath());
+    for (std::size_t k = 1; k <= 3; ++k)
+        for (double& v : d.correlation.table.columns[k]) v = std::nan("");
+    const CurveChart l = MakeCurveChart(d, 0);
+    EXPECT_TRUE(l.observed.empty());
+    EXPECT_TRUE(l.band.empty());
+    EXPECT_LT(l.yMin, 0.0);
+    EXPECT_GT(l.yMax, 0.0);
+    EXPECT_TRUE(std::isfinite(l.xMin) && std::isfinite(l.xMax) && l.xMin < l.xMax);
+}
+
 TEST(ChartModel, WithoutCorrelationFunctions) {
     std::string text = SmallText();
     text.resize(text.find("\n============ Begin Correlation"));
