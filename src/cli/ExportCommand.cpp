@@ -54,11 +54,11 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 CLI::App* AddExportCommand(CLI::App& app, ExportRequest& request) {
-    CLI::App* command = app.add_subcommand("export", "Write a results file as JSON, or its correlation table as CSV or TSV");
+    CLI::App* command = app.add_subcommand("export", "Write a results file as JSON, or its correlation table as CSV/TSV");
     command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
         ->type_name("FILE")
         ->required();
-    command->add_option("--format", request.format, "json (everything), csv or tsv (the correlation table)")
+    command->add_option("--format", request.format, "json: everything; csv, tsv: the correlation table")
         ->type_name("json|csv|tsv")
         ->required()
         ->check(CLI::IsMember({"json", "csv", "tsv"}).description(""));

@@ -60,15 +60,14 @@ CLI::App* AddPlotCommand(CLI::App& app, PlotRequest& request) {
     command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
         ->type_name("FILE")
         ->required();
-    command->add_option("--out", request.out, "The picture to write; its extension (.png, .svg, .pdf) sets the format")
+    command->add_option("--out", request.out, "The picture; .png, .svg or .pdf sets the format")
         ->type_name("FILE")
         ->required();
-    command->add_option("--curves", request.curves, "Comma-separated curves to draw, one panel each (default: all eight)")
+    command->add_option("--curves", request.curves, "Curves to draw, one panel each (default: all)")
         ->type_name("L,PCF,MCF,...");
     command
         ->add_option("--size", request.size,
-                     "Width and height of the whole picture in pixels (PDF: at 96 per inch); default 520x380 "
-                     "per panel")
+                     "Picture size in pixels (PDF: 96 per inch); default 520x380 per panel")
         ->type_name("WxH");
     command->footer(kPlotFooter);
     return command;

@@ -75,7 +75,7 @@ TEST(Plot, ErrorsAndUsage) {
 TEST(Plot, HelpExplainsEveryOption) {
     const auto r = Invoke({"plot", "--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* part : {"RESULTS", "--out", ".png, .svg, .pdf", "--curves", "--size", "WxH", "envelope",
+    for (const char* part : {"RESULTS", "--out", ".png, .svg or .pdf", "--curves", "--size", "WxH", "envelope",
                              "Poisson", "L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd", "Exit status"})
         EXPECT_TRUE(Contains(r.out, part)) << part;
     const auto top = Invoke({"--help"});
