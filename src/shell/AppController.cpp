@@ -63,7 +63,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
       store_(std::move(store)),
       recent_(RecentFilesPath(*store_)),
       pump_(std::make_unique<MessagePump>()),
-      modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }) {
+      modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }),
+      logFolder_([] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }) {
     // The store answers unset keys with the table's defaults, which is what
     // registering the defaults amounts to.
     mainWindow_ = new SettingsWindow(*store_);
@@ -361,8 +362,10 @@ std::string AppController::settingText(const std::string& key) {
     return CurrentOrDefault(*store_, info->key);
 }
 
-std::string AppController::logFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+std::string AppController::logFolder() { return logFolder_().toStdString(); }
+
+void AppController::setLogFolderSource(std::function<QString()> source) {
+    logFolder_ = std::move(source);
 }
 
 bool AppController::simulationFilesRequested() {

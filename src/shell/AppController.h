@@ -83,6 +83,8 @@ class AppController : public QObject, public ShellHost {
 
     // The held keys that ask for simulation files; replaceable for tests.
     void setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
+    // The folder of the run logs (the desktop folder); replaceable for tests.
+    void setLogFolderSource(std::function<QString()> source);
 
     SettingsWindow* mainWindow() const { return mainWindow_; }
     ProgressController* progressController() const { return theProgressCtl_.get(); }
@@ -128,6 +130,7 @@ class AppController : public QObject, public ShellHost {
     std::unique_ptr<WorkerThread> worker_;
     QPointer<QFileDialog> openPanel_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
+    std::function<QString()> logFolder_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;
     QStringList mFilesToOpen_;

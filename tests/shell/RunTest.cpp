@@ -326,6 +326,41 @@ TEST_F(RunTest, OneAlertPerFailedDataset) {
               QStringLiteral("The run ended after an error."));
 }
 
+// With verbose on, a missing log folder is said once at Begin, as the
+// command line says it; the run goes on without its log.
+TEST_F(RunTest, MissingLogFolderIsSaidWhenVerbose) {
+    const QString missing = QString::fromStdString(dir.file("no such folder"));
+    controller->setLogFolderSource([missing] { return missing; });
+    struct Case {
+        const char* verbose;
+        int alerts;
+    };
+    for (const Case c : {Case{"NO", 0}, Case{"YES", 1}}) {
+        SCOPED_TRACE(c.verbose);
+        set("verbose", c.verbose);
+        int alerts = 0;
+        QString informative;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QMessageBox* box = testing::ActiveMessageBox();
+            if (!box || box->property("seen").toBool()) return;
+            box->setProperty("seen", true);
+            ++alerts;
+            informative = box->informativeText();
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        });
+        answerer.start(5);
+        const std::size_t before = finished.size();
+        begin(kOneFile);
+        ASSERT_TRUE(WaitUntil([&] { return finished.size() == before + 1; }));
+        EXPECT_EQ(alerts, c.alerts);
+        if (c.alerts) {
+            EXPECT_TRUE(informative.contains(missing)) << informative.toStdString();
+        }
+        EXPECT_EQ(finished.back(), true);
+    }
+}
+
 TEST_F(RunTest, UnexpectedFailureEndsTheRunWithTheUnidentifiedError) {
     engine.body = [](Host&, const std::vector<std::string>&, const std::string&) -> bool {
         throw std::logic_error("not anticipated");
