@@ -97,7 +97,10 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         begin(kOneFile);
         ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
         ProgressController* ctl = progress();
+        // Stop is offered while the run goes on.
+        ASSERT_TRUE(WaitUntil([&] { return ctl->window()->isVisible(); }));
         EXPECT_TRUE(ctl->stopButton()->isVisible());
+        EXPECT_TRUE(ctl->stopButton()->isEnabled());
         QString text, informative;
         QStringList buttons;
         int stepsWhileAsked = -1;
