@@ -4,19 +4,32 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+#include <cstring>
 
 #include "shell/AppController.h"
 #include "shell/CalculatorRun.h"
 #include "store/SettingsStore.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvale"));
-    QApplication::setApplicationName(QStringLiteral("Korvale"));
-    QApplication::setApplicationVersion(QStringLiteral(KORVALE_VERSION_TEXT));
-    QGuiApplication::setDesktopFileName(QStringLiteral("korvale-gui"));
+namespace {
 
-    QCommandLineParser parser;
+void NameTheProgram() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvale"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvale"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVALE_VERSION_TEXT));
+}
+
+// For timing the program (bench/gui_vs_cli.sh): press Begin as soon as the
+// worker is ready. Not for users, so not in --help.
+const QCommandLineOption& BeginNowOption() {
+    static const QCommandLineOption option = [] {
+        QCommandLineOption o(QStringLiteral("begin-now"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        return o;
+    }();
+    return option;
+}
+
+void DescribeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral(
         "Korvale, the desktop program: spatial statistics of crystal populations.\n"
         "The datasets named are listed in the settings window; Begin runs them."));
@@ -25,12 +38,35 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("datasets"),
                                  QStringLiteral("Integrate files to analyse."),
                                  QStringLiteral("[DATASET...]"));
-    // For timing the program (bench/gui_vs_cli.sh): press Begin as soon as
-    // the worker is ready. Not for users, so not in --help.
-    QCommandLineOption beginNow(QStringLiteral("begin-now"));
-    beginNow.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(beginNow);
-    parser.process(app);  // answers --help and --version itself
+    parser.addOption(BeginNowOption());
+}
+
+// --help and --version are answered without a display.
+bool AsksOnlyForInformation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (AsksOnlyForInformation(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        NameTheProgram();
+        QCommandLineParser parser;
+        DescribeOptions(parser);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    NameTheProgram();
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvale-gui"));
+    QCommandLineParser parser;
+    DescribeOptions(parser);
+    parser.process(app);  // a usage error ends the program here
 
     korvale::AppController controller(std::make_unique<korvale::SettingsStore>(),
                                       korvale::MakeCalculatorRun);
@@ -40,7 +76,7 @@ int main(int argc, char** argv) {
 
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) controller.openFiles(files);
-    if (parser.isSet(beginNow)) {
+    if (parser.isSet(BeginNowOption())) {
         // Begin is enabled once the worker thread has announced itself.
         auto* poll = new QTimer(&app);
         QObject::connect(poll, &QTimer::timeout, &controller, [poll, &controller] {
@@ -48,7 +84,7 @@ int main(int argc, char** argv) {
             poll->stop();
             controller.beginAnalysis();
         });
-        poll->start(10);
+        poll->start(5);
     }
     return app.exec();
 }
