@@ -47,8 +47,9 @@ bool CurrentBool(const SettingsStore& store, const char* key) {
 
 // The recent-datasets file sits beside the settings file.
 QString RecentFilesPath(const SettingsStore& store) {
-    return QFileInfo(QString::fromStdString(store.fileName())).dir().filePath(
-        QStringLiteral("RecentFiles.conf"));
+    return QFileInfo(QString::fromStdString(store.fileName()))
+        .dir()
+        .filePath(QStringLiteral("RecentFiles.conf"));
 }
 
 const QString kDatasetPanelTitle = QStringLiteral("Choose Integrate Files");
@@ -68,8 +69,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
     // The store answers unset keys with the table's defaults, which is what
     // registering the defaults amounts to.
     mainWindow_ = new SettingsWindow(*store_);
-    worker_ = std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_,
-                                             &stopFlag_);
+    worker_ =
+        std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_, &stopFlag_);
 
     menu_ = new MainMenu(mainWindow_);
     menu_->addFileAction(QStringLiteral("Open Dataset…"), QKeySequence::Open,

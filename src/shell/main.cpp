@@ -30,9 +30,9 @@ const QCommandLineOption& BeginNowOption() {
 }
 
 void DescribeOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "Korvale, the desktop program: spatial statistics of crystal populations.\n"
-        "The datasets named are listed in the settings window; Begin runs them."));
+    parser.setApplicationDescription(
+        QStringLiteral("Korvale, the desktop program: spatial statistics of crystal populations.\n"
+                       "The datasets named are listed in the settings window; Begin runs them."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("datasets"),

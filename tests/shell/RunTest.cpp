@@ -2,14 +2,14 @@
 // pausing, stopping, completion, alerts and their answers, failures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
-#include <QAbstractButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -107,7 +107,9 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         bool heldWhileAsked = false;
         Script script;
         if (pauseFirst)
-            script.click([&] { return ctl->pauseButton(); }).waitFor([&] { return ctl->isPaused(); });
+            script.click([&] { return ctl->pauseButton(); }).waitFor([&] {
+                return ctl->isPaused();
+            });
         script.click([&] { return ctl->stopButton(); })
             .waitFor([] { return testing::ActiveMessageBox() != nullptr; })
             .run([&] {
@@ -126,8 +128,8 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         EXPECT_TRUE(script.done());
         EXPECT_EQ(text, QStringLiteral("Stop the run?"));
         EXPECT_EQ(informative, QStringLiteral("Are you sure? You'll have to start over."));
-        EXPECT_EQ(buttons,
-                  (QStringList{QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")}));
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Stop the Calculation"),
+                                        QStringLiteral("Continue")}));
         EXPECT_TRUE(heldWhileAsked);
         // The run ended as stopped, without a Resume: back to the settings
         // window, which says so; no quitting.
