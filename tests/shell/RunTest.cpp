@@ -221,7 +221,11 @@ TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
         return true;
     };
     begin(kOneFile);
-    ASSERT_TRUE(WaitUntil([&] { return sent && progress() && progress()->isIndeterminate(); }));
+    // A window not yet drawn is indeterminate too: wait for the drawn range.
+    ASSERT_TRUE(WaitUntil([&] {
+        return sent && progress() && progress()->isIndeterminate() &&
+               progress()->drawn().maxValue == 200;
+    }));
     EXPECT_EQ(progress()->messageLabel()->text(), QStringLiteral("Reading Crystals..."));
     EXPECT_EQ(progress()->envelopeLabel()->text(), QStringLiteral("Env"));
     EXPECT_EQ(progress()->window()->windowTitle(), QStringLiteral("Title"));
