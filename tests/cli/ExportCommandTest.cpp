@@ -205,6 +205,37 @@ TEST(Export, UnwritableStandardOutput) {
     EXPECT_TRUE(Contains(err.str(), "standard output cannot be written")) << err.str();
 }
 
+// What a real run writes is read back whole: its settings as the store
+// prints them, its envelopes and its crystals, in both envelope modes.
+class ExportOfARun : public korvale::testing::CliTest {};
+
+TEST_F(ExportOfARun, ExportAndPlotTheReportsOfARun) {
+    for (const char* sigmas : {"NO", "YES"}) {
+        SCOPED_TRACE(sigmas);
+        TempDir dir;
+        const std::string dataset = dir.write(
+            "granite.Int", TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
+        auto r =
+            Invoke({"run", "--quiet", "--set", "numEnvelopeRuns=3", "--set", "outputCrystals=YES",
+                    "--set", std::string("outputSigmas=") + sigmas, dataset});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Invoke({"export", dir.file("granite.Korvale"), "--format", "json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QJsonObject o = Json(r.out);
+        EXPECT_EQ(o["dataset"].toString(), "granite.Int");
+        EXPECT_EQ(o["parameters"].toObject().size(), 63);
+        EXPECT_EQ(o["num_simulations"].toInt(), 3);
+        EXPECT_EQ(o["correlation_info"].toObject()["envelope"].toString(),
+                  std::string(sigmas) == "YES" ? "mean_sd" : "limits");
+        EXPECT_EQ(o["crystals"].toObject()["n"].toArray().size(), 400);
+        const auto csv = Invoke({"export", dir.file("granite.Korvale"), "--format", "csv"});
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        EXPECT_FALSE(Contains(csv.out, ",\n"));
+        r = Invoke({"plot", dir.file("granite.Korvale"), "--out", dir.file("granite.svg")});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 TEST(Export, ErrorsAndUsage) {
     TempDir dir;
     const std::string integrate =
