@@ -221,7 +221,9 @@ TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
         return true;
     };
     begin(kOneFile);
-    ASSERT_TRUE(WaitUntil([&] { return sent && progress() && progress()->isIndeterminate(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress(); }));
+    progress()->refresh();  // what the next redraw shows
+    EXPECT_TRUE(progress()->isIndeterminate());
     EXPECT_EQ(progress()->messageLabel()->text(), QStringLiteral("Reading Crystals..."));
     EXPECT_EQ(progress()->envelopeLabel()->text(), QStringLiteral("Env"));
     EXPECT_EQ(progress()->window()->windowTitle(), QStringLiteral("Title"));
