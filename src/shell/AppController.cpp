@@ -125,8 +125,7 @@ void AppController::openFiles(const QStringList& files) {
         for (const QString& path : sorted.datasets)
             if (!list.contains(path)) list << path;
         setDatasets(list);
-        recent_.add(sorted.datasets);
-        menu_->setRecentFiles(recent_.list());
+        rememberRecent(sorted.datasets);
     }
     QStringList problems;
     for (const QString& path : sorted.results)
@@ -144,6 +143,11 @@ void AppController::setDatasets(const QStringList& files) {
 }
 
 void AppController::clearDatasets() { setDatasets({}); }
+
+void AppController::rememberRecent(const QStringList& datasets) {
+    recent_.add(datasets);
+    menu_->setRecentFiles(recent_.list());
+}
 
 void AppController::beginAnalysis() {
     if (!mediatorReady_) return;
@@ -191,8 +195,7 @@ void AppController::filesChosen(const QStringList& files) {
     const SortedFiles sorted = SortFilesByKind(files);
     if (sorted.datasets.isEmpty()) return;
     setDatasets(sorted.datasets);
-    recent_.add(sorted.datasets);
-    menu_->setRecentFiles(recent_.list());
+    rememberRecent(sorted.datasets);
     runAnalysis();
 }
 

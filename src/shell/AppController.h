@@ -112,7 +112,9 @@ class AppController : public QObject, public ShellHost {
     void finishCompletedRun();
     // Warns once per run when the run log has no folder to go to.
     void warnIfNoLogFolder();
+    // The list of the next run (mFilesToOpen), shown in the settings window.
     void setDatasets(const QStringList& files);
+    void rememberRecent(const QStringList& datasets);
     void showOpenPanel(bool multiple, const QString& title, const QString& message,
                        std::function<void(const QStringList&)> done);
     QWidget* alertParent() const;
@@ -134,6 +136,7 @@ class AppController : public QObject, public ShellHost {
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;
     QStringList mFilesToOpen_;
+    // Datasets are listed, so Begin runs them without the file panel.
     bool mFilesAreFromAE_ = false;
     bool userHasCanceled_ = false;
     bool mediatorReady_ = false;
