@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArray>
+#include <QtQuick3D/QQuick3DInstancing>
+#include <vector>
+
+#include "shell/results/ColourScale.h"
+#include "shell/results/DatasetGeometry.h"
+#include "shell/results/SceneFrame.h"
+
+namespace korvale {
+
+// The instance table of the crystal spheres: one entry per crystal (position,
+// a uniform scale of its radius for a unit sphere, colour by radius), so that
+// one draw call renders them all.
+class CrystalInstancing : public QQuick3DInstancing {
+    Q_OBJECT
+  public:
+    explicit CrystalInstancing(QQuick3DObject* parent = nullptr);
+
+    void setSpheres(const std::vector<DatasetSpheres::Sphere>& spheres, const SceneFrame& frame,
+                    const ColourScale& colours);
+
+    // One InstanceTableEntry per sphere, in order; spheres of radius 0 or
+    // less are drawn with the magnitude of their radius.
+    static QByteArray BuildTable(const std::vector<DatasetSpheres::Sphere>& spheres,
+                                 const SceneFrame& frame, const ColourScale& colours);
+    static constexpr int kEntrySize = int(sizeof(InstanceTableEntry));
+
+  protected:
+    QByteArray getInstanceBuffer(int* instanceCount) override;
+
+  private:
+    QByteArray table_;
+    int count_ = 0;
+};
+
+}  // namespace korvale
