@@ -1,5 +1,8 @@
 #include "shell/CalculatorRun.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/Calculator.h"
 
 namespace korvale {
@@ -8,7 +11,11 @@ namespace {
 
 class CalculatorRun : public EngineRun {
   public:
-    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {}
+    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {
+        // As many threads as `korvale run` uses by default for one dataset:
+        // one per core.
+        calc_.threads = std::max(1u, std::thread::hardware_concurrency());
+    }
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);
     }

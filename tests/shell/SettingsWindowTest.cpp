@@ -169,7 +169,7 @@ TEST_F(SettingsWindowTest, BatchWithHolesFileIsRefused) {
     EXPECT_EQ(text, QStringLiteral("Korvale Error"));
     EXPECT_EQ(informative,
               QStringLiteral("You cannot have a holes file selected during batch processing."));
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});  // nothing to cancel
     // No run started: the settings window stays and the engine never ran.
     EXPECT_EQ(controller->progressController(), nullptr);
     EXPECT_TRUE(window().isVisible());
