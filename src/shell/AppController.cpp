@@ -13,6 +13,7 @@
 #include "engine/Errors.h"
 #include "engine/SettingsDefaults.h"
 #include "engine/SettingsTable.h"
+#include "io/SizeDistributionFiles.h"
 #include "shell/AboutBox.h"
 #include "shell/Alert.h"
 #include "shell/CompletionSound.h"
@@ -127,12 +128,15 @@ void AppController::openFiles(const QStringList& files) {
         menu_->setRecentFiles(recent_.list());
     }
     QStringList problems;
-    for (const QString& path : sorted.results)
-        problems << QStringLiteral("%1 is a results file, not a dataset.").arg(path);
+    if (!resultsViewer_)
+        for (const QString& path : sorted.results)
+            problems << QStringLiteral("%1 is a results file, not a dataset.").arg(path);
     for (const QString& path : sorted.unusable)
         problems << QStringLiteral("%1 cannot be read as a dataset.").arg(path);
     if (!problems.isEmpty()) mainWindow_->showProblem(problems.join(QLatin1Char(' ')));
     showSettingsWindow();
+    // Results open in front of the settings window.
+    if (resultsViewer_ && !sorted.results.isEmpty()) resultsViewer_(sorted.results);
 }
 
 void AppController::setDatasets(const QStringList& files) {
@@ -318,8 +322,30 @@ void AppController::finishCompletedRun() {
     if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
     // Quitting closes every window; the finished run's window lets it.
     if (theProgressCtl_) theProgressCtl_->window()->closable = true;
+    if (resultsViewer_) {
+        // The results of the run are shown instead of quitting; the settings
+        // window comes back behind them for the next run.
+        QStringList results;
+        for (const QString& dataset : mFilesToOpen_) {
+            const QString path = QString::fromStdString(
+                CSDPathFor(dataset.toStdString(), kResultsFileKind, -1));
+            if (QFileInfo::exists(path)) results << path;
+        }
+        showSettingsWindow();
+        if (theProgressCtl_) {
+            theProgressCtl_->close();
+            theProgressCtl_.release()->deleteLater();
+        }
+        if (!results.isEmpty()) resultsViewer_(results);
+        emit runFinished(true);
+        return;
+    }
     emit runFinished(true);
     emit quitRequested();
+}
+
+void AppController::setResultsViewer(std::function<bool(const QStringList&)> viewer) {
+    resultsViewer_ = std::move(viewer);
 }
 
 PrefStruct AppController::getPrefStruct() {

@@ -83,6 +83,10 @@ class AppController : public QObject, public ShellHost {
 
     // The held keys that ask for simulation files; replaceable for tests.
     void setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
+    // Shows results files in a results window; answers whether one opened.
+    // Once set, a completed run opens its results instead of quitting, and
+    // results files handed over or dropped are opened.
+    void setResultsViewer(std::function<bool(const QStringList& resultsFiles)> viewer);
 
     SettingsWindow* mainWindow() const { return mainWindow_; }
     ProgressController* progressController() const { return theProgressCtl_.get(); }
@@ -128,6 +132,7 @@ class AppController : public QObject, public ShellHost {
     std::unique_ptr<WorkerThread> worker_;
     QPointer<QFileDialog> openPanel_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
+    std::function<bool(const QStringList&)> resultsViewer_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;
     QStringList mFilesToOpen_;

@@ -3,13 +3,42 @@
 // they are listed in the settings window and Begin runs them.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMenu>
 #include <QTimer>
 
 #include "shell/AppController.h"
 #include "shell/CalculatorRun.h"
+#include "shell/MainMenu.h"
+#include "shell/SettingsWindow.h"
+#include "shell/results/ResultsOpener.h"
+#include "shell/results/SceneView.h"
 #include "store/SettingsStore.h"
 
+namespace {
+
+// The results window's ways in from the settings window: File > Open
+// Results..., Open Recent Results, and the results of a completed run (except
+// when timing the program, which quits after its run).
+void AddResultsToSettingsWindow(korvale::AppController& controller,
+                                korvale::ResultsOpener& results, bool quitAfterRun) {
+    korvale::MainMenu* menu = controller.menu();
+    QWidget* window = controller.mainWindow();
+    menu->addFileAction(QStringLiteral("Open Results\u2026"),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                        [&results, window] { results.chooseAndOpen(window); });
+    const QList<QAction*> actions = menu->fileMenu()->actions();
+    const qsizetype after = actions.indexOf(menu->recentMenu()->menuAction()) + 1;
+    menu->fileMenu()->insertMenu(after < actions.size() ? actions[after] : nullptr,
+                                 results.makeRecentMenu(menu->fileMenu()));
+    if (!quitAfterRun)
+        controller.setResultsViewer(
+            [&results](const QStringList& files) { return results.open(files) != nullptr; });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    korvale::SceneView::PrepareGraphics();  // before the application object
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvale"));
     QApplication::setApplicationName(QStringLiteral("Korvale"));
@@ -37,6 +66,10 @@ int main(int argc, char** argv) {
     QObject::connect(&controller, &korvale::AppController::quitRequested, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     controller.awakeFromNib();
+    korvale::ResultsOpener results;
+    QObject::connect(&results, &korvale::ResultsOpener::quitRequested, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    AddResultsToSettingsWindow(controller, results, parser.isSet(beginNow));
 
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) controller.openFiles(files);

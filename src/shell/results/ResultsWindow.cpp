@@ -1,0 +1,162 @@
+#include "shell/results/ResultsWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "io/stringFile.h"
+#include "shell/results/CurvesTab.h"
+#include "shell/results/ResultsOpener.h"
+#include "shell/results/ResultsPaths.h"
+#include "shell/results/SceneView.h"
+#include "shell/results/SizeDistributionData.h"
+#include "shell/results/SizeDistributionTab.h"
+#include "shell/results/StatisticsTab.h"
+
+namespace korvale {
+
+ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* opener,
+                             QWidget* parent)
+    : QMainWindow(parent), documents_(std::move(documents)), opener_(opener) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* top = new QHBoxLayout;
+    auto* chooserLabel = new QLabel(tr("Dataset:"), central);
+    chooser_ = new QComboBox(central);
+    for (const ResultsData& d : documents_)
+        chooser_->addItem(QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path)
+                                                                   : d.dataset));
+    const bool batch = documents_.size() > 1;
+    chooserLabel->setVisible(batch);
+    chooser_->setVisible(batch);
+    pathLabel_ = new QLabel(central);
+    pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(chooserLabel);
+    top->addWidget(chooser_);
+    top->addWidget(pathLabel_, 1);
+    layout->addLayout(top);
+
+    tabs_ = new QTabWidget(central);
+    curves_ = new CurvesTab(tabs_);
+    statistics_ = new StatisticsTab(tabs_);
+    sizes_ = new SizeDistributionTab(tabs_);
+    sceneHost_ = new QWidget(tabs_);
+    new QVBoxLayout(sceneHost_);
+    sceneHost_->layout()->setContentsMargins(0, 0, 0, 0);
+    tabs_->addTab(curves_, tr("Curves"));
+    tabs_->addTab(statistics_, tr("Statistics"));
+    tabs_->addTab(sizes_, tr("Size distribution"));
+    tabs_->addTab(sceneHost_, tr("3-D"));
+    layout->addWidget(tabs_, 1);
+    setCentralWidget(central);
+    buildMenus();
+    if (opener_) opener_->acceptDropsOn(this);
+
+    connect(chooser_, &QComboBox::currentIndexChanged, this, &ResultsWindow::showDataset);
+    // The 3-D view reads the dataset and asks for a graphics context only
+    // when it is looked at.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == kSceneTab) fillSceneTab();
+    });
+    resize(1100, 800);
+    showDataset(0);
+}
+
+ResultsWindow::~ResultsWindow() = default;
+
+QStringList ResultsWindow::resultsPaths() const {
+    QStringList out;
+    for (const ResultsData& d : documents_) out << QString::fromStdString(d.path);
+    return out;
+}
+
+void ResultsWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    if (opener_) opener_->addFileMenuEntries(file, this);
+    file->addSeparator();
+    QAction* close = file->addAction(tr("&Close Window"), this, &QWidget::close);
+    close->setShortcut(QKeySequence::Close);
+    QAction* quit = file->addAction(tr("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (opener_) emit opener_->quitRequested();
+        else QCoreApplication::quit();
+    });
+}
+
+void ResultsWindow::showDataset(int index) {
+    if (index < 0 || index >= int(documents_.size()) || index == current_) return;
+    current_ = index;
+    if (chooser_->currentIndex() != index) chooser_->setCurrentIndex(index);
+    const ResultsData& d = documents_[index];
+    const QString path = QString::fromStdString(d.path);
+    setWindowTitle(QStringLiteral("%1 \u2014 Korvale Results").arg(QFileInfo(path).fileName()));
+    pathLabel_->setText(path);
+    curves_->show(d);
+    statistics_->show(d);
+    fillSizeTab();
+    scene_.reset();
+    sceneShown_ = false;
+    if (tabs_->currentIndex() == kSceneTab) fillSceneTab();
+}
+
+const DatasetScene& ResultsWindow::scene() {
+    if (!scene_) {
+        const ResultsData& d = document();
+        const QString path = QString::fromStdString(d.path);
+        const QString dataset = results_paths::DatasetBeside(path, QString::fromStdString(d.dataset));
+        const QString holes = results_paths::HolesBeside(path, QString::fromStdString(d.holes));
+        scene_ = LoadDatasetScene(dataset.toStdString(), holes.toStdString(),
+                                  results_paths::HullExportFor(dataset).toStdString());
+    }
+    return *scene_;
+}
+
+void ResultsWindow::fillSceneTab() {
+    if (sceneShown_) return;
+    sceneShown_ = true;
+    const DatasetScene& s = scene();
+    // A fresh view per dataset: its scene graph holds that dataset's tables.
+    delete sceneView_;
+    sceneView_ = new SceneView(sceneHost_);
+    sceneHost_->layout()->addWidget(sceneView_);
+    sceneView_->setScene(s);
+}
+
+void ResultsWindow::fillSizeTab() {
+    const ResultsData& d = document();
+    std::vector<double> radii = d.hasCrystals ? d.crystals.column("r") : std::vector<double>{};
+    QString source = tr("the results file's crystal table");
+    std::vector<std::string> problems;
+    const QString dataset = results_paths::DatasetBeside(QString::fromStdString(d.path),
+                                                         QString::fromStdString(d.dataset));
+    if (!d.hasCrystals) {
+        // Without a crystal table the radii come from the dataset itself.
+        source = tr("the dataset file");
+        if (QFileInfo::exists(dataset)) {
+            try {
+                for (const auto& c : ReadDatasetSpheres(dataset.toStdString()).spheres)
+                    radii.push_back(c.r);
+            } catch (const std::exception& e) {
+                problems.push_back(e.what());
+            }
+        }
+    }
+    const SingleScaleLine* maxRadius = d.find("max_radius");
+    const auto curves = CurvesBesideDataset(dataset.toStdString(),
+                                            maxRadius ? maxRadius->value : 0, problems);
+    QStringList notes;
+    for (const std::string& p : problems) notes << QString::fromStdString(p);
+    sizes_->show(radii, source, curves, notes);
+}
+
+}  // namespace korvale

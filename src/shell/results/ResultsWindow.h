@@ -1,0 +1,74 @@
+#pragma once
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "shell/results/DatasetScene.h"
+#include "io/ResultsReader.h"
+
+class QComboBox;
+class QLabel;
+class QTabWidget;
+
+namespace korvale {
+
+class CurvesTab;
+class ResultsOpener;
+class SceneView;
+class SizeDistributionTab;
+class StatisticsTab;
+
+// The results of one run (one dataset, or a batch with a list to choose
+// from): the curves, the single-scale statistics against their envelopes,
+// the size distributions and a 3-D view of the dataset. It stays open until
+// the user closes it.
+class ResultsWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    // The documents must not be empty.
+    ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* opener,
+                  QWidget* parent = nullptr);
+    ~ResultsWindow() override;
+
+    void showDataset(int index);
+    int currentDataset() const { return current_; }
+    const ResultsData& document() const { return documents_.at(current_); }
+    QStringList resultsPaths() const;
+
+    // The scene of the dataset shown, built when the 3-D tab is first shown.
+    const DatasetScene& scene();
+
+    QTabWidget* tabs() const { return tabs_; }
+    QComboBox* datasetChooser() const { return chooser_; }
+    CurvesTab* curvesTab() const { return curves_; }
+    StatisticsTab* statisticsTab() const { return statistics_; }
+    SizeDistributionTab* sizeTab() const { return sizes_; }
+    // Null until the 3-D tab has been shown for a dataset that exists.
+    SceneView* sceneView() const { return sceneView_; }
+
+    enum Tab { kCurvesTab, kStatisticsTab, kSizeTab, kSceneTab };
+
+  private:
+    void buildMenus();
+    void fillSceneTab();
+    void fillSizeTab();
+
+    std::vector<ResultsData> documents_;
+    ResultsOpener* opener_;
+    int current_ = -1;
+    std::optional<DatasetScene> scene_;
+    bool sceneShown_ = false;
+
+    QComboBox* chooser_ = nullptr;
+    QLabel* pathLabel_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    CurvesTab* curves_ = nullptr;
+    StatisticsTab* statistics_ = nullptr;
+    SizeDistributionTab* sizes_ = nullptr;
+    QWidget* sceneHost_ = nullptr;
+    SceneView* sceneView_ = nullptr;
+};
+
+}  // namespace korvale
