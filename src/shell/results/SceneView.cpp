@@ -6,6 +6,7 @@
 #include <QQuickWidget>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/results/CrystalInstancing.h"
 #include "shell/results/SceneGeometry.h"
@@ -71,6 +72,10 @@ void SceneView::setScene(const DatasetScene& scene) {
         outline->setSegments(scene.regionOutline, frame);
     if (auto* holes = qobject_cast<LineGeometry*>(root->property("holeLines").value<QObject*>()))
         holes->setSegments(scene.holeOutline, frame);
+    // Close enough that the scene's bounding sphere nearly fills the view's
+    // height; its corners may leave it when turned.
+    const QVector3D span = frame.map(scene.high) - frame.map(scene.low);
+    root->setProperty("cameraDistance", std::max(20.0, 0.95 * span.length()));
     root->setProperty("minLabel", QString::number(scene.minRadius, 'g', 3));
     root->setProperty("maxLabel", QString::number(scene.maxRadius, 'g', 3));
     QString caption = QStringLiteral("%1 crystals").arg(scene.crystals.size());

@@ -63,17 +63,23 @@ SizeDistributionCurve CurveOf(const SizeDistributionContents& file, double maxRa
             break;
         }
         case kLogCSDKind: {
-            c.title = "Log-density CSD";
+            c.title = "Log-density CSD (n: crystals per cm³ per cm of size)";
             const bool cm = maxRadius > 0 && std::isfinite(maxRadius);
             c.xTitle = cm ? "size L: radius (cm)" : "size L (fraction of the largest radius)";
-            c.yTitle = "ln(n) (population density)";
-            SizeDistributionCurve::Series s{"ln(n)", {}, {}};
+            c.yTitle = "ln(n)";
+            // An empty bin ends a run of points: the line never bridges a gap.
+            SizeDistributionCurve::Series run{"ln(n)", {}, {}};
             for (std::size_t i = 0; i < bin.size(); ++i) {
                 const double v = file.columns[1][i];
-                if (v == 0) continue;  // no crystals in that size range
-                Add(s, cm ? bin[i] * maxRadius : bin[i], v);
+                if (v == 0 || !std::isfinite(v)) {  // no crystals in that size range
+                    if (!run.x.empty()) c.series.push_back(run);
+                    run.x.clear();
+                    run.y.clear();
+                    continue;
+                }
+                Add(run, cm ? bin[i] * maxRadius : bin[i], v);
             }
-            c.series = {s};
+            if (!run.x.empty()) c.series.push_back(run);
             break;
         }
         default: {

@@ -32,7 +32,7 @@ struct SizeDistributionCurve {
 // The curves of a distribution file. The log-density file is turned into ln
 // population density against size: with maxRadius > 0 its bin positions
 // become radii in cm; its bins whose density was not positive (written as 0)
-// are left out.
+// are left out and split the curve into runs of consecutive bins.
 SizeDistributionCurve CurveOf(const SizeDistributionContents& file, double maxRadius);
 
 // The size-distribution files that exist beside a dataset, read and turned

@@ -59,6 +59,8 @@ QChart* SizeDistributionTab::MakeHistogramChart(const RadiusHistogram& h, const 
     y->setLabelFormat(QStringLiteral("%d"));
     x->setRange(0, h.counts.empty() ? 1 : h.binWidth * h.counts.size());
     y->setRange(0, std::max(1, top) * 1.05);
+    x->applyNiceNumbers();
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     area->attachAxis(x);
@@ -90,13 +92,14 @@ QChart* SizeDistributionTab::MakeCurveChart(const SizeDistributionCurve& c) {
             ylo = std::min(ylo, s.y[i]);
             yhi = std::max(yhi, s.y[i]);
         }
-        // The log-density points are shown as points as well: the bins with
-        // no crystals are gaps in the line.
         chart->addSeries(line);
         line->attachAxis(x);
         line->attachAxis(y);
+        // The log-density curve shows its bins as points, so a run of one
+        // bin is seen too; all its runs share one colour.
         if (c.kind == kLogCSDKind) {
             line->setPointsVisible(true);
+            line->setColor(QColor(0x21, 0x91, 0x8c));
         }
     }
     if (!any) xhi = yhi = 1;
@@ -105,7 +108,10 @@ QChart* SizeDistributionTab::MakeCurveChart(const SizeDistributionCurve& c) {
     const double pad = (yhi - ylo) * 0.05;
     x->setRange(std::min(0.0, xlo), xhi);
     y->setRange(c.kind == kLogCSDKind ? ylo - pad : std::min(0.0, ylo), yhi + pad);
-    chart->legend()->setVisible(c.series.size() > 1);
+    x->applyNiceNumbers();
+    y->applyNiceNumbers();
+    // Only the cumulative files have two different curves to tell apart.
+    chart->legend()->setVisible(c.kind == kMeanCSDKind || c.kind == kMaxCSDKind);
     return chart;
 }
 

@@ -64,14 +64,15 @@ TEST(SizeDistributionCurves, LogDensityAgainstSizeWithEmptyBinsLeftOut) {
     // Bins at i / n; ln(n) written as 0 where there were no crystals.
     const auto log = Table(kLogCSDKind, {{0, 0.25, 0.5, 0.75}, {1.5, 0, -0.5, 2.25}});
     const SizeDistributionCurve cm = CurveOf(log, 2.0);
-    ASSERT_EQ(cm.series.size(), 1u);
-    EXPECT_EQ(cm.series[0].x, (std::vector<double>{0, 1.0, 1.5}));  // radii in cm
-    EXPECT_EQ(cm.series[0].y, (std::vector<double>{1.5, -0.5, 2.25}));
+    ASSERT_EQ(cm.series.size(), 2u);  // the empty bin splits the curve
+    EXPECT_EQ(cm.series[0].x, (std::vector<double>{0}));  // radii in cm
+    EXPECT_EQ(cm.series[1].x, (std::vector<double>{1.0, 1.5}));
+    EXPECT_EQ(cm.series[1].y, (std::vector<double>{-0.5, 2.25}));
     EXPECT_NE(cm.xTitle.find("(cm)"), std::string::npos);
     EXPECT_NE(cm.yTitle.find("ln(n)"), std::string::npos);
     // Without the largest radius the axis stays relative.
     const SizeDistributionCurve rel = CurveOf(log, 0);
-    EXPECT_EQ(rel.series[0].x, (std::vector<double>{0, 0.5, 0.75}));
+    EXPECT_EQ(rel.series[1].x, (std::vector<double>{0.5, 0.75}));
     EXPECT_EQ(rel.xTitle.find("(cm)"), std::string::npos);
 
     // Cumulative files give two curves; not-a-number rows are left out.

@@ -12,6 +12,7 @@ Rectangle {
     property string minLabel: ""
     property string maxLabel: ""
     property string caption: ""
+    property real cameraDistance: 160
     readonly property alias crystalTable: crystalTable
     readonly property alias regionLines: regionLines
     readonly property alias holeLines: holeLines
@@ -29,10 +30,11 @@ Rectangle {
 
         Node {
             id: origin
-            objectName: "origin"
+            // Seen from a little above and to the side.
+            eulerRotation: Qt.vector3d(-25, 35, 0)
             PerspectiveCamera {
                 id: camera
-                z: 185
+                z: root.cameraDistance
                 clipNear: 1
                 clipFar: 10000
                 DirectionalLight {
