@@ -4,6 +4,8 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/korvale_scene_fps
 // Prints one line per size; with --screenshot FILE it also saves the view of
 // the first size. Frames are counted for a few seconds after a warm-up.
+// --dataset FILE.Int measures a real dataset instead, and also the time to
+// read it and build its region (the convex hull when it states no bounds).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -74,9 +76,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString shot;
     QList<int> sizes{5000, 32767};
+    QString dataset;
     for (int i = 1; i < argc; ++i) {
         if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--screenshot") && i + 1 < argc)
             shot = QString::fromLocal8Bit(argv[++i]);
+        else if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--dataset") && i + 1 < argc)
+            dataset = QString::fromLocal8Bit(argv[++i]);
         else if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--sizes") && i + 1 < argc) {
             sizes.clear();
             for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(','))
@@ -87,6 +92,26 @@ int main(int argc, char** argv) {
                 qEnvironmentVariable("LIBGL_ALWAYS_SOFTWARE") == QLatin1String("1")
                     ? "software rendering (LIBGL_ALWAYS_SOFTWARE=1)"
                     : "default rendering");
+    if (!dataset.isEmpty()) {
+        QElapsedTimer load;
+        load.start();
+        const korvale::DatasetScene scene = korvale::LoadDatasetScene(
+            dataset.toStdString(), "", dataset.toStdString() + ".no-export");
+        std::printf("%s: %zu crystals, %s, read and region built in %lld ms\n",
+                    qPrintable(dataset), scene.crystals.size(),
+                    korvale::RegionDescription(scene.region),
+                    static_cast<long long>(load.elapsed()));
+        for (const std::string& n : scene.notes) std::printf("  note: %s\n", n.c_str());
+        korvale::SceneView view;
+        view.resize(1024, 768);
+        view.setScene(scene);
+        view.show();
+        if (!view.quickWidget() || !view.quickWidget()->rootObject()) return 1;
+        std::printf("%6zu crystals: %6.1f frames per second\n", scene.crystals.size(),
+                    MeasureFps(view, 4.0));
+        if (!shot.isEmpty()) view.quickWidget()->grabFramebuffer().save(shot);
+        return 0;
+    }
     bool first = true;
     for (int n : sizes) {
         korvale::SceneView view;
