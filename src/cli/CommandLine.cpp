@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/ExitStatus.h"
+#include "cli/ExportCommand.h"
+#include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
 
@@ -149,6 +151,11 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     CLI::App* restoreCommand = settingsCommand->add_subcommand(
         "restore-defaults", "Write the default of every setting into the store");
 
+    ExportRequest exportRequest;
+    CLI::App* exportCommand = AddExportCommand(app, exportRequest);
+    PlotRequest plotRequest;
+    CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -166,6 +173,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
         run.host.boundsError = boundsError;
         return RunDatasets(run, terminal);
     }
+    if (*exportCommand) return ExportResults(exportRequest, terminal);
+    if (*plotCommand) return PlotResults(plotRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);
     if (*setCommand) return SetSetting(setKey, setValue, terminal);

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "io/Format.h"
@@ -92,12 +94,13 @@ const std::map<std::string, std::string, std::less<>> kQuantityNames = {
     {"CSD shape stat 2 (flat)", "csd_shape_flat"},
 };
 
-std::vector<std::string> SplitTabs(std::string_view line) {
-    std::vector<std::string> fields;
+// The fields of a line; views into it.
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
     std::size_t start = 0;
     for (;;) {
         std::size_t tab = line.find('\t', start);
-        fields.emplace_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
         if (tab == std::string_view::npos) return fields;
         start = tab + 1;
     }
@@ -132,14 +135,16 @@ bool IsCountText(std::string_view text) {
 // Walks the lines, knowing where it is for the error messages.
 class Parser {
 public:
+    // The lines are views into `bytes`, which must outlive the parser.
     Parser(const std::string& bytes, const std::string& path) : path_(path) {
+        const std::string_view all(bytes);
         std::size_t start = 0;
         for (;;) {
-            std::size_t lf = bytes.find('\n', start);
-            std::string line = bytes.substr(start, lf == std::string::npos ? lf : lf - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines_.push_back(std::move(line));
-            if (lf == std::string::npos) break;
+            std::size_t lf = all.find('\n', start);
+            std::string_view line = all.substr(start, lf == std::string_view::npos ? lf : lf - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            lines_.push_back(line);
+            if (lf == std::string_view::npos) break;
             start = lf + 1;
         }
         // The writer ends the last line without a line feed; one added by an
@@ -153,7 +158,7 @@ public:
         if (lines_.size() == 1 && lines_[0].empty())
             throw ResultsReadError(path_, 0, "the file is empty; it is not a Korvale results file");
         d.dataset = Next("the dataset name");
-        const std::string& version = Next("the version line");
+        const std::string_view version = Next("the version line");
         if (version.rfind(kVersionPrefix, 0) != 0)
             Fail("expected \"Korvale v\" and the version, found " + Shown(version) +
                  "; this is not a Korvale results file");
@@ -161,7 +166,7 @@ public:
         d.description = Next("the description");
         Expect(kBeginParameters);
         ReadParameters(d);
-        const std::string& holes = Next("the \"Holes File: \" line");
+        const std::string_view holes = Next("the \"Holes File: \" line");
         if (holes.rfind(kHolesPrefix, 0) != 0) Fail("expected \"Holes File: \", found " + Shown(holes));
         d.holes = holes.substr(kHolesPrefix.size());
         Expect(kBeginSingleScale);
@@ -173,17 +178,17 @@ public:
         if (Peek() == kBeginCrystals) ReadCrystals(d);
         if (!AtEnd()) {
             Next("");
-            Fail("unexpected line " + Shown(lines_[index_ - 1]) + " after the last section");
+            Fail("unexpected line " + Shown(lines_[index_ - 1]) + " after the last section", false);
         }
         return d;
     }
 
 private:
     bool AtEnd() const { return index_ >= lines_.size(); }
-    const std::string& Peek() const { return lines_[index_]; }
+    std::string_view Peek() const { return lines_[index_]; }
 
     // The next line; a clear "cut short" error when there is none.
-    const std::string& Next(const std::string& what) {
+    std::string_view Next(const std::string& what) {
         if (AtEnd())
             throw ResultsReadError(path_, lines_.size(),
                                    "the file ends here, before " + what + " (it is cut short or not a "
@@ -191,29 +196,46 @@ private:
         return lines_[index_++];
     }
 
-    [[noreturn]] void Fail(const std::string& problem) const {
-        throw ResultsReadError(path_, index_, problem);
+    // A problem on the file's last line is most often a file cut short.
+    [[noreturn]] void Fail(const std::string& problem, bool mayBeCut = true) const {
+        const bool last = mayBeCut && index_ == lines_.size();
+        throw ResultsReadError(path_, index_, problem + (last ? " (the file may be cut short)" : ""));
     }
 
     void Expect(std::string_view marker) {
-        const std::string& line = Next("\"" + std::string(marker) + "\"");
+        const std::string_view line = Next("\"" + std::string(marker) + "\"");
         if (line != marker) Fail("expected \"" + std::string(marker) + "\", found " + Shown(line));
     }
 
     // A number written by the report formats; NaN for NAN and the cleared
     // sentinels, an error for anything else.
     double Number(std::string_view text, const std::string& what) const {
+        const std::optional<double> v = TryNumber(text);
+        if (!v) Fail(what + " is not a number: " + Shown(text));
+        return *v;
+    }
+    // A table cell; the message is only made when it is needed.
+    double Cell(std::string_view text, const std::vector<std::string>& headings, std::size_t column) const {
+        const std::optional<double> v = TryNumber(text);
+        if (!v) Fail("column \"" + headings[column] + "\" is not a number: " + Shown(text));
+        return *v;
+    }
+    static std::optional<double> TryNumber(std::string_view text) {
         if (kClearedTexts.count(text)) return kMissing;
+        // from_chars reads the report formats exactly and fast; the C-locale
+        // scanf reading takes what it refuses (a leading "+", hexadecimal).
+        double fast = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fast);
+        if (error == std::errc() && end == text.data() + text.size()) return std::isnan(fast) ? kMissing : fast;
         std::size_t used = 0;
         auto v = ParseDoubleC(text, &used);
-        if (!v || used != text.size() || text.empty())
-            Fail(what + " is not a number: " + Shown(text));
+        if (!v || used != text.size() || text.empty()) return std::nullopt;
         return std::isnan(*v) ? kMissing : *v;
     }
 
     void ReadParameters(ResultsData& d) {
         for (;;) {
-            const std::string& line = Next("\"" + std::string(kEndParameters) + "\"");
+            const std::string_view line = Next("\"" + std::string(kEndParameters) + "\"");
             if (line == kEndParameters) return;
             std::size_t sep = line.find(": ");
             if (sep == std::string::npos || sep == 0)
@@ -225,9 +247,9 @@ private:
     void ReadSingleScale(ResultsData& d) {
         std::set<std::string> used;
         for (;;) {
-            const std::string& line = Next("the deciles (\"Decile#\")");
+            const std::string_view line = Next("the deciles (\"Decile#\")");
             if (line == kDecileHeading) return;
-            const std::vector<std::string> f = SplitTabs(line);
+            const std::vector<std::string_view> f = SplitTabs(line);
             if ((f.size() != 2 && f.size() != 6) || f[0].size() < 2 || f[0].back() != ':')
                 Fail("a single-scale line must read \"Label:<tab>value\", optionally followed by two "
                      "envelope columns, found " +
@@ -278,9 +300,9 @@ private:
 
     void ReadDeciles(ResultsData& d) {
         for (;;) {
-            const std::string& line = Next("\"" + std::string(kEndSingleScale) + "\"");
+            const std::string_view line = Next("\"" + std::string(kEndSingleScale) + "\"");
             if (line == kEndSingleScale) break;
-            const std::vector<std::string> f = SplitTabs(line);
+            const std::vector<std::string_view> f = SplitTabs(line);
             const std::string expected = std::to_string(d.deciles.size() + 1);
             if (f.size() != 2 || f[0] != expected)
                 Fail("expected decile line " + expected + " (\"" + expected + "<tab>value\"), found " + Shown(line));
@@ -292,11 +314,11 @@ private:
     }
 
     std::string LabelledValue(std::string_view label) {
-        const std::string& line = Next("\"" + std::string(label) + "\"");
-        const std::vector<std::string> f = SplitTabs(line);
+        const std::string_view line = Next("\"" + std::string(label) + "\"");
+        const std::vector<std::string_view> f = SplitTabs(line);
         if (f.size() != 2 || f[0] != label)
             Fail("expected \"" + std::string(label) + "<tab>value\", found " + Shown(line));
-        return f[1];
+        return std::string(f[1]);
     }
 
     void ReadCorrelation(ResultsData& d) {
@@ -308,7 +330,8 @@ private:
         cf.numXlsUsed = std::stoi(count);
         cf.meanRadius = Number(LabelledValue(kMeanRLabel), "the mean radius of the crystals used");
 
-        const std::vector<std::string> headings = SplitTabs(Next("the correlation table's heading"));
+        const std::vector<std::string_view> headingViews = SplitTabs(Next("the correlation table's heading"));
+        const std::vector<std::string> headings(headingViews.begin(), headingViews.end());
         const std::size_t width = 1 + 3 * kResultsCurveCount;
         if (headings.size() != width || headings[0] != kDistanceHeading)
             Fail("the correlation table's heading must start with \"hDistance(cm)\" and name " +
@@ -324,17 +347,14 @@ private:
         cf.table.columns.assign(width, {});
         bool anyEnvelope = false;
         while (!AtEnd() && Peek() != kBeginCrystals) {
-            const std::string& line = Next("");
-            std::vector<std::string> f = SplitTabs(line);
+            const std::string_view line = Next("");
+            std::vector<std::string_view> f = SplitTabs(line);
             // Every row ends with a tab: a row without it was cut inside its
             // last number.
-            if (f.size() != width + 1 || !f.back().empty()) {
-                const bool last = AtEnd();
+            if (f.size() != width + 1 || !f.back().empty())
                 Fail("a correlation row has " + std::to_string(f.size() - (f.back().empty() ? 1 : 0)) +
                      " columns" + (f.back().empty() ? "" : " and no closing tab") + ", expected " +
-                     std::to_string(width) + " and a closing tab" +
-                     (last ? " (the file is cut short)" : ""));
-            }
+                     std::to_string(width) + " and a closing tab");
             for (std::size_t c = 0; c < width; ++c) {
                 const bool envelopeColumn = c > 0 && (c - 1) % 3 != 0;
                 if (f[c].empty()) {
@@ -343,7 +363,7 @@ private:
                     continue;
                 }
                 if (envelopeColumn) anyEnvelope = true;
-                cf.table.columns[c].push_back(Number(f[c], "column \"" + headings[c] + "\""));
+                cf.table.columns[c].push_back(Cell(f[c], headings, c));
             }
         }
         cf.envelope = !anyEnvelope ? EnvelopeKind::None
@@ -354,26 +374,27 @@ private:
     void ReadCrystals(ResultsData& d) {
         Next("");
         d.hasCrystals = true;
-        const std::vector<std::string> headings = SplitTabs(Next("the crystal table's heading"));
+        const std::vector<std::string_view> headingViews = SplitTabs(Next("the crystal table's heading"));
+        const std::vector<std::string> headings(headingViews.begin(), headingViews.end());
         if (headings.size() < 5 || headings[0] != "n")
             Fail("the crystal table's heading must start with \"n\", found " +
                  Shown(lines_[index_ - 1]));
         d.crystals.headings = headings;
         d.crystals.columns.assign(headings.size(), {});
         for (;;) {
-            const std::string& line = Next("\"" + std::string(kEndCrystals) + "\"");
+            const std::string_view line = Next("\"" + std::string(kEndCrystals) + "\"");
             if (line == kEndCrystals) return;
-            const std::vector<std::string> f = SplitTabs(line);
+            const std::vector<std::string_view> f = SplitTabs(line);
             if (f.size() != headings.size())
                 Fail("a crystal row has " + std::to_string(f.size()) + " columns, expected " +
                      std::to_string(headings.size()));
             for (std::size_t c = 0; c < f.size(); ++c)
-                d.crystals.columns[c].push_back(Number(f[c], "column \"" + headings[c] + "\""));
+                d.crystals.columns[c].push_back(Cell(f[c], headings, c));
         }
     }
 
     std::string path_;
-    std::vector<std::string> lines_;
+    std::vector<std::string_view> lines_;
     std::size_t index_ = 0;  // lines consumed; the 1-based number of the last one
 };
 

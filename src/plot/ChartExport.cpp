@@ -84,6 +84,7 @@ void SaveCharts(const std::vector<CurveChart>& charts, const std::string& path, 
             QSvgGenerator svg;
             svg.setOutputDevice(&file);
             svg.setSize(size);
+            svg.setResolution(96);  // the resolution the charts lay their text out for
             svg.setViewBox(all);
             svg.setTitle(QString::fromStdString(charts.empty() ? std::string() : charts.front().title));
             QPainter painter;

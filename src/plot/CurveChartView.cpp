@@ -1,8 +1,10 @@
 #include "plot/CurveChartView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLegendMarker>
@@ -19,17 +21,24 @@ const QColor kBand(0x9c, 0xb8, 0xdc, 110);
 const QColor kReference(0x80, 0x80, 0x80);
 const QColor kMean(0x5a, 0x78, 0xa8);
 
-// Ticks at a round step (1, 2 or 5 times a power of ten), about five per axis.
-void RoundTicks(QValueAxis* axis, double lo, double hi) {
+// An axis with ticks at the multiples of a round step (1, 2 or 5 times a
+// power of ten), about five of them, each labelled from its exact multiple
+// so that no "-0.000" or "6.9e-18" appears.
+QCategoryAxis* RoundAxis(double lo, double hi) {
+    auto* axis = new QCategoryAxis;
     axis->setRange(lo, hi);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     const double raw = (hi - lo) / 5;
-    if (!(raw > 0) || !std::isfinite(raw)) return;
+    if (!(raw > 0) || !std::isfinite(raw)) return axis;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double f = raw / magnitude;
     const double step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * magnitude;
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);  // every multiple of the step, zero included
-    axis->setTickInterval(step);
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    for (long k = static_cast<long>(std::ceil(lo / step - 1e-9)); k * step <= hi + 1e-9 * step; ++k) {
+        const double value = static_cast<double>(k) * step;
+        axis->append(k == 0 ? QStringLiteral("0") : QString::number(value, 'f', decimals), value);
+    }
+    return axis;
 }
 
 QLineSeries* Line(const Polyline& run, const QPen& pen) {
@@ -55,12 +64,10 @@ QChart* CreateQChart(const CurveChart& model) {
     auto* chart = new QChart;
     chart->setTitle(QString::fromStdString(model.title));
     chart->setAnimationOptions(QChart::NoAnimation);
-    auto* x = new QValueAxis;
-    auto* y = new QValueAxis;
+    QValueAxis* x = RoundAxis(model.xMin, model.xMax);
+    QValueAxis* y = RoundAxis(model.yMin, model.yMax);
     x->setTitleText(QString::fromStdString(model.xTitle));
     y->setTitleText(QString::fromStdString(model.yTitle));
-    RoundTicks(x, model.xMin, model.xMax);
-    RoundTicks(y, model.yMin, model.yMax);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
