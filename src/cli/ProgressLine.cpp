@@ -33,7 +33,7 @@ std::string ProgressLineText(const std::string& status, double fraction,
                 : percent < 100 ? " "
                                 : "") +
                std::to_string(percent) + "%";
-        if (!timeLeft.empty()) head += "  " + timeLeft;
+        if (!timeLeft.empty()) head.append("  ").append(timeLeft);
     } else {
         static const char kSpinner[] = {'|', '/', '-', '\\'};
         head = std::string("[") + kSpinner[((spinnerStep % 4) + 4) % 4] + "]";

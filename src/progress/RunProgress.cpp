@@ -17,8 +17,8 @@ bool StartsWith(const char* text, const char* prefix) {
 // summaries, the reports) and the start of the next dataset end the
 // whole-phase figure.
 bool EndsEnvelopePhase(const char* progMessage) {
-    for (const char* prefix : {"Measuring ", "Writing Output Files", "Reading data file: ",
-                               "Saving shaved dataset"})
+    for (const char* prefix :
+         {"Measuring ", "Writing Output Files", "Reading data file: ", "Saving shaved dataset"})
         if (StartsWith(progMessage, prefix)) return true;
     return false;
 }

@@ -28,8 +28,8 @@ class RunProgress {
     bool paused() const { return pausedSince_.has_value(); }
 
     struct Figure {
-        bool determinate = false;  // false: a busy bar, no time left
-        double fraction = 0;       // in [0, 1] when determinate
+        bool determinate = false;           // false: a busy bar, no time left
+        double fraction = 0;                // in [0, 1] when determinate
         std::optional<double> secondsLeft;  // none: not known yet
         bool wholeEnvelopePhase = false;    // the figure covers all simulations
     };

@@ -12,9 +12,9 @@ void ShowAboutBox(QWidget* parent) {
     box.setWindowTitle(QStringLiteral("About Korvale"));
     box.setIconPixmap(QPixmap());
     box.setText(QStringLiteral("Korvale %1").arg(QString::fromStdString(HostVersionText())));
-    box.setInformativeText(QStringLiteral(
-        "Spatial statistics of crystal populations in 3-D rock volumes.\n\n"
-        "Free software under the GNU General Public License, version 3 or later."));
+    box.setInformativeText(
+        QStringLiteral("Spatial statistics of crystal populations in 3-D rock volumes.\n\n"
+                       "Free software under the GNU General Public License, version 3 or later."));
     box.setStandardButtons(QMessageBox::Ok);
     ModalSession session;
     box.exec();

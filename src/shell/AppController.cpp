@@ -48,8 +48,9 @@ bool CurrentBool(const SettingsStore& store, const char* key) {
 
 // The recent-datasets file sits beside the settings file.
 QString RecentFilesPath(const SettingsStore& store) {
-    return QFileInfo(QString::fromStdString(store.fileName())).dir().filePath(
-        QStringLiteral("RecentFiles.conf"));
+    return QFileInfo(QString::fromStdString(store.fileName()))
+        .dir()
+        .filePath(QStringLiteral("RecentFiles.conf"));
 }
 
 const QString kDatasetPanelTitle = QStringLiteral("Choose Integrate Files");
@@ -64,12 +65,13 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
       store_(std::move(store)),
       recent_(RecentFilesPath(*store_)),
       pump_(std::make_unique<MessagePump>()),
-      modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }) {
+      modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }),
+      logFolder_([] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }) {
     // The store answers unset keys with the table's defaults, which is what
     // registering the defaults amounts to.
     mainWindow_ = new SettingsWindow(*store_);
-    worker_ = std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_,
-                                             &stopFlag_);
+    worker_ =
+        std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_, &stopFlag_);
 
     menu_ = new MainMenu(mainWindow_);
     menu_->addFileAction(QStringLiteral("Open Dataset…"), QKeySequence::Open,
@@ -124,8 +126,7 @@ void AppController::openFiles(const QStringList& files) {
         for (const QString& path : sorted.datasets)
             if (!list.contains(path)) list << path;
         setDatasets(list);
-        recent_.add(sorted.datasets);
-        menu_->setRecentFiles(recent_.list());
+        rememberRecent(sorted.datasets);
     }
     QStringList problems;
     if (!resultsViewer_)
@@ -146,6 +147,11 @@ void AppController::setDatasets(const QStringList& files) {
 }
 
 void AppController::clearDatasets() { setDatasets({}); }
+
+void AppController::rememberRecent(const QStringList& datasets) {
+    recent_.add(datasets);
+    menu_->setRecentFiles(recent_.list());
+}
 
 void AppController::beginAnalysis() {
     if (!mediatorReady_) return;
@@ -193,8 +199,7 @@ void AppController::filesChosen(const QStringList& files) {
     const SortedFiles sorted = SortFilesByKind(files);
     if (sorted.datasets.isEmpty()) return;
     setDatasets(sorted.datasets);
-    recent_.add(sorted.datasets);
-    menu_->setRecentFiles(recent_.list());
+    rememberRecent(sorted.datasets);
     runAnalysis();
 }
 
@@ -387,8 +392,10 @@ std::string AppController::settingText(const std::string& key) {
     return CurrentOrDefault(*store_, info->key);
 }
 
-std::string AppController::logFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+std::string AppController::logFolder() { return logFolder_().toStdString(); }
+
+void AppController::setLogFolderSource(std::function<QString()> source) {
+    logFolder_ = std::move(source);
 }
 
 bool AppController::simulationFilesRequested() {

@@ -87,6 +87,8 @@ class AppController : public QObject, public ShellHost {
     // Once set, a completed run opens its results instead of quitting, and
     // results files handed over or dropped are opened.
     void setResultsViewer(std::function<bool(const QStringList& resultsFiles)> viewer);
+    // The folder of the run logs (the desktop folder); replaceable for tests.
+    void setLogFolderSource(std::function<QString()> source);
 
     SettingsWindow* mainWindow() const { return mainWindow_; }
     ProgressController* progressController() const { return theProgressCtl_.get(); }
@@ -114,7 +116,9 @@ class AppController : public QObject, public ShellHost {
     void finishCompletedRun();
     // Warns once per run when the run log has no folder to go to.
     void warnIfNoLogFolder();
+    // The list of the next run (mFilesToOpen), shown in the settings window.
     void setDatasets(const QStringList& files);
+    void rememberRecent(const QStringList& datasets);
     void showOpenPanel(bool multiple, const QString& title, const QString& message,
                        std::function<void(const QStringList&)> done);
     QWidget* alertParent() const;
@@ -133,9 +137,11 @@ class AppController : public QObject, public ShellHost {
     QPointer<QFileDialog> openPanel_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
     std::function<bool(const QStringList&)> resultsViewer_;
+    std::function<QString()> logFolder_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;
     QStringList mFilesToOpen_;
+    // Datasets are listed, so Begin runs them without the file panel.
     bool mFilesAreFromAE_ = false;
     bool userHasCanceled_ = false;
     bool mediatorReady_ = false;

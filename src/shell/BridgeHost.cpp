@@ -81,10 +81,9 @@ void BridgeHost::setShaveMessage(const char* text) {
 int BridgeHost::showAlert(const std::optional<QString>& message,
                           const std::optional<QString>& title, const QStringList& buttons,
                           short defaultButton, double dismissIn) {
-    return ask<int>(
-        [shell = shell_, message, title, buttons, defaultButton, dismissIn] {
-            return shell->postError(message, title, buttons, defaultButton, dismissIn);
-        });
+    return ask<int>([shell = shell_, message, title, buttons, defaultButton, dismissIn] {
+        return shell->postError(message, title, buttons, defaultButton, dismissIn);
+    });
 }
 
 int BridgeHost::postError(const char* message, const char* title,

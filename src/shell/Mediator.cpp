@@ -5,8 +5,8 @@
 
 namespace korvale {
 
-Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory,
-                   ProgressFeed* feed, const std::atomic<bool>* stopFlag)
+Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory, ProgressFeed* feed,
+                   const std::atomic<bool>* stopFlag)
     : host_(pump, shell, feed, stopFlag), factory_(std::move(factory)) {}
 
 Mediator::~Mediator() = default;

@@ -116,7 +116,8 @@ void ProgressController::redraw() {
         }
         const RunProgress::Figure& f = v.figure;
         const int barMax = f.determinate ? kBarScale : 0;
-        const int barValue = f.determinate ? static_cast<int>(std::lround(f.fraction * kBarScale)) : 0;
+        const int barValue =
+            f.determinate ? static_cast<int>(std::lround(f.fraction * kBarScale)) : 0;
         if (progBar_->maximum() != barMax || progBar_->value() != barValue) {
             progBar_->setRange(0, barMax);
             progBar_->setValue(barValue);

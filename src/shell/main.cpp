@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QMenu>
 #include <QTimer>
+#include <cstring>
 
 #include "shell/AppController.h"
 #include "shell/CalculatorRun.h"
@@ -15,6 +16,44 @@
 #include "store/SettingsStore.h"
 
 namespace {
+
+void NameTheProgram() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvale"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvale"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVALE_VERSION_TEXT));
+}
+
+// For timing the program (bench/gui_vs_cli.sh): press Begin as soon as the
+// worker is ready. Not for users, so not in --help.
+const QCommandLineOption& BeginNowOption() {
+    static const QCommandLineOption option = [] {
+        QCommandLineOption o(QStringLiteral("begin-now"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        return o;
+    }();
+    return option;
+}
+
+void DescribeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Korvale, the desktop program: spatial statistics of crystal populations.\n"
+                       "The datasets named are listed in the settings window; Begin runs them."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("datasets"),
+                                 QStringLiteral("Integrate files to analyse, or results files "
+                                                "(.Korvale) to show."),
+                                 QStringLiteral("[DATASET...]"));
+    parser.addOption(BeginNowOption());
+}
+
+// --help and --version are answered without a display.
+bool AsksOnlyForInformation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
 
 // The results window's ways in from the settings window: File > Open
 // Results..., Open Recent Results, and the results of a completed run (except
@@ -38,28 +77,22 @@ void AddResultsToSettingsWindow(korvale::AppController& controller,
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksOnlyForInformation(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        NameTheProgram();
+        QCommandLineParser parser;
+        DescribeOptions(parser);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
+
     korvale::SceneView::PrepareGraphics();  // before the application object
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvale"));
-    QApplication::setApplicationName(QStringLiteral("Korvale"));
-    QApplication::setApplicationVersion(QStringLiteral(KORVALE_VERSION_TEXT));
+    NameTheProgram();
     QGuiApplication::setDesktopFileName(QStringLiteral("korvale-gui"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Korvale, the desktop program: spatial statistics of crystal populations.\n"
-        "The datasets named are listed in the settings window; Begin runs them."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("datasets"),
-                                 QStringLiteral("Integrate files to analyse."),
-                                 QStringLiteral("[DATASET...]"));
-    // For timing the program (bench/gui_vs_cli.sh): press Begin as soon as
-    // the worker is ready. Not for users, so not in --help.
-    QCommandLineOption beginNow(QStringLiteral("begin-now"));
-    beginNow.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(beginNow);
-    parser.process(app);  // answers --help and --version itself
+    DescribeOptions(parser);
+    parser.process(app);  // a usage error ends the program here
 
     korvale::AppController controller(std::make_unique<korvale::SettingsStore>(),
                                       korvale::MakeCalculatorRun);
@@ -69,11 +102,11 @@ int main(int argc, char** argv) {
     korvale::ResultsOpener results;
     QObject::connect(&results, &korvale::ResultsOpener::quitRequested, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
-    AddResultsToSettingsWindow(controller, results, parser.isSet(beginNow));
+    AddResultsToSettingsWindow(controller, results, parser.isSet(BeginNowOption()));
 
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) controller.openFiles(files);
-    if (parser.isSet(beginNow)) {
+    if (parser.isSet(BeginNowOption())) {
         // Begin is enabled once the worker thread has announced itself.
         auto* poll = new QTimer(&app);
         QObject::connect(poll, &QTimer::timeout, &controller, [poll, &controller] {
@@ -81,7 +114,7 @@ int main(int argc, char** argv) {
             poll->stop();
             controller.beginAnalysis();
         });
-        poll->start(10);
+        poll->start(5);
     }
     return app.exec();
 }

@@ -95,8 +95,8 @@ TEST(TerminalHost, LiveBarFollowsTheWholeEnvelopePhase) {
     const std::size_t percent = drawn.find('%');
     ASSERT_NE(percent, std::string::npos) << drawn;
     const int shown = std::atoi(drawn.substr(percent - 3, 3).c_str());
-    EXPECT_GE(shown, 50) << drawn;  // two of four simulations done
-    EXPECT_LT(shown, 75) << drawn;  // the third not yet
+    EXPECT_GE(shown, 50) << drawn;                                  // two of four simulations done
+    EXPECT_LT(shown, 75) << drawn;                                  // the third not yet
     EXPECT_NE(drawn.find("Env. sim"), std::string::npos) << drawn;  // cut to the width
     EXPECT_EQ(drawn.find("ETC"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find(" left"), std::string::npos) << drawn;

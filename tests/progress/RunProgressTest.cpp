@@ -89,8 +89,8 @@ TEST_F(EnvelopeRunSequence, WholePhaseFromTheFirstSimulationOnWithPausesLeftOut)
     }
     {
         SCOPED_TRACE("the envelope summaries are a phase of their own");
-        p.setupProgress("Measuring mean and standard deviation of envelopes...", nullptr, 0, 100,
-                        0, false, 200);
+        p.setupProgress("Measuring mean and standard deviation of envelopes...", nullptr, 0, 100, 0,
+                        false, 200);
         p.progress(50, 200.2);
         const RunProgress::Figure f = p.figure(200.2);
         EXPECT_FALSE(f.wholeEnvelopePhase);
@@ -156,9 +156,9 @@ TEST(RunProgress, EnvelopeTexts) {
 
 TEST(RunProgress, AboutTimeLeftRoundsUp) {
     const std::pair<double, const char*> cases[] = {
-        {0, "about 00:00:01 left"},       {0.2, "about 00:00:01 left"},
-        {59.2, "about 00:01:00 left"},    {360, "about 00:06:00 left"},
-        {3661, "about 01:01:01 left"},    {100 * 3600.0, "about 100:00:00 left"},
+        {0, "about 00:00:01 left"},    {0.2, "about 00:00:01 left"},
+        {59.2, "about 00:01:00 left"}, {360, "about 00:06:00 left"},
+        {3661, "about 01:01:01 left"}, {100 * 3600.0, "about 100:00:00 left"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(AboutTimeLeft(seconds), text) << seconds;
 }

@@ -112,7 +112,8 @@ TEST_F(MenuAndDropTest, DroppedFilesAreSortedByKindAndBeginRunsTheDatasets) {
     EXPECT_EQ(listed(), (QStringList{a, b}));
     const QString status = window().statusBar()->currentMessage();
     EXPECT_TRUE(status.contains(QStringLiteral("a.Korvale"))) << status.toStdString();
-    EXPECT_TRUE(status.contains(QString::fromStdString(dir.path().string()))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromStdString(dir.path().string())))
+        << status.toStdString();
     EXPECT_EQ(engine.runs, 0);
 
     // They are recent now, newest first.

@@ -17,7 +17,9 @@ namespace {
 
 class ProgressControllerTest : public ::testing::Test {
   protected:
-    ProgressControllerTest() { ctl.feed().setClock([this] { return now; }); }
+    ProgressControllerTest() {
+        ctl.feed().setClock([this] { return now; });
+    }
     ProgressFeed& feed() { return ctl.feed(); }
     ProgressController ctl;
     double now = 100;
@@ -81,8 +83,7 @@ TEST(ProgressRedraws, ManyMessagesFewRedraws) {
     std::thread engine([&] {
         for (int i = 1; i <= kMessages; ++i) {
             feed.progress(i % 1000);
-            if (i % 100 == 0)
-                feed.setProgMessage(QStringLiteral("Step %1").arg(i));
+            if (i % 100 == 0) feed.setProgMessage(QStringLiteral("Step %1").arg(i));
         }
         sent = true;
     });

@@ -2,14 +2,14 @@
 // pausing, stopping, completion, alerts and their answers, failures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
-#include <QAbstractButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -97,14 +97,19 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         begin(kOneFile);
         ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
         ProgressController* ctl = progress();
+        // Stop is offered while the run goes on.
+        ASSERT_TRUE(WaitUntil([&] { return ctl->window()->isVisible(); }));
         EXPECT_TRUE(ctl->stopButton()->isVisible());
+        EXPECT_TRUE(ctl->stopButton()->isEnabled());
         QString text, informative;
         QStringList buttons;
         int stepsWhileAsked = -1;
         bool heldWhileAsked = false;
         Script script;
         if (pauseFirst)
-            script.click([&] { return ctl->pauseButton(); }).waitFor([&] { return ctl->isPaused(); });
+            script.click([&] { return ctl->pauseButton(); }).waitFor([&] {
+                return ctl->isPaused();
+            });
         script.click([&] { return ctl->stopButton(); })
             .waitFor([] { return testing::ActiveMessageBox() != nullptr; })
             .run([&] {
@@ -123,8 +128,8 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         EXPECT_TRUE(script.done());
         EXPECT_EQ(text, QStringLiteral("Stop the run?"));
         EXPECT_EQ(informative, QStringLiteral("Are you sure? You'll have to start over."));
-        EXPECT_EQ(buttons,
-                  (QStringList{QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")}));
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Stop the Calculation"),
+                                        QStringLiteral("Continue")}));
         EXPECT_TRUE(heldWhileAsked);
         // The run ended as stopped, without a Resume: back to the settings
         // window, which says so; no quitting.
@@ -216,13 +221,55 @@ TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
         return true;
     };
     begin(kOneFile);
-    ASSERT_TRUE(WaitUntil([&] { return sent && progress() && progress()->isIndeterminate(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress(); }));
+    progress()->refresh();  // what the next redraw shows
+    EXPECT_TRUE(progress()->isIndeterminate());
     EXPECT_EQ(progress()->messageLabel()->text(), QStringLiteral("Reading Crystals..."));
     EXPECT_EQ(progress()->envelopeLabel()->text(), QStringLiteral("Env"));
     EXPECT_EQ(progress()->window()->windowTitle(), QStringLiteral("Title"));
     // The range stays (-1 leaves it), the bar is now a busy one.
     EXPECT_DOUBLE_EQ(progress()->drawn().minValue, 1);
     EXPECT_DOUBLE_EQ(progress()->drawn().maxValue, 200);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
+}
+
+// During envelope simulations the window shows the whole phase: 36 of 100
+// simulations done, not the 58 % of the phase inside the 37th.
+TEST_F(RunTest, EnvelopeSimulationsShowTheWholePhase) {
+    std::atomic<double> now{0};
+    controller->progressFeedForTests().setClock([&now] { return now.load(); });
+    std::atomic<bool> sent{false};
+    engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
+        host.setupProgress("Reading data file: /data/run7.Int", nullptr, nullptr, nullptr, -1, -1,
+                           -1, -1, true);
+        now = 3;
+        host.setupProgress("Making and reducing IC simulations...", nullptr,
+                           "Preparing for Envelopes", "Calculating Envelope Simulations", -1, 1,
+                           100, 0, false);
+        host.setEnvMessage("Env. simulation #1/100");
+        now = 3 + 36 * 2.0;
+        host.setEnvMessage("Env. simulation #37/100. (ETC:00:02:08)");
+        host.setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, 1200, 0,
+                           false);
+        host.progress(700);
+        sent = true;
+        while (!release) {
+            if (host.shouldStopCalculating()) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    begin(kOneFile);
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress() != nullptr; }));
+    ProgressController* ctl = progress();
+    ctl->refresh();
+    EXPECT_NEAR(static_cast<double>(ctl->progressBar()->value()) / ctl->progressBar()->maximum(),
+                0.36, 0.005);
+    // 64 simulations of 2 s each are left.
+    EXPECT_EQ(ctl->timeLeftLabel()->text(), QStringLiteral("about 00:02:08 left"));
+    EXPECT_EQ(ctl->envelopeLabel()->text(), QStringLiteral("Env. simulation #37/100"));
+    EXPECT_EQ(ctl->messageLabel()->text(), QStringLiteral("Calculating L, PCF, MCF..."));
     release = true;
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
 }
@@ -324,6 +371,41 @@ TEST_F(RunTest, OneAlertPerFailedDataset) {
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
               QStringLiteral("The run ended after an error."));
+}
+
+// With verbose on, a missing log folder is said once at Begin, as the
+// command line says it; the run goes on without its log.
+TEST_F(RunTest, MissingLogFolderIsSaidWhenVerbose) {
+    const QString missing = QString::fromStdString(dir.file("no such folder"));
+    controller->setLogFolderSource([missing] { return missing; });
+    struct Case {
+        const char* verbose;
+        int alerts;
+    };
+    for (const Case c : {Case{"NO", 0}, Case{"YES", 1}}) {
+        SCOPED_TRACE(c.verbose);
+        set("verbose", c.verbose);
+        int alerts = 0;
+        QString informative;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QMessageBox* box = testing::ActiveMessageBox();
+            if (!box || box->property("seen").toBool()) return;
+            box->setProperty("seen", true);
+            ++alerts;
+            informative = box->informativeText();
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        });
+        answerer.start(5);
+        const std::size_t before = finished.size();
+        begin(kOneFile);
+        ASSERT_TRUE(WaitUntil([&] { return finished.size() == before + 1; }));
+        EXPECT_EQ(alerts, c.alerts);
+        if (c.alerts) {
+            EXPECT_TRUE(informative.contains(missing)) << informative.toStdString();
+        }
+        EXPECT_EQ(finished.back(), true);
+    }
 }
 
 TEST_F(RunTest, UnexpectedFailureEndsTheRunWithTheUnidentifiedError) {

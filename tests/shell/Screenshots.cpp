@@ -51,8 +51,8 @@ TEST_F(Screenshots, RunningProgressWindow) {
     controller->progressFeedForTests().setClock([&now] { return now.load(); });
     std::atomic<bool> sent{false}, release{false};
     engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
-        host.setupProgress("Reading data file: /home/user/data/run7.Int", nullptr, nullptr,
-                           nullptr, -1, -1, -1, -1, true);
+        host.setupProgress("Reading data file: /home/user/data/run7.Int", nullptr, nullptr, nullptr,
+                           -1, -1, -1, -1, true);
         now = 3.2;
         host.setupProgress("Making and reducing IC simulations...", " ", "Preparing for Envelopes",
                            "Calculating Envelope Simulations", -1, 1, 100, 0, false);
