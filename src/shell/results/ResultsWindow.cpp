@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "io/stringFile.h"
 #include "shell/results/CurvesTab.h"
@@ -61,6 +62,12 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     if (opener_) opener_->acceptDropsOn(this);
 
     connect(chooser_, &QComboBox::currentIndexChanged, this, &ResultsWindow::showDataset);
+    connect(&sceneLoad_, &QFutureWatcher<DatasetScene>::finished, this, [this] {
+        // A load for a dataset no longer shown is dropped.
+        if (sceneLoadFor_ != current_) return;
+        if (!scene_) scene_ = sceneLoad_.result();
+        if (sceneShown_ && !sceneView_) showScene();
+    });
     // The 3-D view reads the dataset and asks for a graphics context only
     // when it is looked at.
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -106,17 +113,27 @@ void ResultsWindow::showDataset(int index) {
     fillSizeTab();
     scene_.reset();
     sceneShown_ = false;
+    sceneLoadFor_ = -1;
     if (tabs_->currentIndex() == kSceneTab) fillSceneTab();
+}
+
+QStringList ResultsWindow::scenePaths() const {
+    const ResultsData& d = document();
+    const QString path = QString::fromStdString(d.path);
+    const QString dataset = results_paths::DatasetBeside(path, QString::fromStdString(d.dataset));
+    return {dataset, results_paths::HolesBeside(path, QString::fromStdString(d.holes)),
+            results_paths::HullExportFor(dataset)};
 }
 
 const DatasetScene& ResultsWindow::scene() {
     if (!scene_) {
-        const ResultsData& d = document();
-        const QString path = QString::fromStdString(d.path);
-        const QString dataset = results_paths::DatasetBeside(path, QString::fromStdString(d.dataset));
-        const QString holes = results_paths::HolesBeside(path, QString::fromStdString(d.holes));
-        scene_ = LoadDatasetScene(dataset.toStdString(), holes.toStdString(),
-                                  results_paths::HullExportFor(dataset).toStdString());
+        if (sceneLoadFor_ == current_ && sceneLoad_.isRunning()) {
+            sceneLoad_.waitForFinished();
+            scene_ = sceneLoad_.result();
+        } else {
+            const QStringList p = scenePaths();
+            scene_ = LoadDatasetScene(p[0].toStdString(), p[1].toStdString(), p[2].toStdString());
+        }
     }
     return *scene_;
 }
@@ -124,7 +141,29 @@ const DatasetScene& ResultsWindow::scene() {
 void ResultsWindow::fillSceneTab() {
     if (sceneShown_) return;
     sceneShown_ = true;
+    if (scene_) {
+        showScene();
+        return;
+    }
+    if (!sceneLoading_) {
+        sceneLoading_ = new QLabel(tr("Reading the dataset and building its region\u2026"), sceneHost_);
+        sceneLoading_->setAlignment(Qt::AlignCenter);
+        sceneHost_->layout()->addWidget(sceneLoading_);
+    }
+    delete sceneView_;
+    sceneView_ = nullptr;
+    sceneLoading_->show();
+    const QStringList p = scenePaths();
+    sceneLoadFor_ = current_;
+    sceneLoad_.setFuture(QtConcurrent::run([dataset = p[0].toStdString(), holes = p[1].toStdString(),
+                                            hull = p[2].toStdString()] {
+        return LoadDatasetScene(dataset, holes, hull);
+    }));
+}
+
+void ResultsWindow::showScene() {
     const DatasetScene& s = scene();
+    if (sceneLoading_) sceneLoading_->hide();
     // A fresh view per dataset: its scene graph holds that dataset's tables.
     delete sceneView_;
     sceneView_ = new SceneView(sceneHost_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -37,7 +38,9 @@ class ResultsWindow : public QMainWindow {
     const ResultsData& document() const { return documents_.at(current_); }
     QStringList resultsPaths() const;
 
-    // The scene of the dataset shown, built when the 3-D tab is first shown.
+    // The scene of the dataset shown. The 3-D tab builds it in the background
+    // when first shown (a hull of 32767 centres takes a moment); asking here
+    // waits for that, or builds it at once.
     const DatasetScene& scene();
 
     QTabWidget* tabs() const { return tabs_; }
@@ -53,6 +56,9 @@ class ResultsWindow : public QMainWindow {
   private:
     void buildMenus();
     void fillSceneTab();
+    void showScene();
+    // The dataset, holes and hull-export paths of the dataset shown.
+    QStringList scenePaths() const;
     void fillSizeTab();
 
     std::vector<ResultsData> documents_;
@@ -60,6 +66,9 @@ class ResultsWindow : public QMainWindow {
     int current_ = -1;
     std::optional<DatasetScene> scene_;
     bool sceneShown_ = false;
+    QFutureWatcher<DatasetScene> sceneLoad_;
+    int sceneLoadFor_ = -1;  // the dataset the background load is for
+    QLabel* sceneLoading_ = nullptr;
 
     QComboBox* chooser_ = nullptr;
     QLabel* pathLabel_ = nullptr;

@@ -2,8 +2,10 @@
 
 #include <QLabel>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +46,16 @@ SceneView::SceneView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(notes_);
 }
 
+void SceneView::cannotDraw(const QString& why) {
+    QString text = notes_->text();
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += tr("The 3-D view cannot be drawn here (it needs OpenGL and the Qt Quick 3D modules): %1")
+                .arg(why);
+    notes_->setText(text);
+    notes_->show();
+    if (quick_) quick_->hide();
+}
+
 void SceneView::setScene(const DatasetScene& scene) {
     QStringList lines;
     for (const std::string& n : scene.notes) lines << QString::fromStdString(n);
@@ -59,8 +71,19 @@ void SceneView::setScene(const DatasetScene& scene) {
         quick_ = new QQuickWidget(this);
         quick_->setResizeMode(QQuickWidget::SizeRootObjectToView);
         quick_->setMinimumSize(320, 240);
+        // Without OpenGL, or without the Qt Quick 3D modules, say why instead
+        // of showing an empty tab.
+        connect(quick_, &QQuickWidget::sceneGraphError, this,
+                [this](QQuickWindow::SceneGraphError, const QString& message) {
+                    cannotDraw(message);
+                });
         quick_->setSource(QUrl(QStringLiteral("qrc:/korvale/results/CrystalScene.qml")));
         layout()->addWidget(quick_);
+        if (quick_->status() == QQuickWidget::Error) {
+            QStringList errors;
+            for (const QQmlError& e : quick_->errors()) errors << e.toString();
+            cannotDraw(errors.join(QLatin1Char('\n')));
+        }
     }
     QQuickItem* root = quick_->rootObject();
     if (!root) return;

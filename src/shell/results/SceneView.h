@@ -32,6 +32,7 @@ class SceneView : public QWidget {
     QLabel* notesLabel() const { return notes_; }
 
   private:
+    void cannotDraw(const QString& why);
     QLabel* notes_ = nullptr;
     QQuickWidget* quick_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "shell/results/CurvesTab.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsWindow.h"
+#include "shell/results/SceneView.h"
 #include "shell/results/SizeDistributionTab.h"
 #include "shell/results/StatisticsTab.h"
 
@@ -111,6 +113,20 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
     EXPECT_EQ(s.crystals.size(), 400u);
     EXPECT_EQ(s.region, DatasetScene::Region::StatedPrism);
     EXPECT_TRUE(s.notes.empty());
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, TheSceneTabLoadsInTheBackground) {
+    ResultsWindow* w = opener->open({basalt});
+    ASSERT_NE(w, nullptr);
+    w->tabs()->setCurrentIndex(ResultsWindow::kSceneTab);
+    // The view appears once the hull is built, without blocking the window.
+    QElapsedTimer t;
+    t.start();
+    while (!w->sceneView() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(w->sceneView(), nullptr);
+    EXPECT_EQ(w->scene().region, DatasetScene::Region::ConvexHull);
     w->close();
 }
 
