@@ -20,6 +20,7 @@ QColor ColourScale::colourAtFraction(double t) {
 }
 
 QColor ColourScale::colourAt(double value) const {
+    if (uniform_.isValid()) return uniform_;
     if (!(high_ > low_)) return colourAtFraction(0.5);
     return colourAtFraction((value - low_) / (high_ - low_));
 }

@@ -9,6 +9,12 @@ namespace korvale {
 class ColourScale {
   public:
     ColourScale(double low, double high) : low_(low), high_(high) {}
+    // Every value in one colour (the holes).
+    static ColourScale Uniform(const QColor& colour) {
+        ColourScale s(0, 0);
+        s.uniform_ = colour;
+        return s;
+    }
     QColor colourAt(double value) const;
     // The colour at a fraction 0..1 of the scale.
     static QColor colourAtFraction(double t);
@@ -17,6 +23,7 @@ class ColourScale {
 
   private:
     double low_, high_;
+    QColor uniform_;  // valid for a one-colour scale
 };
 
 }  // namespace korvale

@@ -91,6 +91,9 @@ void SceneView::setScene(const DatasetScene& scene) {
     const ColourScale colours(scene.minRadius, scene.maxRadius);
     if (auto* table = qobject_cast<CrystalInstancing*>(root->property("crystalTable").value<QObject*>()))
         table->setSpheres(scene.crystals, frame, colours);
+    if (auto* holeTable = qobject_cast<CrystalInstancing*>(root->property("holeTable").value<QObject*>())) {
+        holeTable->setSpheres(scene.holes, frame, ColourScale::Uniform(QColor(0xff, 0x7a, 0x5c)), 50);
+    }
     if (auto* outline = qobject_cast<LineGeometry*>(root->property("regionLines").value<QObject*>()))
         outline->setSegments(scene.regionOutline, frame);
     if (auto* holes = qobject_cast<LineGeometry*>(root->property("holeLines").value<QObject*>()))
@@ -102,7 +105,7 @@ void SceneView::setScene(const DatasetScene& scene) {
     root->setProperty("minLabel", QString::number(scene.minRadius, 'g', 3));
     root->setProperty("maxLabel", QString::number(scene.maxRadius, 'g', 3));
     QString caption = QStringLiteral("%1 crystals").arg(scene.crystals.size());
-    if (!scene.holes.empty()) caption += QStringLiteral(", %1 holes").arg(scene.holes.size());
+    if (!scene.holes.empty()) caption += QStringLiteral(", %1 holes (red)").arg(scene.holes.size());
     caption += QStringLiteral("   ") + QString::fromLatin1(RegionDescription(scene.region));
     root->setProperty("caption", caption);
 }

@@ -194,6 +194,11 @@ TEST(CrystalInstancing, OneEntryPerCrystalAtItsPlaceAndSize) {
     EXPECT_EQ(colours.colourAt(2.0), QColor(0xfd, 0xe7, 0x25));
     EXPECT_GT(colours.colourAt(2.0).lightness(), colours.colourAt(0.5).lightness());
     EXPECT_EQ(ColourScale(1, 1).colourAt(1), ColourScale::colourAtFraction(0.5));
+    EXPECT_EQ(ColourScale::Uniform(Qt::red).colourAt(7), QColor(Qt::red));
+    // A mesh of radius 50 (Qt's built-in sphere) is scaled down to match.
+    const QByteArray holes = CrystalInstancing::BuildTable(spheres, frame, colours, 50);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const float*>(holes.constData())[0],
+                    frame.length(spheres[0].r) / 50);
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ struct ResultsFixture {
         prefs.includeMeanCSD = prefs.includeMaxCSD = prefs.includeLogCSD = prefs.includeRegCSD =
             true;
     }
-    // Analyses examples/<name>.Int and answers the results file's path.
-    std::string analyse(const std::string& name) {
+    // Analyses examples/<name>.Int (with a holes file when one is given) and
+    // answers the results file's path.
+    std::string analyse(const std::string& name, const std::string& holes = "") {
         const std::string dataset = dir.file(name + ".Int");
         if (!std::filesystem::exists(dataset))
             std::filesystem::copy_file(std::string(KORVALE_EXAMPLES_DIR) + "/" + name + ".Int",
@@ -32,7 +33,7 @@ struct ResultsFixture {
         host.prefs = &prefs;
         host.logDir = dir.path().string();
         Calculator calc(nullptr, &host, &prefs);
-        if (!calc.runAnalysis({dataset}, "")) return {};
+        if (!calc.runAnalysis({dataset}, holes)) return {};
         return dir.file(name + ".Korvale");
     }
 };

@@ -35,7 +35,12 @@ TEST(ResultsScreenshots, EveryTab) {
     testing::ResultsFixture files;
     files.prefs.numEnvelopeRuns = 39;
     const QString granite = QString::fromStdString(files.analyse("granite_prism"));
-    const QString basalt = QString::fromStdString(files.analyse("basalt_hull"));
+    // Two holes in the basalt, drawn as rings in the 3-D view.
+    const std::string holes = files.dir.write(
+        "basalt_holes.Int",
+        "Holes\nTwo vesicles\nNumber of crystals:\t2\nTotal volume:\t1.0\n"
+        "1\t1.2\t1.1\t1.0\t0.25\t0\t0\n2\t2.0\t1.4\t0.9\t0.2\t0\t0\n");
+    const QString basalt = QString::fromStdString(files.analyse("basalt_hull", holes));
     ASSERT_FALSE(granite.isEmpty());
     testing::TempDir recent;
     ResultsOpener opener(QString::fromStdString(recent.file("recent.ini")));

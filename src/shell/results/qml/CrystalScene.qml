@@ -16,6 +16,7 @@ Rectangle {
     readonly property alias crystalTable: crystalTable
     readonly property alias regionLines: regionLines
     readonly property alias holeLines: holeLines
+    readonly property alias holeTable: holeTable
     readonly property alias sceneOrigin: origin
 
     View3D {
@@ -59,6 +60,13 @@ Rectangle {
         Model {
             geometry: LineGeometry { id: regionLines }
             materials: DefaultMaterial { lighting: DefaultMaterial.NoLighting; diffuseColor: "#d8dce2" }
+        }
+        // The holes: see-through spheres (Qt's built-in sphere mesh, radius
+        // 50) with their three great circles.
+        Model {
+            source: "#Sphere"
+            instancing: CrystalInstancing { id: holeTable }
+            materials: DefaultMaterial { diffuseColor: "white"; opacity: 0.3 }
         }
         Model {
             geometry: LineGeometry { id: holeLines }
