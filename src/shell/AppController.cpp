@@ -137,7 +137,7 @@ void AppController::openFiles(const QStringList& files) {
     if (!problems.isEmpty()) mainWindow_->showProblem(problems.join(QLatin1Char(' ')));
     showSettingsWindow();
     // Results open in front of the settings window.
-    if (resultsViewer_ && !sorted.results.isEmpty()) resultsViewer_(sorted.results);
+    if (resultsViewer_ && !sorted.results.isEmpty()) resultsViewer_(sorted.results, QString());
 }
 
 void AppController::setDatasets(const QStringList& files) {
@@ -341,7 +341,7 @@ void AppController::finishCompletedRun() {
             theProgressCtl_->close();
             theProgressCtl_.release()->deleteLater();
         }
-        if (!results.isEmpty()) resultsViewer_(results);
+        if (!results.isEmpty()) resultsViewer_(results, holesFile_.value_or(QString()));
         emit runFinished(true);
         return;
     }
@@ -349,7 +349,7 @@ void AppController::finishCompletedRun() {
     emit quitRequested();
 }
 
-void AppController::setResultsViewer(std::function<bool(const QStringList&)> viewer) {
+void AppController::setResultsViewer(ResultsViewer viewer) {
     resultsViewer_ = std::move(viewer);
 }
 

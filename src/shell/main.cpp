@@ -71,7 +71,9 @@ void AddResultsToSettingsWindow(korvale::AppController& controller,
                                  results.makeRecentMenu(menu->fileMenu()));
     if (!quitAfterRun)
         controller.setResultsViewer(
-            [&results](const QStringList& files) { return results.open(files) != nullptr; });
+            [&results](const QStringList& files, const QString& holes) {
+                return results.open(files, holes) != nullptr;
+            });
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ std::vector<ResultsWindow*> ResultsOpener::windows() const {
     return out;
 }
 
-ResultsWindow* ResultsOpener::open(const QStringList& resultsPaths) {
+ResultsWindow* ResultsOpener::open(const QStringList& resultsPaths, const QString& holesPath) {
     std::vector<ResultsData> docs;
     QStringList problems;
     for (const QString& path : resultsPaths) {
@@ -73,7 +73,7 @@ ResultsWindow* ResultsOpener::open(const QStringList& resultsPaths) {
     }
     if (!problems.isEmpty()) alert_(problems.join(QStringLiteral("\n\n")));
     if (docs.empty()) return nullptr;
-    auto* window = new ResultsWindow(std::move(docs), this);
+    auto* window = new ResultsWindow(std::move(docs), this, holesPath);
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [](const QPointer<ResultsWindow>& w) { return w.isNull(); }),
                    windows_.end());

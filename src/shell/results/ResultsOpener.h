@@ -28,8 +28,9 @@ class ResultsOpener : public QObject {
 
     // One window for these results files (a batch lists its datasets in it).
     // Files that cannot be read are named in an alert; returns null when none
-    // could be.
-    ResultsWindow* open(const QStringList& resultsPaths);
+    // could be. holesPath: the holes file of the run that wrote them, when
+    // known (the results name it without its folder).
+    ResultsWindow* open(const QStringList& resultsPaths, const QString& holesPath = QString());
     // The results of a completed run: the results files its datasets have.
     ResultsWindow* openAfterRun(const QStringList& datasetPaths);
     // The file panel, then open().

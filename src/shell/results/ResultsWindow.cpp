@@ -24,8 +24,8 @@
 namespace korvale {
 
 ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* opener,
-                             QWidget* parent)
-    : QMainWindow(parent), documents_(std::move(documents)), opener_(opener) {
+                             const QString& holesPath, QWidget* parent)
+    : QMainWindow(parent), documents_(std::move(documents)), opener_(opener), holesPath_(holesPath) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -121,8 +121,12 @@ QStringList ResultsWindow::scenePaths() const {
     const ResultsData& d = document();
     const QString path = QString::fromStdString(d.path);
     const QString dataset = results_paths::DatasetBeside(path, QString::fromStdString(d.dataset));
-    return {dataset, results_paths::HolesBeside(path, QString::fromStdString(d.holes)),
-            results_paths::HullExportFor(dataset)};
+    // The run's own holes file when it is the one the results name.
+    QString holes = results_paths::HolesBeside(path, QString::fromStdString(d.holes));
+    if (!holes.isEmpty() && !holesPath_.isEmpty() &&
+        QFileInfo(holesPath_).fileName() == QFileInfo(holes).fileName())
+        holes = holesPath_;
+    return {dataset, holes, results_paths::HullExportFor(dataset)};
 }
 
 const DatasetScene& ResultsWindow::scene() {

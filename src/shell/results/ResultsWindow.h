@@ -29,8 +29,10 @@ class ResultsWindow : public QMainWindow {
     Q_OBJECT
   public:
     // The documents must not be empty.
+    // holesPath: where the run's holes file is, when known; otherwise it is
+    // looked for beside the results file.
     ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* opener,
-                  QWidget* parent = nullptr);
+                  const QString& holesPath = QString(), QWidget* parent = nullptr);
     ~ResultsWindow() override;
 
     void showDataset(int index);
@@ -63,6 +65,7 @@ class ResultsWindow : public QMainWindow {
 
     std::vector<ResultsData> documents_;
     ResultsOpener* opener_;
+    QString holesPath_;
     int current_ = -1;
     std::optional<DatasetScene> scene_;
     bool sceneShown_ = false;

@@ -164,6 +164,31 @@ TEST_F(ResultsWindowTest, ResultsWithoutTheirDatasetSaySo) {
     w->close();
 }
 
+TEST_F(ResultsWindowTest, TheRunsHolesFileIsFoundWhereverItLies) {
+    // A run with a holes file kept in another folder: the results name it
+    // without its folder, so only the run knows where it is.
+    testing::TempDir holesDir;
+    const std::string holes = holesDir.write(
+        "vesicles.Int", "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
+                        "1\t1.5\t1.2\t1.0\t0.2\t0\t0\n");
+    ResultsFixture run;
+    const QString results = QString::fromStdString(run.analyse("basalt_hull", holes));
+    ASSERT_FALSE(results.isEmpty());
+    ResultsWindow* w = opener->open({results}, QString::fromStdString(holes));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->scene().holes.size(), 1u);
+    EXPECT_TRUE(w->scene().notes.empty());
+    w->close();
+    // Opened later without that knowledge, the holes are looked for beside
+    // the results, and their absence is noted.
+    ResultsWindow* later = opener->open({results});
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->scene().holes.empty());
+    ASSERT_EQ(later->scene().notes.size(), 1u);
+    EXPECT_NE(later->scene().notes[0].find("vesicles.Int"), std::string::npos);
+    later->close();
+}
+
 TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
     testing::TempDir dir;
     const std::string bad = dir.write("bad.Korvale", "run7.Int\nKorvale v1.0\n");
