@@ -1,11 +1,10 @@
 #include "cli/ExportCommand.h"
 
+#include <CLI/CLI.hpp>
+#include <QSaveFile>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-
-#include <CLI/CLI.hpp>
-#include <QSaveFile>
 
 #include "cli/ExitStatus.h"
 #include "cli/ResultsExport.h"
@@ -41,7 +40,8 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     // Written beside the target and renamed over it when complete.
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
         !file.commit())
         throw std::runtime_error(path + ": cannot be written: " + file.errorString().toStdString());
 }
@@ -54,22 +54,27 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 CLI::App* AddExportCommand(CLI::App& app, ExportRequest& request) {
-    CLI::App* command = app.add_subcommand("export", "Write a results file as JSON, or its correlation table as CSV or TSV");
+    CLI::App* command = app.add_subcommand(
+        "export", "Write a results file as JSON, or its correlation table as CSV/TSV");
     command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
         ->type_name("FILE")
         ->required();
-    command->add_option("--format", request.format, "json (everything), csv or tsv (the correlation table)")
+    command
+        ->add_option("--format", request.format,
+                     "json: everything; csv, tsv: the correlation table")
         ->type_name("json|csv|tsv")
         ->required()
         ->check(CLI::IsMember({"json", "csv", "tsv"}).description(""));
-    command->add_option("--out", request.out, "Write to FILE instead of standard output")->type_name("FILE");
+    command->add_option("--out", request.out, "Write to FILE instead of standard output")
+        ->type_name("FILE");
     command->footer(kExportFooter);
     return command;
 }
 
 int ExportResults(const ExportRequest& request, const Terminal& terminal) {
     if (!request.out.empty() && SameFile(request.out, request.results)) {
-        terminal.err << "korvale export: --out names the results file itself; choose another file\n";
+        terminal.err
+            << "korvale export: --out names the results file itself; choose another file\n";
         return kExitUsage;
     }
     try {
@@ -84,9 +89,11 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }
-        if (request.out.empty())
+        if (request.out.empty()) {
             terminal.out << bytes << std::flush;
-        else
+            // A full disk or a closed pipe behind standard output.
+            if (!terminal.out) throw std::runtime_error("standard output cannot be written");
+        } else
             WriteWholeFile(request.out, bytes);
         return kExitCompleted;
     } catch (const std::exception& e) {

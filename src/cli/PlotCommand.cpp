@@ -1,11 +1,10 @@
 #include "cli/PlotCommand.h"
 
+#include <CLI/CLI.hpp>
+#include <QApplication>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#include <CLI/CLI.hpp>
-#include <QApplication>
 
 #include "cli/ExitStatus.h"
 #include "io/Format.h"
@@ -49,26 +48,27 @@ std::optional<QSize> ParseSize(const std::string& text) {
 // a missing XDG_RUNTIME_DIR, which the offscreen platform does not need.
 std::ostream* qtMessages = nullptr;
 void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtDebugMsg || type == QtInfoMsg || !qtMessages || text.contains("XDG_RUNTIME_DIR")) return;
+    if (type == QtDebugMsg || type == QtInfoMsg || !qtMessages || text.contains("XDG_RUNTIME_DIR"))
+        return;
     *qtMessages << "korvale plot: Qt: " << text.toStdString() << '\n';
 }
 
 }  // namespace
 
 CLI::App* AddPlotCommand(CLI::App& app, PlotRequest& request) {
-    CLI::App* command = app.add_subcommand("plot", "Draw the correlation curves of a results file as PNG, SVG or PDF");
+    CLI::App* command = app.add_subcommand(
+        "plot", "Draw the correlation curves of a results file as PNG, SVG or PDF");
     command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
         ->type_name("FILE")
         ->required();
-    command->add_option("--out", request.out, "The picture to write; its extension (.png, .svg, .pdf) sets the format")
+    command->add_option("--out", request.out, "The picture; .png, .svg or .pdf sets the format")
         ->type_name("FILE")
         ->required();
-    command->add_option("--curves", request.curves, "Comma-separated curves to draw, one panel each (default: all eight)")
+    command->add_option("--curves", request.curves, "Curves to draw, one panel each (default: all)")
         ->type_name("L,PCF,MCF,...");
     command
         ->add_option("--size", request.size,
-                     "Width and height of the whole picture in pixels (PDF: at 96 per inch); default 520x380 "
-                     "per panel")
+                     "Picture size in pixels (PDF: 96 per inch); default 520x380 per panel")
         ->type_name("WxH");
     command->footer(kPlotFooter);
     return command;
@@ -76,7 +76,8 @@ CLI::App* AddPlotCommand(CLI::App& app, PlotRequest& request) {
 
 int PlotResults(const PlotRequest& request, const Terminal& terminal) {
     if (!plot::ImageFormatForPath(request.out)) {
-        terminal.err << "korvale plot: --out " << request.out << ": the name must end in .png, .svg or .pdf\n";
+        terminal.err << "korvale plot: --out " << request.out
+                     << ": the name must end in .png, .svg or .pdf\n";
         return kExitUsage;
     }
     std::vector<std::size_t> curves;
@@ -91,8 +92,9 @@ int PlotResults(const PlotRequest& request, const Terminal& terminal) {
     if (!request.size.empty()) {
         const std::optional<QSize> given = ParseSize(request.size);
         if (!given) {
-            terminal.err << "korvale plot: --size " << request.size << ": expected WxH in pixels, each from 1 to "
-                         << kLargestSide << " (for example 1600x900)\n";
+            terminal.err << "korvale plot: --size " << request.size
+                         << ": expected WxH in pixels, each from 1 to " << kLargestSide
+                         << " (for example 1600x900)\n";
             return kExitUsage;
         }
         size = *given;

@@ -1,12 +1,11 @@
 #include "cli/ResultsExport.h"
 
-#include <cmath>
-#include <stdexcept>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cmath>
+#include <stdexcept>
 
 #include "io/Format.h"
 
@@ -27,7 +26,8 @@ QJsonArray Numbers(const std::vector<double>& values) {
 
 QJsonObject Columns(const ResultsTable& t) {
     QJsonObject o;
-    for (std::size_t c = 0; c < t.headings.size(); ++c) o.insert(Q(t.headings[c]), Numbers(t.columns[c]));
+    for (std::size_t c = 0; c < t.headings.size(); ++c)
+        o.insert(Q(t.headings[c]), Numbers(t.columns[c]));
     return o;
 }
 
@@ -114,19 +114,25 @@ std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFuncti
     if (distance) {
         o.insert("distance_functions", Columns(distance->table));
         o.insert("distance_functions_columns", Headings(distance->table));
+        QJsonArray notes;
+        for (const std::string& c : distance->comments)
+            notes.append(Q(c.size() > 0 && c[0] == ' ' ? c.substr(1) : c));
+        o.insert("distance_functions_notes", notes);
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }
 
 std::string CorrelationTable(const ResultsData& r, char separator) {
     if (!r.hasCorrelation)
-        throw std::runtime_error(r.path + ": has no correlation functions (the run had doLMcfPcf off); "
+        throw std::runtime_error(r.path +
+                                 ": has no correlation functions (the run had doLMcfPcf off); "
                                  "--format json exports the rest");
     const CorrelationSection& cf = r.correlation;
     const ResultsTable& t = cf.table;
     std::string out = Field(t.headings[0], separator);
     for (std::size_t c = 0; c < kResultsCurveCount; ++c) {
-        for (std::size_t k = 1; k <= 3; ++k) out += separator + Field(t.headings[3 * c + k], separator);
+        for (std::size_t k = 1; k <= 3; ++k)
+            out += separator + Field(t.headings[3 * c + k], separator);
         out += separator + Field(std::string(kResultsCurveNames[c]) + " theo", separator);
     }
     out += '\n';

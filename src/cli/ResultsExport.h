@@ -12,7 +12,8 @@ namespace korvale {
 
 // An indented JSON object (see the README for its members); missing and
 // infinite values are null. `distance` adds the "distance_functions" member.
-std::string ResultsJson(const ResultsData& results, const std::optional<DistanceFunctions>& distance);
+std::string ResultsJson(const ResultsData& results,
+                        const std::optional<DistanceFunctions>& distance);
 
 // The correlation table with one heading row, `separator` between fields
 // (none after the last), NA for a missing value, and after each curve's

@@ -50,7 +50,8 @@ DistanceFunctions ParseDistanceFunctions(const std::string& bytes, const std::st
         }
         if (fields.size() != d.table.headings.size())
             throw ResultsReadError(path, number,
-                                   "a row has " + std::to_string(fields.size()) + " columns, expected " +
+                                   "a row has " + std::to_string(fields.size()) +
+                                       " columns, expected " +
                                        std::to_string(d.table.headings.size()));
         for (std::size_t c = 0; c < fields.size(); ++c) {
             const std::string& f = fields[c];
@@ -61,9 +62,11 @@ DistanceFunctions ParseDistanceFunctions(const std::string& bytes, const std::st
             std::size_t used = 0;
             auto v = ParseDoubleC(f, &used);
             if (!v || used != f.size() || f.empty())
-                throw ResultsReadError(path, number,
-                                       "column \"" + d.table.headings[c] + "\" is not a number: \"" + f + "\"");
-            d.table.columns[c].push_back(std::isnan(*v) ? std::numeric_limits<double>::quiet_NaN() : *v);
+                throw ResultsReadError(
+                    path, number,
+                    "column \"" + d.table.headings[c] + "\" is not a number: \"" + f + "\"");
+            d.table.columns[c].push_back(std::isnan(*v) ? std::numeric_limits<double>::quiet_NaN()
+                                                        : *v);
         }
     }
     if (!headed) throw ResultsReadError(path, 0, "has no heading row");

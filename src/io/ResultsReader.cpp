@@ -22,11 +22,15 @@ namespace korvale {
 
 namespace {
 
-constexpr std::string_view kBeginParameters = "============ Begin Processing Parameters ============";
+constexpr std::string_view kBeginParameters =
+    "============ Begin Processing Parameters ============";
 constexpr std::string_view kEndParameters = "============ End Processing Parameters ============";
-constexpr std::string_view kBeginSingleScale = "============ Begin Single-scale Statistics ============";
-constexpr std::string_view kEndSingleScale = "============ End Single-scale Statistics ============";
-constexpr std::string_view kBeginCorrelation = "============ Begin Correlation Functions ============";
+constexpr std::string_view kBeginSingleScale =
+    "============ Begin Single-scale Statistics ============";
+constexpr std::string_view kEndSingleScale =
+    "============ End Single-scale Statistics ============";
+constexpr std::string_view kBeginCorrelation =
+    "============ Begin Correlation Functions ============";
 constexpr std::string_view kBeginCrystals = "============ Begin Crystal Dataset ============";
 constexpr std::string_view kEndCrystals = "============ End Crystal Dataset ============";
 constexpr std::string_view kDecileHeading = "Decile#\tDecile value";
@@ -128,20 +132,22 @@ std::string SnakeCase(std::string_view label) {
 
 bool IsCountText(std::string_view text) {
     if (!text.empty() && text.front() == '-') text.remove_prefix(1);
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 // Walks the lines, knowing where it is for the error messages.
 class Parser {
-public:
+  public:
     // The lines are views into `bytes`, which must outlive the parser.
     Parser(const std::string& bytes, const std::string& path) : path_(path) {
         const std::string_view all(bytes);
         std::size_t start = 0;
         for (;;) {
             std::size_t lf = all.find('\n', start);
-            std::string_view line = all.substr(start, lf == std::string_view::npos ? lf : lf - start);
+            std::string_view line =
+                all.substr(start, lf == std::string_view::npos ? lf : lf - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             lines_.push_back(line);
             if (lf == std::string_view::npos) break;
@@ -167,7 +173,8 @@ public:
         Expect(kBeginParameters);
         ReadParameters(d);
         const std::string_view holes = Next("the \"Holes File: \" line");
-        if (holes.rfind(kHolesPrefix, 0) != 0) Fail("expected \"Holes File: \", found " + Shown(holes));
+        if (holes.rfind(kHolesPrefix, 0) != 0)
+            Fail("expected \"Holes File: \", found " + Shown(holes));
         d.holes = holes.substr(kHolesPrefix.size());
         Expect(kBeginSingleScale);
         ReadSingleScale(d);
@@ -183,7 +190,7 @@ public:
         return d;
     }
 
-private:
+  private:
     bool AtEnd() const { return index_ >= lines_.size(); }
     std::string_view Peek() const { return lines_[index_]; }
 
@@ -191,15 +198,17 @@ private:
     std::string_view Next(const std::string& what) {
         if (AtEnd())
             throw ResultsReadError(path_, lines_.size(),
-                                   "the file ends here, before " + what + " (it is cut short or not a "
-                                   "Korvale results file)");
+                                   "the file ends here, before " + what +
+                                       " (it is cut short or not a "
+                                       "Korvale results file)");
         return lines_[index_++];
     }
 
     // A problem on the file's last line is most often a file cut short.
     [[noreturn]] void Fail(const std::string& problem, bool mayBeCut = true) const {
         const bool last = mayBeCut && index_ == lines_.size();
-        throw ResultsReadError(path_, index_, problem + (last ? " (the file may be cut short)" : ""));
+        throw ResultsReadError(path_, index_,
+                               problem + (last ? " (the file may be cut short)" : ""));
     }
 
     void Expect(std::string_view marker) {
@@ -215,7 +224,8 @@ private:
         return *v;
     }
     // A table cell; the message is only made when it is needed.
-    double Cell(std::string_view text, const std::vector<std::string>& headings, std::size_t column) const {
+    double Cell(std::string_view text, const std::vector<std::string>& headings,
+                std::size_t column) const {
         const std::optional<double> v = TryNumber(text);
         if (!v) Fail("column \"" + headings[column] + "\" is not a number: " + Shown(text));
         return *v;
@@ -226,7 +236,8 @@ private:
         // scanf reading takes what it refuses (a leading "+", hexadecimal).
         double fast = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fast);
-        if (error == std::errc() && end == text.data() + text.size()) return std::isnan(fast) ? kMissing : fast;
+        if (error == std::errc() && end == text.data() + text.size())
+            return std::isnan(fast) ? kMissing : fast;
         std::size_t used = 0;
         auto v = ParseDoubleC(text, &used);
         if (!v || used != text.size() || text.empty()) return std::nullopt;
@@ -251,9 +262,11 @@ private:
             if (line == kDecileHeading) return;
             const std::vector<std::string_view> f = SplitTabs(line);
             if ((f.size() != 2 && f.size() != 6) || f[0].size() < 2 || f[0].back() != ':')
-                Fail("a single-scale line must read \"Label:<tab>value\", optionally followed by two "
-                     "envelope columns, found " +
-                     Shown(line));
+                Fail(
+                    "a single-scale line must read \"Label:<tab>value\", optionally followed by "
+                    "two "
+                    "envelope columns, found " +
+                    Shown(line));
             SingleScaleLine s;
             s.lineNumber = index_;
             s.label = f[0].substr(0, f[0].size() - 1);
@@ -279,20 +292,26 @@ private:
                     // cleared 0; a real envelope never has both exactly 0.
                     if (s.envMean == 0 && s.envSD == 0) s.envMean = s.envSD = kMissing;
                 } else {
-                    Fail("envelope columns must be \"Env Min:\"/\"Env Max:\" or \"Env Mean:\"/\"Env SD:\", "
-                         "found " + Shown(f[2]) + " and " + Shown(f[4]));
+                    Fail(
+                        "envelope columns must be \"Env Min:\"/\"Env Max:\" or \"Env Mean:\"/\"Env "
+                        "SD:\", "
+                        "found " +
+                        Shown(f[2]) + " and " + Shown(f[4]));
                 }
             }
             const std::string base = QuantityName(s.label, d.singleScale);
             s.quantity = base;
-            for (int k = 2; used.count(s.quantity); ++k) s.quantity = base + "_" + std::to_string(k);
+            for (int k = 2; used.count(s.quantity); ++k)
+                s.quantity = base + "_" + std::to_string(k);
             used.insert(s.quantity);
             d.singleScale.push_back(std::move(s));
         }
     }
 
-    static std::string QuantityName(const std::string& label, const std::vector<SingleScaleLine>& before) {
-        if (label == "Std deviation" && !before.empty() && before.back().quantity.rfind("mean_", 0) == 0)
+    static std::string QuantityName(const std::string& label,
+                                    const std::vector<SingleScaleLine>& before) {
+        if (label == "Std deviation" && !before.empty() &&
+            before.back().quantity.rfind("mean_", 0) == 0)
             return before.back().quantity.substr(5) + "_sd";
         auto known = kQuantityNames.find(label);
         return known != kQuantityNames.end() ? known->second : SnakeCase(label);
@@ -305,7 +324,8 @@ private:
             const std::vector<std::string_view> f = SplitTabs(line);
             const std::string expected = std::to_string(d.deciles.size() + 1);
             if (f.size() != 2 || f[0] != expected)
-                Fail("expected decile line " + expected + " (\"" + expected + "<tab>value\"), found " + Shown(line));
+                Fail("expected decile line " + expected + " (\"" + expected +
+                     "<tab>value\"), found " + Shown(line));
             d.deciles.push_back(Number(f[1], "decile " + expected));
         }
         if (d.deciles.size() != 9)
@@ -326,11 +346,13 @@ private:
         d.hasCorrelation = true;
         CorrelationSection& cf = d.correlation;
         const std::string count = LabelledValue(kNumXlsLabel);
-        if (!IsCountText(count)) Fail("the number of crystals used is not a whole number: " + Shown(count));
+        if (!IsCountText(count))
+            Fail("the number of crystals used is not a whole number: " + Shown(count));
         cf.numXlsUsed = std::stoi(count);
         cf.meanRadius = Number(LabelledValue(kMeanRLabel), "the mean radius of the crystals used");
 
-        const std::vector<std::string_view> headingViews = SplitTabs(Next("the correlation table's heading"));
+        const std::vector<std::string_view> headingViews =
+            SplitTabs(Next("the correlation table's heading"));
         const std::vector<std::string> headings(headingViews.begin(), headingViews.end());
         const std::size_t width = 1 + 3 * kResultsCurveCount;
         if (headings.size() != width || headings[0] != kDistanceHeading)
@@ -339,10 +361,12 @@ private:
         for (std::size_t c = 0; c < kResultsCurveCount; ++c) {
             const std::string name = kResultsCurveNames[c];
             if (headings[1 + 3 * c].rfind(name, 0) != 0)
-                Fail("column " + std::to_string(2 + 3 * c) + " of the correlation heading should be curve " +
-                     name + ", found " + Shown(headings[1 + 3 * c]));
+                Fail("column " + std::to_string(2 + 3 * c) +
+                     " of the correlation heading should be curve " + name + ", found " +
+                     Shown(headings[1 + 3 * c]));
         }
-        cf.sigmaHeadings = headings[2].size() >= 5 && headings[2].substr(headings[2].size() - 5) == " Mean";
+        cf.sigmaHeadings =
+            headings[2].size() >= 5 && headings[2].substr(headings[2].size() - 5) == " Mean";
         cf.table.headings = headings;
         cf.table.columns.assign(width, {});
         bool anyEnvelope = false;
@@ -352,8 +376,9 @@ private:
             // Every row ends with a tab: a row without it was cut inside its
             // last number.
             if (f.size() != width + 1 || !f.back().empty())
-                Fail("a correlation row has " + std::to_string(f.size() - (f.back().empty() ? 1 : 0)) +
-                     " columns" + (f.back().empty() ? "" : " and no closing tab") + ", expected " +
+                Fail("a correlation row has " +
+                     std::to_string(f.size() - (f.back().empty() ? 1 : 0)) + " columns" +
+                     (f.back().empty() ? "" : " and no closing tab") + ", expected " +
                      std::to_string(width) + " and a closing tab");
             for (std::size_t c = 0; c < width; ++c) {
                 const bool envelopeColumn = c > 0 && (c - 1) % 3 != 0;
@@ -366,7 +391,7 @@ private:
                 cf.table.columns[c].push_back(Cell(f[c], headings, c));
             }
         }
-        cf.envelope = !anyEnvelope ? EnvelopeKind::None
+        cf.envelope = !anyEnvelope       ? EnvelopeKind::None
                       : cf.sigmaHeadings ? EnvelopeKind::MeanSD
                                          : EnvelopeKind::Limits;
     }
@@ -374,7 +399,8 @@ private:
     void ReadCrystals(ResultsData& d) {
         Next("");
         d.hasCrystals = true;
-        const std::vector<std::string_view> headingViews = SplitTabs(Next("the crystal table's heading"));
+        const std::vector<std::string_view> headingViews =
+            SplitTabs(Next("the crystal table's heading"));
         const std::vector<std::string> headings(headingViews.begin(), headingViews.end());
         if (headings.size() < 5 || headings[0] != "n")
             Fail("the crystal table's heading must start with \"n\", found " +
@@ -402,7 +428,8 @@ int ShaveStepOf(const std::string& path) {
     const std::string name = LastPathComponent(path);
     constexpr std::string_view kExt = ".Korvale";
     constexpr std::string_view kMark = "_shave_";
-    if (name.size() <= kExt.size() || name.compare(name.size() - kExt.size(), kExt.size(), kExt) != 0)
+    if (name.size() <= kExt.size() ||
+        name.compare(name.size() - kExt.size(), kExt.size(), kExt) != 0)
         return -1;
     const std::string stem = name.substr(0, name.size() - kExt.size());
     const std::size_t mark = stem.rfind(kMark);
@@ -415,7 +442,8 @@ int ShaveStepOf(const std::string& path) {
 }  // namespace
 
 ResultsReadError::ResultsReadError(std::string file, std::size_t line, const std::string& problem)
-    : std::runtime_error(file + ": " + (line ? "line " + std::to_string(line) + ": " : std::string()) + problem),
+    : std::runtime_error(file + ": " +
+                         (line ? "line " + std::to_string(line) + ": " : std::string()) + problem),
       file_(std::move(file)),
       line_(line),
       problem_(problem) {}

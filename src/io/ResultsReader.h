@@ -17,14 +17,14 @@ namespace korvale {
 // what() reads "FILE: line N: what is wrong" (or "FILE: what is wrong" when
 // no line is to blame).
 class ResultsReadError : public std::runtime_error {
-public:
+  public:
     ResultsReadError(std::string file, std::size_t line, const std::string& problem);
     const std::string& file() const { return file_; }
     // 1-based; 0 when the problem is not on one line (unreadable file).
     std::size_t line() const { return line_; }
     const std::string& problem() const { return problem_; }
 
-private:
+  private:
     std::string file_;
     std::size_t line_;
     std::string problem_;
@@ -78,10 +78,10 @@ bool CurveIsLength(std::size_t curve);
 
 // The correlation-function section.
 struct CorrelationSection {
-    int numXlsUsed = 0;        // "NumXlsUsed in L/PCF/MCF:"
-    double meanRadius = 0;     // "Mean R of Xls used in L/PCF/MCF:"
+    int numXlsUsed = 0;                          // "NumXlsUsed in L/PCF/MCF:"
+    double meanRadius = 0;                       // "Mean R of Xls used in L/PCF/MCF:"
     EnvelopeKind envelope = EnvelopeKind::None;  // None when every envelope cell is empty
-    bool sigmaHeadings = false;  // the heading names "Mean"/"SD" (else "Min"/"Max")
+    bool sigmaHeadings = false;                  // the heading names "Mean"/"SD" (else "Min"/"Max")
     // 25 columns: "hDistance(cm)", then per curve its value and two envelope
     // columns, in the curve order.
     ResultsTable table;
@@ -89,9 +89,15 @@ struct CorrelationSection {
     const std::vector<double>& distances() const { return table.columns.at(0); }
     // Curve c's columns: value, then the two envelope columns (min/max or
     // mean/SD as `envelope` says).
-    const std::vector<double>& values(std::size_t curve) const { return table.columns.at(1 + 3 * curve); }
-    const std::vector<double>& firstEnvelope(std::size_t curve) const { return table.columns.at(2 + 3 * curve); }
-    const std::vector<double>& secondEnvelope(std::size_t curve) const { return table.columns.at(3 + 3 * curve); }
+    const std::vector<double>& values(std::size_t curve) const {
+        return table.columns.at(1 + 3 * curve);
+    }
+    const std::vector<double>& firstEnvelope(std::size_t curve) const {
+        return table.columns.at(2 + 3 * curve);
+    }
+    const std::vector<double>& secondEnvelope(std::size_t curve) const {
+        return table.columns.at(3 + 3 * curve);
+    }
 };
 
 // Everything a results file holds.
@@ -102,13 +108,13 @@ struct ResultsData {
     std::string description;  // line 3
     // The processing parameters, "key: value" in file order, values as written.
     std::vector<std::pair<std::string, std::string>> parameters;
-    std::string holes;        // after "Holes File: "; "none" when no holes file was used
+    std::string holes;  // after "Holes File: "; "none" when no holes file was used
     std::vector<SingleScaleLine> singleScale;
     std::vector<double> deciles;  // deciles 1 .. 9 at indices 0 .. 8
     bool hasCorrelation = false;
     CorrelationSection correlation;
     bool hasCrystals = false;
-    ResultsTable crystals;    // "n", "x", ..., "edgeToEdge"
+    ResultsTable crystals;  // "n", "x", ..., "edgeToEdge"
     // The shave step whose reports these are (NAME_shave_K.Korvale), or -1.
     int shaveStep = -1;
 

@@ -1,10 +1,5 @@
 #include "plot/ChartExport.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-#include <stdexcept>
-
 #include <QChart>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -15,6 +10,10 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
 
 #include "plot/CurveChartView.h"
 
@@ -63,7 +62,8 @@ namespace {
 void SaveCharts(const std::vector<CurveChart>& charts, const std::string& path, QSize size) {
     const std::optional<ImageFormat> format = ImageFormatForPath(path);
     if (!format) throw std::runtime_error(path + ": the file name must end in .png, .svg or .pdf");
-    if (size.width() <= 0 || size.height() <= 0) throw std::runtime_error(path + ": the size must be positive");
+    if (size.width() <= 0 || size.height() <= 0)
+        throw std::runtime_error(path + ": the size must be positive");
     // Written beside the target and renamed over it when complete.
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) Fail(path, file.errorString());
@@ -86,7 +86,8 @@ void SaveCharts(const std::vector<CurveChart>& charts, const std::string& path, 
             svg.setSize(size);
             svg.setResolution(96);  // the resolution the charts lay their text out for
             svg.setViewBox(all);
-            svg.setTitle(QString::fromStdString(charts.empty() ? std::string() : charts.front().title));
+            svg.setTitle(
+                QString::fromStdString(charts.empty() ? std::string() : charts.front().title));
             QPainter painter;
             if (!painter.begin(&svg)) Fail(path, "the SVG generator did not start");
             painter.setRenderHint(QPainter::Antialiasing);
@@ -97,9 +98,11 @@ void SaveCharts(const std::vector<CurveChart>& charts, const std::string& path, 
         case ImageFormat::Pdf: {
             QPdfWriter pdf(&file);
             pdf.setResolution(96);
-            pdf.setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point));
+            pdf.setPageSize(
+                QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point));
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            pdf.setTitle(QString::fromStdString(charts.empty() ? std::string() : charts.front().title));
+            pdf.setTitle(
+                QString::fromStdString(charts.empty() ? std::string() : charts.front().title));
             QPainter painter;
             if (!painter.begin(&pdf)) Fail(path, "the PDF writer did not start");
             painter.setRenderHint(QPainter::Antialiasing);

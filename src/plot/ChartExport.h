@@ -1,11 +1,10 @@
 #pragma once
 // Writing one or several curve charts as a PNG, SVG or PDF file, laid out in
 // a grid of panels. Needs a QApplication (the offscreen platform will do).
+#include <QSize>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QSize>
 
 #include "plot/ChartModel.h"
 

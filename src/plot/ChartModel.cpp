@@ -86,7 +86,8 @@ std::string SimulationsText(const ResultsData& r) {
 }  // namespace
 
 CurveChart MakeCurveChart(const ResultsData& results, std::size_t curve) {
-    if (curve >= kResultsCurveCount) throw std::invalid_argument("no curve number " + std::to_string(curve));
+    if (curve >= kResultsCurveCount)
+        throw std::invalid_argument("no curve number " + std::to_string(curve));
     if (!results.hasCorrelation)
         throw std::runtime_error(results.path +
                                  ": has no correlation functions (the run had doLMcfPcf off)");
@@ -129,7 +130,8 @@ CurveChart MakeCurveChart(const ResultsData& results, std::size_t curve) {
     return c;
 }
 
-std::vector<CurveChart> MakeCurveCharts(const ResultsData& results, const std::vector<std::size_t>& curves) {
+std::vector<CurveChart> MakeCurveCharts(const ResultsData& results,
+                                        const std::vector<std::size_t>& curves) {
     std::vector<CurveChart> charts;
     charts.reserve(curves.size());
     for (std::size_t c : curves) charts.push_back(MakeCurveChart(results, c));
@@ -145,15 +147,17 @@ std::vector<std::size_t> ParseCurveList(std::string_view list) {
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = list.find(',', start);
-        std::string_view name = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        std::string_view name =
+            list.substr(start, comma == std::string_view::npos ? comma : comma - start);
         while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
         const int index = ResultsCurveIndex(name);
         if (index < 0) {
             std::string known;
-            for (const char* n : kResultsCurveNames) known += std::string(known.empty() ? "" : ", ") + n;
-            throw std::invalid_argument("unknown curve \"" + std::string(name) + "\" (the curves are " +
-                                        known + ")");
+            for (const char* n : kResultsCurveNames)
+                known += std::string(known.empty() ? "" : ", ") + n;
+            throw std::invalid_argument("unknown curve \"" + std::string(name) +
+                                        "\" (the curves are " + known + ")");
         }
         curves.push_back(static_cast<std::size_t>(index));
         if (comma == std::string_view::npos) return curves;

@@ -1,8 +1,5 @@
 #include "plot/CurveChartView.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
@@ -11,6 +8,8 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 namespace korvale::plot {
 
@@ -34,7 +33,8 @@ QCategoryAxis* RoundAxis(double lo, double hi) {
     const double f = raw / magnitude;
     const double step = (f < 1.5 ? 1 : f < 3.5 ? 2 : f < 7.5 ? 5 : 10) * magnitude;
     const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-    for (long k = static_cast<long>(std::ceil(lo / step - 1e-9)); k * step <= hi + 1e-9 * step; ++k) {
+    for (long k = static_cast<long>(std::ceil(lo / step - 1e-9)); k * step <= hi + 1e-9 * step;
+         ++k) {
         const double value = static_cast<double>(k) * step;
         axis->append(k == 0 ? QStringLiteral("0") : QString::number(value, 'f', decimals), value);
     }
@@ -49,7 +49,8 @@ QLineSeries* Line(const Polyline& run, const QPen& pen) {
 }
 
 // Adds a series, attaches both axes and shows it once in the legend.
-void Add(QChart* chart, QAbstractSeries* s, QValueAxis* x, QValueAxis* y, const QString& name, bool legend) {
+void Add(QChart* chart, QAbstractSeries* s, QValueAxis* x, QValueAxis* y, const QString& name,
+         bool legend) {
     s->setName(name);
     chart->addSeries(s);
     s->attachAxis(x);
@@ -80,6 +81,9 @@ QChart* CreateQChart(const CurveChart& model) {
             lower->append(seg.x[i], seg.lower[i]);
         }
         auto* area = new QAreaSeries(upper, lower);
+        // The area series does not own its boundary lines.
+        upper->setParent(area);
+        lower->setParent(area);
         area->setBrush(kBand);
         area->setPen(QPen(kBand.darker(130), 0.8));
         Add(chart, area, x, y, QString::fromStdString(model.bandLabel), first);
@@ -100,9 +104,11 @@ QChart* CreateQChart(const CurveChart& model) {
         // A run of one point would draw nothing as a line.
         if (run.size() == 1) {
             Polyline dot = {run[0], run[0]};
-            Add(chart, Line(dot, observedPen), x, y, QString::fromStdString(model.observedLabel), first);
+            Add(chart, Line(dot, observedPen), x, y, QString::fromStdString(model.observedLabel),
+                first);
         } else {
-            Add(chart, Line(run, observedPen), x, y, QString::fromStdString(model.observedLabel), first);
+            Add(chart, Line(run, observedPen), x, y, QString::fromStdString(model.observedLabel),
+                first);
         }
         first = false;
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "CliFixture.h"
+#include "cli/ExportCommand.h"
 
 namespace korvale {
 namespace {
@@ -16,7 +17,9 @@ using korvale::testing::TempDir;
 
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 QJsonObject Json(const std::string& text) {
     QJsonParseError error{};
@@ -66,7 +69,8 @@ TEST(Export, JsonHoldsTheWholeFile) {
     const QJsonObject quadrat = single[10].toObject();
     EXPECT_TRUE(quadrat["value"].isNull());
     EXPECT_EQ(quadrat["calculated"], QJsonValue(false));
-    EXPECT_EQ(Column(o["deciles"]), (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}));
+    EXPECT_EQ(Column(o["deciles"]),
+              (std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9}));
 
     const QJsonObject cf = o["correlation"].toObject();
     EXPECT_EQ(cf.size(), 25);
@@ -92,28 +96,36 @@ TEST(Export, JsonHoldsTheWholeFile) {
 TEST(Export, JsonTakesTheDistanceFunctionsBesideTheResults) {
     TempDir dir;
     const std::string results = dir.write("small.Korvale", TempDir::read(kSmall));
-    dir.write("small.GFJ", "# G, F and J functions\n# 19 simulations\nr\tG\tG lo\tG hi\n0.1\t0.25\tNA\t0.5\n"
-                           "0.2\t0.75\t0.5\t1\n");
+    dir.write("small.GFJ",
+              "# G, F and J functions\n# 19 simulations\nr\tG\tG lo\tG hi\n0.1\t0.25\tNA\t0.5\n"
+              "0.2\t0.75\t0.5\t1\n");
     auto r = Invoke({"export", results, "--format", "json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const QJsonObject gfj = Json(r.out)["distance_functions"].toObject();
     EXPECT_EQ(Column(gfj["r"]), (std::vector<double>{0.1, 0.2}));
     EXPECT_EQ(Column(gfj["G lo"]), (std::vector<double>{-999, 0.5}));
     EXPECT_EQ(Json(r.out)["distance_functions_columns"].toArray().size(), 4);
+    const QJsonArray notes = Json(r.out)["distance_functions_notes"].toArray();
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[1].toString(), "19 simulations");
 
     dir.write("small.GFJ", "r\tG\n0.1\t0.25\n0.2\tlots\n");
     r = Invoke({"export", results, "--format", "json"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(Contains(r.err, dir.file("small.GFJ") + ": line 3: column \"G\" is not a number")) << r.err;
+    EXPECT_TRUE(Contains(r.err, dir.file("small.GFJ") + ": line 3: column \"G\" is not a number"))
+        << r.err;
     EXPECT_TRUE(r.out.empty());
 }
 
 TEST(Export, CsvAndTsvHoldTheCorrelationTable) {
     std::string expected =
-        "hDistance(cm),L value,L Min,L Max,L theo,Lgd value,Lgd Min,Lgd Max,Lgd theo,PCF,PCF Min,PCF Max,PCF theo,"
-        "PCFgd,PCFgd Min,PCFgd Max,PCFgd theo,MCF,MCF Min,MCF Max,MCF theo,MCF3,MCF3 Min,MCF3 Max,MCF3 theo,"
+        "hDistance(cm),L value,L Min,L Max,L theo,Lgd value,Lgd Min,Lgd Max,Lgd theo,PCF,PCF "
+        "Min,PCF Max,PCF theo,"
+        "PCFgd,PCFgd Min,PCFgd Max,PCFgd theo,MCF,MCF Min,MCF Max,MCF theo,MCF3,MCF3 Min,MCF3 "
+        "Max,MCF3 theo,"
         "MCFgd,MCFgd Min,MCFgd Max,MCFgd theo,MCF3gd,MCF3gd Min,MCF3gd Max,MCF3gd theo\n"
-        "1.0000000E-01,-1.0000000E-02,-2.0000000E-02,2.0000000E-02,0,-1.5000000E-02,-3.0000000E-02,3.0000000E-02,0,"
+        "1.0000000E-01,-1.0000000E-02,-2.0000000E-02,2.0000000E-02,0,-1.5000000E-02,-3.0000000E-02,"
+        "3.0000000E-02,0,"
         "5.0000000E-01,NA,1.5000000E+00,1,6.0000000E-01,2.0000000E-01,1.6000000E+00,1,"
         "9.0000000E-01,4.0000000E-01,1.4000000E+00,1,1.1000000E+00,8.0000000E-01,1.2000000E+00,1,"
         "9.5000000E-01,5.0000000E-01,1.5000000E+00,1,1.0500000E+00,9.0000000E-01,1.1000000E+00,1\n"
@@ -121,7 +133,8 @@ TEST(Export, CsvAndTsvHoldTheCorrelationTable) {
         "1.2500000E+00,7.5000000E-01,1.2500000E+00,1,NA,7.0000000E-01,1.3000000E+00,1,"
         "1.0000000E+00,8.0000000E-01,1.2000000E+00,1,1.0000000E+00,9.0000000E-01,1.1000000E+00,1,"
         "1.0000000E+00,7.0000000E-01,1.3000000E+00,1,1.0000000E+00,9.5000000E-01,1.0500000E+00,1\n"
-        "3.0000000E-01,0.0000000E+00,-5.0000000E-03,5.0000000E-03,0,1.0000000E-03,-2.0000000E-02,2.0000000E-02,0,"
+        "3.0000000E-01,0.0000000E+00,-5.0000000E-03,5.0000000E-03,0,1.0000000E-03,-2.0000000E-02,2."
+        "0000000E-02,0,"
         "1.0000000E+00,9.0000000E-01,1.1000000E+00,1,1.0200000E+00,8.5000000E-01,1.1500000E+00,1,"
         "1.0000000E+00,9.0000000E-01,1.1000000E+00,1,1.0000000E+00,9.5000000E-01,1.0500000E+00,1,"
         "1.0100000E+00,8.0000000E-01,1.2000000E+00,1,1.0000000E+00,9.7000000E-01,1.0300000E+00,1\n";
@@ -134,6 +147,25 @@ TEST(Export, CsvAndTsvHoldTheCorrelationTable) {
     auto t = Invoke({"export", kSmall, "--format", "tsv"});
     ASSERT_EQ(t.status, 0) << t.err;
     EXPECT_EQ(t.out, tsv);
+}
+
+// An infinite value (an edge correction of zero) is a number to R and
+// pandas, and null in JSON, which has no infinity.
+TEST(Export, InfiniteValues) {
+    TempDir dir;
+    std::string text = TempDir::read(kSmall);
+    const std::size_t row = text.find("\n3.0000000E-01\t") + 1;
+    text.replace(text.find("1.0000000E+00", row), 13, "INF");
+    text.replace(text.find("0.0000000E+00", row), 13, "-INF");
+    const std::string path = dir.write("inf.Korvale", text);
+    const auto csv = Invoke({"export", path, "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(Contains(csv.out, "\n3.0000000E-01,-Inf,")) << csv.out;
+    EXPECT_TRUE(Contains(csv.out, ",0,Inf,9.0000000E-01,")) << csv.out;
+    const auto json = Invoke({"export", path, "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(Column(Json(json.out)["correlation"].toObject()["L value"]),
+              (std::vector<double>{-0.01, 0.005, -999}));
 }
 
 TEST(Export, OutFileAppearsWholeOrNotAtAll) {
@@ -163,9 +195,51 @@ TEST(Export, OutFileAppearsWholeOrNotAtAll) {
     EXPECT_EQ(r.status, 2);
 }
 
+// A standard output that cannot take the export is an error, not success.
+TEST(Export, UnwritableStandardOutput) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    Terminal terminal{in, out, err, false, false, 80};
+    EXPECT_EQ(ExportResults({kSmall, "csv", ""}, terminal), 1);
+    EXPECT_TRUE(Contains(err.str(), "standard output cannot be written")) << err.str();
+}
+
+// What a real run writes is read back whole: its settings as the store
+// prints them, its envelopes and its crystals, in both envelope modes.
+class ExportOfARun : public korvale::testing::CliTest {};
+
+TEST_F(ExportOfARun, ExportAndPlotTheReportsOfARun) {
+    for (const char* sigmas : {"NO", "YES"}) {
+        SCOPED_TRACE(sigmas);
+        TempDir dir;
+        const std::string dataset = dir.write(
+            "granite.Int", TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
+        auto r =
+            Invoke({"run", "--quiet", "--set", "numEnvelopeRuns=3", "--set", "outputCrystals=YES",
+                    "--set", std::string("outputSigmas=") + sigmas, dataset});
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Invoke({"export", dir.file("granite.Korvale"), "--format", "json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QJsonObject o = Json(r.out);
+        EXPECT_EQ(o["dataset"].toString(), "granite.Int");
+        EXPECT_EQ(o["parameters"].toObject().size(), 63);
+        EXPECT_EQ(o["num_simulations"].toInt(), 3);
+        EXPECT_EQ(o["correlation_info"].toObject()["envelope"].toString(),
+                  std::string(sigmas) == "YES" ? "mean_sd" : "limits");
+        EXPECT_EQ(o["crystals"].toObject()["n"].toArray().size(), 400);
+        const auto csv = Invoke({"export", dir.file("granite.Korvale"), "--format", "csv"});
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        EXPECT_FALSE(Contains(csv.out, ",\n"));
+        r = Invoke({"plot", dir.file("granite.Korvale"), "--out", dir.file("granite.svg")});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
+
 TEST(Export, ErrorsAndUsage) {
     TempDir dir;
-    const std::string integrate = dir.write("d.Korvale", "title\nMeasured\nNumber of crystals:\t1\n");
+    const std::string integrate =
+        dir.write("d.Korvale", "title\nMeasured\nNumber of crystals:\t1\n");
     std::string small = TempDir::read(kSmall);
     const std::string noCF = dir.write(
         "nocf.Korvale", small.substr(0, small.find("\n============ Begin Correlation Functions")));
@@ -175,8 +249,12 @@ TEST(Export, ErrorsAndUsage) {
         std::string says;
     };
     const Case cases[] = {
-        {{"export", integrate, "--format", "json"}, 1, integrate + ": line 2: expected \"Korvale v\""},
-        {{"export", dir.file("none.Korvale"), "--format", "json"}, 1, "none.Korvale: cannot be opened"},
+        {{"export", integrate, "--format", "json"},
+         1,
+         integrate + ": line 2: expected \"Korvale v\""},
+        {{"export", dir.file("none.Korvale"), "--format", "json"},
+         1,
+         "none.Korvale: cannot be opened"},
         {{"export", noCF, "--format", "csv"}, 1, "has no correlation functions"},
         {{"export", kSmall}, 2, "--format"},
         {{"export", kSmall, "--format", "xml"}, 2, "xml"},

@@ -14,7 +14,9 @@ using korvale::testing::TempDir;
 
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 TEST(Plot, DrawsThePanelsAskedFor) {
     TempDir dir;
@@ -43,8 +45,8 @@ TEST(Plot, ErrorsAndUsage) {
     TempDir dir;
     const std::string png = dir.file("c.png");
     std::string small = TempDir::read(kSmall);
-    const std::string noCF =
-        dir.write("nocf.Korvale", small.substr(0, small.find("\n============ Begin Correlation Functions")));
+    const std::string noCF = dir.write(
+        "nocf.Korvale", small.substr(0, small.find("\n============ Begin Correlation Functions")));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -75,8 +77,9 @@ TEST(Plot, ErrorsAndUsage) {
 TEST(Plot, HelpExplainsEveryOption) {
     const auto r = Invoke({"plot", "--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* part : {"RESULTS", "--out", ".png, .svg, .pdf", "--curves", "--size", "WxH", "envelope",
-                             "Poisson", "L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd", "Exit status"})
+    for (const char* part :
+         {"RESULTS", "--out", ".png, .svg or .pdf", "--curves", "--size", "WxH", "envelope",
+          "Poisson", "L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd", "Exit status"})
         EXPECT_TRUE(Contains(r.out, part)) << part;
     const auto top = Invoke({"--help"});
     EXPECT_TRUE(Contains(top.out, "export"));

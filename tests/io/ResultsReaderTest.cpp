@@ -31,13 +31,13 @@ constexpr double kBig = 1.7976931348623157e+308;
 double Printed(double v) { return *ParseDoubleC(FormatE7(v)); }
 
 // Equal as printed; NaN matches NaN.
-#define EXPECT_PRINTED(actual, expected)                                                 \
-    do {                                                                                 \
-        const double a_ = (actual), e_ = (expected);                                     \
-        if (std::isnan(e_))                                                              \
-            EXPECT_TRUE(std::isnan(a_)) << #actual << " = " << a_ << ", expected NaN";   \
-        else                                                                             \
-            EXPECT_EQ(a_, Printed(e_)) << #actual;                                       \
+#define EXPECT_PRINTED(actual, expected)                                               \
+    do {                                                                               \
+        const double a_ = (actual), e_ = (expected);                                   \
+        if (std::isnan(e_))                                                            \
+            EXPECT_TRUE(std::isnan(a_)) << #actual << " = " << a_ << ", expected NaN"; \
+        else                                                                           \
+            EXPECT_EQ(a_, Printed(e_)) << #actual;                                     \
     } while (0)
 
 struct Variant {
@@ -80,7 +80,8 @@ struct Written {
         Fill(v.sigmas);
         if (v.holes) {
             const std::string path = dir.write(
-                "deep holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
+                "deep holes.Int",
+                "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
             holesFile = std::make_unique<stringFile>(false, path);
             holes = std::make_unique<HoleSet>(&calc, 10, *holesFile);
         }
@@ -88,12 +89,13 @@ struct Written {
     }
 
     std::string ResultsPath(short shaveStep) const {
-        return dir.file(shaveStep >= 0 ? "garnet run_shave_" + std::to_string(shaveStep) + ".Korvale"
-                                       : "garnet run.Korvale");
+        return dir.file(shaveStep >= 0
+                            ? "garnet run_shave_" + std::to_string(shaveStep) + ".Korvale"
+                            : "garnet run.Korvale");
     }
 
-    void AddCrystal(const Point3DFloat& c, double r, double vact, double vext, std::int16_t s, std::int32_t id,
-                    std::int16_t near, double dist, double e2e) {
+    void AddCrystal(const Point3DFloat& c, double r, double vact, double vext, std::int16_t s,
+                    std::int32_t id, std::int16_t near, double dist, double e2e) {
         Crystal xl;
         xl.center = c;
         xl.r = r;
@@ -111,7 +113,8 @@ struct Written {
     double next = 0;
     double Value() {
         next += 1;
-        return (std::fmod(next, 3) == 0 ? -1 : 1) * next * 1.23456789 * std::pow(10.0, std::fmod(next, 9) - 4);
+        return (std::fmod(next, 3) == 0 ? -1 : 1) * next * 1.23456789 *
+               std::pow(10.0, std::fmod(next, 9) - 4);
     }
     EnvBlock Env() {
         EnvBlock e;
@@ -125,19 +128,22 @@ struct Written {
     void Fill(bool sigmas) {
         Stats& s = stats;
         s.numCrystals = 3;
-        for (double* f : {&s.totalVolume, &s.surfaceArea, &s.surfaceToVolume, &s.volumeFraction, &s.density,
-                          &s.intensity, &s.intensitySquared, &s.volumeFractionMC, &s.minRadius, &s.maxRadius,
-                          &s.meanRadius, &s.radiusSD, &s.skewness, &s.minExtVol, &s.maxExtVol, &s.meanExtVol,
-                          &s.extVolSD, &s.minActVol, &s.maxActVol, &s.meanActVol, &s.actVolSD, &s.minSeparation,
-                          &s.maxSeparation, &s.meanSeparation, &s.separationSD, &s.orderingIndex,
-                          &s.orderingTTest, &s.meanNNRadius, &s.nnRadiusSD, &s.isolationIndex,
-                          &s.isolationTTest, &s.quadratMean, &s.quadratSD, &s.randomPtMean, &s.randomPtSD,
-                          &s.avramiActVol, &s.avramiExtVol, &s.avramiExtVolRand, &s.avramiRatio,
-                          &s.csdShapeSkew, &s.csdShapeFlat, &s.meanRadiusCF})
+        for (double* f :
+             {&s.totalVolume,  &s.surfaceArea,      &s.surfaceToVolume,  &s.volumeFraction,
+              &s.density,      &s.intensity,        &s.intensitySquared, &s.volumeFractionMC,
+              &s.minRadius,    &s.maxRadius,        &s.meanRadius,       &s.radiusSD,
+              &s.skewness,     &s.minExtVol,        &s.maxExtVol,        &s.meanExtVol,
+              &s.extVolSD,     &s.minActVol,        &s.maxActVol,        &s.meanActVol,
+              &s.actVolSD,     &s.minSeparation,    &s.maxSeparation,    &s.meanSeparation,
+              &s.separationSD, &s.orderingIndex,    &s.orderingTTest,    &s.meanNNRadius,
+              &s.nnRadiusSD,   &s.isolationIndex,   &s.isolationTTest,   &s.quadratMean,
+              &s.quadratSD,    &s.randomPtMean,     &s.randomPtSD,       &s.avramiActVol,
+              &s.avramiExtVol, &s.avramiExtVolRand, &s.avramiRatio,      &s.csdShapeSkew,
+              &s.csdShapeFlat, &s.meanRadiusCF})
             *f = Value();
         s.excessKurtosis = std::nan("");
-        for (EnvBlock* e : {&s.extVolEnv, &s.separationEnv, &s.orderingEnv, &s.nnRadiusEnv, &s.isolationEnv,
-                            &s.quadratEnv, &s.randomPtEnv, &s.avramiRatioEnv})
+        for (EnvBlock* e : {&s.extVolEnv, &s.separationEnv, &s.orderingEnv, &s.nnRadiusEnv,
+                            &s.isolationEnv, &s.quadratEnv, &s.randomPtEnv, &s.avramiRatioEnv})
             *e = Env();
         // minSeparationEnv stays cleared: no simulation reached it.
         s.numEngulfed = 1;
@@ -184,55 +190,57 @@ struct Expected {
 };
 
 std::vector<Expected> ExpectedLines(const Stats& s) {
-    return {{"num_crystals", "Number of crystals", double(s.numCrystals), nullptr, true},
-            {"total_volume", "Total Volume (cubic cm)", s.totalVolume, nullptr, false},
-            {"surface_area", "Surface Area (sq cm)", s.surfaceArea, nullptr, false},
-            {"surface_to_volume", "Surface to Volume Ratio", s.surfaceToVolume, nullptr, false},
-            {"volume_fraction", "Crystal Volume Fraction", s.volumeFraction, nullptr, false},
-            {"density", "Crystal density", s.density, nullptr, false},
-            {"intensity", "Crystal intensity", s.intensity, nullptr, false},
-            {"intensity_squared", "Crystal Intensity Sqd", s.intensitySquared, nullptr, false},
-            {"volume_fraction_mc", "Crystal Volume Fraction (MC Method)", s.volumeFractionMC, nullptr, false},
-            {"min_radius", "Minimum radius", s.minRadius, nullptr, false},
-            {"max_radius", "Maximum radius", s.maxRadius, nullptr, false},
-            {"mean_radius", "Mean radius", s.meanRadius, nullptr, false},
-            {"radius_sd", "Std deviation", s.radiusSD, nullptr, false},
-            {"skewness", "Skewness", s.skewness, nullptr, false},
-            {"excess_kurtosis", "Excess Kurtosis", s.excessKurtosis, nullptr, false},
-            {"min_ext_volume", "Minimum ext volume", s.minExtVol, nullptr, false},
-            {"max_ext_volume", "Maximum ext volume", s.maxExtVol, nullptr, false},
-            {"mean_ext_volume", "Mean ext volume", s.meanExtVol, &s.extVolEnv, false},
-            {"ext_volume_sd", "Std deviation", s.extVolSD, nullptr, false},
-            {"min_act_volume", "Minimum act volume", s.minActVol, nullptr, false},
-            {"max_act_volume", "Maximum act volume", s.maxActVol, nullptr, false},
-            {"mean_act_volume", "Mean act volume", s.meanActVol, nullptr, false},
-            {"act_volume_sd", "Std deviation", s.actVolSD, nullptr, false},
-            {"num_engulfed", "Num engulfed crystals", double(s.numEngulfed), nullptr, true},
-            {"min_separation", "Minimum separation", s.minSeparation, &s.minSeparationEnv, false},
-            {"max_separation", "Maximum separation", s.maxSeparation, nullptr, false},
-            {"mean_separation", "Mean separation", s.meanSeparation, &s.separationEnv, false},
-            {"separation_sd", "Std deviation", s.separationSD, nullptr, false},
-            {"num_valid_crystals", "Num valid crystals", double(s.numValidCrystals), nullptr, true},
-            {"ordering_index", "Ordering index", s.orderingIndex, &s.orderingEnv, false},
-            {"ordering_t_test", "Ordering index t-test", s.orderingTTest, nullptr, false},
-            {"mean_nn_radius", "Mean NN radius", s.meanNNRadius, &s.nnRadiusEnv, false},
-            {"nn_radius_sd", "Esd NN radius", s.nnRadiusSD, nullptr, false},
-            {"num_valid_pairs", "Num valid pairs", double(s.numValidPairs), nullptr, true},
-            {"isolation_index", "Isolation index", s.isolationIndex, &s.isolationEnv, false},
-            {"isolation_t_test", "Isolation index t-test", s.isolationTTest, nullptr, false},
-            {"quadrat_mean", "Quadrat stat mean", std::nan(""), nullptr, false},
-            {"quadrat_sd", "Quadrat stat esd", std::nan(""), nullptr, false},
-            {"spherical_quadrat_mean", "Spherical quad stat mean", s.quadratMean, &s.quadratEnv, false},
-            {"spherical_quadrat_sd", "Spherical quad stat esd", s.quadratSD, nullptr, false},
-            {"quadrat_dof", "Quadrat stat d.o.f", double(s.quadratDOF), nullptr, true},
-            {"random_point_mean", "Random point stat mean", s.randomPtMean, &s.randomPtEnv, false},
-            {"random_point_sd", "Random point std dev", s.randomPtSD, nullptr, false},
-            {"avrami_act_vol", "Avrami act vol", s.avramiActVol, nullptr, false},
-            {"avrami_ext_vol", "Avrami ext vol", s.avramiExtVol, nullptr, false},
-            {"avrami_ext_vol_rand", "Avrami ext vol rand", s.avramiExtVolRand, nullptr, false},
-            {"avrami_ratio", "Avrami ratio", s.avramiRatio, &s.avramiRatioEnv, false},
-            {"csd_shape_skew", "CSD shape stat 1 (skew)", s.csdShapeSkew, nullptr, false},
-            {"csd_shape_flat", "CSD shape stat 2 (flat)", s.csdShapeFlat, nullptr, false}};
+    return {
+        {"num_crystals", "Number of crystals", double(s.numCrystals), nullptr, true},
+        {"total_volume", "Total Volume (cubic cm)", s.totalVolume, nullptr, false},
+        {"surface_area", "Surface Area (sq cm)", s.surfaceArea, nullptr, false},
+        {"surface_to_volume", "Surface to Volume Ratio", s.surfaceToVolume, nullptr, false},
+        {"volume_fraction", "Crystal Volume Fraction", s.volumeFraction, nullptr, false},
+        {"density", "Crystal density", s.density, nullptr, false},
+        {"intensity", "Crystal intensity", s.intensity, nullptr, false},
+        {"intensity_squared", "Crystal Intensity Sqd", s.intensitySquared, nullptr, false},
+        {"volume_fraction_mc", "Crystal Volume Fraction (MC Method)", s.volumeFractionMC, nullptr,
+         false},
+        {"min_radius", "Minimum radius", s.minRadius, nullptr, false},
+        {"max_radius", "Maximum radius", s.maxRadius, nullptr, false},
+        {"mean_radius", "Mean radius", s.meanRadius, nullptr, false},
+        {"radius_sd", "Std deviation", s.radiusSD, nullptr, false},
+        {"skewness", "Skewness", s.skewness, nullptr, false},
+        {"excess_kurtosis", "Excess Kurtosis", s.excessKurtosis, nullptr, false},
+        {"min_ext_volume", "Minimum ext volume", s.minExtVol, nullptr, false},
+        {"max_ext_volume", "Maximum ext volume", s.maxExtVol, nullptr, false},
+        {"mean_ext_volume", "Mean ext volume", s.meanExtVol, &s.extVolEnv, false},
+        {"ext_volume_sd", "Std deviation", s.extVolSD, nullptr, false},
+        {"min_act_volume", "Minimum act volume", s.minActVol, nullptr, false},
+        {"max_act_volume", "Maximum act volume", s.maxActVol, nullptr, false},
+        {"mean_act_volume", "Mean act volume", s.meanActVol, nullptr, false},
+        {"act_volume_sd", "Std deviation", s.actVolSD, nullptr, false},
+        {"num_engulfed", "Num engulfed crystals", double(s.numEngulfed), nullptr, true},
+        {"min_separation", "Minimum separation", s.minSeparation, &s.minSeparationEnv, false},
+        {"max_separation", "Maximum separation", s.maxSeparation, nullptr, false},
+        {"mean_separation", "Mean separation", s.meanSeparation, &s.separationEnv, false},
+        {"separation_sd", "Std deviation", s.separationSD, nullptr, false},
+        {"num_valid_crystals", "Num valid crystals", double(s.numValidCrystals), nullptr, true},
+        {"ordering_index", "Ordering index", s.orderingIndex, &s.orderingEnv, false},
+        {"ordering_t_test", "Ordering index t-test", s.orderingTTest, nullptr, false},
+        {"mean_nn_radius", "Mean NN radius", s.meanNNRadius, &s.nnRadiusEnv, false},
+        {"nn_radius_sd", "Esd NN radius", s.nnRadiusSD, nullptr, false},
+        {"num_valid_pairs", "Num valid pairs", double(s.numValidPairs), nullptr, true},
+        {"isolation_index", "Isolation index", s.isolationIndex, &s.isolationEnv, false},
+        {"isolation_t_test", "Isolation index t-test", s.isolationTTest, nullptr, false},
+        {"quadrat_mean", "Quadrat stat mean", std::nan(""), nullptr, false},
+        {"quadrat_sd", "Quadrat stat esd", std::nan(""), nullptr, false},
+        {"spherical_quadrat_mean", "Spherical quad stat mean", s.quadratMean, &s.quadratEnv, false},
+        {"spherical_quadrat_sd", "Spherical quad stat esd", s.quadratSD, nullptr, false},
+        {"quadrat_dof", "Quadrat stat d.o.f", double(s.quadratDOF), nullptr, true},
+        {"random_point_mean", "Random point stat mean", s.randomPtMean, &s.randomPtEnv, false},
+        {"random_point_sd", "Random point std dev", s.randomPtSD, nullptr, false},
+        {"avrami_act_vol", "Avrami act vol", s.avramiActVol, nullptr, false},
+        {"avrami_ext_vol", "Avrami ext vol", s.avramiExtVol, nullptr, false},
+        {"avrami_ext_vol_rand", "Avrami ext vol rand", s.avramiExtVolRand, nullptr, false},
+        {"avrami_ratio", "Avrami ratio", s.avramiRatio, &s.avramiRatioEnv, false},
+        {"csd_shape_skew", "CSD shape stat 1 (skew)", s.csdShapeSkew, nullptr, false},
+        {"csd_shape_flat", "CSD shape stat 2 (flat)", s.csdShapeFlat, nullptr, false}};
 }
 
 // The envelope entry as the file leaves it: cleared values are missing.
@@ -332,11 +340,15 @@ TEST(ResultsReader, RoundTripOfEveryValue) {
                         EXPECT_TRUE(std::isnan(cf.firstEnvelope(c)[row]));
                         EXPECT_TRUE(std::isnan(cf.secondEnvelope(c)[row]));
                     } else if (v.sigmas) {
-                        EXPECT_PRINTED(cf.firstEnvelope(c)[row], EnvelopeShown(s.envMeanArrays[c][i], true));
-                        EXPECT_PRINTED(cf.secondEnvelope(c)[row], EnvelopeShown(s.envSDArrays[c][i], true));
+                        EXPECT_PRINTED(cf.firstEnvelope(c)[row],
+                                       EnvelopeShown(s.envMeanArrays[c][i], true));
+                        EXPECT_PRINTED(cf.secondEnvelope(c)[row],
+                                       EnvelopeShown(s.envSDArrays[c][i], true));
                     } else {
-                        EXPECT_PRINTED(cf.firstEnvelope(c)[row], EnvelopeShown(s.envMinArrays[c][i], false));
-                        EXPECT_PRINTED(cf.secondEnvelope(c)[row], EnvelopeShown(s.envMaxArrays[c][i], false));
+                        EXPECT_PRINTED(cf.firstEnvelope(c)[row],
+                                       EnvelopeShown(s.envMinArrays[c][i], false));
+                        EXPECT_PRINTED(cf.secondEnvelope(c)[row],
+                                       EnvelopeShown(s.envMaxArrays[c][i], false));
                     }
                 }
             }
@@ -345,8 +357,9 @@ TEST(ResultsReader, RoundTripOfEveryValue) {
         EXPECT_EQ(d.hasCrystals, v.crystals);
         if (v.crystals) {
             const ResultsTable& t = d.crystals;
-            ASSERT_EQ(t.headings, (std::vector<std::string>{"n", "x", "y", "z", "r", "vact", "vext", "s", "id",
-                                                            "near", "dist", "vpoly", "edgeToEdge"}));
+            ASSERT_EQ(t.headings,
+                      (std::vector<std::string>{"n", "x", "y", "z", "r", "vact", "vext", "s", "id",
+                                                "near", "dist", "vpoly", "edgeToEdge"}));
             const auto& xls = w.region.crystals->xls;
             ASSERT_EQ(t.rowCount(), xls.size());
             for (std::size_t i = 0; i < xls.size(); ++i) {
@@ -377,7 +390,8 @@ TEST(ResultsReader, NotCalculatedAvramiLines) {
     w.prefs.doImpingement = false;
     w.calc.DoKorvaleFile(&w.stats, &w.region, nullptr, -1);
     const ResultsData d = ReadResultsFile(w.ResultsPath(-1));
-    for (const char* q : {"avrami_ext_vol", "avrami_act_vol", "avrami_ext_vol_rand", "avrami_ratio"}) {
+    for (const char* q :
+         {"avrami_ext_vol", "avrami_act_vol", "avrami_ext_vol_rand", "avrami_ratio"}) {
         SCOPED_TRACE(q);
         const SingleScaleLine* line = d.find(q);
         ASSERT_NE(line, nullptr);
@@ -396,7 +410,8 @@ namespace korvale {
 namespace {
 
 std::vector<std::string> SmallLines() {
-    const std::string text = TempDir::read(std::string(KORVALE_TEST_DATA) + "/results/small.Korvale");
+    const std::string text =
+        TempDir::read(std::string(KORVALE_TEST_DATA) + "/results/small.Korvale");
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (;;) {
@@ -415,7 +430,8 @@ std::string Join(const std::vector<std::string>& lines) {
 
 // The hand-made file is read as written, including what it leaves out.
 TEST(ResultsReader, HandMadeFile) {
-    const ResultsData d = ReadResultsFile(std::string(KORVALE_TEST_DATA) + "/results/small.Korvale");
+    const ResultsData d =
+        ReadResultsFile(std::string(KORVALE_TEST_DATA) + "/results/small.Korvale");
     EXPECT_EQ(d.dataset, "small.Int");
     EXPECT_EQ(d.parameters.size(), 4u);
     EXPECT_EQ(*d.parameter("confidence"), "90");
@@ -424,10 +440,11 @@ TEST(ResultsReader, HandMadeFile) {
     ASSERT_EQ(d.singleScale.size(), 11u);
     std::vector<std::string> quantities;
     for (const auto& s : d.singleScale) quantities.push_back(s.quantity);
-    EXPECT_EQ(quantities, (std::vector<std::string>{"num_crystals", "mean_radius", "radius_sd", "excess_kurtosis",
-                                                    "mean_ext_volume", "ext_volume_sd", "min_separation",
-                                                    "mean_separation", "separation_sd", "ordering_index",
-                                                    "quadrat_mean"}));
+    EXPECT_EQ(quantities,
+              (std::vector<std::string>{"num_crystals", "mean_radius", "radius_sd",
+                                        "excess_kurtosis", "mean_ext_volume", "ext_volume_sd",
+                                        "min_separation", "mean_separation", "separation_sd",
+                                        "ordering_index", "quadrat_mean"}));
     EXPECT_TRUE(std::isnan(d.find("min_separation")->envMin));
     EXPECT_TRUE(std::isnan(d.find("min_separation")->envMax));
     EXPECT_EQ(d.find("mean_separation")->envMax, 0.45);
@@ -467,22 +484,30 @@ TEST(ResultsReader, MalformedFilesNameTheLine) {
     const Case cases[] = {
         {"empty", [](Lines& l) { l = {""}; }, 0, "empty"},
         {"an Integrate file",
-         [](Lines& l) { l = {"title", "Measured", "Number of crystals:\t1", "Total volume:\t1", "1 0 0 0 1 0 0"}; },
+         [](Lines& l) {
+             l = {"title", "Measured", "Number of crystals:\t1", "Total volume:\t1",
+                  "1 0 0 0 1 0 0"};
+         },
          2, "not a Korvale results file"},
         {"one line only", cut(1), 1, "cut short"},
         {"parameters without their end", cut(7), 7, "End Processing Parameters"},
         {"a parameter without a value", set(6, "numEnvelopeRuns 19"), 6, "key: value"},
         {"holes line missing", [](Lines& l) { l.erase(l.begin() + 9); }, 10, "Holes File"},
-        {"single-scale value not a number", set(13, "Mean radius:\t1.5.0"), 13, "\"Mean radius\" is not a number"},
+        {"single-scale value not a number", set(13, "Mean radius:\t1.5.0"), 13,
+         "\"Mean radius\" is not a number"},
         {"single-scale line without a tab", set(13, "Mean radius: 0.15"), 13, "Label:<tab>value"},
         {"wrong envelope labels",
-         set(16, "Mean ext volume:\t1.0E-02\tEnv Low:\t1.0E-02\tEnv High:\t1.0E-02"), 16, "Env Min:"},
-        {"envelope cut short", set(16, "Mean ext volume:\t1.0E-02\tEnv Min:\t1.0E-02"), 16, "Label:<tab>value"},
+         set(16, "Mean ext volume:\t1.0E-02\tEnv Low:\t1.0E-02\tEnv High:\t1.0E-02"), 16,
+         "Env Min:"},
+        {"envelope cut short", set(16, "Mean ext volume:\t1.0E-02\tEnv Min:\t1.0E-02"), 16,
+         "Label:<tab>value"},
         {"decile missing", [](Lines& l) { l.erase(l.begin() + 24); }, 25, "decile line 2"},
         {"cut inside the deciles", cut(28), 28, "cut short"},
         {"cut before the end of the single-scale block", cut(32), 32, "End Single-scale"},
-        {"correlation count not a number", set(35, "NumXlsUsed in L/PCF/MCF:\ttwo"), 35, "whole number"},
-        {"correlation heading short", set(37, "hDistance(cm)\tL value\tL Min\tL Max"), 37, "25 columns"},
+        {"correlation count not a number", set(35, "NumXlsUsed in L/PCF/MCF:\ttwo"), 35,
+         "whole number"},
+        {"correlation heading short", set(37, "hDistance(cm)\tL value\tL Min\tL Max"), 37,
+         "25 columns"},
         {"correlation heading of other curves",
          [](Lines& l) {
              std::string& h = l[36];
@@ -495,14 +520,19 @@ TEST(ResultsReader, MalformedFilesNameTheLine) {
              l[39].resize(l[39].size() - 4);
          },
          40, "cut short"},
-        {"correlation row cut in the middle", [](Lines& l) { l.resize(39), l[38].resize(100); }, 39, "cut short"},
+        {"correlation row cut in the middle", [](Lines& l) { l.resize(39), l[38].resize(100); }, 39,
+         "cut short"},
         {"correlation value not a number",
-         [](Lines& l) { l[37].replace(l[37].find("5.0000000E-01"), 13, "half"); }, 38, "\"PCF\" is not a number"},
-        {"empty correlation value", [](Lines& l) { l[38].replace(0, 13, ""); }, 39, "\"hDistance(cm)\" is empty"},
+         [](Lines& l) { l[37].replace(l[37].find("5.0000000E-01"), 13, "half"); }, 38,
+         "\"PCF\" is not a number"},
+        {"empty correlation value", [](Lines& l) { l[38].replace(0, 13, ""); }, 39,
+         "\"hDistance(cm)\" is empty"},
         {"crystal table without its end", cut(44), 44, "End Crystal Dataset"},
         {"crystal row short", set(43, "0\t1.0\t1.0"), 43, "3 columns, expected 13"},
-        {"crystal value not a number", set(44, "1\t1\t1\t1\tr\t1\t1\t0\t12\t0\t1\t0\t1"), 44, "\"r\" is not a number"},
-        {"a line after the last section", [](Lines& l) { l.push_back("more"); }, 46, "after the last section"},
+        {"crystal value not a number", set(44, "1\t1\t1\t1\tr\t1\t1\t0\t12\t0\t1\t0\t1"), 44,
+         "\"r\" is not a number"},
+        {"a line after the last section", [](Lines& l) { l.push_back("more"); }, 46,
+         "after the last section"},
         {"crystal section missing its heading", cut(41), 41, "crystal table's heading"},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,8 @@ std::vector<ChartPoint> Flatten(const std::vector<Polyline>& runs) {
 
 // The series hold exactly the file's finite values, in order, and break
 // where one is missing.
-void ExpectSeriesOf(const std::vector<Polyline>& runs, const std::vector<double>& h, const std::vector<double>& y) {
+void ExpectSeriesOf(const std::vector<Polyline>& runs, const std::vector<double>& h,
+                    const std::vector<double>& y) {
     std::vector<ChartPoint> expected;
     int breaks = 0;
     for (std::size_t i = 0; i < h.size(); ++i) {
@@ -105,7 +106,8 @@ TEST(ChartModel, GapsTitlesAndUnits) {
 std::string SmallText() { return TempDir::read(SmallResultsPath()); }
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
@@ -172,6 +174,20 @@ TEST(ChartModel, NoEnvelopeNoBand) {
     EXPECT_EQ(Flatten(l.observed).size(), 3u);
 }
 
+// A curve with no value at all still gets a drawable chart: the reference
+// line in finite ranges.
+TEST(ChartModel, CurveWithoutValues) {
+    ResultsData d = ReadResultsFile(SmallResultsPath());
+    for (std::size_t k = 1; k <= 3; ++k)
+        for (double& v : d.correlation.table.columns[k]) v = std::nan("");
+    const CurveChart l = MakeCurveChart(d, 0);
+    EXPECT_TRUE(l.observed.empty());
+    EXPECT_TRUE(l.band.empty());
+    EXPECT_LT(l.yMin, 0.0);
+    EXPECT_GT(l.yMax, 0.0);
+    EXPECT_TRUE(std::isfinite(l.xMin) && std::isfinite(l.xMax) && l.xMin < l.xMax);
+}
+
 TEST(ChartModel, WithoutCorrelationFunctions) {
     std::string text = SmallText();
     text.resize(text.find("\n============ Begin Correlation"));
@@ -180,7 +196,8 @@ TEST(ChartModel, WithoutCorrelationFunctions) {
         MakeCurveChart(d, 0);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("/data/plain.Korvale: has no correlation functions"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("/data/plain.Korvale: has no correlation functions"),
+                  std::string::npos);
     }
 }
 

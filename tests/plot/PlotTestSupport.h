@@ -19,6 +19,8 @@ inline void EnsureApplication() {
     }();
 }
 
-inline std::string SmallResultsPath() { return std::string(KORVALE_TEST_DATA) + "/results/small.Korvale"; }
+inline std::string SmallResultsPath() {
+    return std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
+}
 
 }  // namespace korvale::testing
