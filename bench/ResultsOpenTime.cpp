@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
             t.start();
             korvale::ResultsWindow* w = opener.open({path});
             if (!w) return 1;
-            for (int tab = korvale::ResultsWindow::kCurvesTab; tab <= korvale::ResultsWindow::kSizeTab;
-                 ++tab) {
+            for (int tab = korvale::ResultsWindow::kCurvesTab;
+                 tab <= korvale::ResultsWindow::kSizeTab; ++tab) {
                 w->tabs()->setCurrentIndex(tab);
                 (void)w->grab();  // lays out and paints every chart of the tab
             }

@@ -28,8 +28,7 @@ korvale::DatasetScene GeneratedScene(int n) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> pos(0, 10);
     std::lognormal_distribution<double> rad(std::log(0.08), 0.35);
-    for (int i = 0; i < n; ++i)
-        s.crystals.push_back({{pos(rng), pos(rng), pos(rng)}, rad(rng)});
+    for (int i = 0; i < n; ++i) s.crystals.push_back({{pos(rng), pos(rng), pos(rng)}, rad(rng)});
     s.region = korvale::DatasetScene::Region::StatedPrism;
     s.regionOutline = korvale::PrismOutline({0, 0, 0}, {10, 10, 10});
     s.low = {0, 0, 0};
@@ -97,9 +96,8 @@ int main(int argc, char** argv) {
         load.start();
         const korvale::DatasetScene scene = korvale::LoadDatasetScene(
             dataset.toStdString(), "", dataset.toStdString() + ".no-export");
-        std::printf("%s: %zu crystals, %s, read and region built in %lld ms\n",
-                    qPrintable(dataset), scene.crystals.size(),
-                    korvale::RegionDescription(scene.region),
+        std::printf("%s: %zu crystals, %s, read and region built in %lld ms\n", qPrintable(dataset),
+                    scene.crystals.size(), korvale::RegionDescription(scene.region),
                     static_cast<long long>(load.elapsed()));
         for (const std::string& n : scene.notes) std::printf("  note: %s\n", n.c_str());
         korvale::SceneView view;

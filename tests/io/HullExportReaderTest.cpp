@@ -58,7 +58,8 @@ TEST(HullExportReader, MalformedFilesNameTheFileAndLine) {
         {"Bounding Box Export for:\t/a/b\nCurrent Center:\t1\t2\n", "line 2 is not"},
         {"Bounding Box Export for:\t/a/b\nCurrent Center:\t1\t2\t3\n" + facet + "\n0\t0\n",
          "line 4 does not hold the twelve numbers"},
-        {"Bounding Box Export for:\t/a/b\nCurrent Center:\t1\t2\t3\n0\tx\t0\t1\t0\t0\t0\t1\t0\t0\t0\t1",
+        {"Bounding Box Export for:\t/a/b\nCurrent "
+         "Center:\t1\t2\t3\n0\tx\t0\t1\t0\t0\t0\t1\t0\t0\t0\t1",
          "line 3 does not hold"},
     };
     for (const auto& c : cases) {

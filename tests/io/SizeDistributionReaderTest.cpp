@@ -38,7 +38,10 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
     const struct {
         short kind;
         double width;
-    } cases[] = {{kMeanCSDKind, 0}, {kMaxCSDKind, 0}, {kLogCSDKind, 0}, {kNNCSDKind, 0.07},
+    } cases[] = {{kMeanCSDKind, 0},
+                 {kMaxCSDKind, 0},
+                 {kLogCSDKind, 0},
+                 {kNNCSDKind, 0.07},
                  {kRegCSDKind, 0.05}};
     Stats stats{true};
     for (const auto& c : cases) {
@@ -52,8 +55,8 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
         ASSERT_EQ(got.columns[0].size(), bins.size());
         double sum = 0;
         for (std::size_t i = 0; i < bins.size(); ++i) {
-            const double x = (c.kind == kNNCSDKind || c.kind == kRegCSDKind) ? i * c.width
-                                                                             : double(i) / 4;
+            const double x =
+                (c.kind == kNNCSDKind || c.kind == kRegCSDKind) ? i * c.width : double(i) / 4;
             EXPECT_NEAR(got.columns[0][i], x, 1e-5);
             sum += bins[i];
             if (cumulative) {
@@ -66,7 +69,8 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
     }
     // Not-a-number bins come back as not-a-number.
     calc.SaveCSD(&region, &stats, -1, {std::nan(""), 1}, kRegCSDKind, 0.1);
-    const auto nan = ReadSizeDistribution(CSDPathFor(dataset.getPath(), kRegCSDKind, -1), kRegCSDKind);
+    const auto nan =
+        ReadSizeDistribution(CSDPathFor(dataset.getPath(), kRegCSDKind, -1), kRegCSDKind);
     EXPECT_TRUE(std::isnan(nan.columns[1][0]));
     EXPECT_EQ(nan.columns[1][1], 1);
 }
@@ -80,9 +84,11 @@ TEST(SizeDistributionReader, MalformedFilesNameTheFileAndLine) {
     } cases[] = {
         {"", kRegCSDKind, "ends after line 0"},
         {"Something else\nd\nN\nT\nbin\tpercent\n", kRegCSDKind, "line 1 does not begin"},
-        {"Korvale v1\nd\nN\nT\nbin\tcum\tnoncum\n   0.1\t1\n", kRegCSDKind, "line 5 is not the column names"},
+        {"Korvale v1\nd\nN\nT\nbin\tcum\tnoncum\n   0.1\t1\n", kRegCSDKind,
+         "line 5 is not the column names"},
         {"Korvale v1\nd\nN\nT\nbin\tpercent\n   0.1\t1\t2\n", kRegCSDKind, "line 6 holds 3 fields"},
-        {"Korvale v1\nd\nN\nT\nbin\tpercent\n   0.1\tabc\n", kRegCSDKind, "line 6, column 2: \"abc\""},
+        {"Korvale v1\nd\nN\nT\nbin\tpercent\n   0.1\tabc\n", kRegCSDKind,
+         "line 6, column 2: \"abc\""},
         // The nearest-neighbour file has one count line more.
         {"Korvale v1\nd\nN\nT\nbin\tpercent\n", kNNCSDKind, "inside its header"},
     };

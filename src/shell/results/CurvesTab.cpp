@@ -38,8 +38,9 @@ void CurvesTab::show(const ResultsData& results) {
     charts_.clear();
     lastFolder_ = QFileInfo(QString::fromStdString(results.path)).absolutePath();
     if (!results.hasCorrelation) {
-        note_->setText(tr("This results file has no correlation functions: the run had "
-                          "doLMcfPcf off."));
+        note_->setText(
+            tr("This results file has no correlation functions: the run had "
+               "doLMcfPcf off."));
         note_->setVisible(true);
         return;
     }
@@ -90,7 +91,8 @@ void CurvesTab::chooseAndExport(std::size_t i) {
     try {
         exportChart(i, path);
     } catch (const std::exception& e) {
-        QMessageBox::warning(this, QStringLiteral("Korvale Error"), QString::fromStdString(e.what()));
+        QMessageBox::warning(this, QStringLiteral("Korvale Error"),
+                             QString::fromStdString(e.what()));
     }
 }
 

@@ -23,11 +23,16 @@ bool Exists(const std::string& path) {
 
 const char* RegionDescription(DatasetScene::Region region) {
     switch (region) {
-        case DatasetScene::Region::StatedPrism: return "Region: the stated prism";
-        case DatasetScene::Region::StatedCylinder: return "Region: the stated cylinder";
-        case DatasetScene::Region::HullExport: return "Region: the hull export (_bbox.txt)";
-        case DatasetScene::Region::ConvexHull: return "Region: the convex hull of the centres";
-        case DatasetScene::Region::None: break;
+        case DatasetScene::Region::StatedPrism:
+            return "Region: the stated prism";
+        case DatasetScene::Region::StatedCylinder:
+            return "Region: the stated cylinder";
+        case DatasetScene::Region::HullExport:
+            return "Region: the hull export (_bbox.txt)";
+        case DatasetScene::Region::ConvexHull:
+            return "Region: the convex hull of the centres";
+        case DatasetScene::Region::None:
+            break;
     }
     return "Region: not drawn";
 }
@@ -74,8 +79,9 @@ DatasetScene LoadDatasetScene(const std::string& datasetPath, const std::string&
             } catch (const std::exception& e) {
                 scene.notes.push_back(std::string("The region is not drawn: ") + e.what());
             } catch (...) {
-                scene.notes.push_back("The region is not drawn: the convex hull of the crystal "
-                                      "centres could not be built.");
+                scene.notes.push_back(
+                    "The region is not drawn: the convex hull of the crystal "
+                    "centres could not be built.");
             }
         }
     }

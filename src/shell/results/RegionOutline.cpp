@@ -92,8 +92,8 @@ std::vector<OutlineSegment> FacetOutline(const std::vector<HullExportContents::F
         const Seen& e = edges.at(key);
         if (e.normals.size() == 2) {
             const Point3DFloat &m = e.normals[0], &n = e.normals[1];
-            const double cross = std::hypot(m.y * n.z - m.z * n.y, m.z * n.x - m.x * n.z,
-                                            m.x * n.y - m.y * n.x);
+            const double cross =
+                std::hypot(m.y * n.z - m.z * n.y, m.z * n.x - m.x * n.z, m.x * n.y - m.y * n.x);
             if (cross < 1e-6) continue;  // a diagonal inside one flat face
         }
         out.push_back(e.segment);

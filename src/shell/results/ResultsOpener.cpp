@@ -119,7 +119,8 @@ void ResultsOpener::fillRecentMenu(QMenu* menu) {
     menu->clear();
     const QStringList recent = recentFiles();
     for (const QString& path : recent) {
-        QAction* a = menu->addAction(QFileInfo(path).fileName(), this, [this, path] { open({path}); });
+        QAction* a =
+            menu->addAction(QFileInfo(path).fileName(), this, [this, path] { open({path}); });
         a->setToolTip(path);
         a->setStatusTip(path);
     }

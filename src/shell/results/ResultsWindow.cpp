@@ -25,7 +25,10 @@ namespace korvale {
 
 ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* opener,
                              const QString& holesPath, QWidget* parent)
-    : QMainWindow(parent), documents_(std::move(documents)), opener_(opener), holesPath_(holesPath) {
+    : QMainWindow(parent),
+      documents_(std::move(documents)),
+      opener_(opener),
+      holesPath_(holesPath) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -33,8 +36,8 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     auto* chooserLabel = new QLabel(tr("Dataset:"), central);
     chooser_ = new QComboBox(central);
     for (const ResultsData& d : documents_)
-        chooser_->addItem(QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path)
-                                                                   : d.dataset));
+        chooser_->addItem(
+            QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset));
     const bool batch = documents_.size() > 1;
     chooserLabel->setVisible(batch);
     chooser_->setVisible(batch);
@@ -95,8 +98,10 @@ void ResultsWindow::buildMenus() {
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, [this] {
-        if (opener_) emit opener_->quitRequested();
-        else QCoreApplication::quit();
+        if (opener_)
+            emit opener_->quitRequested();
+        else
+            QCoreApplication::quit();
     });
 }
 
@@ -150,7 +155,8 @@ void ResultsWindow::fillSceneTab() {
         return;
     }
     if (!sceneLoading_) {
-        sceneLoading_ = new QLabel(tr("Reading the dataset and building its region\u2026"), sceneHost_);
+        sceneLoading_ =
+            new QLabel(tr("Reading the dataset and building its region\u2026"), sceneHost_);
         sceneLoading_->setAlignment(Qt::AlignCenter);
         sceneHost_->layout()->addWidget(sceneLoading_);
     }
@@ -159,10 +165,10 @@ void ResultsWindow::fillSceneTab() {
     sceneLoading_->show();
     const QStringList p = scenePaths();
     sceneLoadFor_ = current_;
-    sceneLoad_.setFuture(QtConcurrent::run([dataset = p[0].toStdString(), holes = p[1].toStdString(),
-                                            hull = p[2].toStdString()] {
-        return LoadDatasetScene(dataset, holes, hull);
-    }));
+    sceneLoad_.setFuture(QtConcurrent::run(
+        [dataset = p[0].toStdString(), holes = p[1].toStdString(), hull = p[2].toStdString()] {
+            return LoadDatasetScene(dataset, holes, hull);
+        }));
 }
 
 void ResultsWindow::showScene() {
@@ -195,8 +201,8 @@ void ResultsWindow::fillSizeTab() {
         }
     }
     const SingleScaleLine* maxRadius = d.find("max_radius");
-    const auto curves = CurvesBesideDataset(dataset.toStdString(),
-                                            maxRadius ? maxRadius->value : 0, problems);
+    const auto curves =
+        CurvesBesideDataset(dataset.toStdString(), maxRadius ? maxRadius->value : 0, problems);
     QStringList notes;
     for (const std::string& p : problems) notes << QString::fromStdString(p);
     sizes_->show(radii, source, curves, notes);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "shell/results/DatasetScene.h"
 #include "io/ResultsReader.h"
+#include "shell/results/DatasetScene.h"
 
 class QComboBox;
 class QLabel;

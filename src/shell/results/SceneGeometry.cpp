@@ -24,8 +24,10 @@ void LineGeometry::setSegments(const std::vector<OutlineSegment>& segments,
                 lo = hi = q;
                 first = false;
             }
-            lo = QVector3D(std::min(lo.x(), q.x()), std::min(lo.y(), q.y()), std::min(lo.z(), q.z()));
-            hi = QVector3D(std::max(hi.x(), q.x()), std::max(hi.y(), q.y()), std::max(hi.z(), q.z()));
+            lo = QVector3D(std::min(lo.x(), q.x()), std::min(lo.y(), q.y()),
+                           std::min(lo.z(), q.z()));
+            hi = QVector3D(std::max(hi.x(), q.x()), std::max(hi.y(), q.y()),
+                           std::max(hi.z(), q.z()));
         }
     }
     clear();

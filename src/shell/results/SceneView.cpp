@@ -49,8 +49,9 @@ SceneView::SceneView(QWidget* parent) : QWidget(parent) {
 void SceneView::cannotDraw(const QString& why) {
     QString text = notes_->text();
     if (!text.isEmpty()) text += QLatin1Char('\n');
-    text += tr("The 3-D view cannot be drawn here (it needs OpenGL and the Qt Quick 3D modules): %1")
-                .arg(why);
+    text +=
+        tr("The 3-D view cannot be drawn here (it needs OpenGL and the Qt Quick 3D modules): %1")
+            .arg(why);
     notes_->setText(text);
     notes_->show();
     if (quick_) quick_->hide();
@@ -73,10 +74,9 @@ void SceneView::setScene(const DatasetScene& scene) {
         quick_->setMinimumSize(320, 240);
         // Without OpenGL, or without the Qt Quick 3D modules, say why instead
         // of showing an empty tab.
-        connect(quick_, &QQuickWidget::sceneGraphError, this,
-                [this](QQuickWindow::SceneGraphError, const QString& message) {
-                    cannotDraw(message);
-                });
+        connect(
+            quick_, &QQuickWidget::sceneGraphError, this,
+            [this](QQuickWindow::SceneGraphError, const QString& message) { cannotDraw(message); });
         quick_->setSource(QUrl(QStringLiteral("qrc:/korvale/results/CrystalScene.qml")));
         layout()->addWidget(quick_);
         if (quick_->status() == QQuickWidget::Error) {
@@ -89,12 +89,16 @@ void SceneView::setScene(const DatasetScene& scene) {
     if (!root) return;
     const SceneFrame frame = SceneFrame::Around(scene.low, scene.high);
     const ColourScale colours(scene.minRadius, scene.maxRadius);
-    if (auto* table = qobject_cast<CrystalInstancing*>(root->property("crystalTable").value<QObject*>()))
+    if (auto* table =
+            qobject_cast<CrystalInstancing*>(root->property("crystalTable").value<QObject*>()))
         table->setSpheres(scene.crystals, frame, colours);
-    if (auto* holeTable = qobject_cast<CrystalInstancing*>(root->property("holeTable").value<QObject*>())) {
-        holeTable->setSpheres(scene.holes, frame, ColourScale::Uniform(QColor(0xff, 0x7a, 0x5c)), 50);
+    if (auto* holeTable =
+            qobject_cast<CrystalInstancing*>(root->property("holeTable").value<QObject*>())) {
+        holeTable->setSpheres(scene.holes, frame, ColourScale::Uniform(QColor(0xff, 0x7a, 0x5c)),
+                              50);
     }
-    if (auto* outline = qobject_cast<LineGeometry*>(root->property("regionLines").value<QObject*>()))
+    if (auto* outline =
+            qobject_cast<LineGeometry*>(root->property("regionLines").value<QObject*>()))
         outline->setSegments(scene.regionOutline, frame);
     if (auto* holes = qobject_cast<LineGeometry*>(root->property("holeLines").value<QObject*>()))
         holes->setSegments(scene.holeOutline, frame);

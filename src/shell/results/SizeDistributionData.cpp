@@ -85,8 +85,8 @@ SizeDistributionCurve CurveOf(const SizeDistributionContents& file, double maxRa
         default: {
             c.title = file.kind == kNNCSDKind ? "Nearest-neighbour size distribution"
                                               : "Regular size distribution";
-            c.xTitle = file.kind == kNNCSDKind ? "radius of the nearest neighbour (cm)"
-                                               : "radius (cm)";
+            c.xTitle =
+                file.kind == kNNCSDKind ? "radius of the nearest neighbour (cm)" : "radius (cm)";
             c.yTitle = "crystals (%)";
             SizeDistributionCurve::Series s{"per bin", {}, {}};
             for (std::size_t i = 0; i < bin.size(); ++i) Add(s, bin[i], file.columns[1][i]);

@@ -9,8 +9,9 @@ namespace korvale {
 // A histogram of radii over equal bins from 0 to the largest radius.
 struct RadiusHistogram {
     double binWidth = 0;
-    std::vector<int> counts;  // bin k covers [k w, (k + 1) w); the largest radius is in the last bin
-    int ignored = 0;          // radii that are not positive numbers
+    std::vector<int>
+        counts;       // bin k covers [k w, (k + 1) w); the largest radius is in the last bin
+    int ignored = 0;  // radii that are not positive numbers
 };
 
 // The bins: about the square root of the number of radii, 10 to 60 of them.

@@ -8,8 +8,8 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScrollArea>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -144,7 +144,9 @@ void SizeDistributionTab::show(const std::vector<double>& radii, const QString& 
     const RadiusHistogram h = HistogramOfRadii(radii);
     QChart* old = histogram_->chart();
     histogram_->setChart(MakeHistogramChart(
-        h, radii.empty() ? QString() : QStringLiteral("%1 crystals, from %2").arg(radii.size()).arg(radiiSource)));
+        h, radii.empty()
+               ? QString()
+               : QStringLiteral("%1 crystals, from %2").arg(radii.size()).arg(radiiSource)));
     delete old;
 
     auto* grid = static_cast<QGridLayout*>(grid_->layout());
@@ -156,13 +158,17 @@ void SizeDistributionTab::show(const std::vector<double>& radii, const QString& 
         curveViews_.push_back(v);
     }
     QStringList lines = notes;
-    if (radii.empty()) lines << tr("No radii to show: the results file has no crystal table and "
-                                   "the dataset file was not found.");
+    if (radii.empty())
+        lines << tr(
+            "No radii to show: the results file has no crystal table and "
+            "the dataset file was not found.");
     if (curves.empty())
-        lines << tr("No size-distribution files (.MeanCSD, .MaxCSD, .LogCSD, .NNCSD, .RegCSD) "
-                    "beside the dataset; turn them on in the settings to have them written.");
+        lines << tr(
+            "No size-distribution files (.MeanCSD, .MaxCSD, .LogCSD, .NNCSD, .RegCSD) "
+            "beside the dataset; turn them on in the settings to have them written.");
     if (h.ignored > 0)
-        lines << tr("%1 crystals without a positive radius are not in the histogram.").arg(h.ignored);
+        lines
+            << tr("%1 crystals without a positive radius are not in the histogram.").arg(h.ignored);
     notes_->setText(lines.join(QLatin1Char('\n')));
     notes_->setVisible(!lines.isEmpty());
 }

@@ -12,7 +12,7 @@ struct StatisticVerdict {
     enum class Place { NoEnvelope, Below, Inside, Above };
     Place place = Place::NoEnvelope;
     double low = 0, high = 0;  // the envelope's range (limits, or mean ± 2 SD)
-    std::string words;          // "below the envelope: more clustered", ...
+    std::string words;         // "below the envelope: more clustered", ...
 };
 
 // Limits: below the lower, above the upper, else inside. Mean and SD: the

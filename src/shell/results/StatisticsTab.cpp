@@ -24,11 +24,13 @@ QString ValueText(const SingleScaleLine& line) {
 
 QString EnvelopeText(const SingleScaleLine& line) {
     if (line.envelope == EnvelopeKind::Limits) {
-        if (std::isnan(line.envMin) && std::isnan(line.envMax)) return QStringLiteral("no simulations");
+        if (std::isnan(line.envMin) && std::isnan(line.envMax))
+            return QStringLiteral("no simulations");
         return QStringLiteral("%1 to %2").arg(Number(line.envMin), Number(line.envMax));
     }
     if (line.envelope == EnvelopeKind::MeanSD) {
-        if (std::isnan(line.envMean) && std::isnan(line.envSD)) return QStringLiteral("no simulations");
+        if (std::isnan(line.envMean) && std::isnan(line.envSD))
+            return QStringLiteral("no simulations");
         return QStringLiteral("%1 \u00b1 %2 (SD)").arg(Number(line.envMean), Number(line.envSD));
     }
     return {};
@@ -44,10 +46,14 @@ QTableWidgetItem* Item(const QString& text) {
 
 QColor StatisticsTab::ColourOf(StatisticVerdict::Place place) {
     switch (place) {
-        case StatisticVerdict::Place::Below: return QColor(0xcf, 0xe0, 0xfc);
-        case StatisticVerdict::Place::Inside: return QColor(0xd9, 0xf2, 0xd9);
-        case StatisticVerdict::Place::Above: return QColor(0xfd, 0xdc, 0xc4);
-        case StatisticVerdict::Place::NoEnvelope: break;
+        case StatisticVerdict::Place::Below:
+            return QColor(0xcf, 0xe0, 0xfc);
+        case StatisticVerdict::Place::Inside:
+            return QColor(0xd9, 0xf2, 0xd9);
+        case StatisticVerdict::Place::Above:
+            return QColor(0xfd, 0xdc, 0xc4);
+        case StatisticVerdict::Place::NoEnvelope:
+            break;
     }
     return QColor();
 }
@@ -127,8 +133,9 @@ void StatisticsTab::show(const ResultsData& results) {
                       .arg(inside)
                       .arg(above);
         if (meanSD)
-            summary += tr(" The file gives each envelope as mean and SD; the envelope is taken "
-                          "as mean \u00b1 2 SD.");
+            summary +=
+                tr(" The file gives each envelope as mean and SD; the envelope is taken "
+                   "as mean \u00b1 2 SD.");
     }
     summary_->setText(summary);
 }

@@ -91,18 +91,21 @@ TEST(DatasetScene, RegionFromEachSource) {
         "0\t0\t0\t0\t1\t0\t0\t0\t1\t1\t0\t0\n0\t0\t0\t0\t0\t1\t1\t0\t0\t0\t1\t0\n"
         "1\t0\t0\t0\t1\t0\t0\t0\t1\t-1\t-1\t-1";
     const Case cases[] = {
-        {"prism.Int", Dataset("Bounds:\t0 0 0 2 2 2"), false, DatasetScene::Region::StatedPrism, 12},
+        {"prism.Int", Dataset("Bounds:\t0 0 0 2 2 2"), false, DatasetScene::Region::StatedPrism,
+         12},
         {"cyl.Int", Dataset("Ctr/R/H:\t1 1 1 1.5 2"), false, DatasetScene::Region::StatedCylinder,
          2 * 72 + 4},
         // Stated bounds win over an export lying beside the dataset.
-        {"prism2.Int", Dataset("Bounds:\t0 0 0 2 2 2"), true, DatasetScene::Region::StatedPrism, 12},
+        {"prism2.Int", Dataset("Bounds:\t0 0 0 2 2 2"), true, DatasetScene::Region::StatedPrism,
+         12},
         {"exported.Int", Dataset(""), true, DatasetScene::Region::HullExport, 6},
         {"hull.Int", Dataset(""), false, DatasetScene::Region::ConvexHull, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write(c.name, c.text);
-        if (c.withExport) dir.write(std::filesystem::path(HullExportPath(path)).filename().string(), exportText);
+        if (c.withExport)
+            dir.write(std::filesystem::path(HullExportPath(path)).filename().string(), exportText);
         const DatasetScene s = LoadDatasetScene(path, "", HullExportPath(path));
         EXPECT_TRUE(s.datasetFound);
         EXPECT_TRUE(s.notes.empty()) << s.notes.front();
@@ -152,9 +155,10 @@ TEST(DatasetScene, MissingAndUnreadableFilesBecomeNotes) {
 TEST(DatasetScene, HolesWhenTheRunUsedThem) {
     TempDir dir;
     const std::string data = dir.write("run.Int", Dataset("Bounds:\t0 0 0 2 2 2"));
-    const std::string holes = dir.write(
-        "holes.Int", "t\nholes\nNumber of crystals:\t2\nTotal volume:\t1\n1\t1\t1\t1\t0.5\t0\t0\n"
-                     "2\t0\t0\t0\t0.25\t0\t0\n");
+    const std::string holes =
+        dir.write("holes.Int",
+                  "t\nholes\nNumber of crystals:\t2\nTotal volume:\t1\n1\t1\t1\t1\t0.5\t0\t0\n"
+                  "2\t0\t0\t0\t0.25\t0\t0\n");
     const DatasetScene s = LoadDatasetScene(data, holes, "");
     ASSERT_EQ(s.holes.size(), 2u);
     EXPECT_EQ(s.holeOutline.size(), 2u * 3 * 32);
@@ -166,8 +170,8 @@ TEST(DatasetScene, HolesWhenTheRunUsedThem) {
 }
 
 TEST(CrystalInstancing, OneEntryPerCrystalAtItsPlaceAndSize) {
-    const std::vector<DatasetSpheres::Sphere> spheres = {{{0, 0, 0}, 0.5}, {{10, 0, 0}, 1.0},
-                                                         {{10, 10, 10}, 2.0}};
+    const std::vector<DatasetSpheres::Sphere> spheres = {
+        {{0, 0, 0}, 0.5}, {{10, 0, 0}, 1.0}, {{10, 10, 10}, 2.0}};
     const SceneFrame frame = SceneFrame::Around({0, 0, 0}, {10, 10, 10});
     const ColourScale colours(0.5, 2.0);
     const QByteArray table = CrystalInstancing::BuildTable(spheres, frame, colours);

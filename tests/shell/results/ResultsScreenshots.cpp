@@ -13,12 +13,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "shell/results/StatisticsTab.h"
-
 #include "ResultsFixture.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsWindow.h"
 #include "shell/results/SceneView.h"
+#include "shell/results/StatisticsTab.h"
 
 namespace korvale {
 namespace {
@@ -36,10 +35,10 @@ TEST(ResultsScreenshots, EveryTab) {
     files.prefs.numEnvelopeRuns = 39;
     const QString granite = QString::fromStdString(files.analyse("granite_prism"));
     // Two holes in the basalt, drawn as rings in the 3-D view.
-    const std::string holes = files.dir.write(
-        "basalt_holes.Int",
-        "Holes\nTwo vesicles\nNumber of crystals:\t2\nTotal volume:\t1.0\n"
-        "1\t1.2\t1.1\t1.0\t0.25\t0\t0\n2\t2.0\t1.4\t0.9\t0.2\t0\t0\n");
+    const std::string holes =
+        files.dir.write("basalt_holes.Int",
+                        "Holes\nTwo vesicles\nNumber of crystals:\t2\nTotal volume:\t1.0\n"
+                        "1\t1.2\t1.1\t1.0\t0.25\t0\t0\n2\t2.0\t1.4\t0.9\t0.2\t0\t0\n");
     const QString basalt = QString::fromStdString(files.analyse("basalt_hull", holes));
     ASSERT_FALSE(granite.isEmpty());
     testing::TempDir recent;

@@ -44,7 +44,8 @@ class ResultsWindowTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(granite.isEmpty());
         ASSERT_FALSE(basalt.isEmpty());
-        opener = std::make_unique<ResultsOpener>(QString::fromStdString(recentDir.file("recent.ini")));
+        opener =
+            std::make_unique<ResultsOpener>(QString::fromStdString(recentDir.file("recent.ini")));
         opener->setAlert([this](const QString& m) { alerts << m; });
     }
 
@@ -91,9 +92,10 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
         const QString verdict = t->item(r, StatisticsTab::kVerdict)->text();
         if (verdict.isEmpty()) continue;
         ++judged;
-        const auto place = verdict.startsWith(QLatin1String("below"))   ? StatisticVerdict::Place::Below
-                           : verdict.startsWith(QLatin1String("above")) ? StatisticVerdict::Place::Above
-                                                                        : StatisticVerdict::Place::Inside;
+        const auto place =
+            verdict.startsWith(QLatin1String("below"))   ? StatisticVerdict::Place::Below
+            : verdict.startsWith(QLatin1String("above")) ? StatisticVerdict::Place::Above
+                                                         : StatisticVerdict::Place::Inside;
         EXPECT_EQ(t->item(r, StatisticsTab::kVerdict)->background().color(),
                   StatisticsTab::ColourOf(place));
     }
@@ -168,9 +170,9 @@ TEST_F(ResultsWindowTest, TheRunsHolesFileIsFoundWhereverItLies) {
     // A run with a holes file kept in another folder: the results name it
     // without its folder, so only the run knows where it is.
     testing::TempDir holesDir;
-    const std::string holes = holesDir.write(
-        "vesicles.Int", "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
-                        "1\t1.5\t1.2\t1.0\t0.2\t0\t0\n");
+    const std::string holes = holesDir.write("vesicles.Int",
+                                             "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
+                                             "1\t1.5\t1.2\t1.0\t0.2\t0\t0\n");
     ResultsFixture run;
     const QString results = QString::fromStdString(run.analyse("basalt_hull", holes));
     ASSERT_FALSE(results.isEmpty());
@@ -192,7 +194,8 @@ TEST_F(ResultsWindowTest, TheRunsHolesFileIsFoundWhereverItLies) {
 TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
     testing::TempDir dir;
     const std::string bad = dir.write("bad.Korvale", "run7.Int\nKorvale v1.0\n");
-    EXPECT_EQ(opener->open({QString::fromStdString(bad), QString::fromStdString(dir.file("gone.Korvale"))}),
+    EXPECT_EQ(opener->open(
+                  {QString::fromStdString(bad), QString::fromStdString(dir.file("gone.Korvale"))}),
               nullptr);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QString::fromStdString(bad))) << alerts[0].toStdString();

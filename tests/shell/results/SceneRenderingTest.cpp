@@ -8,11 +8,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QTest>
-#include <QWheelEvent>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
 
 #include "ResultsFixture.h"
 #include "shell/results/ColourScale.h"

@@ -64,7 +64,7 @@ TEST(SizeDistributionCurves, LogDensityAgainstSizeWithEmptyBinsLeftOut) {
     // Bins at i / n; ln(n) written as 0 where there were no crystals.
     const auto log = Table(kLogCSDKind, {{0, 0.25, 0.5, 0.75}, {1.5, 0, -0.5, 2.25}});
     const SizeDistributionCurve cm = CurveOf(log, 2.0);
-    ASSERT_EQ(cm.series.size(), 2u);  // the empty bin splits the curve
+    ASSERT_EQ(cm.series.size(), 2u);                      // the empty bin splits the curve
     EXPECT_EQ(cm.series[0].x, (std::vector<double>{0}));  // radii in cm
     EXPECT_EQ(cm.series[1].x, (std::vector<double>{1.0, 1.5}));
     EXPECT_EQ(cm.series[1].y, (std::vector<double>{-0.5, 2.25}));
@@ -91,8 +91,9 @@ TEST(SizeDistributionCurves, FilesBesideTheDatasetInKindOrder) {
               "Korvale v1Regular CSD (CSD4)\nd\nNumber of positive crystals:\t2\nRegular size "
               "distribution data, delta L = 0.100 cm\nbin\tpercent\n   0.00000\t  50.00000\n"
               "   0.04000\t  50.00000");
-    dir.write("run7.LogCSD", "Korvale v1Log CSD (CSD3)\nd\nN\nT\nbin\tpercent\n   0.00000\t   "
-                             "1.00000\n   0.50000\t   2.00000");
+    dir.write("run7.LogCSD",
+              "Korvale v1Log CSD (CSD3)\nd\nN\nT\nbin\tpercent\n   0.00000\t   "
+              "1.00000\n   0.50000\t   2.00000");
     dir.write("run7.MaxCSD", "not a size distribution");
     std::vector<std::string> problems;
     const auto curves = CurvesBesideDataset(dataset, 0.08, problems);
