@@ -113,7 +113,9 @@ TEST(DatasetScene, RegionFromEachSource) {
         ASSERT_EQ(s.crystals.size(), 6u);
         EXPECT_DOUBLE_EQ(s.minRadius, 0.1);
         EXPECT_DOUBLE_EQ(s.maxRadius, 0.6);
-        if (c.segments) EXPECT_EQ(s.regionOutline.size(), c.segments);
+        if (c.segments) {
+            EXPECT_EQ(s.regionOutline.size(), c.segments);
+        }
         if (c.region == DatasetScene::Region::ConvexHull) {
             // The hull of a square pyramid with one point inside: 8 edges
             // (the base's diagonal lies in a flat face).
