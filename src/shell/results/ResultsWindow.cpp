@@ -136,7 +136,7 @@ QStringList ResultsWindow::scenePaths() const {
 
 const DatasetScene& ResultsWindow::scene() {
     if (!scene_) {
-        if (sceneLoadFor_ == current_ && sceneLoad_.isRunning()) {
+        if (sceneLoadFor_ == current_ && (sceneLoad_.isRunning() || sceneLoad_.isFinished())) {
             sceneLoad_.waitForFinished();
             scene_ = sceneLoad_.result();
         } else {
