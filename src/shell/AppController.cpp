@@ -13,7 +13,6 @@
 #include "engine/Errors.h"
 #include "engine/SettingsDefaults.h"
 #include "engine/SettingsTable.h"
-#include "io/SizeDistributionFiles.h"
 #include "shell/AboutBox.h"
 #include "shell/Alert.h"
 #include "shell/CompletionSound.h"
@@ -22,6 +21,7 @@
 #include "shell/Mediator.h"
 #include "shell/MessagePump.h"
 #include "shell/ProgressController.h"
+#include "shell/RunResults.h"
 #include "shell/SettingsWindow.h"
 #include "shell/ShaveRules.h"
 #include "shell/ShellLog.h"
@@ -233,6 +233,7 @@ void AppController::runAnalysis() {
     }
     warnIfNoLogFolder();
     userHasCanceled_ = false;
+    runStarted_ = QDateTime::currentDateTime();
     stopFlag_ = false;
     qCInfo(lcShell) << "Running an analysis now.";
     // The command-line front end reads the same store.
@@ -330,12 +331,8 @@ void AppController::finishCompletedRun() {
     if (resultsViewer_) {
         // The results of the run are shown instead of quitting; the settings
         // window comes back behind them for the next run.
-        QStringList results;
-        for (const QString& dataset : mFilesToOpen_) {
-            const QString path = QString::fromStdString(
-                CSDPathFor(dataset.toStdString(), kResultsFileKind, -1));
-            if (QFileInfo::exists(path)) results << path;
-        }
+        const QStringList results =
+            ResultsWrittenBy(mFilesToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
         showSettingsWindow();
         if (theProgressCtl_) {
             theProgressCtl_->close();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
@@ -140,6 +141,7 @@ class AppController : public QObject, public ShellHost {
     QPointer<QFileDialog> openPanel_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
     ResultsViewer resultsViewer_;
+    QDateTime runStarted_;
     std::function<QString()> logFolder_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;

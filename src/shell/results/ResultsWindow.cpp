@@ -35,9 +35,12 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     auto* top = new QHBoxLayout;
     auto* chooserLabel = new QLabel(tr("Dataset:"), central);
     chooser_ = new QComboBox(central);
-    for (const ResultsData& d : documents_)
-        chooser_->addItem(
-            QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset));
+    for (const ResultsData& d : documents_) {
+        QString name =
+            QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset);
+        if (d.shaveStep >= 0) name += tr(", shave step %1").arg(d.shaveStep);
+        chooser_->addItem(name);
+    }
     const bool batch = documents_.size() > 1;
     chooserLabel->setVisible(batch);
     chooser_->setVisible(batch);
@@ -172,7 +175,12 @@ void ResultsWindow::fillSceneTab() {
 }
 
 void ResultsWindow::showScene() {
-    const DatasetScene& s = scene();
+    DatasetScene s = scene();
+    if (document().shaveStep >= 0 && s.datasetFound)
+        s.notes.push_back(tr("Shave step %1 analysed a trimmed part of this dataset; the view "
+                             "shows the whole dataset and its stated bounds.")
+                              .arg(document().shaveStep)
+                              .toStdString());
     if (sceneLoading_) sceneLoading_->hide();
     // A fresh view per dataset: its scene graph holds that dataset's tables.
     delete sceneView_;

@@ -191,6 +191,30 @@ TEST_F(ResultsWindowTest, TheRunsHolesFileIsFoundWhereverItLies) {
     later->close();
 }
 
+TEST_F(ResultsWindowTest, ShaveStepsAreListedAndTheirViewSaysWhatItShows) {
+    ResultsFixture shave;
+    shave.prefs.numEnvelopeRuns = 3;
+    shave.prefs.doShave = true;
+    shave.prefs.sampleShape = 1;
+    shave.analyse("granite_prism");  // each step writes <name>_shave_<k>.Korvale
+    ASSERT_TRUE(std::filesystem::exists(shave.dir.file("granite_prism_shave_1.Korvale")));
+    ResultsWindow* w =
+        opener->open({QString::fromStdString(shave.dir.file("granite_prism_shave_0.Korvale")),
+                      QString::fromStdString(shave.dir.file("granite_prism_shave_1.Korvale"))});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->datasetChooser()->count(), 2);
+    EXPECT_EQ(w->datasetChooser()->itemText(1), QStringLiteral("granite_prism.Int, shave step 1"));
+    w->datasetChooser()->setCurrentIndex(1);
+    w->tabs()->setCurrentIndex(ResultsWindow::kSceneTab);
+    QElapsedTimer t;
+    t.start();
+    while (!w->sceneView() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(w->sceneView(), nullptr);
+    EXPECT_TRUE(w->sceneView()->notesLabel()->text().contains(QStringLiteral("Shave step 1")));
+    w->close();
+}
+
 TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
     testing::TempDir dir;
     const std::string bad = dir.write("bad.Korvale", "run7.Int\nKorvale v1.0\n");
