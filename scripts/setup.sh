@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libcli11-dev
   qt6-charts-dev qt6-svg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales
+  xvfb xauth xdotool locales
   # The results window's 3-D view (Qt Quick 3D in a
   # QQuickWidget; its CMake package wants the shader tools' development files),
   # the QML modules its scene imports, and Mesa's software OpenGL for Xvfb.
