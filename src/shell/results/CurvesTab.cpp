@@ -23,6 +23,15 @@ CurvesTab::CurvesTab(QWidget* parent) : QWidget(parent) {
     note_->setWordWrap(true);
     note_->setContentsMargins(8, 6, 8, 0);
     outer->addWidget(note_);
+    exportAll_ = new QToolButton(this);
+    exportAll_->setText(tr("Export All Curves\u2026"));
+    exportAll_->setToolTip(tr("Save the eight charts in one PNG, SVG or PDF file"));
+    connect(exportAll_, &QToolButton::clicked, this, [this] { chooseAndExport(kAll); });
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 0);
+    bar->addStretch(1);
+    bar->addWidget(exportAll_);
+    outer->addLayout(bar);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -37,6 +46,7 @@ void CurvesTab::show(const ResultsData& results) {
     views_.clear();
     charts_.clear();
     lastFolder_ = QFileInfo(QString::fromStdString(results.path)).absolutePath();
+    exportAll_->setEnabled(results.hasCorrelation);
     if (!results.hasCorrelation) {
         note_->setText(
             tr("This results file has no correlation functions: the run had "
@@ -74,11 +84,19 @@ void CurvesTab::exportChart(std::size_t i, const QString& path) const {
     plot::SaveCharts({charts_.at(i)}, path.toStdString(), QSize(kExportWidth, kExportHeight));
 }
 
+void CurvesTab::exportAll(const QString& path) const {
+    const QSize grid = plot::PanelGrid(charts_.size());
+    plot::SaveCharts(charts_, path.toStdString(),
+                     QSize(grid.width() * kPanelWidth, grid.height() * kPanelHeight));
+}
+
 void CurvesTab::chooseAndExport(std::size_t i) {
-    const QString name = QString::fromStdString(charts_.at(i).name);
+    if (charts_.empty()) return;
+    const QString name = i == kAll ? tr("curves") : QString::fromStdString(charts_.at(i).name);
     QString selected;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("Export the %1 chart").arg(name), lastFolder_ + QLatin1Char('/') + name + ".png",
+        this, i == kAll ? tr("Export all curves") : tr("Export the %1 chart").arg(name),
+        lastFolder_ + QLatin1Char('/') + name + ".png",
         tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"), &selected);
     if (path.isEmpty()) return;
     if (!plot::ImageFormatForPath(path.toStdString())) {
@@ -89,7 +107,10 @@ void CurvesTab::chooseAndExport(std::size_t i) {
     }
     lastFolder_ = QFileInfo(path).absolutePath();
     try {
-        exportChart(i, path);
+        if (i == kAll)
+            exportAll(path);
+        else
+            exportChart(i, path);
     } catch (const std::exception& e) {
         QMessageBox::warning(this, QStringLiteral("Korvale Error"),
                              QString::fromStdString(e.what()));

@@ -27,13 +27,20 @@ class CurvesTab : public QWidget {
     // Writes chart i to path (format from the extension). Throws
     // std::runtime_error naming the file.
     void exportChart(std::size_t i, const QString& path) const;
-    // Asks for a file name, then exports; problems are shown in an alert.
+    // Writes all eight charts to one file, as a grid of panels.
+    void exportAll(const QString& path) const;
+    // Asks for a file name, then exports chart i (or all when i is npos);
+    // problems are shown in an alert.
     void chooseAndExport(std::size_t i);
+    static constexpr std::size_t kAll = std::size_t(-1);
 
     static constexpr int kExportWidth = 900, kExportHeight = 600;
+    // Each panel of an export of all curves.
+    static constexpr int kPanelWidth = 600, kPanelHeight = 400;
 
   private:
     QLabel* note_ = nullptr;
+    QToolButton* exportAll_ = nullptr;
     QWidget* grid_ = nullptr;
     std::vector<QChartView*> views_;
     std::vector<plot::CurveChart> charts_;

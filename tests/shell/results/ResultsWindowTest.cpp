@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,7 @@
 
 #include "ResultsFixture.h"
 #include "io/ResultsReader.h"
+#include "plot/ChartExport.h"
 #include "shell/results/CurvesTab.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsWindow.h"
@@ -295,6 +297,14 @@ TEST_F(ResultsWindowTest, AChartIsExportedInEachFormat) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_TRUE(f.read(16).contains(c.magic)) << c.name;
     }
+    // All eight in one picture: a grid of panels.
+    const QString all = QString::fromStdString(out.file("all.png"));
+    w->curvesTab()->exportAll(all);
+    const QImage picture(all);
+    ASSERT_FALSE(picture.isNull());
+    const QSize grid = plot::PanelGrid(8);
+    EXPECT_EQ(picture.size(), QSize(grid.width() * CurvesTab::kPanelWidth,
+                                    grid.height() * CurvesTab::kPanelHeight));
     w->close();
 }
 
