@@ -221,17 +221,55 @@ TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
         return true;
     };
     begin(kOneFile);
-    // A window not yet drawn is indeterminate too: wait for the drawn range.
-    ASSERT_TRUE(WaitUntil([&] {
-        return sent && progress() && progress()->isIndeterminate() &&
-               progress()->drawn().maxValue == 200;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress(); }));
+    progress()->refresh();  // what the next redraw shows
+    EXPECT_TRUE(progress()->isIndeterminate());
     EXPECT_EQ(progress()->messageLabel()->text(), QStringLiteral("Reading Crystals..."));
     EXPECT_EQ(progress()->envelopeLabel()->text(), QStringLiteral("Env"));
     EXPECT_EQ(progress()->window()->windowTitle(), QStringLiteral("Title"));
     // The range stays (-1 leaves it), the bar is now a busy one.
     EXPECT_DOUBLE_EQ(progress()->drawn().minValue, 1);
     EXPECT_DOUBLE_EQ(progress()->drawn().maxValue, 200);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
+}
+
+// During envelope simulations the window shows the whole phase: 36 of 100
+// simulations done, not the 58 % of the phase inside the 37th.
+TEST_F(RunTest, EnvelopeSimulationsShowTheWholePhase) {
+    std::atomic<double> now{0};
+    controller->progressFeedForTests().setClock([&now] { return now.load(); });
+    std::atomic<bool> sent{false};
+    engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
+        host.setupProgress("Reading data file: /data/run7.Int", nullptr, nullptr, nullptr, -1, -1,
+                           -1, -1, true);
+        now = 3;
+        host.setupProgress("Making and reducing IC simulations...", nullptr,
+                           "Preparing for Envelopes", "Calculating Envelope Simulations", -1, 1,
+                           100, 0, false);
+        host.setEnvMessage("Env. simulation #1/100");
+        now = 3 + 36 * 2.0;
+        host.setEnvMessage("Env. simulation #37/100. (ETC:00:02:08)");
+        host.setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, 1200, 0,
+                           false);
+        host.progress(700);
+        sent = true;
+        while (!release) {
+            if (host.shouldStopCalculating()) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    begin(kOneFile);
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress() != nullptr; }));
+    ProgressController* ctl = progress();
+    ctl->refresh();
+    EXPECT_NEAR(static_cast<double>(ctl->progressBar()->value()) / ctl->progressBar()->maximum(),
+                0.36, 0.005);
+    // 64 simulations of 2 s each are left.
+    EXPECT_EQ(ctl->timeLeftLabel()->text(), QStringLiteral("about 00:02:08 left"));
+    EXPECT_EQ(ctl->envelopeLabel()->text(), QStringLiteral("Env. simulation #37/100"));
+    EXPECT_EQ(ctl->messageLabel()->text(), QStringLiteral("Calculating L, PCF, MCF..."));
     release = true;
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
 }
