@@ -17,8 +17,9 @@ TEST(RunResults, OnlyTheFilesThisRunWrote) {
     auto write = [&](const char* name, bool old) {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (old)
+        if (old) {
             ASSERT_TRUE(f.setFileTime(started.addSecs(-3600), QFileDevice::FileModificationTime));
+        }
     };
     write("a.Korvale", false);
     write("b.Korvale", true);  // from an earlier run: b failed this time
