@@ -21,6 +21,7 @@
 #include "shell/Mediator.h"
 #include "shell/MessagePump.h"
 #include "shell/ProgressController.h"
+#include "shell/RunResults.h"
 #include "shell/SettingsWindow.h"
 #include "shell/ShaveRules.h"
 #include "shell/ShellLog.h"
@@ -128,12 +129,15 @@ void AppController::openFiles(const QStringList& files) {
         rememberRecent(sorted.datasets);
     }
     QStringList problems;
-    for (const QString& path : sorted.results)
-        problems << QStringLiteral("%1 is a results file, not a dataset.").arg(path);
+    if (!resultsViewer_)
+        for (const QString& path : sorted.results)
+            problems << QStringLiteral("%1 is a results file, not a dataset.").arg(path);
     for (const QString& path : sorted.unusable)
         problems << QStringLiteral("%1 cannot be read as a dataset.").arg(path);
     if (!problems.isEmpty()) mainWindow_->showProblem(problems.join(QLatin1Char(' ')));
     showSettingsWindow();
+    // Results open in front of the settings window.
+    if (resultsViewer_ && !sorted.results.isEmpty()) resultsViewer_(sorted.results, QString());
 }
 
 void AppController::setDatasets(const QStringList& files) {
@@ -229,6 +233,7 @@ void AppController::runAnalysis() {
     }
     warnIfNoLogFolder();
     userHasCanceled_ = false;
+    runStarted_ = QDateTime::currentDateTime();
     stopFlag_ = false;
     qCInfo(lcShell) << "Running an analysis now.";
     // The command-line front end reads the same store.
@@ -323,8 +328,26 @@ void AppController::finishCompletedRun() {
     if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
     // Quitting closes every window; the finished run's window lets it.
     if (theProgressCtl_) theProgressCtl_->window()->closable = true;
+    if (resultsViewer_) {
+        // The results of the run are shown instead of quitting; the settings
+        // window comes back behind them for the next run.
+        const QStringList results =
+            ResultsWrittenBy(mFilesToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
+        showSettingsWindow();
+        if (theProgressCtl_) {
+            theProgressCtl_->close();
+            theProgressCtl_.release()->deleteLater();
+        }
+        if (!results.isEmpty()) resultsViewer_(results, holesFile_.value_or(QString()));
+        emit runFinished(true);
+        return;
+    }
     emit runFinished(true);
     emit quitRequested();
+}
+
+void AppController::setResultsViewer(ResultsViewer viewer) {
+    resultsViewer_ = std::move(viewer);
 }
 
 PrefStruct AppController::getPrefStruct() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
@@ -83,6 +84,13 @@ class AppController : public QObject, public ShellHost {
 
     // The held keys that ask for simulation files; replaceable for tests.
     void setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
+    // Shows results files in a results window (with the holes file of the
+    // run that wrote them, when known); answers whether one opened. Once set,
+    // a completed run opens its results instead of quitting, and results
+    // files handed over or dropped are opened.
+    using ResultsViewer =
+        std::function<bool(const QStringList& resultsFiles, const QString& holesPath)>;
+    void setResultsViewer(ResultsViewer viewer);
     // The folder of the run logs (the desktop folder); replaceable for tests.
     void setLogFolderSource(std::function<QString()> source);
 
@@ -132,6 +140,8 @@ class AppController : public QObject, public ShellHost {
     std::unique_ptr<WorkerThread> worker_;
     QPointer<QFileDialog> openPanel_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
+    ResultsViewer resultsViewer_;
+    QDateTime runStarted_;
     std::function<QString()> logFolder_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;

@@ -3,11 +3,16 @@
 // they are listed in the settings window and Begin runs them.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMenu>
 #include <QTimer>
 #include <cstring>
 
 #include "shell/AppController.h"
 #include "shell/CalculatorRun.h"
+#include "shell/MainMenu.h"
+#include "shell/SettingsWindow.h"
+#include "shell/results/ResultsOpener.h"
+#include "shell/results/SceneView.h"
 #include "store/SettingsStore.h"
 
 namespace {
@@ -36,7 +41,8 @@ void DescribeOptions(QCommandLineParser& parser) {
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("datasets"),
-                                 QStringLiteral("Integrate files to analyse."),
+                                 QStringLiteral("Integrate files to analyse, or results files "
+                                                "(.Korvale) to show."),
                                  QStringLiteral("[DATASET...]"));
     parser.addOption(BeginNowOption());
 }
@@ -47,6 +53,27 @@ bool AsksOnlyForInformation(int argc, char** argv) {
         for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
             if (std::strcmp(argv[i], option) == 0) return true;
     return false;
+}
+
+// The results window's ways in from the settings window: File > Open
+// Results..., Open Recent Results, and the results of a completed run (except
+// when timing the program, which quits after its run).
+void AddResultsToSettingsWindow(korvale::AppController& controller,
+                                korvale::ResultsOpener& results, bool quitAfterRun) {
+    korvale::MainMenu* menu = controller.menu();
+    QWidget* window = controller.mainWindow();
+    menu->addFileAction(QStringLiteral("Open Results\u2026"),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                        [&results, window] { results.chooseAndOpen(window); });
+    const QList<QAction*> actions = menu->fileMenu()->actions();
+    const qsizetype after = actions.indexOf(menu->recentMenu()->menuAction()) + 1;
+    menu->fileMenu()->insertMenu(after < actions.size() ? actions[after] : nullptr,
+                                 results.makeRecentMenu(menu->fileMenu()));
+    if (!quitAfterRun)
+        controller.setResultsViewer(
+            [&results](const QStringList& files, const QString& holes) {
+                return results.open(files, holes) != nullptr;
+            });
 }
 
 }  // namespace
@@ -61,6 +88,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    korvale::SceneView::PrepareGraphics();  // before the application object
     QApplication app(argc, argv);
     NameTheProgram();
     QGuiApplication::setDesktopFileName(QStringLiteral("korvale-gui"));
@@ -73,6 +101,10 @@ int main(int argc, char** argv) {
     QObject::connect(&controller, &korvale::AppController::quitRequested, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     controller.awakeFromNib();
+    korvale::ResultsOpener results;
+    QObject::connect(&results, &korvale::ResultsOpener::quitRequested, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
+    AddResultsToSettingsWindow(controller, results, parser.isSet(BeginNowOption()));
 
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) controller.openFiles(files);
