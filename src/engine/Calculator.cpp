@@ -10,10 +10,24 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
+#include "io/AtomicWrite.h"
 #include "io/stringFile.h"
 #include "stats/Stats.h"
 
 namespace korvale {
+
+namespace {
+
+// A run log that could not be created or written ends its dataset like any
+// other report that could not be written (the log itself is closed first).
+void ThrowIfLogFailed(std::unique_ptr<stringFile>& logFile) {
+    if (!logFile || logFile->writeError.empty()) return;
+    std::string text = WriteFailureText(logFile->getPath(), logFile->writeError);
+    logFile.reset();
+    throw MessageError(text);
+}
+
+}  // namespace
 
 Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
     : owner(ownerObject), host(hostObject), prefs(settings) {}
@@ -88,6 +102,7 @@ std::string Calculator::LogPathFor(const std::string& datasetPath, const char* s
 void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
     logFile.reset();
     if (prefs->verbose) logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
+    ThrowIfLogFailed(logFile);
 }
 
 void Calculator::CloseLog() { logFile.reset(); }
@@ -115,11 +130,12 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
-    OpenLog(path, logSuffix);
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
+        OpenLog(path, logSuffix);
         body();
+        ThrowIfLogFailed(logFile);
     } catch (int) {
         CloseLog();
         return false;

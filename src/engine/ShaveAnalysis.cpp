@@ -144,6 +144,7 @@ void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
     copy.writeIntegrateFile(out,
                             ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
                             xls.description);
+    out.writeOrThrow();
 }
 
 bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
