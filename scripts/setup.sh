@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth locales
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -136,6 +136,11 @@ void IntegrateReader::ReadNuclModel() {
                 FailLine(2, FormatC("the nucleation model's number %d in the description is not "
                                     "%s",
                                     k + 1, kFiniteFieldText));
+            // Half waves and phases are kept as 16-bit whole numbers.
+            if (k % 3 != 2 && !(std::trunc(*x) >= -32768 && std::trunc(*x) <= 32767))
+                FailLine(2, FormatC("the nucleation model's number %d in the description does "
+                                    "not fit 16 bits (-32768 to 32767)",
+                                    k + 1));
             v[k] = *x;
             ++read;
         }

@@ -62,6 +62,10 @@ TEST(IntegrateNumbers, FieldsThatAreNotFiniteSingleNumbersAreReadingErrors) {
          "T\nsim pdf 2, nan, 0.5, 1, 0, 0.25, 0, 0, 1\nNumber of crystals:\t1\nTotal volume:\t8\n" +
              kFirst,
          {"line 2:", "nucleation model's number 2"}},
+        {"half waves beyond 16 bits",
+         "T\nsim pdf 2, 90, 0.5, 6e18, 0, 0.25, 0, 0, 1\nNumber of crystals:\t1\nTotal volume:\t8\n" +
+             kFirst,
+         {"line 2:", "nucleation model's number 4", "16 bits"}},
     };
     PrefStruct prefs = DefaultPrefs();
     prefs.matchPDF = true;
