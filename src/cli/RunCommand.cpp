@@ -15,6 +15,7 @@
 #include "cli/OutputWatch.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
 #include "store/SettingsStore.h"
 
@@ -26,6 +27,8 @@ namespace {
 void CheckOverride(const std::string& key, const std::string& text, const std::string& where) {
     const SettingInfo* info = FindSetting(key);
     if (!info) throw UsageError("unknown setting \"" + key + "\"" + where);
+    if (std::string problem = SettingRangeProblem(*info, text); !problem.empty())
+        throw UsageError(problem + where);
     PrefStruct scratch;
     if (!SetPrefField(scratch, *info, text))
         throw UsageError("setting " + key + ": cannot read the value \"" + text + "\"" + where);
@@ -141,6 +144,8 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     PrefStruct prefs;
     {
         SettingsStore store;
+        if (std::string damage = store.damage(); !damage.empty())
+            terminal.err << "korvale run: " << damage << "; the defaults are used for this run.\n";
         try {
             prefs = FillPrefStruct([&](const std::string& key) -> std::optional<std::string> {
                 auto found = overrides.find(key);

@@ -7,6 +7,7 @@
 
 #include "crystals/CrystalArray.h"
 #include "engine/Errors.h"
+#include "engine/SettingRanges.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
@@ -115,6 +116,11 @@ void Calculator::ReseedGenerators() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
+    // A choice no stage knows would fail deep inside the first dataset.
+    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+        postError(problem.c_str(), "Korvale Error", nullptr, -1, -1);
+        return false;
+    }
     bool result = true;
     for (const std::string& path : paths) {
         if (!result) break;

@@ -21,13 +21,10 @@ struct ChildResult {
     std::string out, err;
 };
 
-// Runs `argv` (argv[0] is the program's path) to its end with /dev/null as
-// its input; its output streams are collected through files in `scratch`.
-inline ChildResult RunChild(const std::vector<std::string>& argv, const TempDir& scratch) {
-    static int serial = 0;
-    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(serial++);
-    const std::string outPath = scratch.file("child-out-" + tag);
-    const std::string errPath = scratch.file("child-err-" + tag);
+// Starts `argv` (argv[0] is the program's path, looked up in PATH) with
+// /dev/null as its input and its output streams in the two files.
+inline pid_t StartChild(const std::vector<std::string>& argv, const std::string& outPath,
+                        const std::string& errPath) {
     pid_t pid = fork();
     if (pid == 0) {
         int devnull = open("/dev/null", O_RDONLY);
@@ -43,10 +40,25 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const TempDir&
         execvp(args[0], args.data());
         _exit(127);
     }
-    ChildResult result;
+    return pid;
+}
+
+// The exit status of a started child, or 128 + the signal that ended it.
+inline int WaitForChild(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs `argv` to its end; its output streams are collected through files in
+// `scratch`.
+inline ChildResult RunChild(const std::vector<std::string>& argv, const TempDir& scratch) {
+    static int serial = 0;
+    const std::string tag = std::to_string(getpid()) + "-" + std::to_string(serial++);
+    const std::string outPath = scratch.file("child-out-" + tag);
+    const std::string errPath = scratch.file("child-err-" + tag);
+    ChildResult result;
+    result.status = WaitForChild(StartChild(argv, outPath, errPath));
     result.out = TempDir::read(outPath);
     result.err = TempDir::read(errPath);
     std::filesystem::remove(outPath);
