@@ -200,7 +200,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     } else {
         completed = RunInParallel(request, enginePrefs, host, jobs);
     }
-    RestoreInterruptHandler();
+    IgnoreFurtherInterrupts();
     host.finish();
 
     const bool stopped = InterruptRequested() || host.stopSeen();

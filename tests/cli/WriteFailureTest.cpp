@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 
@@ -253,6 +255,42 @@ TEST_F(WriteFailure, ADatasetNameAsLongAsTheFileSystemAllows) {
         for (const auto& entry : fs::directory_iterator(dir.path()))
             if (entry.is_regular_file()) fs::remove(entry.path());
     }
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Ctrl-C once the results are written cannot turn a completed run into a
+// killed one: the process still ends with status 0.
+TEST_F(WriteFailure, ACtrlCAfterTheResultsAreWrittenLeavesTheRunCompleted) {
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::string err = scratch.file("err-" + std::to_string(attempt) + ".txt");
+        pid_t child = testing::StartChild(
+            {testing::KorvaleBinary().string(), "run", "--set", "numEnvelopeRuns=0", "--set",
+             "MCReps=500", dataset},
+            "/dev/null", err);
+        int status = -1;
+        for (int i = 0; i < 20000 && status < 0; ++i) {
+            if (Contains(TempDir::read(err), "Calculations complete!")) {
+                kill(child, SIGINT);
+                ++interrupted;
+                status = testing::WaitForChild(child);
+            } else if (int done = 0; waitpid(child, &done, WNOHANG) == child) {
+                status = WIFEXITED(done) ? WEXITSTATUS(done) : 128 + WTERMSIG(done);
+            } else {
+                usleep(200);
+            }
+        }
+        EXPECT_EQ(status, 0) << TempDir::read(err);
+        EXPECT_TRUE(fs::exists(dir.file("small.Korvale")));
+        fs::remove(dir.file("small.Korvale"));
+    }
+    EXPECT_GT(interrupted, 0) << "no run was still there to be interrupted";
 }
 
 }  // namespace
