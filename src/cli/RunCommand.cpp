@@ -186,7 +186,10 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     InstallInterruptHandler();
     bool completed = false;
     const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
-    if (jobs <= 1) {
+    if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
+        // Said once here, not by each of the datasets started at once.
+        host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
+    } else if (jobs <= 1) {
         try {
             Calculator calc(nullptr, &host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;

@@ -128,7 +128,7 @@ TEST_F(SettingsReliability, SettingsThatWouldMisbehaveEndTheRun) {
         {"sampleShape", "3",
          "Korvale Error: setting sampleShape: 3 is not one of its values: 0 (the sides box "
          "(convex hull)), 1 (a rectangular prism), 2 (a cylinder)",
-         {}},
+         {"--jobs", "2", dir.write("second.Int", kDataset)}},
         {"shaveIncrement", "0.05",
          "Korvale Error: The shave setting shaveIncrement of 0.05% would make more than 1000 "
          "shave steps; it must be at least 0.1%.",
@@ -149,6 +149,7 @@ TEST_F(SettingsReliability, SettingsThatWouldMisbehaveEndTheRun) {
         EXPECT_EQ(Count(run.err, c.message), 1u) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(dir.file("five.Korvale")));
+        EXPECT_FALSE(fs::exists(dir.file("second.Korvale")));
         EXPECT_FALSE(fs::exists(dir.file("five_shave_0.Int")));
         testing::ClearUserStore();
     }
