@@ -192,21 +192,40 @@ TEST_F(WriteFailure, AFullDisk) {
     const std::string disk = dir.file("disk");
     fs::create_directory(disk);
     const std::string listing = dir.file("listing.txt");
+    // $0 the disk, $1 the dataset, $2 the program, $3 the listing, $4 the
+    // folder the dataset is analysed in ("disk": copied onto the full disk),
+    // then the run's own arguments.
     const std::string script =
-        "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; cp \"$1\" \"$0\"/; "
-        "head -c 1048576 /dev/zero > \"$0\"/fill 2>/dev/null; "
-        "\"$2\" run --set numEnvelopeRuns=0 --set MCReps=500 \"$0\"/small.Int; s=$?; "
-        "ls -A \"$0\" > \"$3\"; exit $s";
-    testing::ChildResult run =
-        RunChild({"unshare", "-m", "sh", "-c", script, disk, dataset,
-                  testing::KorvaleBinary().string(), listing},
-                 scratch);
-    if (run.status == 99) GTEST_SKIP() << "cannot mount a tmpfs here: " << run.err;
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Korvale Error: Cannot write the file \"" + disk +
-                                      "/small.Korvale\": No space left on device."))
-        << run.err;
-    EXPECT_EQ(TempDir::read(listing), "fill\nsmall.Int\n");
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; d=$0; p=$1; k=$2; l=$3; w=$4; "
+        "shift 4; if [ \"$w\" = disk ]; then cp \"$p\" \"$d\"/; p=$d/small.Int; fi; "
+        "head -c 1048576 /dev/zero > \"$d\"/fill 2>/dev/null; "
+        "\"$k\" run --set numEnvelopeRuns=0 --set MCReps=500 \"$@\" \"$p\"; s=$?; "
+        "ls -A \"$d\" > \"$l\"; exit $s";
+    struct Case {
+        const char* where;  // "disk" or "beside": the dataset's folder
+        std::vector<std::string> args;
+        std::string failed;      // the file that could not be written
+        std::string listed;      // what the full disk holds afterwards
+    } cases[] = {
+        {"disk", {}, disk + "/small.Korvale", "fill\nsmall.Int\n"},
+        {"beside", {"--set", "verbose=YES", "--log-dir", disk}, disk + "/small.Int_Log.txt",
+         "fill\nsmall.Int_Log.txt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::vector<std::string> argv = {"unshare", "-m", "sh", "-c", script, disk, dataset,
+                                         testing::KorvaleBinary().string(), listing, c.where};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        testing::ChildResult run = RunChild(argv, scratch);
+        if (run.status == 99) GTEST_SKIP() << "cannot mount a tmpfs here: " << run.err;
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "Korvale Error: Cannot write the file \"" + c.failed +
+                                          "\": No space left on device."))
+            << run.err;
+        EXPECT_EQ(TempDir::read(listing), c.listed);
+        EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>());
+        fs::remove(dir.file("small.Korvale"));
+    }
 }
 
 }  // namespace
