@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const std::string path = folder + "/korvale-fuzz-settings-" + std::to_string(getpid()) + "-" +
                              std::to_string(serial++) + ".ini";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
         (void)korvale::CollectOverrides(path, {});
     } catch (const korvale::UsageError&) {

@@ -230,8 +230,10 @@ void IntegrateReader::ReadHeader() {
 
         std::string volumeLine = Next();
         if (LooksLikeCrystalLine(volumeLine))
-            FailLine(f.lastLineNumber(), "the total-volume line is missing: the line after the "
-                                         "count line, " + Quote(volumeLine) + ", is a crystal line");
+            FailLine(f.lastLineNumber(),
+                     "the total-volume line is missing: the line after the "
+                     "count line, " +
+                         Quote(volumeLine) + ", is a crystal line");
         auto volume = ParseDoubleC(NumberPart(volumeLine));
         if (!volume)
             FailLine(f.lastLineNumber(), "the volume line " + Quote(volumeLine) +

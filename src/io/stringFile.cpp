@@ -1,8 +1,5 @@
 #include "io/stringFile.h"
 
-#include "engine/Errors.h"
-#include "io/AtomicWrite.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "engine/Errors.h"
+#include "io/AtomicWrite.h"
 
 namespace korvale {
 

@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <ctime>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cerrno>
+#include <ctime>
 #include <stdexcept>
 
 #include "engine/SettingRanges.h"
@@ -63,7 +62,7 @@ void WaitPastTimeStamp(const QString& file) {
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
     const long long stamp = st.st_mtim.tv_sec * 1000LL + st.st_mtim.tv_nsec / 1000000;
     for (int i = 0; i < 100; ++i) {
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_REALTIME_COARSE, &now);
         if (now.tv_sec * 1000LL + now.tv_nsec / 1000000 > stamp) return;
         usleep(500);

@@ -71,14 +71,16 @@ TEST_F(SettingsReliability, ValuesThatDoNotFitAreRefusedAtEveryWayIn) {
         {"numEnvelopeRuns", "-32769", "-32769 does not fit its 16-bit field"},
         {"quadratNumReps", "1e12", "1e12 does not fit its 16-bit field"},
         {"seed", "5000000000", "5000000000 does not fit its 32-bit field"},
-        {"MCReps", "-3000000000", "-3000000000 does not fit its 32-bit field (-2147483648 to 2147483647)"},
+        {"MCReps", "-3000000000",
+         "-3000000000 does not fit its 32-bit field (-2147483648 to 2147483647)"},
         {"crit1Factor", "1e39", "1e39 does not fit a single-precision number"},
         {"shaveIncrement", "nan", "nan does not fit a single-precision number"},
         {"VFPercent", "inf", "inf does not fit a single-precision number"},
         {"sampleShape", "3", "3 " + kShapes},
         {"shaveXYZ", "-1", "-1 is not one of its values: 0 (x), 1 (y), 2 (z)"},
-        {"direction", "7", "7 is not one of its values: 0 (from the large values), 1 (from "
-                           "outside), 2 (from the small values)"},
+        {"direction", "7",
+         "7 is not one of its values: 0 (from the large values), 1 (from "
+         "outside), 2 (from the small values)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -125,11 +127,13 @@ TEST_F(SettingsReliability, SettingsThatWouldMisbehaveEndTheRun) {
         const char* message;
         std::vector<std::string> more;
     } cases[] = {
-        {"sampleShape", "3",
+        {"sampleShape",
+         "3",
          "Korvale Error: setting sampleShape: 3 is not one of its values: 0 (the sides box "
          "(convex hull)), 1 (a rectangular prism), 2 (a cylinder)",
          {"--jobs", "2", dir.write("second.Int", kDataset)}},
-        {"shaveIncrement", "0.05",
+        {"shaveIncrement",
+         "0.05",
          "Korvale Error: The shave setting shaveIncrement of 0.05% would make more than 1000 "
          "shave steps; it must be at least 0.1%.",
          {"--set", "doShave=YES", "--set", "ShaveSave=YES"}},
@@ -180,7 +184,9 @@ TEST_F(SettingsReliability, ADamagedStoreIsSaidAndRewrittenWhole) {
          damage + "; it was rewritten whole with this setting alone (every other one is at its "
                   "default).",
          true},
-        {{"settings", "restore-defaults"}, 0, damage + "; it was rewritten whole with the defaults.",
+        {{"settings", "restore-defaults"},
+         0,
+         damage + "; it was rewritten whole with the defaults.",
          true},
     };
     for (const Case& c : cases) {
@@ -225,10 +231,10 @@ TEST_F(SettingsReliability, ConcurrentChangesOfTheStoreLoseNothing) {
         SCOPED_TRACE(round);
         std::vector<pid_t> children;
         for (const SettingInfo* info : keys)
-            children.push_back(testing::StartChild(
-                {testing::KorvaleBinary().string(), "settings", "set", info->key,
-                 valueFor(*info, round)},
-                "/dev/null", dir.file(std::string("err-") + info->key)));
+            children.push_back(testing::StartChild({testing::KorvaleBinary().string(), "settings",
+                                                    "set", info->key, valueFor(*info, round)},
+                                                   "/dev/null",
+                                                   dir.file(std::string("err-") + info->key)));
         for (pid_t child : children) EXPECT_EQ(testing::WaitForChild(child), 0);
         SettingsStore store;
         for (const SettingInfo* info : keys)

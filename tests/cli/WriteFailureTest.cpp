@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <functional>
 
@@ -93,8 +92,8 @@ TEST_F(WriteFailure, AReportWhosePathIsAFolder) {
         args.push_back(dataset);
         testing::ChildResult run = RunKorvale(QuickRun(args), scratch);
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_TRUE(Contains(run.err, "Korvale Error: Cannot write the file \"" + blocked +
-                                          "\": Is a directory."))
+        EXPECT_TRUE(Contains(
+            run.err, "Korvale Error: Cannot write the file \"" + blocked + "\": Is a directory."))
             << run.err;
         EXPECT_TRUE(Contains(run.err, "the run ended after an error")) << run.err;
         EXPECT_FALSE(Contains(run.out, "Wrote " + blocked)) << run.out;
@@ -147,7 +146,10 @@ class ReadOnlyFolder : public WriteFailure {
             return run;
         }
         std::vector<std::string> argv = {
-            "unshare", "-m", "sh", "-c",
+            "unshare",
+            "-m",
+            "sh",
+            "-c",
             "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
             folder};
         argv.insert(argv.end(), korvale.begin(), korvale.end());
@@ -164,14 +166,11 @@ TEST_F(ReadOnlyFolder, ReportsAndLogs) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {dir.path().string(),
-         QuickRun({dataset}),
+        {dir.path().string(), QuickRun({dataset}),
          "Korvale Error: Cannot write the file \"" + dir.file("small.Korvale") + "\": " + reason +
              "."},
-        {logs,
-         QuickRun({"--set", "verbose=YES", "--log-dir", logs, dataset}),
-         "cannot write the run logs into the folder \"" + logs + "\" (--log-dir): " + reason +
-             "."},
+        {logs, QuickRun({"--set", "verbose=YES", "--log-dir", logs, dataset}),
+         "cannot write the run logs into the folder \"" + logs + "\" (--log-dir): " + reason + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -204,17 +203,20 @@ TEST_F(WriteFailure, AFullDisk) {
     struct Case {
         const char* where;  // "disk" or "beside": the dataset's folder
         std::vector<std::string> args;
-        std::string failed;      // the file that could not be written
-        std::string listed;      // what the full disk holds afterwards
+        std::string failed;  // the file that could not be written
+        std::string listed;  // what the full disk holds afterwards
     } cases[] = {
         {"disk", {}, disk + "/small.Korvale", "fill\nsmall.Int\n"},
-        {"beside", {"--set", "verbose=YES", "--log-dir", disk}, disk + "/small.Int_Log.txt",
+        {"beside",
+         {"--set", "verbose=YES", "--log-dir", disk},
+         disk + "/small.Int_Log.txt",
          "fill\nsmall.Int_Log.txt\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        std::vector<std::string> argv = {"unshare", "-m", "sh", "-c", script, disk, dataset,
-                                         testing::KorvaleBinary().string(), listing, c.where};
+        std::vector<std::string> argv = {
+            "unshare", "-m",   "sh", "-c", script, disk, dataset, testing::KorvaleBinary().string(),
+            listing,   c.where};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         testing::ChildResult run = RunChild(argv, scratch);
         if (run.status == 99) GTEST_SKIP() << "cannot mount a tmpfs here: " << run.err;
@@ -246,7 +248,8 @@ TEST_F(WriteFailure, ADatasetNameAsLongAsTheFileSystemAllows) {
         bool bounded = true;
     } cases[] = {
         {{"--set", "includeMeanCSD=YES"},
-         {stem.substr(0, 242) + ".Korvale", stem.substr(0, 242) + ".MeanCSD"}, ""},
+         {stem.substr(0, 242) + ".Korvale", stem.substr(0, 242) + ".MeanCSD"},
+         ""},
         {{"--set", "outputHull=YES", "--set", "sampleShape=0"}, {}, stem + "_bbox.txt", false},
         {{"--set", "verbose=YES", "--log-dir", logs}, {}, "logs/" + stem + ".Int_Log.txt"},
         {{"--set", "numEnvelopeRuns=1", "--save-simulations"}, {}, stem + "_Sim_1.Int"},
@@ -289,10 +292,9 @@ TEST_F(WriteFailure, ACtrlCAfterTheResultsAreWrittenLeavesTheRunCompleted) {
     for (int attempt = 0; attempt < 15; ++attempt) {
         SCOPED_TRACE(attempt);
         const std::string err = scratch.file("err-" + std::to_string(attempt) + ".txt");
-        pid_t child = testing::StartChild(
-            {testing::KorvaleBinary().string(), "run", "--set", "numEnvelopeRuns=0", "--set",
-             "MCReps=500", dataset},
-            "/dev/null", err);
+        pid_t child = testing::StartChild({testing::KorvaleBinary().string(), "run", "--set",
+                                           "numEnvelopeRuns=0", "--set", "MCReps=500", dataset},
+                                          "/dev/null", err);
         int status = -1;
         for (int i = 0; i < 20000 && status < 0; ++i) {
             if (Contains(TempDir::read(err), "Calculations complete!")) {

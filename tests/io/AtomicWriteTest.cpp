@@ -84,8 +84,7 @@ TEST(AtomicWrite, TheLineFileReportsAFailedWriteAndNeverWritesHalfAFile) {
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             EXPECT_EQ(std::string(e.what()), "Cannot write the file \"" +
-                                                 dir.file("taken.Korvale") +
-                                                 "\": Is a directory.");
+                                                 dir.file("taken.Korvale") + "\": Is a directory.");
         }
     }
     // A writer left by an exception does not leave its half-done text behind.
