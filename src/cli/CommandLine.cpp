@@ -55,7 +55,9 @@ written YES or NO (true/false and numbers are read too); integers and reals in
 plain decimal, the reals at single precision.
 
 Exit status: 0 done, 1 the store could not be read or written, 2 usage error
-(an unknown key or a value that its setting cannot read).)";
+(an unknown key, a value that its setting cannot read, or one that does not
+fit it: beyond its 16 or 32 bits, a real that is not finite at single
+precision, a choice outside its listed values).)";
 
 // The existing-file check without its note in the help's type column.
 CLI::Validator ExistingFile() { return CLI::Validator(CLI::ExistingFile).description(""); }

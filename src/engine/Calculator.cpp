@@ -7,13 +7,28 @@
 
 #include "crystals/CrystalArray.h"
 #include "engine/Errors.h"
+#include "engine/SettingRanges.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
+#include "io/AtomicWrite.h"
 #include "io/stringFile.h"
 #include "stats/Stats.h"
 
 namespace korvale {
+
+namespace {
+
+// A run log that could not be created or written ends its dataset like any
+// other report that could not be written (the log itself is closed first).
+void ThrowIfLogFailed(std::unique_ptr<stringFile>& logFile) {
+    if (!logFile || logFile->writeError.empty()) return;
+    std::string text = WriteFailureText(logFile->getPath(), logFile->writeError);
+    logFile.reset();
+    throw MessageError(text);
+}
+
+}  // namespace
 
 Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
     : owner(ownerObject), host(hostObject), prefs(settings) {}
@@ -88,6 +103,7 @@ std::string Calculator::LogPathFor(const std::string& datasetPath, const char* s
 void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
     logFile.reset();
     if (prefs->verbose) logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
+    ThrowIfLogFailed(logFile);
 }
 
 void Calculator::CloseLog() { logFile.reset(); }
@@ -100,6 +116,11 @@ void Calculator::ReseedGenerators() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
+    // A choice no stage knows would fail deep inside the first dataset.
+    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+        postError(problem.c_str(), "Korvale Error", nullptr, -1, -1);
+        return false;
+    }
     bool result = true;
     for (const std::string& path : paths) {
         if (!result) break;
@@ -115,11 +136,12 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
-    OpenLog(path, logSuffix);
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
+        OpenLog(path, logSuffix);
         body();
+        ThrowIfLogFailed(logFile);
     } catch (int) {
         CloseLog();
         return false;

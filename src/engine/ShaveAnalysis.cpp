@@ -14,6 +14,9 @@ namespace korvale {
 
 namespace {
 
+// The most steps a shave analysis may make.
+constexpr int kMaxShaveSteps = 1000;
+
 constexpr const char* kNeedBoundsText =
     "To do shave analysis, you must begin with a file that has explicitly stated bounds for the "
     "data.";
@@ -32,6 +35,14 @@ void CheckShaveSettings(const PrefStruct& prefs) {
     if (!prefs.keepAspectRatios && (prefs.shaveXYZ < 0 || prefs.shaveXYZ > 2))
         throw MessageError(FormatC(
             "The shave setting shaveXYZ must be 0 (x), 1 (y) or 2 (z); it is %d.", prefs.shaveXYZ));
+    // Steps go on while they leave something of the trimmed dimension (the
+    // test of shaveData); a tiny increment would make thousands of them, each
+    // with its own reports.
+    if (prefs.shaveIncrement > 0 && kMaxShaveSteps * prefs.shaveIncrement / 100 < 1)
+        throw MessageError(FormatC(
+            "The shave setting shaveIncrement of %g%% would make more than %d shave steps; it "
+            "must be at least %g%%.",
+            prefs.shaveIncrement, kMaxShaveSteps, 100.0 / kMaxShaveSteps));
 }
 
 // Prism bounds of step k: lo/hi the source's stated corners, f the fraction
@@ -144,6 +155,7 @@ void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
     copy.writeIntegrateFile(out,
                             ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
                             xls.description);
+    out.writeOrThrow();
 }
 
 bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {

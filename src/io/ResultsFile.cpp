@@ -193,6 +193,7 @@ void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes
     out.putOneLine("============ End Single-scale Statistics ============");
     if (prefs->doLMcfPcf) WriteCorrelationFunctions(out, *stats, *prefs);
     if (prefs->outputCrystals) WriteCrystals(out, xls);
+    out.writeOrThrow();
 }
 
 void Calculator::WritePrefsSettings(stringFile* out) {

@@ -267,6 +267,7 @@ void Calculator::SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber,
             out.putOneLine(Fixed(static_cast<double>(i) * binWidth) + "\t" + Fixed(v));
         }
     }
+    out.writeOrThrow();
 }
 
 void Calculator::DoMeanCumCSD(Stats* stats, BoundingBox* region, short shaveNumber) {

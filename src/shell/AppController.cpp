@@ -101,6 +101,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
         if (key == "sampleShape" || key == "inflateBBox" || key == "keepAspectRatios")
             connect(editor, &SettingEditor::changed, this, &AppController::adjustShaveUISettings);
     }
+    if (const std::string damage = store_->damage(); !damage.empty())
+        mainWindow_->showProblem(QString::fromStdString(damage + "; the defaults are used."));
 }
 
 AppController::~AppController() {
@@ -248,7 +250,10 @@ void AppController::runAnalysis() {
 }
 
 void AppController::restoreDefaults() {
+    const std::string damage = store_->damage();
     store_->restoreDefaults();
+    if (!damage.empty())
+        mainWindow_->showProblem(QString::fromStdString(damage + "; it was rewritten whole."));
     for (const auto& entry : mainWindow_->panels.editors) entry.second->refresh();
     adjustShaveUISettings();
 }

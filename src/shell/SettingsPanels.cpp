@@ -116,6 +116,7 @@ void SettingEditor::commit(const QString& text) {
     } catch (const std::invalid_argument&) {
         // An unreadable stored value is simply replaced.
     }
+    const std::string damage = store_.damage();
     try {
         store_.setText(info_.key, text.toStdString());
     } catch (const std::invalid_argument& e) {
@@ -123,6 +124,7 @@ void SettingEditor::commit(const QString& text) {
         refresh();
         return;
     }
+    if (!damage.empty()) emit problem(Q(damage + "; it was rewritten whole."));
     refresh();
     emit changed(QString::fromUtf8(info_.key));
 }

@@ -76,7 +76,7 @@ void WriteSimulationFile(Calculator& calc, const BoundingBox& sim, const Stats& 
     }
     stringFile out(true, path);
     stated.writeIntegrateFile(out, first, "Envelope Simulation Integrate File");
-    if (!out.writeToFile()) throw MessageError("Couldn't write the envelope simulation file " + path);
+    out.writeOrThrow();
 }
 
 }  // namespace

@@ -112,10 +112,14 @@ TEST_F(RunCommand, TheRunLogGoesToTheLogFolder) {
     EXPECT_TRUE(Contains(run.out, "Wrote " + log + "\n")) << run.out;
 }
 
-TEST_F(RunCommand, AMissingLogFolderIsSaidOnce) {
+TEST_F(RunCommand, AMissingDesktopFolderIsSaidOnce) {
+    // The default log folder may be missing (a named one may not: see the
+    // write-failure tests).
     std::string absent = dir.file("no-such-folder");
     std::string second = dir.write("other.Int", Dataset(60));
-    Invocation run = Invoke(Quick({"--set", "verbose=YES", "--log-dir", absent, dataset, second}));
+    setenv("XDG_DESKTOP_DIR", absent.c_str(), 1);
+    Invocation run = Invoke(Quick({"--set", "verbose=YES", dataset, second}));
+    unsetenv("XDG_DESKTOP_DIR");
     EXPECT_EQ(run.status, 0) << run.err;
     std::size_t first = run.err.find("does not exist");
     ASSERT_NE(first, std::string::npos) << run.err;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <set>
 
@@ -108,7 +109,15 @@ TEST_F(SettingsWindowTest, ShaveRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shape) + " " + c.inflate + " " + c.keepAspect);
-        set("sampleShape", c.shape);
+        if (std::string(c.shape) == "3") {
+            // Refused at every way in, so only a hand-edited store holds it.
+            QSettings raw(QString::fromStdString(dir.file("Korvale.conf")), QSettings::IniFormat);
+            raw.setValue("sampleShape", 3);
+            raw.sync();
+            controller->store().sync();
+        } else {
+            set("sampleShape", c.shape);
+        }
         set("inflateBBox", c.inflate);
         set("keepAspectRatios", c.keepAspect);
         set("doShave", "YES");

@@ -94,7 +94,6 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
         {"doQuadrat", "0", "doQuadrat=false", "NO"},
         {"numEnvelopeRuns", "7", "numEnvelopeRuns=7", "7"},
         {"overlap", "3.7", "overlap=3", "3"},
-        {"quadratNumPlacings", "40000", "quadratNumPlacings=40000", "-25536"},
         {"crit1Factor", "0.8500000238418579", "crit1Factor=0.85", "0.85"},
         {"maxAspectRatio", "1e3", "maxAspectRatio=1000", "1000"},
     };
