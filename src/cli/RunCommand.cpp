@@ -69,6 +69,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             try {
                 Calculator calc(nullptr, &jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
+                calc.distanceFunctions = request.distanceFunctions;
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
             } catch (...) {
@@ -154,6 +155,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         try {
             Calculator calc(nullptr, &host, &prefs);
             calc.straightforward = request.referenceAlgorithms;
+            calc.distanceFunctions = request.distanceFunctions;
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
         } catch (...) {
