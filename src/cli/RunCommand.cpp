@@ -99,6 +99,7 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
         std::string problem;
         if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
+            if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
             CheckOverride(key, text, " in " + settingsFile);
             overrides[key] = text;
