@@ -1,6 +1,7 @@
 #include "shell/CalculatorRun.h"
 
 #include "engine/Calculator.h"
+#include "store/SettingsStore.h"
 
 namespace korvale {
 
@@ -8,7 +9,11 @@ namespace {
 
 class CalculatorRun : public EngineRun {
   public:
-    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {}
+    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {
+        // The statistics panel's check box (QSettings shows this thread the
+        // main thread's latest value of the user's store).
+        calc_.distanceFunctions = SettingsStore().distanceFunctions();
+    }
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);
     }
