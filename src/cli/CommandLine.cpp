@@ -34,8 +34,9 @@ Reports land beside each dataset: NAME.Korvale (the results) and, when their
 settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,
 .NNCSD, .RegCSD and the hull export NAME_bbox.txt; with --distance-functions also
 NAME.GFJ (G, F and J with envelopes; the desktop program's check box for it does
-not apply to `korvale run`). The files written are listed at the end. With verbose=YES each dataset also gets a run log, DATASET_Log.txt,
-in the --log-dir folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
+not apply to `korvale run`). The files written are listed at the end. With
+verbose=YES each dataset also gets a run log, DATASET_Log.txt, in the --log-dir
+folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
 With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
