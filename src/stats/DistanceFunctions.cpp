@@ -360,77 +360,119 @@ std::vector<Line> LinesAlongZ(const std::vector<Point3DFloat>& points) {
     return lines;
 }
 
-// A crystal near a line: its squared distance across the line (dx² + dy²,
-// the first two terms of every squared distance to the line's points) and
-// its z.
-struct NearLine {
-    double across;
-    double z;
-};
+// Neighbouring lines, two by two across x and y, that share one gathering
+// of candidate crystals (any grouping gives the same distances).
+std::vector<std::vector<Line>> LineBlocks(const std::vector<Point3DFloat>& points,
+                                          const std::vector<Line>& lines) {
+    std::vector<double> xs, ys;
+    for (const Line& l : lines) {
+        xs.push_back(points[l.first].x);
+        ys.push_back(points[l.first].y);
+    }
+    auto ranks = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    };
+    const std::vector<double> xr = ranks(xs), yr = ranks(ys);
+    auto rank = [](const std::vector<double>& r, double v) {
+        return static_cast<std::size_t>(std::lower_bound(r.begin(), r.end(), v) - r.begin());
+    };
+    std::vector<std::pair<std::pair<std::size_t, std::size_t>, std::size_t>> keyed;
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        keyed.push_back({{rank(xr, xs[l]) / 2, rank(yr, ys[l]) / 2}, l});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<Line>> blocks;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first) blocks.emplace_back();
+        blocks.back().push_back(lines[keyed[k].second]);
+    }
+    return blocks;
+}
 
-// The nearest distances of one line's points. The crystals within `reach`
-// of the line (across, and along z beyond its ends) are gathered once with
-// cube queries along it and sorted by z; each point then scans them outward
-// from its own z until the squared z gap alone reaches the best so far.
+// The nearest distances of a block of lines' points. The crystals within
+// about `reach` of any of its lines (across, and along z beyond their ends)
+// are gathered once with cube queries along the block and sorted by z; each
+// point then takes the minimum over those within about reach of it along z.
 // That minimum is exact when it lies below reach² (every crystal left out is
 // at least that far); otherwise the point asks the grid itself.
-void LineNearest(const CellGrid& grid, const std::vector<Point3DFloat>& points,
-                 const std::vector<double>& border, const Line& line, double reach,
-                 std::vector<NearLine>& near, std::vector<double>& out) {
-    const double px = points[line.first].x, py = points[line.first].y;
+void BlockNearest(const CellGrid& grid, const std::vector<Point3DFloat>& points,
+                  const std::vector<double>& border, const std::vector<Line>& block, double reach,
+                  std::vector<Point3DFloat>& near, std::vector<double>& across,
+                  std::vector<double>& out) {
     // The window reaches a little farther than the threshold, so that
     // rounding in its bounds can never leave out a crystal that matters.
     const double window = reach * 1.001;
-    const double zLow = points[line.first].z - window;
-    const double zHigh = points[line.last - 1].z + window;
+    double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
+    double zLow = INFINITY, zHigh = -INFINITY;
+    for (const Line& l : block) {
+        xLow = std::fmin(xLow, points[l.first].x);
+        xHigh = std::fmax(xHigh, points[l.first].x);
+        yLow = std::fmin(yLow, points[l.first].y);
+        yHigh = std::fmax(yHigh, points[l.first].y);
+        zLow = std::fmin(zLow, points[l.first].z);
+        zHigh = std::fmax(zHigh, points[l.last - 1].z);
+    }
+    xLow -= window;
+    xHigh += window;
+    yLow -= window;
+    yHigh += window;
+    zLow -= window;
+    zHigh += window;
+    const double half = std::fmax(xHigh - xLow, yHigh - yLow) / 2;
+    const double cx = (xLow + xHigh) / 2, cy = (yLow + yHigh) / 2;
     near.clear();
-    const auto chunks = static_cast<std::size_t>(std::ceil((zHigh - zLow) / (2 * window)));
-    for (std::size_t m = 0; m < std::max<std::size_t>(chunks, 1); ++m) {
-        const std::size_t chunkStart = near.size();
+    const auto chunks = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil((zHigh - zLow) / (2 * half))));
+    for (std::size_t m = 0; m < chunks; ++m) {
         // Chunk m takes the crystals with from <= z < to (the last one up
         // to zHigh itself), so none is gathered twice.
-        const double from = zLow + 2 * window * static_cast<double>(m);
+        const std::size_t chunkStart = near.size();
+        const double from = zLow + 2 * half * static_cast<double>(m);
         const bool lastChunk = m + 1 >= chunks;
-        const double to = lastChunk ? zHigh : zLow + 2 * window * static_cast<double>(m + 1);
-        const Point3DFloat centre(px, py, (from + to) / 2);
-        grid.VisitCube(centre, grid.Slack(std::max(window, (to - from) / 2)),
+        const double to = lastChunk ? zHigh : zLow + 2 * half * static_cast<double>(m + 1);
+        grid.VisitCube(Point3DFloat(cx, cy, (from + to) / 2),
+                       grid.Slack(std::fmax(half, (to - from) / 2)),
                        [&](std::int32_t, const Point3DFloat& c) {
-                           const double dx = c.x - px;
-                           const double dy = c.y - py;
-                           if (std::fabs(dx) > window || std::fabs(dy) > window) return;
+                           if (c.x < xLow || c.x > xHigh || c.y < yLow || c.y > yHigh) return;
                            if (c.z < from || (lastChunk ? c.z > to : c.z >= to)) return;
-                           near.push_back({dx * dx + dy * dy, c.z});
+                           near.push_back(c);
                        });
         // The chunks follow each other along z: sorting each sorts them all.
         std::sort(near.begin() + static_cast<std::ptrdiff_t>(chunkStart), near.end(),
-                  [](const NearLine& a, const NearLine& b) { return a.z < b.z; });
+                  [](const Point3DFloat& a, const Point3DFloat& b) { return a.z < b.z; });
     }
 
     const double threshold = reach * reach;
-    std::size_t start = 0;  // the first gathered crystal with z >= the point's
-    for (std::size_t i = line.first; i < line.last; ++i) {
-        const Point3DFloat& p = points[i];
-        while (start < near.size() && near[start].z < p.z) ++start;
-        double best = INFINITY;
-        for (std::size_t k = start; k < near.size(); ++k) {
-            const double dz = near[k].z - p.z;
-            const double dzsq = dz * dz;
-            if (dzsq >= best) break;
-            const double dsq = near[k].across + dzsq;
-            if (dsq < best) best = dsq;
+    across.resize(near.size());
+    for (const Line& line : block) {
+        const double px = points[line.first].x, py = points[line.first].y;
+        // dx² + dy², the first two terms of every squared distance to the
+        // line's points, summed as the scans sum them.
+        for (std::size_t k = 0; k < near.size(); ++k) {
+            const double dx = near[k].x - px;
+            const double dy = near[k].y - py;
+            across[k] = dx * dx + dy * dy;
         }
-        for (std::size_t k = start; k-- > 0;) {
-            const double dz = near[k].z - p.z;
-            const double dzsq = dz * dz;
-            if (dzsq >= best) break;
-            const double dsq = near[k].across + dzsq;
-            if (dsq < best) best = dsq;
-        }
-        if (best < threshold) {
-            const double d = std::sqrt(best);
-            out[i] = d <= border[i] ? d : INFINITY;
-        } else {
-            out[i] = NearestWithin(grid, p, -1, border[i]);
+        std::size_t low = 0, high = 0;
+        for (std::size_t i = line.first; i < line.last; ++i) {
+            const Point3DFloat& p = points[i];
+            while (low < near.size() && near[low].z < p.z - window) ++low;
+            if (high < low) high = low;
+            while (high < near.size() && near[high].z <= p.z + window) ++high;
+            double best = INFINITY;
+            for (std::size_t k = low; k < high; ++k) {
+                const double dz = near[k].z - p.z;
+                const double dsq = across[k] + dz * dz;
+                best = dsq < best ? dsq : best;
+            }
+            if (best < threshold) {
+                const double d = std::sqrt(best);
+                out[i] = d <= border[i] ? d : INFINITY;
+            } else {
+                out[i] = NearestWithin(grid, p, -1, border[i]);
+            }
         }
     }
 }
@@ -440,17 +482,19 @@ std::vector<double> CentreDistancesIndexed(const CentreIndex& index,
                                            const std::vector<double>& border, WorkerPool* pool) {
     std::vector<double> out(points.size(), INFINITY);
     // Test points come in lines along z (the grid's order); the points of a
-    // line share their candidate crystals. About one spacing across keeps
-    // the lines' candidates few while few points need a search of their own.
-    const std::vector<Line> lines = LinesAlongZ(points);
+    // block of lines share their candidate crystals. About one spacing
+    // across keeps the candidates few while few points need a search of
+    // their own.
+    const std::vector<std::vector<Line>> blocks = LineBlocks(points, LinesAlongZ(points));
     ParallelFor(
-        pool, lines.size(),
+        pool, blocks.size(),
         [&](std::size_t, std::size_t first, std::size_t last) {
-            std::vector<NearLine> near;
-            for (std::size_t l = first; l < last; ++l)
-                LineNearest(index.grid, points, border, lines[l], index.spacing, near, out);
+            std::vector<Point3DFloat> near;
+            std::vector<double> across;
+            for (std::size_t b = first; b < last; ++b)
+                BlockNearest(index.grid, points, border, blocks[b], index.spacing, near, across, out);
         },
-        16);
+        4);
     return out;
 }
 
