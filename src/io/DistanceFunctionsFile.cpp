@@ -39,19 +39,22 @@ std::vector<std::string> DistanceFunctionsLines(const DistanceFunctionResults& r
     if (info.shaveNumber >= 0) lines.push_back(FormatC("# Shave iteration:\t%d", info.shaveNumber));
     lines.push_back("# Intensity:\t" + FormatE7(results.intensity));
     lines.push_back(FormatC("# Crystals used:\t%zu", results.crystalsUsed));
-    lines.push_back(FormatC("# F test points:\t%zu of a %d x %d x %d grid over the region's bounding box",
-                            results.grid.points.size(), results.grid.cells[0],
-                            results.grid.cells[1], results.grid.cells[2]));
+    lines.push_back(
+        FormatC("# F test points:\t%zu of a %d x %d x %d grid over the region's bounding box",
+                results.grid.points.size(), results.grid.cells[0], results.grid.cells[1],
+                results.grid.cells[2]));
     lines.push_back(
         "# Estimators:\tG_rs, F_rs border (reduced sample); G_han Hanisch; F_cs Chiu-Stoyan; "
         "J_rs = (1 - G_rs) / (1 - F_rs); G_pois = F_pois = 1 - exp(-4/3 pi intensity r^3)");
     lines.push_back(FormatC("# Simulations:\t%zu", results.simulations.size()));
-    lines.push_back(info.useSigmas
-                        ? std::string("# Envelopes:\tmean and standard deviation over the simulations")
-                        : FormatC("# Envelopes:\t%d %% confidence limits over the simulations",
-                                  info.confidence));
+    lines.push_back(
+        info.useSigmas
+            ? std::string("# Envelopes:\tmean and standard deviation over the simulations")
+            : FormatC("# Envelopes:\t%d %% confidence limits over the simulations",
+                      info.confidence));
     if (results.r.empty())
-        lines.push_back("# No distances: the mean nearest-neighbour separation is not a positive number");
+        lines.push_back(
+            "# No distances: the mean nearest-neighbour separation is not a positive number");
 
     const char* const lo = info.useSigmas ? "_mean" : "_lo";
     const char* const hi = info.useSigmas ? "_sd" : "_hi";
@@ -83,7 +86,8 @@ void WriteDistanceFunctionsFile(const std::string& path, const DistanceFunctionR
                                 const DistanceFunctionsFileInfo& info) {
     stringFile out(true, path);
     out.lines = DistanceFunctionsLines(results, info);
-    if (!out.writeToFile()) throw MessageError("Couldn't write the distance functions file " + path);
+    if (!out.writeToFile())
+        throw MessageError("Couldn't write the distance functions file " + path);
 }
 
 }  // namespace korvale

@@ -239,8 +239,8 @@ TestGrid MakeTestGrid(const BoundingBox& region, const HoleSet* holes, std::size
     const double edge = std::cbrt(boxVolume / static_cast<double>(targetCells));
     double step[3];
     for (int a = 0; a < 3; ++a) {
-        const double cells = std::clamp(std::round(extent[a] / edge), 1.0,
-                                        static_cast<double>(targetCells));
+        const double cells =
+            std::clamp(std::round(extent[a] / edge), 1.0, static_cast<double>(targetCells));
         grid.cells[a] = static_cast<int>(cells);
         step[a] = extent[a] / cells;
     }
@@ -318,7 +318,8 @@ std::vector<double> NearestNeighbourDistances(const std::vector<Crystal>& xls,
     const std::size_t n = xls.size();
     std::vector<double> out(n, INFINITY);
     if (search.straightforward) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = NearestByScan(xls, xls[i].center, i, border[i]);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = NearestByScan(xls, xls[i].center, i, border[i]);
         return out;
     }
     CentreIndex index(xls);
@@ -337,7 +338,8 @@ std::vector<double> NeighbourDistancesIndexed(const CentreIndex& index,
         pool, xls.size(),
         [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i)
-                out[i] = NearestWithin(grid, xls[i].center, static_cast<std::int32_t>(i), border[i]);
+                out[i] =
+                    NearestWithin(grid, xls[i].center, static_cast<std::int32_t>(i), border[i]);
         },
         256);
     return out;
@@ -423,8 +425,8 @@ void BlockNearest(const CellGrid& grid, const std::vector<Point3DFloat>& points,
     const double half = std::fmax(xHigh - xLow, yHigh - yLow) / 2;
     const double cx = (xLow + xHigh) / 2, cy = (yLow + yHigh) / 2;
     near.clear();
-    const auto chunks = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::ceil((zHigh - zLow) / (2 * half))));
+    const auto chunks =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil((zHigh - zLow) / (2 * half))));
     for (std::size_t m = 0; m < chunks; ++m) {
         // Chunk m takes the crystals with from <= z < to (the last one up
         // to zHigh itself), so none is gathered twice.
@@ -492,7 +494,8 @@ std::vector<double> CentreDistancesIndexed(const CentreIndex& index,
             std::vector<Point3DFloat> near;
             std::vector<double> across;
             for (std::size_t b = first; b < last; ++b)
-                BlockNearest(index.grid, points, border, blocks[b], index.spacing, near, across, out);
+                BlockNearest(index.grid, points, border, blocks[b], index.spacing, near, across,
+                             out);
         },
         4);
     return out;
@@ -516,7 +519,8 @@ std::vector<double> NearestCentreDistances(const std::vector<Point3DFloat>& poin
 
 DistanceCurves EstimateDistanceFunctions(const std::vector<Crystal>& xls, const BoundingBox& region,
                                          const HoleSet* holes, const TestGrid& grid,
-                                         const std::vector<double>& r, const NearestSearch& search) {
+                                         const std::vector<double>& r,
+                                         const NearestSearch& search) {
     std::vector<double> border(xls.size());
     ParallelFor(
         search.pool, xls.size(),

@@ -36,8 +36,8 @@ inline constexpr std::size_t kTestGridCells = std::size_t{1} << 18;
 // The five estimates, in the order of the file's columns.
 enum DistanceEstimate : int { kGrs, kGhan, kFrs, kFcs, kJrs };
 inline constexpr int kNumDistanceEstimates = 5;
-inline constexpr const char* kDistanceEstimateNames[kNumDistanceEstimates] = {"G_rs", "G_han",
-                                                                              "F_rs", "F_cs", "J_rs"};
+inline constexpr const char* kDistanceEstimateNames[kNumDistanceEstimates] = {
+    "G_rs", "G_han", "F_rs", "F_cs", "J_rs"};
 
 // The five estimates at each distance; not-a-number where an estimator has
 // nothing to divide by.

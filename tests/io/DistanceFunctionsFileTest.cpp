@@ -45,10 +45,12 @@ TEST(DistanceFunctionsFile, WritesTheRunTheColumnsAndOneRowPerDistance) {
               "r\tG_rs\tG_han\tF_rs\tF_cs\tJ_rs\tG_pois\tF_pois\tG_rs_lo\tG_rs_hi\tG_han_lo\t"
               "G_han_hi\tF_rs_lo\tF_rs_hi\tF_cs_lo\tF_cs_hi\tJ_rs_lo\tJ_rs_hi");
     const std::string poisson = "6.4908019E-01";  // 1 - exp(-4/3 pi 2 0.5^3) = 1 - exp(-pi/3)
-    EXPECT_EQ(lines[10], "5.0000000E-01\t2.5000000E-01\t5.0000000E-01\t7.5000000E-01\tNA\t"
-                         "3.0000000E+00\t" + poisson + "\t" + poisson +
-                         "\t1.0000000E-01\t3.0000000E-01\t1.0000000E-01\t3.0000000E-01"
-                         "\t1.0000000E-01\t3.0000000E-01\t1.0000000E-01\t3.0000000E-01\tNA\tNA");
+    EXPECT_EQ(lines[10],
+              "5.0000000E-01\t2.5000000E-01\t5.0000000E-01\t7.5000000E-01\tNA\t"
+              "3.0000000E+00\t" +
+                  poisson + "\t" + poisson +
+                  "\t1.0000000E-01\t3.0000000E-01\t1.0000000E-01\t3.0000000E-01"
+                  "\t1.0000000E-01\t3.0000000E-01\t1.0000000E-01\t3.0000000E-01\tNA\tNA");
 
     info.useSigmas = true;
     info.shaveNumber = 3;

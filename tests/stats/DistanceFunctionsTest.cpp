@@ -65,7 +65,8 @@ std::unique_ptr<BoundingBox> FacetBox(Calculator& calc, Point3DFloat lo, Point3D
     const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     for (const auto& f : faces)
-        for (const auto& t : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
+        for (const auto& t :
+             {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
             Side s(corner(t[0]), corner(t[1]), corner(t[2]));
             region->AlignSide(s);
             region->PushSide(s);
@@ -99,14 +100,16 @@ struct Holes {
                            "\nTotal volume:\t1\n";
         int n = 0;
         for (const auto& s : spheres)
-            text += std::to_string(++n) + "\t" + std::to_string(s[0]) + "\t" + std::to_string(s[1]) +
-                    "\t" + std::to_string(s[2]) + "\t" + std::to_string(s[3]) + "\t0\t0\n";
+            text += std::to_string(++n) + "\t" + std::to_string(s[0]) + "\t" +
+                    std::to_string(s[1]) + "\t" + std::to_string(s[2]) + "\t" +
+                    std::to_string(s[3]) + "\t0\t0\n";
         file = std::make_unique<stringFile>(false, dir.write("holes.Int", text));
         set = std::make_unique<HoleSet>(&calc, 100, *file);
     }
 };
 
-void ExpectCurve(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+void ExpectCurve(const std::vector<double>& got, const std::vector<double>& want,
+                 const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (std::size_t j = 0; j < want.size(); ++j) {
         if (std::isnan(want[j]))
@@ -199,7 +202,8 @@ TEST(DistanceFunctions, IndexedDistancesEqualTheScans) {
     const TestGrid grid = MakeTestGrid(*box, holes.set.get(), 20000, nullptr);
     const std::vector<Crystal>& xls = box->crystals->xls;
     std::vector<double> border;
-    for (const Crystal& xl : xls) border.push_back(BorderDistance(*box, holes.set.get(), xl.center));
+    for (const Crystal& xl : xls)
+        border.push_back(BorderDistance(*box, holes.set.get(), xl.center));
 
     const auto scanG = NearestNeighbourDistances(xls, border, {nullptr, true});
     const auto scanF = NearestCentreDistances(grid.points, grid.border, xls, {nullptr, true});
@@ -210,7 +214,8 @@ TEST(DistanceFunctions, IndexedDistancesEqualTheScans) {
         const TestGrid again = MakeTestGrid(*box, holes.set.get(), 20000, threads);
         ASSERT_EQ(again.points.size(), grid.points.size());
         for (std::size_t i = 0; i < grid.points.size(); ++i)
-            ASSERT_TRUE(again.points[i].x == grid.points[i].x && again.points[i].y == grid.points[i].y &&
+            ASSERT_TRUE(again.points[i].x == grid.points[i].x &&
+                        again.points[i].y == grid.points[i].y &&
                         again.points[i].z == grid.points[i].z)
                 << i;
         EXPECT_EQ(again.border, grid.border);
@@ -228,7 +233,8 @@ TEST(DistanceFunctions, PoissonPatternsInEveryRegion) {
         const char* name;
         int region;  // 0 prism, 1 cylinder, 2 facet set, 3 prism with holes
     };
-    for (const Case& c : {Case{"prism", 0}, Case{"cylinder", 1}, Case{"hull", 2}, Case{"holes", 3}}) {
+    for (const Case& c :
+         {Case{"prism", 0}, Case{"cylinder", 1}, Case{"hull", 2}, Case{"holes", 3}}) {
         Engine e;
         std::unique_ptr<BoundingBox> region;
         if (c.region == 1)
@@ -238,8 +244,9 @@ TEST(DistanceFunctions, PoissonPatternsInEveryRegion) {
         else
             region = Box(e.calc, {0, 0, 0}, {5, 5, 5});
         std::unique_ptr<Holes> holes;
-        if (c.region == 3) holes = std::make_unique<Holes>(e.calc, std::vector<std::array<double, 4>>{
-                                                                      {1.5, 1.5, 2.5, 1}, {3.6, 3.4, 3, 0.8}});
+        if (c.region == 3)
+            holes = std::make_unique<Holes>(
+                e.calc, std::vector<std::array<double, 4>>{{1.5, 1.5, 2.5, 1}, {3.6, 3.4, 3, 0.8}});
         const HoleSet* holeSet = holes ? holes->set.get() : nullptr;
 
         // Uniform points of the region at intensity 30.
@@ -256,8 +263,8 @@ TEST(DistanceFunctions, PoissonPatternsInEveryRegion) {
         }
         ASSERT_GT(region->crystals->size(), 1500u) << c.name;
         const double meanSeparation = 0.554 / std::cbrt(lambda);
-        const auto results =
-            MeasureDistanceFunctions(*region, holeSet, meanSeparation, lambda, {nullptr, false}, 1 << 15);
+        const auto results = MeasureDistanceFunctions(*region, holeSet, meanSeparation, lambda,
+                                                      {nullptr, false}, 1 << 15);
         const std::vector<double>& r = results->r;
         ASSERT_EQ(r.size(), 65u);
         EXPECT_DOUBLE_EQ(r.back(), 3 * meanSeparation);
@@ -280,7 +287,8 @@ TEST(DistanceFunctions, DistancesRunToThreeMeanSeparations) {
     EXPECT_EQ(r[0], 0);
     EXPECT_DOUBLE_EQ(r[64], 1.92);
     EXPECT_DOUBLE_EQ(r[1], 0.03);
-    for (const double bad : {0.0, -1.0, kNaN, kInf}) EXPECT_TRUE(DistanceFunctionDistances(bad).empty());
+    for (const double bad : {0.0, -1.0, kNaN, kInf})
+        EXPECT_TRUE(DistanceFunctionDistances(bad).empty());
 }
 
 TEST(DistanceFunctions, JIsMissingWhereEitherEstimateIs) {
