@@ -136,32 +136,58 @@ std::vector<double> DistanceFunctionDistances(double meanSeparation) {
 
 // ---- Estimators ---------------------------------------------------------
 
+namespace {
+
+// Points are counted in fixed chunks of this many, each chunk into bins of
+// its own, and the chunks' bins are added in chunk order: the sums are the
+// same whatever threads run the chunks.
+constexpr std::size_t kChunk = 8192;
+
+template <class Bin, class AddPoint>
+std::vector<Bin> ChunkedBins(std::size_t points, std::size_t bins, WorkerPool* pool,
+                             AddPoint addPoint) {
+    const std::size_t chunks = (points + kChunk - 1) / kChunk;
+    std::vector<std::vector<Bin>> parts(chunks, std::vector<Bin>(bins, Bin{}));
+    ParallelFor(pool, chunks, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t c = first; c < last; ++c)
+            for (std::size_t i = c * kChunk; i < std::min(points, (c + 1) * kChunk); ++i)
+                addPoint(parts[c], i);
+    });
+    std::vector<Bin> total(bins, Bin{});
+    for (const std::vector<Bin>& part : parts)
+        for (std::size_t j = 0; j < bins; ++j) total[j] += part[j];
+    return total;
+}
+
+}  // namespace
+
 std::vector<double> ReducedSampleEstimate(const std::vector<double>& nearest,
                                           const std::vector<double>& border,
-                                          const std::vector<double>& r) {
+                                          const std::vector<double>& r, WorkerPool* pool) {
     const std::size_t n = r.size();
     // Differences of the counts along the distances: a point counts in the
-    // denominator for r_j <= b, in the numerator for d <= r_j <= b.
-    std::vector<long long> num(n + 1, 0), den(n + 1, 0);
+    // denominator for r_j <= b, in the numerator for d <= r_j <= b (the
+    // numerator's bins first, then the denominator's).
     const DistanceIndex index(r);
-    for (std::size_t i = 0; i < nearest.size(); ++i) {
-        const double b = border[i];
-        const std::size_t upto = index.CountUpTo(b);
-        if (upto == 0) continue;
-        ++den[0];
-        --den[upto];
-        if (!Observed(nearest[i], b)) continue;
-        const std::size_t from = index.FirstFrom(nearest[i]);
-        if (from < upto) {
-            ++num[from];
-            --num[upto];
-        }
-    }
+    const std::vector<long long> steps =
+        ChunkedBins<long long>(nearest.size(), 2 * (n + 1), pool, [&](auto& bins, std::size_t i) {
+            const double b = border[i];
+            const std::size_t upto = index.CountUpTo(b);
+            if (upto == 0) return;
+            ++bins[n + 1];
+            --bins[n + 1 + upto];
+            if (!Observed(nearest[i], b)) return;
+            const std::size_t from = index.FirstFrom(nearest[i]);
+            if (from < upto) {
+                ++bins[from];
+                --bins[upto];
+            }
+        });
     std::vector<double> out(n);
     long long numerator = 0, denominator = 0;
     for (std::size_t j = 0; j < n; ++j) {
-        numerator += num[j];
-        denominator += den[j];
+        numerator += steps[j];
+        denominator += steps[n + 1 + j];
         out[j] = denominator > 0 ? static_cast<double>(numerator) / static_cast<double>(denominator)
                                  : kNaN;
     }
@@ -172,26 +198,16 @@ std::vector<double> HanischEstimate(const std::vector<double>& nearest,
                                     const std::vector<double>& border, const ErodedVolume& volume,
                                     const std::vector<double>& r, WorkerPool* pool) {
     const std::size_t n = r.size();
-    // The weights of the points (0 for those left out), computed at the same
-    // time in slices; the sums below run in index order whatever the slices.
-    std::vector<double> weight(nearest.size(), 0.0);
-    ParallelFor(
-        pool, nearest.size(),
-        [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                if (!Observed(nearest[i], border[i])) continue;
-                const double v = volume(nearest[i]);
-                if (v > 0 && std::isfinite(v)) weight[i] = 1 / v;
-            }
-        },
-        4096);
     // The weights binned by the first distance they count at, the last bin
     // holding those beyond every distance; both sums run over the bins in
     // order, so at the last distance with nothing beyond it the ratio is 1.
-    std::vector<double> bins(n + 1, 0.0);
     const DistanceIndex index(r);
-    for (std::size_t i = 0; i < nearest.size(); ++i)
-        if (weight[i] > 0) bins[index.FirstFrom(nearest[i])] += weight[i];
+    const std::vector<double> bins =
+        ChunkedBins<double>(nearest.size(), n + 1, pool, [&](auto& part, std::size_t i) {
+            if (!Observed(nearest[i], border[i])) return;
+            const double v = volume(nearest[i]);
+            if (v > 0 && std::isfinite(v)) part[index.FirstFrom(nearest[i])] += 1 / v;
+        });
     double total = 0;
     for (const double b : bins) total += b;
     std::vector<double> out(n);
@@ -541,9 +557,9 @@ DistanceCurves EstimateDistanceFunctions(const std::vector<Crystal>& xls, const 
     const ErodedVolume volume = RegionErodedVolume(region, holes, grid);
 
     DistanceCurves curves;
-    curves[kGrs] = ReducedSampleEstimate(nearest, border, r);
+    curves[kGrs] = ReducedSampleEstimate(nearest, border, r, search.pool);
     curves[kGhan] = HanischEstimate(nearest, border, volume, r, search.pool);
-    curves[kFrs] = ReducedSampleEstimate(empty, grid.border, r);
+    curves[kFrs] = ReducedSampleEstimate(empty, grid.border, r, search.pool);
     curves[kFcs] = HanischEstimate(empty, grid.border, volume, r, search.pool);
     curves[kJrs] = JEstimate(curves[kGrs], curves[kFrs]);
     return curves;

@@ -60,12 +60,12 @@ std::vector<double> DistanceFunctionDistances(double meanSeparation);
 // Border (reduced-sample) form: #{i : d_i <= r and b_i >= r} / #{i : b_i >= r}.
 std::vector<double> ReducedSampleEstimate(const std::vector<double>& nearest,
                                           const std::vector<double>& border,
-                                          const std::vector<double>& r);
+                                          const std::vector<double>& r, WorkerPool* pool = nullptr);
 // Hanisch form: the sum of 1 / V(W ⊖ d_i) over the points with
 // d_i <= min(r, b_i), divided by the same sum over the points with d_i <= b_i.
-// Points whose eroded volume is not positive are left out of both sums. The
-// volumes may be evaluated on the pool's threads (the result does not depend
-// on them).
+// Points whose eroded volume is not positive are left out of both sums.
+// Both forms may count on the pool's threads; the result does not depend on
+// them.
 std::vector<double> HanischEstimate(const std::vector<double>& nearest,
                                     const std::vector<double>& border, const ErodedVolume& volume,
                                     const std::vector<double>& r, WorkerPool* pool = nullptr);
