@@ -247,8 +247,8 @@ void DistanceFunctions(benchmark::State& state) {
     const TestGrid grid = MakeTestGrid(*s.region, nullptr, kTestGridCells, search.pool);
     const std::vector<double> r = DistanceFunctionDistances(s.stats.meanSeparation);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            EstimateDistanceFunctions(s.region->crystals->xls, *s.region, nullptr, grid, r, search));
+        benchmark::DoNotOptimize(EstimateDistanceFunctions(s.region->crystals->xls, *s.region,
+                                                           nullptr, grid, r, search));
 }
 
 #define KORVALE_STAGE(name)                              \
