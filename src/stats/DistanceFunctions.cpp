@@ -314,8 +314,26 @@ namespace {
 struct CentreIndex {
     CellGrid grid;
     double spacing;
+    Point3DFloat low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
+
     explicit CentreIndex(const std::vector<Crystal>& xls) : spacing(TypicalSpacing(xls)) {
         grid.Build(xls, spacing);
+        for (const Crystal& xl : xls) {
+            const Point3DFloat& c = xl.center;
+            low = {std::fmin(low.x, c.x), std::fmin(low.y, c.y), std::fmin(low.z, c.z)};
+            high = {std::fmax(high.x, c.x), std::fmax(high.y, c.y), std::fmax(high.z, c.z)};
+        }
+    }
+    // True when the box of the centres lies clearly beyond `limit` from p, so
+    // that no centre can be within it (a far point need not search the grid,
+    // whose rings would sweep all of it).
+    bool AllBeyond(const Point3DFloat& p, double limit) const {
+        auto gap = [](double v, double lo, double hi) {
+            return v < lo ? lo - v : (v > hi ? v - hi : 0.0);
+        };
+        const double gx = gap(p.x, low.x, high.x), gy = gap(p.y, low.y, high.y),
+                     gz = gap(p.z, low.z, high.z);
+        return std::sqrt(gx * gx + gy * gy + gz * gz) > limit * (1 + 1e-9) + 1e-12;
     }
 };
 
@@ -415,10 +433,11 @@ std::vector<std::vector<Line>> LineBlocks(const std::vector<Point3DFloat>& point
 // point then takes the minimum over those within about reach of it along z.
 // That minimum is exact when it lies below reach² (every crystal left out is
 // at least that far); otherwise the point asks the grid itself.
-void BlockNearest(const CellGrid& grid, const std::vector<Point3DFloat>& points,
+void BlockNearest(const CentreIndex& index, const std::vector<Point3DFloat>& points,
                   const std::vector<double>& border, const std::vector<Line>& block, double reach,
                   std::vector<Point3DFloat>& near, std::vector<double>& across,
                   std::vector<double>& out) {
+    const CellGrid& grid = index.grid;
     // The window reaches a little farther than the threshold, so that
     // rounding in its bounds can never leave out a crystal that matters.
     const double window = reach * 1.001;
@@ -489,7 +508,8 @@ void BlockNearest(const CellGrid& grid, const std::vector<Point3DFloat>& points,
                 const double d = std::sqrt(best);
                 out[i] = d <= border[i] ? d : INFINITY;
             } else {
-                out[i] = NearestWithin(grid, p, -1, border[i]);
+                out[i] = index.AllBeyond(p, border[i]) ? INFINITY
+                                                       : NearestWithin(grid, p, -1, border[i]);
             }
         }
     }
@@ -510,8 +530,7 @@ std::vector<double> CentreDistancesIndexed(const CentreIndex& index,
             std::vector<Point3DFloat> near;
             std::vector<double> across;
             for (std::size_t b = first; b < last; ++b)
-                BlockNearest(index.grid, points, border, blocks[b], index.spacing, near, across,
-                             out);
+                BlockNearest(index, points, border, blocks[b], index.spacing, near, across, out);
         },
         4);
     return out;

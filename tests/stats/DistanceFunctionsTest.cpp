@@ -224,6 +224,21 @@ TEST(DistanceFunctions, IndexedDistancesEqualTheScans) {
     const std::vector<double> open(grid.points.size(), kInf);
     EXPECT_EQ(NearestCentreDistances(grid.points, open, xls, {&pool, false}),
               NearestCentreDistances(grid.points, open, xls, {nullptr, true}));
+
+    // Crystals in one corner of the box only: most test points lie beyond
+    // their borders from every crystal, some just within them.
+    std::vector<Point3DFloat> corner;
+    for (int k = 0; k < 300; ++k)
+        corner.emplace_back(2 * rng.Next(), 2 * rng.Next(), 2 * rng.Next());
+    auto sparse = Box(e.calc, {0, 0, 0}, {10, 10, 10}, corner);
+    const TestGrid wide = MakeTestGrid(*sparse, nullptr, 20000, nullptr);
+    const auto far =
+        NearestCentreDistances(wide.points, wide.border, sparse->crystals->xls, {nullptr, true});
+    EXPECT_EQ(
+        NearestCentreDistances(wide.points, wide.border, sparse->crystals->xls, {&pool, false}),
+        far);
+    EXPECT_GT(std::count(far.begin(), far.end(), kInf), 10000);
+    EXPECT_LT(std::count(far.begin(), far.end(), kInf), static_cast<long>(far.size()) - 200);
 }
 
 // Poisson patterns of a few thousand crystals in every kind of region: G
