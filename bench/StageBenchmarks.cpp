@@ -22,6 +22,8 @@
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
+#include "engine/ParallelFor.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
@@ -235,6 +237,20 @@ void Impingement(benchmark::State& state) {
     }
 }
 
+// G, F and J of one pattern: the work that --distance-functions adds to the
+// measured dataset and to every envelope simulation (the test grid is made
+// once per dataset, as in a run).
+template <bool Plain>
+void DistanceFunctions(benchmark::State& state) {
+    Sample& s = SampleFor(state, Plain);
+    const NearestSearch search{WorkersOf(s.calc), Plain};
+    const TestGrid grid = MakeTestGrid(*s.region, nullptr, kTestGridCells, search.pool);
+    const std::vector<double> r = DistanceFunctionDistances(s.stats.meanSeparation);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EstimateDistanceFunctions(s.region->crystals->xls, *s.region,
+                                                           nullptr, grid, r, search));
+}
+
 #define KORVALE_STAGE(name)                              \
     BENCHMARK(name<false>)                               \
         ->Name(#name "/Indexed")                         \
@@ -254,6 +270,7 @@ KORVALE_STAGE(CorrelationFunctions);
 KORVALE_STAGE(Placement);
 KORVALE_STAGE(Observability);
 KORVALE_STAGE(Impingement);
+KORVALE_STAGE(DistanceFunctions);
 
 }  // namespace
 }  // namespace korvale

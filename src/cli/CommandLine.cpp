@@ -34,9 +34,11 @@ Their progress lines and alerts then begin with "[DATASET]".
 
 Reports land beside each dataset: NAME.Korvale (the results) and, when their
 settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,
-.NNCSD, .RegCSD and the hull export NAME_bbox.txt. The files written are listed
-at the end. With verbose=YES each dataset also gets a run log, DATASET_Log.txt,
-in the --log-dir folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
+.NNCSD, .RegCSD and the hull export NAME_bbox.txt; with --distance-functions also
+NAME.GFJ (G, F and J with envelopes; the desktop program's check box for it does
+not apply to `korvale run`). The files written are listed at the end. With
+verbose=YES each dataset also gets a run log, DATASET_Log.txt, in the --log-dir
+folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
 With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
@@ -132,6 +134,9 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
                      "processor cores)")
         ->type_name("N")
         ->check(CLI::Range(1, 1024).description(""));
+    runCommand->add_flag("--distance-functions", run.distanceFunctions,
+                         "Also write the distance functions G, F and J with their envelopes "
+                         "(NAME.GFJ)");
     runCommand->add_flag("--reference-algorithms", run.referenceAlgorithms,
                          "use the straightforward algorithms (for verification; slow)");
     runCommand->footer(kRunFooter);

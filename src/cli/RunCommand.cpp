@@ -86,6 +86,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             try {
                 Calculator calc(nullptr, &jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
+                calc.distanceFunctions = request.distanceFunctions;
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
             } catch (...) {
@@ -115,6 +116,7 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
         std::string problem;
         if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
+            if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
             CheckOverride(key, text, " in " + settingsFile);
             overrides[key] = text;
@@ -193,6 +195,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         try {
             Calculator calc(nullptr, &host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
+            calc.distanceFunctions = request.distanceFunctions;
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
         } catch (...) {

@@ -7,12 +7,14 @@
 
 #include "crystals/CrystalArray.h"
 #include "engine/Errors.h"
+#include "engine/ParallelFor.h"
 #include "engine/SettingRanges.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "io/AtomicWrite.h"
 #include "io/stringFile.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/Stats.h"
 
 namespace korvale {
@@ -199,6 +201,10 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
         AdaptToPrimitiveBox(stats.get(), region);
         calcStats(stats.get(), region, holes);
         StopCheck();
+        if (distanceFunctions)  // G, F and J of the measured pattern
+            stats->distanceFunctions =
+                MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
+                                         {WorkersOf(*this), straightforward});
         if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
         saveResults(stats.get(), region, holes, shaveNumber);
     } catch (const CalcError&) {

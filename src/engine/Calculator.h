@@ -58,6 +58,9 @@ public:
     // depend on it), and the helpers kept for them (engine/ParallelFor.h).
     unsigned threads = 1;
     std::shared_ptr<WorkerPool> workers;
+    // Also estimate G, F and J with their envelopes and write them as
+    // "<dataset without extension>.GFJ" (stats/DistanceFunctions.h).
+    bool distanceFunctions = false;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

@@ -11,6 +11,7 @@
 #include "engine/Calculator.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/DistanceFunctionsFile.h"
 #include "io/Format.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
@@ -172,6 +173,14 @@ void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, 
         progress(5);
     }
     if (prefs->outputKorvale) DoKorvaleFile(stats, region, holes, shaveNumber);
+    if (stats->distanceFunctions) {  // the .GFJ file beside the results file
+        const std::string path =
+            DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
+        WriteDistanceFunctionsFile(path, *stats->distanceFunctions,
+                                   {LastPathComponent(region->crystals->file->getPath()),
+                                    "Korvale v" + host->versionText(), shaveNumber,
+                                    prefs->outputSigmas, prefs->confidence});
+    }
     progress(6);
 }
 

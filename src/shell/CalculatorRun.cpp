@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/Calculator.h"
+#include "store/SettingsStore.h"
 
 namespace korvale {
 
@@ -15,6 +16,9 @@ class CalculatorRun : public EngineRun {
         // As many threads as `korvale run` uses by default for one dataset:
         // one per core.
         calc_.threads = std::max(1u, std::thread::hardware_concurrency());
+        // The statistics panel's check box (QSettings shows this thread the
+        // main thread's latest value of the user's store).
+        calc_.distanceFunctions = SettingsStore().distanceFunctions();
     }
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);

@@ -11,9 +11,11 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
@@ -129,6 +131,9 @@ void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, Hol
 
         calcStats(sim.get(), simRegion.get(), holes);
         ExtractEnvData(*sim, data.sets[static_cast<std::size_t>(run)]);
+        if (measured->distanceFunctions)  // G, F and J of this simulation
+            AddSimulatedDistanceFunctions(*measured->distanceFunctions, *simRegion, holes,
+                                          {WorkersOf(*this), straightforward});
     }
 
     EvaluateCFStats(*this, *measured, data, prefs->outputSigmas, prefs->confidence);

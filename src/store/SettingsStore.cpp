@@ -26,6 +26,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSettings, "korvale.settings", QtWarningMsg)
 
+constexpr const char* kFrontEndSection = "FrontEnd/";
+constexpr const char* kDistanceFunctionsKey = "FrontEnd/distanceFunctions";
+
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // An exclusive lock on a file beside the store, held while the object
@@ -212,6 +215,19 @@ void SettingsStore::restoreDefaults() {
 
 PrefStruct SettingsStore::prefStruct() const {
     return FillPrefStruct([this](const std::string& key) { return storedText(key); });
+}
+
+bool SettingsStore::IsFrontEndKey(const std::string& key) {
+    return key.rfind(kFrontEndSection, 0) == 0;
+}
+
+bool SettingsStore::distanceFunctions() const {
+    const std::optional<std::string> text = storedText(kDistanceFunctionsKey);
+    return text && ReadStoredBool(*text).value_or(false);
+}
+
+void SettingsStore::setDistanceFunctions(bool on) {
+    settings_->setValue(QString::fromLatin1(kDistanceFunctionsKey), on);
 }
 
 bool SettingsStore::sync(std::string* problem) {

@@ -64,6 +64,17 @@ class SettingsStore {
     // when the file cannot be written or read.
     bool sync(std::string* problem = nullptr);
 
+    // ---- Front-end settings ----------------------------------------------
+    // Choices of a front end rather than settings of the analysis: kept in
+    // the same store, in its "FrontEnd" section, outside the settings table,
+    // so they never appear in a results file's parameters or in `korvale
+    // settings`, and Restore Defaults leaves them alone.
+    static bool IsFrontEndKey(const std::string& key);
+    // The desktop program's "distance functions" check box (off by default).
+    // `korvale run` does not read it; its --distance-functions flag decides.
+    bool distanceFunctions() const;
+    void setDistanceFunctions(bool on);
+
   private:
     // Every change of the file is a read-modify-write under a lock file
     // beside it (shared by every process: both front ends, any number of

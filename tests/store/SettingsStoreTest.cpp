@@ -171,6 +171,27 @@ TEST_F(SettingsStoreTest, ListsEveryStoredKeyKnownOrNot) {
     EXPECT_EQ(keys, (std::vector<std::string>{"Other/seed", "mystery", "seed"}));
 }
 
+// The distance-functions check box lives in the store but outside the
+// settings table: it survives Restore Defaults and reads any boolean form.
+TEST_F(SettingsStoreTest, TheDistanceFunctionsChoiceIsAFrontEndSetting) {
+    EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
+    {
+        SettingsStore store(ini);
+        store.setDistanceFunctions(true);
+        store.restoreDefaults();
+        ASSERT_TRUE(store.sync());
+    }
+    EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
+    EXPECT_NE(fileText().find("[FrontEnd]\ndistanceFunctions=true"), std::string::npos) << fileText();
+    EXPECT_EQ(FindSetting("distanceFunctions"), nullptr);
+    EXPECT_TRUE(SettingsStore::IsFrontEndKey("FrontEnd/distanceFunctions"));
+    EXPECT_FALSE(SettingsStore::IsFrontEndKey("doQuadrat"));
+    writeRaw({{"FrontEnd/distanceFunctions", QString("NO")}});
+    EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
+    writeRaw({{"FrontEnd/distanceFunctions", QString("YES")}});
+    EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
+}
+
 TEST(UserSettingsStore, LivesInTheConfigFolder) {
     SettingsStore store;
     EXPECT_EQ(store.fileName(), (ConfigHome().path() / "Korvale" / "Korvale.conf").string());
