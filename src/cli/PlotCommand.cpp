@@ -64,8 +64,7 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
 
 CLI::App* AddPlotCommand(CLI::App& app, PlotRequest& request) {
     CLI::App* command = app.add_subcommand(
-        "plot", "Draw the correlation curves and distance functions of a results file as PNG, "
-                "SVG or PDF");
+        "plot", "Draw the correlation curves (and G, F, J) of a results file as PNG, SVG or PDF");
     command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
         ->type_name("FILE")
         ->required();
@@ -74,8 +73,7 @@ CLI::App* AddPlotCommand(CLI::App& app, PlotRequest& request) {
         ->required();
     command
         ->add_option("--curves", request.curves,
-                     "Curves to draw, one panel each (default: all eight, and G, F, J when "
-                     "NAME.GFJ exists)")
+                     "Curves to draw, one panel each (default: all, G, F, J when NAME.GFJ exists)")
         ->type_name("L,PCF,MCF,...,G,F,J");
     command
         ->add_option("--size", request.size,

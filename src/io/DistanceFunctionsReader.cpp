@@ -29,13 +29,12 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 void CheckHeadings(const std::vector<std::string>& fields, const std::string& path,
                    std::size_t line) {
     if (fields[0] != "r")
-        throw ResultsReadError(path, line,
-                               "the heading row must start with \"r\", found \"" + fields[0] +
-                                   "\"");
+        throw ResultsReadError(
+            path, line, "the heading row must start with \"r\", found \"" + fields[0] + "\"");
     for (std::size_t c = 0; c < fields.size(); ++c) {
         if (fields[c].empty())
-            throw ResultsReadError(path, line,
-                                   "column " + std::to_string(c + 1) + " of the heading row has no name");
+            throw ResultsReadError(
+                path, line, "column " + std::to_string(c + 1) + " of the heading row has no name");
         for (std::size_t e = 0; e < c; ++e)
             if (fields[e] == fields[c])
                 throw ResultsReadError(path, line,

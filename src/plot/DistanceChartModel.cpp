@@ -13,7 +13,7 @@ struct FunctionSpec {
     // The estimates' columns, also their legend texts; the first is the
     // chart's observed curve. Legends stay short: a panel has little room.
     std::vector<std::string> estimates;
-    const char* poissonColumn;        // nullptr: the constant reference below
+    const char* poissonColumn;  // nullptr: the constant reference below
     double reference;
 };
 

@@ -3,7 +3,6 @@
 // each estimate with its envelope band (limits, or mean ± SD), and the
 // values of a Poisson pattern as reference (the curve of the file's G_pois
 // and F_pois columns, the line 1 for J). Missing values leave gaps.
-#include <array>
 #include <cstddef>
 
 #include "io/DistanceFunctionsReader.h"
@@ -12,8 +11,7 @@
 namespace korvale::plot {
 
 inline constexpr std::size_t kDistanceFunctionCount = 3;
-inline constexpr std::array<const char*, kDistanceFunctionCount> kDistanceFunctionNames = {
-    "G", "F", "J"};
+inline constexpr const char* kDistanceFunctionNames[kDistanceFunctionCount] = {"G", "F", "J"};
 
 // The chart of G (0), F (1) or J (2). Throws ResultsReadError naming the file
 // and its heading row when a column the chart draws is missing.

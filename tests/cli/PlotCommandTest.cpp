@@ -81,7 +81,8 @@ int PixelsNear(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+            if (std::abs(c.red() - colour.red()) < 40 &&
+                std::abs(c.green() - colour.green()) < 40 &&
                 std::abs(c.blue() - colour.blue()) < 40)
                 ++n;
         }
@@ -134,8 +135,8 @@ TEST(Plot, HelpExplainsEveryOption) {
     EXPECT_EQ(r.status, 0);
     for (const char* part :
          {"RESULTS", "--out", ".png, .svg or .pdf", "--curves", "--size", "WxH", "envelope",
-          "Poisson", "L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd", "G, F and J",
-          "NAME.GFJ", "r in cm", "Exit status"})
+          "Poisson", "L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd", "G, F and J", "NAME.GFJ",
+          "r in cm", "Exit status"})
         EXPECT_TRUE(Contains(r.out, part)) << part;
     const auto top = Invoke({"--help"});
     EXPECT_TRUE(Contains(top.out, "export"));

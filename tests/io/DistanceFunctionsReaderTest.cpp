@@ -25,8 +25,10 @@ DistanceFunctionResults ThreeDistances() {
     results.crystalsUsed = 12;
     results.grid.cells[0] = results.grid.cells[1] = results.grid.cells[2] = 2;
     results.grid.points.resize(8);
-    results.measured = {std::vector<double>{0, 0.25, 2.0 / 3}, {0, 0.5, 0.7},
-                        {0, 0.75, 0.9},                        {0, NAN, 0.95},
+    results.measured = {std::vector<double>{0, 0.25, 2.0 / 3},
+                        {0, 0.5, 0.7},
+                        {0, 0.75, 0.9},
+                        {0, NAN, 0.95},
                         {1, 3, 1.0 / 7}};
     for (const double v : {0.1, 0.3, 0.2}) {
         DistanceCurves sim;
@@ -74,8 +76,7 @@ TEST(DistanceFunctionsReader, ReadsBackEveryValueTheWriterWrote) {
             ExpectClose(d.require("F_pois")[j], poisson[j], "F_pois");
             for (int k = 0; k < kNumDistanceEstimates; ++k) {
                 const std::string name = kDistanceEstimateNames[k];
-                EXPECT_EQ(d.envelopeOf(name),
-                          sigmas ? EnvelopeKind::MeanSD : EnvelopeKind::Limits);
+                EXPECT_EQ(d.envelopeOf(name), sigmas ? EnvelopeKind::MeanSD : EnvelopeKind::Limits);
                 ExpectClose(d.require(name)[j], results.measured[k][j], name);
                 const auto [first, second] = results.Envelope(k, j, sigmas, 90);
                 ExpectClose(d.require(name + (sigmas ? "_mean" : "_lo"))[j], first, name + " lo");
@@ -99,7 +100,8 @@ TEST(DistanceFunctionsReader, MalformedFilesNameTheFileAndLine) {
         {"comments only", "# Dataset:\ta.Int\n# Simulations:\t3\n", 0, "has no heading row"},
         {"numbers where the heading row goes", "# x\n0\t0.5\n", 2,
          "the heading row must start with \"r\", found \"0\""},
-        {"a column without a name", "r\tG_rs\t\tF_rs\n", 1, "column 3 of the heading row has no name"},
+        {"a column without a name", "r\tG_rs\t\tF_rs\n", 1,
+         "column 3 of the heading row has no name"},
         {"a column named twice", "r\tG_rs\tG_rs\n", 1, "names \"G_rs\" twice"},
         {"a short row", head + "0\t0\n0.1\n", 4, "a row has 1 columns, expected 2"},
         {"a long row", head + "0\t0\t0\n", 3, "a row has 3 columns, expected 2"},
@@ -121,8 +123,8 @@ TEST(DistanceFunctionsReader, MalformedFilesNameTheFileAndLine) {
 }
 
 TEST(DistanceFunctionsReader, AcceptsLineEndsAndNAAndNamesAMissingColumn) {
-    const DistanceFunctions d =
-        ParseDistanceFunctions("# Simulations:\tmany\r\n\r\nr\tG_rs\r\n0\tNA\r\n0.5\t0.25", "x.GFJ");
+    const DistanceFunctions d = ParseDistanceFunctions(
+        "# Simulations:\tmany\r\n\r\nr\tG_rs\r\n0\tNA\r\n0.5\t0.25", "x.GFJ");
     EXPECT_EQ(d.simulations(), -1);
     EXPECT_EQ(d.confidence(), -1);
     EXPECT_EQ(d.dataset(), "");
