@@ -2,7 +2,8 @@
 // What one correlation-curve chart shows, taken from a results file and kept
 // apart from drawing: the observed curve, the envelope band, the reference
 // line of a pattern without interaction, titles and ranges. Missing values
-// split the lines and the band into segments, so gaps stay gaps.
+// split the lines and the band into segments, so gaps stay gaps. The same
+// record serves the distance-function charts (plot/DistanceChartModel.h).
 #include <cstddef>
 #include <string>
 #include <string_view>
