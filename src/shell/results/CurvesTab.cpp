@@ -41,6 +41,7 @@ CurvesTab::CurvesTab(QWidget* parent) : QWidget(parent) {
     // The charts, then what is to be said about the distance functions.
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     grid_ = new QWidget(content);
     new QGridLayout(grid_);
     column->addWidget(grid_);
