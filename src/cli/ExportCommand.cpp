@@ -81,11 +81,7 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
         const ResultsData results = ReadResultsFile(request.results);
         std::string bytes;
         if (request.format == "json") {
-            std::optional<DistanceFunctions> distance;
-            const std::string gfj = results.siblingPath(".GFJ");
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(gfj, ec)) distance = ReadDistanceFunctions(gfj);
-            bytes = ResultsJson(results, distance);
+            bytes = ResultsJson(results, ReadDistanceFunctionsBeside(results));
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }

@@ -7,10 +7,11 @@
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
+#include "io/DistanceFunctionsReader.h"
 #include "io/Format.h"
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
-#include "plot/ChartModel.h"
+#include "plot/ChartSelection.h"
 
 namespace korvale {
 
@@ -26,11 +27,17 @@ had outputSigmas on), the dashed value of a random (Poisson) pattern (0 for L
 and Lgd, 1 for the others), distances h in cm. The title names the dataset and
 the number of simulations. Values the file marks as missing leave gaps.
 
-The curves are L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd. The drawing
-needs no display. FILE appears whole or not at all.
+The curves are L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd, and the
+distance functions G, F and J from NAME.GFJ beside the results (written by
+korvale run --distance-functions): G with G_rs and G_han, F with F_rs and F_cs,
+each with its band, the dashed Poisson curve 1 - exp(-4/3 pi intensity r^3);
+J_rs with its band and the line 1; distances r in cm. By default all eight
+curves, then G, F and J when NAME.GFJ exists. The drawing needs no display.
+FILE appears whole or not at all.
 
-Exit status: 0 done, 1 the results file could not be read (or has no
-correlation functions) or FILE not written, 2 usage error.)";
+Exit status: 0 done, 1 the results file or NAME.GFJ could not be read (or the
+results have no correlation functions, or G, F or J was asked for without
+NAME.GFJ) or FILE not written, 2 usage error.)";
 
 // "1200x800" -> the size; nothing when it does not read so.
 std::optional<QSize> ParseSize(const std::string& text) {
@@ -57,15 +64,17 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext&, const QString& 
 
 CLI::App* AddPlotCommand(CLI::App& app, PlotRequest& request) {
     CLI::App* command = app.add_subcommand(
-        "plot", "Draw the correlation curves of a results file as PNG, SVG or PDF");
+        "plot", "Draw the correlation curves (and G, F, J) of a results file as PNG, SVG or PDF");
     command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
         ->type_name("FILE")
         ->required();
     command->add_option("--out", request.out, "The picture; .png, .svg or .pdf sets the format")
         ->type_name("FILE")
         ->required();
-    command->add_option("--curves", request.curves, "Curves to draw, one panel each (default: all)")
-        ->type_name("L,PCF,MCF,...");
+    command
+        ->add_option("--curves", request.curves,
+                     "Curves to draw, one panel each (default: all, G, F, J when NAME.GFJ exists)")
+        ->type_name("L,PCF,MCF,...,G,F,J");
     command
         ->add_option("--size", request.size,
                      "Picture size in pixels (PDF: 96 per inch); default 520x380 per panel")
@@ -80,28 +89,38 @@ int PlotResults(const PlotRequest& request, const Terminal& terminal) {
                      << ": the name must end in .png, .svg or .pdf\n";
         return kExitUsage;
     }
-    std::vector<std::size_t> curves;
+    std::vector<plot::ChartChoice> choices;
     try {
-        curves = plot::ParseCurveList(request.curves);
+        choices = plot::ParseChartList(request.curves);
     } catch (const std::invalid_argument& e) {
         terminal.err << "korvale plot: --curves: " << e.what() << '\n';
         return kExitUsage;
     }
-    const QSize grid = plot::PanelGrid(curves.size());
-    QSize size(grid.width() * kPanelWidth, grid.height() * kPanelHeight);
+    std::optional<QSize> size;
     if (!request.size.empty()) {
-        const std::optional<QSize> given = ParseSize(request.size);
-        if (!given) {
+        size = ParseSize(request.size);
+        if (!size) {
             terminal.err << "korvale plot: --size " << request.size
                          << ": expected WxH in pixels, each from 1 to " << kLargestSide
                          << " (for example 1600x900)\n";
             return kExitUsage;
         }
-        size = *given;
     }
     try {
         const ResultsData results = ReadResultsFile(request.results);
-        const std::vector<plot::CurveChart> charts = plot::MakeCurveCharts(results, curves);
+        // The .GFJ file is read only when its charts are drawn.
+        std::optional<DistanceFunctions> distance;
+        if (choices.empty()) {
+            distance = ReadDistanceFunctionsBeside(results);
+            choices = plot::DefaultCharts(results, distance.has_value());
+        } else if (plot::WantsDistanceFunctions(choices)) {
+            distance = ReadDistanceFunctionsBeside(results);
+        }
+        const std::vector<plot::CurveChart> charts = plot::MakeCharts(results, distance, choices);
+        if (!size) {
+            const QSize grid = plot::PanelGrid(charts.size());
+            size = QSize(grid.width() * kPanelWidth, grid.height() * kPanelHeight);
+        }
         // Qt Charts needs a widget application; the offscreen platform gives
         // one without a display.
         qtMessages = &terminal.err;
@@ -121,7 +140,7 @@ int PlotResults(const PlotRequest& request, const Terminal& terminal) {
             static char* argv[] = {name, nullptr};
             app = std::make_unique<QApplication>(argc, argv);
         }
-        plot::SaveCharts(charts, request.out, size);
+        plot::SaveCharts(charts, request.out, *size);
         return kExitCompleted;
     } catch (const std::exception& e) {
         terminal.err << "korvale plot: " << e.what() << '\n';

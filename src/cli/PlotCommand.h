@@ -1,6 +1,7 @@
 #pragma once
 // `korvale plot RESULTS.Korvale --out FILE.png|svg|pdf [--curves L,PCF,...]
-// [--size WxH]`: the correlation curves drawn offscreen, one panel each.
+// [--size WxH]`: the correlation curves, and the distance functions G, F, J
+// of the .GFJ file beside the results, drawn offscreen, one panel each.
 #include <string>
 
 #include "cli/Terminal.h"
@@ -14,7 +15,7 @@ namespace korvale {
 struct PlotRequest {
     std::string results;  // the results file
     std::string out;      // FILE.png, FILE.svg or FILE.pdf
-    std::string curves;   // "L,PCF"; empty: all eight
+    std::string curves;   // "L,PCF,G"; empty: all eight, then G, F, J when the .GFJ exists
     std::string size;     // "WxH" in pixels; empty: by the number of panels
 };
 

@@ -8,10 +8,7 @@
 
 namespace korvale::plot {
 
-namespace {
-
-// Splits the finite (x, y) pairs into runs broken at missing values.
-std::vector<Polyline> Runs(const std::vector<double>& x, const std::vector<double>& y) {
+std::vector<Polyline> SplitIntoRuns(const std::vector<double>& x, const std::vector<double>& y) {
     std::vector<Polyline> runs;
     Polyline current;
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
@@ -26,11 +23,12 @@ std::vector<Polyline> Runs(const std::vector<double>& x, const std::vector<doubl
     return runs;
 }
 
-std::vector<BandSegment> Band(const std::vector<double>& x, const std::vector<double>& lower,
-                              const std::vector<double>& upper) {
+std::vector<BandSegment> SplitBand(const std::vector<double>& x, const std::vector<double>& lower,
+                                   const std::vector<double>& upper) {
     std::vector<BandSegment> band;
     BandSegment current;
-    for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::size_t n = std::min({x.size(), lower.size(), upper.size()});
+    for (std::size_t i = 0; i < n; ++i) {
         if (std::isfinite(x[i]) && std::isfinite(lower[i]) && std::isfinite(upper[i])) {
             current.x.push_back(x[i]);
             current.lower.push_back(lower[i]);
@@ -44,6 +42,8 @@ std::vector<BandSegment> Band(const std::vector<double>& x, const std::vector<do
     return band;
 }
 
+namespace {
+
 struct Range {
     double lo = INFINITY, hi = -INFINITY;
     void add(double v) {
@@ -54,17 +54,32 @@ struct Range {
     bool empty() const { return lo > hi; }
 };
 
-void SetRanges(CurveChart& c) {
-    Range x, y;
-    y.add(c.reference);
-    for (const auto& run : c.observed)
+void AddRuns(Range& x, Range& y, const std::vector<Polyline>& runs) {
+    for (const auto& run : runs)
         for (const auto& p : run) x.add(p.x), y.add(p.y);
-    for (const auto& run : c.envelopeMean)
-        for (const auto& p : run) x.add(p.x), y.add(p.y);
-    for (const auto& seg : c.band) {
+}
+
+void AddBand(Range& x, Range& y, const std::vector<BandSegment>& band) {
+    for (const auto& seg : band) {
         for (double v : seg.x) x.add(v);
         for (double v : seg.lower) y.add(v);
         for (double v : seg.upper) y.add(v);
+    }
+}
+
+}  // namespace
+
+void SetRanges(CurveChart& c) {
+    Range x, y;
+    y.add(c.reference);
+    AddRuns(x, y, c.observed);
+    AddRuns(x, y, c.envelopeMean);
+    AddBand(x, y, c.band);
+    AddRuns(x, y, c.referenceCurve);
+    for (const ExtraEstimate& e : c.extras) {
+        AddRuns(x, y, e.observed);
+        AddRuns(x, y, e.envelopeMean);
+        AddBand(x, y, e.band);
     }
     if (x.empty()) x.lo = 0, x.hi = 1;
     if (x.hi == x.lo) x.lo -= 0.5, x.hi += 0.5;
@@ -76,14 +91,17 @@ void SetRanges(CurveChart& c) {
     c.yMax = y.hi + pad;
 }
 
-std::string SimulationsText(const ResultsData& r) {
-    const int n = r.numSimulations();
-    if (n < 0) return "";
-    if (n == 0) return "no simulations";
-    return std::to_string(n) + (n == 1 ? " simulation" : " simulations");
+std::string ChartTitle(const std::string& dataset, int shaveStep, const std::string& name,
+                       int simulations) {
+    std::string title = dataset;
+    if (shaveStep >= 0) title += ", shave step " + std::to_string(shaveStep);
+    title += ": " + name;
+    if (simulations == 0) title += " (no simulations)";
+    if (simulations > 0)
+        title += " (" + std::to_string(simulations) +
+                 (simulations == 1 ? " simulation)" : " simulations)");
+    return title;
 }
-
-}  // namespace
 
 CurveChart MakeCurveChart(const ResultsData& results, std::size_t curve) {
     if (curve >= kResultsCurveCount)
@@ -95,12 +113,7 @@ CurveChart MakeCurveChart(const ResultsData& results, std::size_t curve) {
     CurveChart c;
     c.curve = curve;
     c.name = kResultsCurveNames[curve];
-    std::string title = results.dataset;
-    if (results.shaveStep >= 0) title += ", shave step " + std::to_string(results.shaveStep);
-    title += ": " + c.name;
-    const std::string sims = SimulationsText(results);
-    if (!sims.empty()) title += " (" + sims + ")";
-    c.title = title;
+    c.title = ChartTitle(results.dataset, results.shaveStep, c.name, results.numSimulations());
     c.xTitle = "h (cm)";
     c.yTitle = c.name + "(h)" + (CurveIsLength(curve) ? " (cm)" : "");
     c.observedLabel = "observed";
@@ -108,10 +121,10 @@ CurveChart MakeCurveChart(const ResultsData& results, std::size_t curve) {
     c.referenceLabel = "Poisson (" + FormatC("%g", c.reference) + ")";
 
     const std::vector<double>& h = cf.distances();
-    c.observed = Runs(h, cf.values(curve));
+    c.observed = SplitIntoRuns(h, cf.values(curve));
     c.envelope = cf.envelope;
     if (cf.envelope == EnvelopeKind::Limits) {
-        c.band = Band(h, cf.firstEnvelope(curve), cf.secondEnvelope(curve));
+        c.band = SplitBand(h, cf.firstEnvelope(curve), cf.secondEnvelope(curve));
         const std::string* confidence = results.parameter("confidence");
         c.bandLabel = confidence ? *confidence + "% envelope" : "envelope";
     } else if (cf.envelope == EnvelopeKind::MeanSD) {
@@ -122,8 +135,8 @@ CurveChart MakeCurveChart(const ResultsData& results, std::size_t curve) {
             lower[i] = mean[i] - sd[i];
             upper[i] = mean[i] + sd[i];
         }
-        c.band = Band(h, lower, upper);
-        c.envelopeMean = Runs(h, mean);
+        c.band = SplitBand(h, lower, upper);
+        c.envelopeMean = SplitIntoRuns(h, mean);
         c.bandLabel = "envelope mean \u00b1 SD";
     }
     SetRanges(c);

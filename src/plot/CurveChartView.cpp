@@ -10,6 +10,9 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace korvale::plot {
 
@@ -19,6 +22,8 @@ const QColor kObserved(0x1f, 0x4e, 0x9c);
 const QColor kBand(0x9c, 0xb8, 0xdc, 110);
 const QColor kReference(0x80, 0x80, 0x80);
 const QColor kMean(0x5a, 0x78, 0xa8);
+// The further estimates of a chart (G_han, F_cs).
+const QColor kExtra[] = {QColor(0xc8, 0x5a, 0x00), QColor(0x2a, 0x8a, 0x3c)};
 
 // An axis with ticks at the multiples of a round step (1, 2 or 5 times a
 // power of ten), about five of them, each labelled from its exact multiple
@@ -72,45 +77,79 @@ QChart* CreateQChart(const CurveChart& model) {
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
 
-    bool first = true;
-    for (const BandSegment& seg : model.band) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
-        for (std::size_t i = 0; i < seg.x.size(); ++i) {
-            upper->append(seg.x[i], seg.upper[i]);
-            lower->append(seg.x[i], seg.lower[i]);
-        }
-        auto* area = new QAreaSeries(upper, lower);
-        // The area series does not own its boundary lines.
-        upper->setParent(area);
-        lower->setParent(area);
-        area->setBrush(kBand);
-        area->setPen(QPen(kBand.darker(130), 0.8));
-        Add(chart, area, x, y, QString::fromStdString(model.bandLabel), first);
-        first = false;
+    // The observed curve and the extra estimates, each in its colour; bands
+    // first so that no band hides a line.
+    struct Layer {
+        const std::string& label;
+        const std::vector<Polyline>& observed;
+        const std::string& bandLabel;
+        const std::vector<BandSegment>& band;
+        const std::vector<Polyline>& mean;
+        std::string meanLabel;
+        QColor line, bandColour, meanColour;
+    };
+    std::vector<Layer> layers;
+    layers.push_back({model.observedLabel, model.observed, model.bandLabel, model.band,
+                      model.envelopeMean,
+                      model.extras.empty() ? "envelope mean" : model.observedLabel + " mean",
+                      kObserved, kBand, kMean});
+    for (std::size_t k = 0; k < model.extras.size(); ++k) {
+        const ExtraEstimate& e = model.extras[k];
+        const QColor& colour = kExtra[k % std::size(kExtra)];
+        QColor band = colour.lighter(170);
+        band.setAlpha(90);
+        layers.push_back({e.label, e.observed, e.bandLabel, e.band, e.envelopeMean,
+                          e.label + " mean", colour, band, colour.lighter(130)});
     }
-    first = true;
-    QPen meanPen(kMean, 1.2, Qt::DotLine);
-    for (const Polyline& run : model.envelopeMean) {
-        Add(chart, Line(run, meanPen), x, y, "envelope mean", first);
-        first = false;
+    for (const Layer& layer : layers) {
+        bool first = true;
+        for (const BandSegment& seg : layer.band) {
+            auto* upper = new QLineSeries;
+            auto* lower = new QLineSeries;
+            for (std::size_t i = 0; i < seg.x.size(); ++i) {
+                upper->append(seg.x[i], seg.upper[i]);
+                lower->append(seg.x[i], seg.lower[i]);
+            }
+            auto* area = new QAreaSeries(upper, lower);
+            // The area series does not own its boundary lines.
+            upper->setParent(area);
+            lower->setParent(area);
+            area->setBrush(layer.bandColour);
+            area->setPen(QPen(layer.bandColour.darker(130), 0.8));
+            Add(chart, area, x, y, QString::fromStdString(layer.bandLabel), first);
+            first = false;
+        }
+    }
+    for (const Layer& layer : layers) {
+        bool first = true;
+        QPen meanPen(layer.meanColour, 1.2, Qt::DotLine);
+        for (const Polyline& run : layer.mean) {
+            Add(chart, Line(run, meanPen), x, y, QString::fromStdString(layer.meanLabel), first);
+            first = false;
+        }
     }
     QPen refPen(kReference, 1.2, Qt::DashLine);
-    Polyline ref = {{model.xMin, model.reference}, {model.xMax, model.reference}};
-    Add(chart, Line(ref, refPen), x, y, QString::fromStdString(model.referenceLabel), true);
-    first = true;
-    QPen observedPen(kObserved, 2.0);
-    for (const Polyline& run : model.observed) {
-        // A run of one point would draw nothing as a line.
-        if (run.size() == 1) {
-            Polyline dot = {run[0], run[0]};
-            Add(chart, Line(dot, observedPen), x, y, QString::fromStdString(model.observedLabel),
-                first);
-        } else {
-            Add(chart, Line(run, observedPen), x, y, QString::fromStdString(model.observedLabel),
-                first);
+    const QString refLabel = QString::fromStdString(model.referenceLabel);
+    if (model.referenceCurve.empty()) {
+        Polyline ref = {{model.xMin, model.reference}, {model.xMax, model.reference}};
+        Add(chart, Line(ref, refPen), x, y, refLabel, true);
+    } else {
+        bool first = true;
+        for (const Polyline& run : model.referenceCurve) {
+            Add(chart, Line(run, refPen), x, y, refLabel, first);
+            first = false;
         }
-        first = false;
+    }
+    for (const Layer& layer : layers) {
+        bool first = true;
+        QPen observedPen(layer.line, 2.0);
+        for (const Polyline& run : layer.observed) {
+            // A run of one point would draw nothing as a line.
+            const Polyline dot = {run[0], run[0]};
+            Add(chart, Line(run.size() == 1 ? dot : run, observedPen), x, y,
+                QString::fromStdString(layer.label), first);
+            first = false;
+        }
     }
     chart->legend()->setAlignment(Qt::AlignBottom);
     return chart;

@@ -11,35 +11,10 @@
 namespace korvale::plot {
 namespace {
 
+using korvale::testing::ExpectSeriesOf;
+using korvale::testing::Flatten;
 using korvale::testing::SmallResultsPath;
 using korvale::testing::TempDir;
-
-std::vector<ChartPoint> Flatten(const std::vector<Polyline>& runs) {
-    std::vector<ChartPoint> all;
-    for (const Polyline& r : runs) all.insert(all.end(), r.begin(), r.end());
-    return all;
-}
-
-// The series hold exactly the file's finite values, in order, and break
-// where one is missing.
-void ExpectSeriesOf(const std::vector<Polyline>& runs, const std::vector<double>& h,
-                    const std::vector<double>& y) {
-    std::vector<ChartPoint> expected;
-    int breaks = 0;
-    for (std::size_t i = 0; i < h.size(); ++i) {
-        if (std::isfinite(y[i]))
-            expected.push_back({h[i], y[i]});
-        else if (!expected.empty() && i + 1 < h.size() && std::isfinite(y[i + 1]))
-            ++breaks;
-    }
-    const std::vector<ChartPoint> got = Flatten(runs);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].x, expected[i].x);
-        EXPECT_EQ(got[i].y, expected[i].y);
-    }
-    EXPECT_EQ(runs.size(), expected.empty() ? 0u : 1u + static_cast<std::size_t>(breaks));
-}
 
 TEST(ChartModel, SeriesAndBandAreTheFilesColumns) {
     const ResultsData d = ReadResultsFile(SmallResultsPath());

@@ -11,8 +11,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "io/DistanceFunctionsReader.h"
+#include "io/stringFile.h"
 #include "plot/ChartExport.h"
 #include "plot/CurveChartView.h"
+#include "plot/DistanceChartModel.h"
 
 namespace korvale {
 
@@ -25,7 +28,7 @@ CurvesTab::CurvesTab(QWidget* parent) : QWidget(parent) {
     outer->addWidget(note_);
     exportAll_ = new QToolButton(this);
     exportAll_->setText(tr("Export All Curves\u2026"));
-    exportAll_->setToolTip(tr("Save the eight charts in one PNG, SVG or PDF file"));
+    exportAll_->setToolTip(tr("Save every chart of this tab in one PNG, SVG or PDF file"));
     connect(exportAll_, &QToolButton::clicked, this, [this] { chooseAndExport(kAll); });
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 0);
@@ -35,9 +38,20 @@ CurvesTab::CurvesTab(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    grid_ = new QWidget;
+    // The charts, then what is to be said about the distance functions.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    grid_ = new QWidget(content);
     new QGridLayout(grid_);
-    scroll->setWidget(grid_);
+    column->addWidget(grid_);
+    distanceNote_ = new QLabel(content);
+    distanceNote_->setWordWrap(true);
+    distanceNote_->setContentsMargins(8, 6, 8, 6);
+    distanceNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(distanceNote_);
+    column->addStretch(1);
+    scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 }
 
@@ -46,16 +60,37 @@ void CurvesTab::show(const ResultsData& results) {
     views_.clear();
     charts_.clear();
     lastFolder_ = QFileInfo(QString::fromStdString(results.path)).absolutePath();
-    exportAll_->setEnabled(results.hasCorrelation);
     if (!results.hasCorrelation) {
         note_->setText(
             tr("This results file has no correlation functions: the run had "
                "doLMcfPcf off."));
         note_->setVisible(true);
-        return;
+    } else {
+        note_->setVisible(false);
+        charts_ = plot::MakeCurveCharts(results, {0, 1, 2, 3, 4, 5, 6, 7});
     }
-    note_->setVisible(false);
-    charts_ = plot::MakeCurveCharts(results, {0, 1, 2, 3, 4, 5, 6, 7});
+    // G, F and J after the eight curves, when the run wrote them.
+    const QString gfj = QString::fromStdString(LastPathComponent(results.siblingPath(".GFJ")));
+    try {
+        if (const std::optional<DistanceFunctions> d = ReadDistanceFunctionsBeside(results)) {
+            std::vector<plot::CurveChart> distance;
+            for (std::size_t f = 0; f < plot::kDistanceFunctionCount; ++f)
+                distance.push_back(plot::MakeDistanceChart(*d, f));
+            charts_.insert(charts_.end(), distance.begin(), distance.end());
+            distanceNote_->clear();
+        } else {
+            distanceNote_->setText(
+                tr("No distance functions beside these results (%1): G, F and J are written "
+                   "when the run has \u201cAlso write the distance functions\u201d on "
+                   "(korvale run --distance-functions).")
+                    .arg(gfj));
+        }
+    } catch (const std::exception& e) {
+        distanceNote_->setText(
+            tr("The distance functions cannot be shown: %1").arg(QString::fromStdString(e.what())));
+    }
+    distanceNote_->setVisible(!distanceNote_->text().isEmpty());
+    exportAll_->setEnabled(!charts_.empty());
     auto* grid = static_cast<QGridLayout*>(grid_->layout());
     for (std::size_t i = 0; i < charts_.size(); ++i) {
         // A panel: the chart, with its export button in the corner.

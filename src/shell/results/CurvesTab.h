@@ -12,8 +12,9 @@ class QToolButton;
 namespace korvale {
 
 // The Curves tab: the eight correlation curves of a results file, each in
-// its own chart (observed curve, envelope band, Poisson reference), each
-// exportable as PNG, SVG or PDF.
+// its own chart (observed curve, envelope band, Poisson reference), then G,
+// F and J when the .GFJ file lies beside the results (else a note saying
+// why not); each chart exportable as PNG, SVG or PDF.
 class CurvesTab : public QWidget {
     Q_OBJECT
   public:
@@ -23,11 +24,13 @@ class CurvesTab : public QWidget {
     const std::vector<QChartView*>& views() const { return views_; }
     const std::vector<plot::CurveChart>& charts() const { return charts_; }
     QLabel* noteLabel() const { return note_; }
+    // What keeps G, F and J away; hidden when they are shown.
+    QLabel* distanceNoteLabel() const { return distanceNote_; }
 
     // Writes chart i to path (format from the extension). Throws
     // std::runtime_error naming the file.
     void exportChart(std::size_t i, const QString& path) const;
-    // Writes all eight charts to one file, as a grid of panels.
+    // Writes all the charts to one file, as a grid of panels.
     void exportAll(const QString& path) const;
     // Asks for a file name, then exports chart i (or all when i is npos);
     // problems are shown in an alert.
@@ -40,6 +43,7 @@ class CurvesTab : public QWidget {
 
   private:
     QLabel* note_ = nullptr;
+    QLabel* distanceNote_ = nullptr;
     QToolButton* exportAll_ = nullptr;
     QWidget* grid_ = nullptr;
     std::vector<QChartView*> views_;

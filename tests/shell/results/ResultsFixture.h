@@ -15,6 +15,7 @@ namespace korvale::testing {
 struct ResultsFixture {
     TempDir dir;
     PrefStruct prefs = DefaultPrefs();
+    bool distanceFunctions = false;  // also write NAME.GFJ
 
     ResultsFixture() {
         prefs.numEnvelopeRuns = 9;
@@ -33,6 +34,7 @@ struct ResultsFixture {
         host.prefs = &prefs;
         host.logDir = dir.path().string();
         Calculator calc(nullptr, &host, &prefs);
+        calc.distanceFunctions = distanceFunctions;
         if (!calc.runAnalysis({dataset}, holes)) return {};
         return dir.file(name + ".Korvale");
     }

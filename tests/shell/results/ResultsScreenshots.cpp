@@ -1,19 +1,24 @@
 // Pictures of the results window's tabs for the documentation. Runs only when
 // KORVALE_SCREENSHOT_DIR names the folder that receives results-curves.png,
-// results-statistics.png, results-size-distribution.png and results-3d.png;
+// results-distance-functions.png, results-statistics.png,
+// results-size-distribution.png and results-3d.png;
 // the 3-D tab needs a display (Xvfb with software OpenGL will do).
 #include <gtest/gtest.h>
 
+#include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <string_view>
 
 #include "ResultsFixture.h"
+#include "shell/results/CurvesTab.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsWindow.h"
 #include "shell/results/SceneView.h"
@@ -33,6 +38,7 @@ TEST(ResultsScreenshots, EveryTab) {
     if (folder.isEmpty()) GTEST_SKIP() << "KORVALE_SCREENSHOT_DIR is not set";
     testing::ResultsFixture files;
     files.prefs.numEnvelopeRuns = 39;
+    files.distanceFunctions = true;
     const QString granite = QString::fromStdString(files.analyse("granite_prism"));
     // Two holes in the basalt, drawn as rings in the 3-D view.
     const std::string holes =
@@ -51,6 +57,7 @@ TEST(ResultsScreenshots, EveryTab) {
         int dataset;
         const char* name;
     } shots[] = {{ResultsWindow::kCurvesTab, 0, "results-curves.png"},
+                 {ResultsWindow::kCurvesTab, 0, "results-distance-functions.png"},
                  {ResultsWindow::kStatisticsTab, 0, "results-statistics.png"},
                  {ResultsWindow::kSizeTab, 0, "results-size-distribution.png"},
                  {ResultsWindow::kSceneTab, 1, "results-3d.png"}};
@@ -63,6 +70,14 @@ TEST(ResultsScreenshots, EveryTab) {
             for (int r = 0; r < t->rowCount(); ++r)
                 if (t->item(r, 0)->text() == QLatin1String("Ordering index"))
                     t->scrollToItem(t->item(r, 0), QAbstractItemView::PositionAtCenter);
+        }
+        if (std::string_view(s.name) == "results-distance-functions.png") {
+            // G, F and J, after the eight curves.
+            const auto& views = w->curvesTab()->views();
+            ASSERT_EQ(views.size(), 11u);
+            QScrollArea* scroll = w->curvesTab()->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            scroll->ensureWidgetVisible(views.back()->parentWidget(), 0, 0);
         }
         Settle(400);
         QPixmap picture = w->grab();

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 
 #include "ResultsFixture.h"
 #include "io/ResultsReader.h"
@@ -83,6 +84,12 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
         EXPECT_TRUE(chart->title().contains(QString::fromLatin1(kResultsCurveNames[i]))) << i;
         EXPECT_GE(chart->series().size(), 3) << i;
     }
+    // The run wrote no distance functions: a note says how to get them.
+    QLabel* gfjNote = w->curvesTab()->distanceNoteLabel();
+    EXPECT_FALSE(gfjNote->isHidden());
+    EXPECT_TRUE(gfjNote->text().contains(QStringLiteral("(granite_prism.GFJ)")))
+        << gfjNote->text().toStdString();
+    EXPECT_TRUE(gfjNote->text().contains(QStringLiteral("--distance-functions")));
 
     // Statistics: one row per single-scale line, the verdicts coloured.
     QTableWidget* t = w->statisticsTab()->table();
@@ -305,6 +312,54 @@ TEST_F(ResultsWindowTest, AChartIsExportedInEachFormat) {
     const QSize grid = plot::PanelGrid(8);
     EXPECT_EQ(picture.size(), QSize(grid.width() * CurvesTab::kPanelWidth,
                                     grid.height() * CurvesTab::kPanelHeight));
+    w->close();
+}
+
+// With the .GFJ file beside the results, G, F and J follow the eight curves,
+// each exportable; a broken one is named in the note instead.
+TEST(ResultsWindowDistanceFunctions, FollowTheCurvesWhenTheFileIsThere) {
+    ResultsFixture files;
+    files.distanceFunctions = true;
+    const std::string results = files.analyse("granite_prism");
+    ASSERT_FALSE(results.empty());
+    const std::string gfj = files.dir.file("granite_prism.GFJ");
+    ASSERT_TRUE(std::filesystem::exists(gfj));
+    testing::TempDir recentDir;
+    ResultsOpener opener(QString::fromStdString(recentDir.file("recent.ini")));
+    ResultsWindow* w = opener.open({QString::fromStdString(results)});
+    ASSERT_NE(w, nullptr);
+    CurvesTab* tab = w->curvesTab();
+    EXPECT_TRUE(tab->distanceNoteLabel()->isHidden());
+    ASSERT_EQ(tab->views().size(), 11u);
+    const char* names[] = {"G", "F", "J"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        QChart* chart = tab->views()[8 + k]->chart();
+        EXPECT_EQ(chart->title(),
+                  QStringLiteral("granite_prism.Int: %1 (9 simulations)").arg(names[k]));
+        // Bands, the reference and the estimates: two of each for G and F.
+        EXPECT_GE(chart->series().size(), k < 2 ? 5 : 3);
+        const auto axes = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_EQ(axes[0]->titleText(), QStringLiteral("r (cm)"));
+    }
+    testing::TempDir out;
+    const QString f = QString::fromStdString(out.file("f.png"));
+    tab->exportChart(9, f);
+    EXPECT_EQ(QImage(f).size(), QSize(CurvesTab::kExportWidth, CurvesTab::kExportHeight));
+    const QString all = QString::fromStdString(out.file("all.png"));
+    tab->exportAll(all);
+    const QSize grid = plot::PanelGrid(11);
+    EXPECT_EQ(QImage(all).size(), QSize(grid.width() * CurvesTab::kPanelWidth,
+                                        grid.height() * CurvesTab::kPanelHeight));
+
+    std::ofstream(gfj, std::ios::binary) << "# Dataset:\tgranite_prism.Int\nr\tG_rs\n0\tzero\n";
+    tab->show(ReadResultsFile(results));
+    EXPECT_EQ(tab->views().size(), 8u);
+    EXPECT_FALSE(tab->distanceNoteLabel()->isHidden());
+    EXPECT_TRUE(tab->distanceNoteLabel()->text().contains(
+        QString::fromStdString(gfj + ": line 3: column \"G_rs\" is not a number")))
+        << tab->distanceNoteLabel()->text().toStdString();
     w->close();
 }
 
