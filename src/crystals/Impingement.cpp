@@ -201,7 +201,7 @@ void CrystalArray::CorrectForImpingement() {
         if (allWithin && mean <= meanErr) return;
         if (pass >= kMaxImpingementPasses) {
             if (engine)
-                engine->log(FormatC(
+                engine->reporter.log(FormatC(
                     "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
             return;
         }

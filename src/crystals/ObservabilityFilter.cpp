@@ -91,8 +91,8 @@ class LiveCounts {
 
 void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a2) {
     const std::size_t n = xls.size();
-    engine->setupProgress("Determining observability criteria", nullptr, nullptr, nullptr, -1, 0,
-                          static_cast<double>(n), 0, false);
+    engine->reporter.setupProgress(
+        Phase("Determining observability criteria", 0, static_cast<double>(n), 0));
     std::vector<double> q1s, q2s;
     auto visit = [&](std::size_t i, std::size_t j) {
         const PairGeometry g = Measure(xls[i], xls[j]);
@@ -102,7 +102,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
     };
     if (engine->straightforward) {
         for (std::size_t i = 0; i < n; ++i) {
-            engine->progress(static_cast<double>(i));
+            engine->reporter.progress(static_cast<double>(i));
             for (std::size_t j = i + 1; j < n; ++j) visit(i, j);
         }
     } else {
@@ -113,7 +113,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         grid.Build(xls, TypicalSpacing(xls));
         CandidateList candidates;
         for (std::size_t i = 0; i < n; ++i) {
-            engine->progress(static_cast<double>(i));
+            engine->reporter.progress(static_cast<double>(i));
             grid.CollectWithin(xls[i].center, xls[i].r + maxR, candidates,
                                static_cast<std::int32_t>(i));
             for (const std::int32_t j : candidates) visit(i, static_cast<std::size_t>(j));
@@ -130,7 +130,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         // pairs, and there are none.
         a1 = 0;
         a2 = 0;
-        engine->log(
+        engine->reporter.log(
             FormatC("Measured Observability Values for 0 impinged crystals.\n"
                     "Observability criteria used are: a1=%g, and a2=%g.\n",
                     a1, a2));
@@ -145,7 +145,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         k = static_cast<std::size_t>(raw);
     a1 = q1s[k];
     a2 = q2s[k];
-    engine->log(
+    engine->reporter.log(
         FormatC("Measured Observability Values for %d impinged crystals.\n"
                 "Observability criteria used are: a1=%g, and a2=%g.\n",
                 static_cast<int>(m), a1, a2));
@@ -158,14 +158,14 @@ void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& cr
     (void)crit1Rejects;
     (void)crit2Rejects;
     const std::size_t n = xls.size();
-    engine->setupProgress("Removing unobservable crystals", nullptr, nullptr, nullptr, -1, 0,
-                          static_cast<double>(n), 0, false);
-    engine->log("Beginning Observability Filter\n");
-    engine->log(
+    engine->reporter.setupProgress(
+        Phase("Removing unobservable crystals", 0, static_cast<double>(n), 0));
+    engine->reporter.log("Beginning Observability Filter\n");
+    engine->reporter.log(
         FormatC("Removing illegal crystals: Started with %d crystals.\n", static_cast<int>(n)));
 
     auto report = [&](int criterion, std::size_t i, std::size_t j, std::size_t count) {
-        engine->log(FormatC(
+        engine->reporter.log(FormatC(
             "Tossed out a pair due to criterion #%d; numbers were %d and %d, and "
             "added a new one, number %d\n",
             criterion, static_cast<int>(i), static_cast<int>(j), static_cast<int>(count) - 1));

@@ -16,7 +16,16 @@
 namespace korvale {
 
 Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject), host(hostObject), prefs(settings) {}
+    : owner(ownerObject),
+      host(hostObject),
+      prefs(settings),
+      context(hostObject, *settings),
+      reporter(context.reporter),
+      rng(context.rng),
+      shuffleRng(context.shuffleRng),
+      straightforward(context.straightforward),
+      threads(context.threads),
+      workers(context.workers) {}
 
 Calculator::~Calculator() = default;
 
@@ -25,59 +34,33 @@ Calculator::~Calculator() = default;
 void Calculator::setupProgress(const char* progMessage, const char* shaveMessage,
                                const char* envMessage, const char* title, short increments,
                                double min, double max, double cur, bool indeterminate) {
-    host->setupProgress(progMessage, shaveMessage, envMessage, title, increments, min, max, cur,
-                        indeterminate);
-    progMin = min;
-    progMax = max;
-    progLast = min;
-    progStep = (max - min) / kNumberOfProgressCalls;
+    ProgressPhase phase = Phase(progMessage ? progMessage : "", min, max, cur);
+    phase.indeterminate = indeterminate;
+    if (shaveMessage) phase.shaveMessage = shaveMessage;
+    if (envMessage) phase.envMessage = envMessage;
+    if (title) phase.title = title;
+    phase.increments = increments;
+    reporter.setupProgress(phase);
 }
-
-void Calculator::progress(double x) {
-    if (x > progLast + progStep) {
-        host->progress(x);
-        progLast = x;
-    }
-}
-
-void Calculator::setProgMessage(const char* text) { host->setProgMessage(text); }
-void Calculator::setProgTitle(const char* text) { host->setProgTitle(text); }
-void Calculator::setEnvMessage(const char* text) { host->setEnvMessage(text); }
-void Calculator::setShaveMessage(const char* text) { host->setShaveMessage(text); }
 
 int Calculator::postError(const char* message, const char* title, const char* buttons,
                           short defaultButton, double dismissIn) {
-    std::vector<std::string> titles;
+    Alert alert(message ? message : "", title ? title : "", {}, defaultButton, dismissIn);
     if (buttons) {
         std::string all(buttons);
         std::size_t start = 0;
         for (;;) {
             std::size_t bar = all.find('|', start);
-            titles.push_back(all.substr(start, bar == std::string::npos ? bar : bar - start));
+            alert.buttons.push_back(
+                all.substr(start, bar == std::string::npos ? bar : bar - start));
             if (bar == std::string::npos) break;
             start = bar + 1;
         }
     }
-    int answer = host->postError(message ? message : "", title ? title : "", titles, defaultButton,
-                                 dismissIn);
-    return answer - 1000;
-}
-
-bool Calculator::shouldStopCalculating() { return host->shouldStopCalculating(); }
-
-void Calculator::StopCheck() {
-    if (shouldStopCalculating()) throw kStopCode;
+    return reporter.postError(alert);
 }
 
 // ---- Run log -----------------------------------------------------------
-
-void Calculator::log(const char* text) {
-    if (prefs->verbose && logFile && text) logFile->putOneLine(text);
-}
-
-void Calculator::log(const std::string& text) {
-    if (prefs->verbose && logFile) logFile->putOneLine(text);
-}
 
 std::string Calculator::LogPathFor(const std::string& datasetPath, const char* suffix) const {
     std::string folder = host->logFolder();
@@ -86,16 +69,11 @@ std::string Calculator::LogPathFor(const std::string& datasetPath, const char* s
 }
 
 void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
-    logFile.reset();
-    if (prefs->verbose) logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
+    reporter.CloseLog();
+    if (prefs->verbose) reporter.OpenLog(LogPathFor(datasetPath, suffix));
 }
 
-void Calculator::CloseLog() { logFile.reset(); }
-
-void Calculator::ReseedGenerators() {
-    rng.Seed(prefs->seed);
-    shuffleRng.Seed(prefs->seed);
-}
+void Calculator::CloseLog() { reporter.CloseLog(); }
 
 // ---- Driver ------------------------------------------------------------
 

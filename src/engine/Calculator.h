@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "engine/Host.h"
 #include "engine/PrefStruct.h"
 #include "engine/Rand48.h"
+#include "engine/Reporter.h"
+#include "engine/RunContext.h"
 
 namespace korvale {
 
@@ -26,9 +29,9 @@ struct Stats;
 // It owns the run's random generators, reseeded with `seed` for every file.
 class Calculator {
 public:
-    static constexpr int kNumberOfProgressCalls = 10;
+    static constexpr int kNumberOfProgressCalls = Reporter::kNumberOfProgressCalls;
     // Thrown integers: the user stopped; the fitter failed after its alert.
-    static constexpr int kStopCode = 101;
+    static constexpr int kStopCode = korvale::kStopCode;
     static constexpr int kFitFailedCode = 102;
 
     struct CalcError {};
@@ -43,46 +46,41 @@ public:
     void* owner;
     Host* host;
     const PrefStruct* prefs;
-    std::unique_ptr<stringFile> logFile;
-    double progMin = 0, progMax = 0, progLast = 0, progStep = 0;
-
-    // Every random draw of a dataset (RandomDbl and friends take this one).
-    Rand48 rng;
-    // The generator of ShuffleArray, kept apart so shuffles do not shift the
-    // main sequence; reseeded with `seed` at the start of each file as well.
-    Rand48 shuffleRng;
-    // Use the plain all-pairs scans instead of the spatial index (the slow
-    // reference the indexed searches are checked against; same results).
-    bool straightforward = false;
-    // Threads the indexed searches of one dataset may use (results do not
-    // depend on it), and the helpers kept for them (engine/ParallelFor.h).
-    unsigned threads = 1;
-    std::shared_ptr<WorkerPool> workers;
+    // The run's settings, generators, reporter and threads, handed to every
+    // stage. The members below are names for its parts, kept for the front
+    // ends, which set the threads and the algorithms before a run.
+    RunContext context;
+    Reporter& reporter;
+    Rand48& rng;
+    Rand48& shuffleRng;
+    bool& straightforward;
+    unsigned& threads;
+    std::shared_ptr<WorkerPool>& workers;
 
     const PrefStruct* getPrefs() const { return prefs; }
 
-    // ---- Host messages -------------------------------------------------
+    // ---- Host messages (forwarded to the reporter) ---------------------
     void setupProgress(const char* progMessage, const char* shaveMessage, const char* envMessage,
                        const char* title, short increments, double min, double max, double cur,
                        bool indeterminate);
-    // Forwards x only when it exceeds the last forwarded value by more than
-    // a tenth of the range.
-    void progress(double x);
-    void setProgMessage(const char* text);
-    void setProgTitle(const char* text);
-    void setEnvMessage(const char* text);
-    void setShaveMessage(const char* text);
+    void progress(double x) { reporter.progress(x); }
+    void setProgMessage(const char* text) { reporter.setProgMessage(text); }
+    void setProgTitle(const char* text) { reporter.setProgTitle(text); }
+    void setEnvMessage(const char* text) { reporter.setEnvMessage(text); }
+    void setShaveMessage(const char* text) { reporter.setShaveMessage(text); }
     // buttons: titles separated by "|" (null = the host's OK/Cancel).
     // Returns the chosen button's index (the host's answer minus 1000).
     int postError(const char* message, const char* title, const char* buttons,
                   short defaultButton, double dismissIn);
-    bool shouldStopCalculating();
+    bool shouldStopCalculating() { return reporter.shouldStopCalculating(); }
     // Throws kStopCode when the host asks to stop.
-    void StopCheck();
+    void StopCheck() { reporter.StopCheck(); }
 
     // ---- Run log (written only when `verbose` is on) -------------------
-    void log(const char* text);
-    void log(const std::string& text);
+    void log(const char* text) {
+        if (text) reporter.log(text);
+    }
+    void log(const std::string& text) { reporter.log(text); }
     // The log path for a dataset: the log folder, the file's last component
     // and the suffix ("_Log.txt", or "_log" in a shave analysis).
     std::string LogPathFor(const std::string& datasetPath, const char* suffix) const;
@@ -90,7 +88,7 @@ public:
     void CloseLog();
 
     // Reseeds both generators with `seed`.
-    void ReseedGenerators();
+    void ReseedGenerators() { context.ReseedGenerators(); }
 
     // ---- Driver --------------------------------------------------------
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath);

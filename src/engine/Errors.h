@@ -11,6 +11,9 @@ struct MessageError : std::runtime_error {
     explicit MessageError(const std::string& text) : std::runtime_error(text) {}
 };
 
+// Thrown when the user asked to stop: the file ends without an alert.
+inline constexpr int kStopCode = 101;
+
 // The alert text for anything the engine did not anticipate.
 inline constexpr const char* kUnidentifiedErrorText =
     "There was an unidentified error in Korvale.  A better programmer than Quent would have "

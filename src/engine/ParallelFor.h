@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Calculator.h"
+#include "engine/RunContext.h"
 
 namespace korvale {
 
@@ -120,9 +120,9 @@ void ParallelFor(WorkerPool* pool, std::size_t count, Body&& body, std::size_t g
 // The number of slices ParallelFor will use (for sizing per-slice results).
 inline std::size_t ParallelSlices(const WorkerPool* pool) { return pool ? pool->Helpers() + 1 : 1; }
 
-// The calculator's helpers for the indexed searches: none when it runs on
+// The run's helpers for the indexed searches: none when it runs on
 // one thread or the straightforward scans; made on first use.
-inline WorkerPool* WorkersOf(Calculator& calc) {
+inline WorkerPool* WorkersOf(RunContext& calc) {
     if (calc.straightforward || calc.threads <= 1) return nullptr;
     if (!calc.workers || calc.workers->Helpers() + 1 != calc.threads)
         calc.workers = std::make_shared<WorkerPool>(calc.threads - 1);

@@ -137,8 +137,8 @@ void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
     Calculator& calc = *copy.calc;
     const CrystalArray& xls = *copy.crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
-    calc.setupProgress("Saving shaved dataset as Integrate file", nullptr, nullptr, nullptr, -1, 0,
-                       static_cast<double>(xls.size()) - 1, 0, false);
+    calc.reporter.setupProgress(Phase("Saving shaved dataset as Integrate file", 0,
+                                      static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
     copy.writeIntegrateFile(out,
@@ -186,9 +186,9 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
     return ProcessFile(path, "_log", [&] {
         stringFile dataset(false, path);
         BoundingBox source(this, dataset);
-        StopCheck();
+        reporter.StopCheck();
         if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
-            postError(kNeedBoundsText, "Need Bounds", nullptr, -1, -1);
+            reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});
             // Ends the file like a stop: no further alert, the run is not completed.
             throw kStopCode;
         }
@@ -196,14 +196,14 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
         for (int k = 0; k <= INT16_MAX; ++k) {
             const auto step = static_cast<short>(k);
             if (!shaveData(&source, &copy, step)) break;
-            setShaveMessage(FormatC("Shave number %d", k).c_str());
+            reporter.setShaveMessage(FormatC("Shave number %d", k).c_str());
             if (prefs->ShaveSave) {
                 saveShavedIntegrateFile(copy, step);
             } else {
                 // Each step's reports carry the step's own name, so no step
                 // replaces the files of the one before.
                 reduceOneDataset(&copy, nullptr, step);
-                StopCheck();
+                reporter.StopCheck();
             }
         }
     });

@@ -215,15 +215,15 @@ bool BoundingBox::CheckedAgainstBounds() {
         "There is a problem: %d crystals (out of %d) are outside the bounds stated in the input "
         "file.  Do you want to discard the offending crystals, or fit a new bounding box?",
         static_cast<int>(outside), static_cast<int>(n));
-    int answer = calc->postError(message.c_str(), "Bounds Error",
-                                 "Discard Crystals|New Bounding Box", 0, -1);
+    int answer = calc->reporter.postError(
+        Alert{message.c_str(), "Bounds Error", {"Discard Crystals", "New Bounding Box"}, 0, -1});
     if (answer == 0) {
-        calc->log(
+        calc->reporter.log(
             "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the "
             "user chose to discard them.\n");
         return true;
     }
-    calc->log(
+    calc->reporter.log(
         "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the user "
         "chose to make a new bounding box.\n");
     return false;

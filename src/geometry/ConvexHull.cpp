@@ -171,7 +171,7 @@ void BoundingBox::FindConvexHull() {
         return;
     }
 
-    calc->log("Finding Convex Hull.\n");
+    calc->reporter.log("Finding Convex Hull.\n");
     crystals->boundsKind = 0;
     kind = kSidesBox;
     // Facets and companions of an earlier shape would mislead every point
@@ -182,8 +182,7 @@ void BoundingBox::FindConvexHull() {
     RequireFourCrystals(*this);
 
     PrepForHullOrPrimitive();
-    calc->setupProgress("Finding Sides in convex hull...", nullptr, nullptr, nullptr, -1, 0, 100, 0,
-                        false);
+    calc->reporter.setupProgress(Phase("Finding Sides in convex hull...", 0, 100, 0));
     FindInitialTetrahedron();
     double volume = Volume();
     const double numCrystals = static_cast<double>(crystals->size());
@@ -199,13 +198,13 @@ void BoundingBox::FindConvexHull() {
         }
         const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
                                             static_cast<int>(sides.size()));
-        if (calc->shouldStopCalculating()) throw Calculator::kStopCode;
-        calc->setProgMessage(message.c_str());
+        if (calc->reporter.shouldStopCalculating()) throw Calculator::kStopCode;
+        calc->reporter.setProgMessage(message.c_str());
         const double waiting = static_cast<double>(hullPoints->size());
-        calc->progress(std::trunc((1 - waiting / numCrystals) * 100));
+        calc->reporter.progress(std::trunc((1 - waiting / numCrystals) * 100));
         volume = newVolume;
     }
-    calc->setProgMessage("Finding Sides in convex hull... Found all sides.");
+    calc->reporter.setProgMessage("Finding Sides in convex hull... Found all sides.");
     std::vector<std::uint64_t>().swap(hullSweepHint);
     if (prefs->outputHull) ExportBoxData();
 
@@ -238,13 +237,14 @@ void BoundingBox::FindBoundPoints() {
         if (p.point.z > zMax.point.z) zMax = p;
     }
     if (!prefs || !prefs->verbose) return;
-    calc->log("Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
-    calc->log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
-    calc->log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
-    calc->log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
-    calc->log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
-    calc->log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
-    calc->log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
+    calc->reporter.log(
+        "Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
+    calc->reporter.log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
+    calc->reporter.log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
+    calc->reporter.log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
+    calc->reporter.log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
+    calc->reporter.log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
+    calc->reporter.log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
 }
 
 void BoundingBox::FindCenter() {
@@ -252,7 +252,8 @@ void BoundingBox::FindCenter() {
     center.point.y = (yMin.point.y + yMax.point.y) / 2;
     center.point.z = (zMin.point.z + zMax.point.z) / 2;
     if (prefs && prefs->verbose)
-        calc->log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
+        calc->reporter.log(
+            PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
 }
 
 void BoundingBox::FindInitialTetrahedron() {
@@ -316,7 +317,8 @@ bool BoundingBox::UnfacetedPointsExist() const {
 void BoundingBox::FindNextVertexAndMakeFacets() {
     const bool verbose = prefs && prefs->verbose;
     center = CalcCtr();
-    if (verbose) calc->log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
+    if (verbose)
+        calc->reporter.log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
 
     // The first waiting point becomes a vertex and moves to the end.
     NumPtArray& work = *hullPoints;
@@ -372,10 +374,10 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
         s.MakeInVect(inner);
         PushSide(s);
         if (verbose)
-            calc->log(FormatC(
-                "\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n", s.pt1.point.x,
-                s.pt1.point.y, s.pt1.point.z, s.pt2.point.x, s.pt2.point.y, s.pt2.point.z,
-                s.pt3.point.x, s.pt3.point.y, s.pt3.point.z));
+            calc->reporter.log(
+                FormatC("\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n",
+                        s.pt1.point.x, s.pt1.point.y, s.pt1.point.z, s.pt2.point.x, s.pt2.point.y,
+                        s.pt2.point.z, s.pt3.point.x, s.pt3.point.y, s.pt3.point.z));
     };
     for (const Side& f : visible) {
         if (!f.shared23) addFacet(f.pt2, f.pt3, f.pt1);
@@ -385,7 +387,7 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
 
     const int discarded = DropInteriorPoints(*this, kInteriorMargin);
     if (verbose)
-        calc->log(FormatC(
+        calc->reporter.log(FormatC(
             "\t Hull now has %d sides and %f volume. Found %d shared edge pairs. Discarded %d "
             "interior points.  %d points remain\n",
             static_cast<int>(sides.size()), Volume(), sharedPairs, discarded,

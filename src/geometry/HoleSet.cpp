@@ -30,10 +30,10 @@ double HoleSet::NearestHoleDist(const Point3DFloat& p) const {
 
 void HoleSet::TidyCrystalsUp(CrystalArray& xlArray) const {
     if (engine)
-        engine->setupProgress("Removing crystals inside holes", nullptr, nullptr, nullptr, -1, 0,
-                              static_cast<double>(xls.size()), 0, false);
+        engine->reporter.setupProgress(
+            Phase("Removing crystals inside holes", 0, static_cast<double>(xls.size()), 0));
     for (std::size_t h = 0; h < xls.size(); ++h) {
-        if (engine) engine->progress(static_cast<double>(h));
+        if (engine) engine->reporter.progress(static_cast<double>(h));
         const Crystal& hole = xls[h];
         std::size_t i = 0;
         while (i < xlArray.size()) {

@@ -56,7 +56,7 @@ std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
 }
 
 [[noreturn]] void BadShape(Calculator& calc) {
-    calc.postError(kBadShapeText, "Bad Shape", nullptr, -1, -1);
+    calc.reporter.postError(Alert{kBadShapeText, "Bad Shape"});
     throw Calculator::CalcError{};
 }
 
@@ -225,7 +225,8 @@ void Calculator::FindBestPrimitive(BoundingBox* region, HoleSet*) {
                 FindBestInscRPPrimitive(*this, *region);
             break;
         case 2:
-            log("Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
+            reporter.log(
+                "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
             if (prefs->exscribedPrimitive)
                 FindBestExscCylPrimitive(*this, *region);
             else
@@ -262,13 +263,13 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
         throw MessageError("No rectangular prism can be fitted around the crystals of " +
                            DatasetName(region) + ": the starting prism holds none of them.");
 
-    calc.setupProgress("Looking for best rectangular prism to fit around dataset...", nullptr,
-                       nullptr, nullptr, -1, 1, 100, 1, false);
-    calc.log("\tFound starting primitive:\n");
-    calc.log(PrismLine(t));
+    calc.reporter.setupProgress(
+        Phase("Looking for best rectangular prism to fit around dataset...", 1, 100, 1));
+    calc.reporter.log("\tFound starting primitive:\n");
+    calc.reporter.log(PrismLine(t));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
-        calc.progress(pass);
+        calc.reporter.progress(pass);
         const NumberedPt s0 = t.center;
         bool found = false;
         for (int k = 1; k <= kOffsetTries && !found; ++k) {
@@ -288,8 +289,8 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
         ShrinkWhileHolding(Y, t, xls, k0, apply, test);
         ShrinkWhileHolding(Z, t, xls, k0, apply, test);
     }
-    calc.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.log(PrismLine(t));
+    calc.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    calc.reporter.log(PrismLine(t));
 
     const double s = calc.getPrefs()->shrinkExscribedPrimitive;
     t.SetDimensions(X - s, Y - s, Z - s);
@@ -321,13 +322,13 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
                            ": the starting cylinder, centred between the extreme crystal centres, "
                            "holds none of them.");
 
-    calc.setupProgress("Looking for best cylinder to fit around dataset...", nullptr, nullptr,
-                       nullptr, -1, 1, 100, 1, false);
-    calc.log("\tFound starting primitive:\n");
-    calc.log(CylinderLine(t.center.point, H, R));
+    calc.reporter.setupProgress(
+        Phase("Looking for best cylinder to fit around dataset...", 1, 100, 1));
+    calc.reporter.log("\tFound starting primitive:\n");
+    calc.reporter.log(CylinderLine(t.center.point, H, R));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
-        calc.progress(pass);
+        calc.reporter.progress(pass);
         const NumberedPt s0 = t.center;
         bool found = false;
         for (int k = 1; k <= kOffsetTries && !found; ++k) {
@@ -343,13 +344,13 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
         else
             t.center = s0;
     }
-    calc.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.log(CylinderLine(t.center.point, H, R));
+    calc.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    calc.reporter.log(CylinderLine(t.center.point, H, R));
 
     const double s = calc.getPrefs()->shrinkExscribedPrimitive;
     t.SetDimensions(R - s / 2, H - s);
-    calc.log("\tShrunk the primitive.  It is now this:\n");
-    calc.log(CylinderLine(t.center.point, t.ht, t.rad));
+    calc.reporter.log("\tShrunk the primitive.  It is now this:\n");
+    calc.reporter.log(CylinderLine(t.center.point, t.ht, t.rad));
     AdoptPrimitive(region, t);
 }
 
@@ -357,8 +358,8 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
 
 void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& region) {
     const std::int32_t n = calc.getPrefs()->MCReps;
-    calc.setupProgress("Looking for best primitive to fit in bounding box...", nullptr, nullptr,
-                       nullptr, -1, 1, n, 1, false);
+    calc.reporter.setupProgress(
+        Phase("Looking for best primitive to fit in bounding box...", 1, n, 1));
     const Point3DFloat e = Extents(region);
     SideSet centres;
     centres.kind = kRPBox;
@@ -371,7 +372,7 @@ void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& r
     NumberedPt bestCentre;
     Point3DFloat bestDims;
     for (std::int32_t i = 1; i <= n; ++i) {
-        calc.progress(i);
+        calc.reporter.progress(i);
         candidate.center = centres.RandPtInPrimitive(calc.rng);
         Point3DFloat d;
         do {
@@ -466,18 +467,18 @@ void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
     }
     while (!region.PrimitiveInBox(p)) ScaleDimensions(p, 0.999, 0.999, 0.999);
 
-    calc.log("\tFound RP primitive:");
+    calc.reporter.log("\tFound RP primitive:");
     const Point3DFloat &c = p.center.point, &d = p.dimensions;
-    calc.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z, d.x, d.y,
-                     d.z));
+    calc.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
+                              d.x, d.y, d.z));
     AdoptPrimitive(region, p);
 }
 
 // ---- Inscribed cylinder ------------------------------------------------
 
 void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
-    calc.setupProgress("Looking for best primitive to fit in bounding box...", nullptr, nullptr,
-                       nullptr, -1, 1, kInscribedCylPasses, 1, false);
+    calc.reporter.setupProgress(
+        Phase("Looking for best primitive to fit in bounding box...", 1, kInscribedCylPasses, 1));
     const Point3DFloat e = Extents(region);
     SideSet cyl;
     cyl.kind = kCylBox;
@@ -485,8 +486,8 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
     double r = 0.5 * std::fmax(e.x, e.y), h = e.z;
     auto apply = [&] { cyl.SetDimensions(r, h); };
     apply();
-    calc.log("\tFound starting primitive:");
-    calc.log(CylinderLine(cyl.center.point, h, r));
+    calc.reporter.log("\tFound starting primitive:");
+    calc.reporter.log(CylinderLine(cyl.center.point, h, r));
 
     // Shrinks by `factor` until the cylinder fits; a cylinder that would have
     // to vanish to fit means its centre has no room at all.
@@ -501,7 +502,7 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
     };
 
     for (int pass = 1; pass <= kInscribedCylPasses; ++pass) {
-        calc.progress(pass);
+        calc.reporter.progress(pass);
         shrinkToFit(0.99);
         const Point3DFloat c0 = cyl.center.point;
         const double steps[3] = {0.01 * r, 0.01 * r, 0.01 * h};
@@ -518,11 +519,11 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
             apply();
         }
     }
-    calc.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.log(CylinderLine(cyl.center.point, h, r));
+    calc.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    calc.reporter.log(CylinderLine(cyl.center.point, h, r));
     shrinkToFit(0.999);
-    calc.log("\tFound Cyl primitive:\n");
-    calc.log(CylinderLine(cyl.center.point, h, r));
+    calc.reporter.log("\tFound Cyl primitive:\n");
+    calc.reporter.log(CylinderLine(cyl.center.point, h, r));
     AdoptPrimitive(region, cyl);
 }
 

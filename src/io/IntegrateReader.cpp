@@ -77,7 +77,7 @@ private:
     }
 
     void Alert(const char* message) const {
-        if (calc) calc->postError(message, "Unexpected End of File", nullptr, -1, -1);
+        if (calc) calc->reporter.postError(korvale::Alert{message, "Unexpected End of File"});
     }
 
     std::string Next() {
@@ -115,8 +115,9 @@ void IntegrateReader::ReadNuclModel() {
     if (start == std::string::npos) {
         // The word appears without any model numbers: there is no model.
         if (calc)
-            calc->log("The description names \"pdf\" but gives no model numbers; random points "
-                      "stay uniform.\n");
+            calc->reporter.log(
+                "The description names \"pdf\" but gives no model numbers; random points "
+                "stay uniform.\n");
         return;
     }
     // Nine comma-separated numbers; any that is missing or unreadable takes
@@ -137,9 +138,10 @@ void IntegrateReader::ReadNuclModel() {
         pos = comma + 1;
     }
     if (read < 9 && calc)
-        calc->log(FormatC("The nucleation model in the description gives only %d of its nine "
-                          "numbers; the missing ones leave their axis uniform.\n",
-                          read));
+        calc->reporter.log(
+            FormatC("The nucleation model in the description gives only %d of its nine "
+                    "numbers; the missing ones leave their axis uniform.\n",
+                    read));
     auto model = std::make_unique<nuclProbType>();
     for (int axis = 0; axis < 3; ++axis) {
         model->axis[axis].halfWaves = static_cast<std::int16_t>(std::trunc(v[3 * axis]));
@@ -264,13 +266,12 @@ void IntegrateReader::ReadHeader() {
 
 void IntegrateReader::ReadCrystals() {
     const std::int32_t n = a.statedCount;
-    if (calc)
-        calc->setupProgress("Reading Crystals...", nullptr, nullptr, nullptr, -1, 1, n, 0, false);
+    if (calc) calc->reporter.setupProgress(Phase("Reading Crystals...", 1, n, 0));
     Crystal xl;  // reused: fields a line does not supply keep the previous values
     for (std::int32_t i = 1; i <= n; ++i) {
         if (calc) {
-            calc->progress(i);
-            calc->StopCheck();
+            calc->reporter.progress(i);
+            calc->reporter.StopCheck();
         }
         std::string line;
         try {

@@ -46,7 +46,7 @@ void BoundingBox::writeIntegrateFile(stringFile& out, const std::string& firstLi
                        Bound3(crystals->cylHeight, true));
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (calc) calc->progress(static_cast<double>(i));
+        if (calc) calc->reporter.progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
         out.putOneLine(FormatC("%d\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", static_cast<int>(i + 1),
                                xl.center.x, xl.center.y, xl.center.z, xl.r,

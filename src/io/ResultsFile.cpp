@@ -157,22 +157,24 @@ void WriteCrystals(stringFile& out, const CrystalArray& xls) {
 }  // namespace
 
 void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
-    setupProgress("Writing Output Files...", nullptr, nullptr, nullptr, 6, 0, 6, 0, false);
-    log("Starting saveResults\n");
+    ProgressPhase phase = Phase("Writing Output Files...", 0, 6, 0);
+    phase.increments = 6;
+    reporter.setupProgress(phase);
+    reporter.log("Starting saveResults\n");
     if (prefs->includeMeanCSD) DoMeanCumCSD(stats, region, shaveNumber);
-    progress(1);
+    reporter.progress(1);
     if (prefs->includeMaxCSD) DoMaxCumCSD(stats, region, shaveNumber);
-    progress(2);
+    reporter.progress(2);
     if (prefs->includeLogCSD) DoLogCSD(stats, region, shaveNumber);
-    progress(3);
+    reporter.progress(3);
     if (prefs->includeRegCSD) {
         DoNNCSD(stats, region, shaveNumber);
-        progress(4);
+        reporter.progress(4);
         DoRegCSD(stats, region, shaveNumber);
-        progress(5);
+        reporter.progress(5);
     }
     if (prefs->outputKorvale) DoKorvaleFile(stats, region, holes, shaveNumber);
-    progress(6);
+    reporter.progress(6);
 }
 
 void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {

@@ -119,7 +119,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
     const std::size_t len = static_cast<std::size_t>(std::max(n, 0)) + 1;
     std::vector<long> guardCount(len, 0), pairCount(len, 0), guardPairCount(len, 0);
 
-    setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, numXls, 0, false);
+    reporter.setupProgress(Phase("Calculating L, PCF, MCF...", 0, numXls, 0));
 
     // Border distances, once per crystal.
     std::vector<double> border(static_cast<std::size_t>(std::max(numXls, 0)));
@@ -138,7 +138,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
     TranslationCorrection correction(*region);
     if (straightforward) {
         for (int i = 0; i < numXls; ++i) {
-            progress(i);
+            reporter.progress(i);
             const Crystal& xi = xls.xls[static_cast<std::size_t>(i)];
             const double gi = border[static_cast<std::size_t>(i)];
             addGuards(gi);
@@ -228,7 +228,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
             std::vector<long long> guardSteps;  // differences of the L guard counts
             std::vector<long long> firstCount;  // pairs by lo, for sharing the work
         };
-        WorkerPool* const pool = WorkersOf(*this);
+        WorkerPool* const pool = WorkersOf(context);
         const std::size_t threadCount = ParallelSlices(pool);
         // The pair lists keep their storage from one call to the next on this
         // thread (the envelope simulations come here a hundred times), which
@@ -307,7 +307,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
             std::size_t i = 0;
             for (Pairs& slice : slices) {
                 for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
-                    progress(static_cast<double>(i));
+                    reporter.progress(static_cast<double>(i));
                     addGuards(border[i]);
                     if (!drawsRandomly) continue;
                     for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {

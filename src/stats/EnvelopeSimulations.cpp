@@ -83,9 +83,11 @@ void WriteSimulationFile(Calculator& calc, const BoundingBox& sim, const Stats& 
 
 void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
     const std::int16_t total = prefs->numEnvelopeRuns;
-    setupProgress("Making and reducing IC simulations...", nullptr, "Preparing for Envelopes",
-                  "Calculating Envelope Simulations", -1, 1, total, 0, false);
-    log("Starting DoEnvelopeSimulations\n");
+    ProgressPhase phase = Phase("Making and reducing IC simulations...", 1, total, 0);
+    phase.envMessage = "Preparing for Envelopes";
+    phase.title = "Calculating Envelope Simulations";
+    reporter.setupProgress(phase);
+    reporter.log("Starting DoEnvelopeSimulations\n");
 
     const bool placement = region->crystals->growthType == 1;
 
@@ -105,8 +107,9 @@ void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, Hol
     const std::time_t start = std::time(nullptr);
 
     for (int run = 1; run <= total; ++run) {
-        log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
-        setEnvMessage(EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
+        reporter.log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
+        reporter.setEnvMessage(
+            EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
 
         sim->Clear();
         sim->totalVolume = measured->totalVolume;
@@ -134,7 +137,7 @@ void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, Hol
     EvaluateCFStats(*this, *measured, data, prefs->outputSigmas, prefs->confidence);
     simRegion.reset();
     sim.reset();
-    log("Finished doing envelope simulations\n");
+    reporter.log("Finished doing envelope simulations\n");
 }
 
 }  // namespace korvale

@@ -62,11 +62,11 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
 void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
     std::vector<Crystal>& xls = region->crystals->xls;
     const std::size_t n = xls.size();
-    setupProgress("Calculating Nearest Neighbors...", nullptr, nullptr, nullptr, -1, 0,
-                  static_cast<double>(n) - 1, 0, false);
+    reporter.setupProgress(
+        Phase("Calculating Nearest Neighbors...", 0, static_cast<double>(n) - 1, 0));
     if (straightforward) {
         for (std::size_t i = 0; i < n; ++i) {
-            progress(static_cast<double>(i));
+            reporter.progress(static_cast<double>(i));
             FindNeighbour(xls, i, NearestSideHoleDist(region, holes, xls[i].center), AllIndices{n});
         }
         return;
@@ -88,7 +88,7 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
     // Each crystal's answer depends on the others' centres and radii only,
     // so slices of crystals are searched at the same time.
     ParallelFor(
-        WorkersOf(*this), n,
+        WorkersOf(context), n,
         [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
                 Crystal& xl = xls[i];
@@ -130,18 +130,17 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
             }
         },
         64);
-    for (std::size_t i = 0; i < n; ++i) progress(static_cast<double>(i));
+    for (std::size_t i = 0; i < n; ++i) reporter.progress(static_cast<double>(i));
 }
 
 void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
     const std::vector<Crystal>& xls = region->crystals->xls;
     const std::size_t n = xls.size();
-    setupProgress("Calculating ordering stats...", nullptr, nullptr, nullptr, -1, 0,
-                  static_cast<double>(n), 0, false);
+    reporter.setupProgress(Phase("Calculating ordering stats...", 0, static_cast<double>(n), 0));
     Bounds separation, nnRadius;
     std::int16_t validCrystals = 0, validPairs = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        progress(static_cast<double>(i));
+        reporter.progress(static_cast<double>(i));
         const Crystal& xl = xls[i];
         if (!(xl.r > 0) || !HasNeighbour(xl)) continue;
         ++validCrystals;
@@ -152,7 +151,7 @@ void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
             nnRadius.Update(neighbour.r);
         }
     }
-    progress(static_cast<double>(n));
+    reporter.progress(static_cast<double>(n));
     stats->numValidCrystals = validCrystals;
     stats->numValidPairs = validPairs;
 

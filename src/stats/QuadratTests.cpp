@@ -115,7 +115,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     const double rhoSquared = rho * rho;
 
     auto fail = [&](const char* text) {
-        postError(text, "Quadrat Failed", nullptr, -1, 3);
+        reporter.postError(Alert{text, "Quadrat Failed", {}, -1, 3});
         stats->quadratSD = 0;
         stats->quadratMean = 0;
         stats->quadratDOF = 0;
@@ -147,13 +147,12 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     stats->quadratDOF = static_cast<std::int16_t>(q - 1);
 
     const int reps = prefs->quadratNumReps;
-    setupProgress("Computing spherical quadrat test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
-                  false);
+    reporter.setupProgress(Phase("Computing spherical quadrat test...", 0, reps, 0));
     CFloatArray chiSquares;
     // The index over the centres, with cells about the sphere's size.
     CellGrid grid;
     if (!straightforward) grid.Build(xls, rho);
-    WorkerPool* const pool = WorkersOf(*this);
+    WorkerPool* const pool = WorkersOf(context);
     BatchSize ahead;
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
     // The number of centres in the sphere around `centre`.
@@ -190,7 +189,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         const Point3DFloat high(stats->xMax, stats->yMax, stats->zMax);
         int rep = 0, taken = 0;
         long draws = 0;
-        progress(rep);
+        reporter.progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
         DrawAhead<Point3DFloat, long>(
             rng, pool, [&] { return RandPtNearBox(*this, low, high); },
@@ -210,7 +209,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
                 addChiSquare();
                 taken = 0;
                 if (++rep == reps) return true;
-                progress(rep);
+                reporter.progress(rep);
                 std::fill(classCounts.begin(), classCounts.end(), 0);
                 return false;
             },
@@ -218,7 +217,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     } else {
         Point3DFloat centre;
         for (int rep = 0; rep < reps; ++rep) {
-            progress(rep);
+            reporter.progress(rep);
             std::fill(classCounts.begin(), classCounts.end(), 0);
             for (int k = 0; k < perRep; ++k) {
                 if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
@@ -227,7 +226,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
             addChiSquare();
         }
     }
-    progress(reps);
+    reporter.progress(reps);
     if (chiSquares.size() == 0) {
         stats->quadratMean = stats->quadratSD = std::numeric_limits<double>::quiet_NaN();
         return;
@@ -243,13 +242,12 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
             "nearest crystal to measure to.");
     const int reps = prefs->RPNumReps;
     const int placings = prefs->RPNumPlacings;
-    setupProgress("Computing random point test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
-                  false);
+    reporter.setupProgress(Phase("Computing random point test...", 0, reps, 0));
     const double lambda = stats->intensity;
     CellGrid grid;
     if (!straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
-    WorkerPool* const pool = WorkersOf(*this);
+    WorkerPool* const pool = WorkersOf(context);
     BatchSize ahead;
     const bool drawAhead = !straightforward && placings > 0;
     if (drawAhead && reps > 0) {
@@ -262,7 +260,7 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
         int rep = 1, taken = 0;
         long rejects = 0;
         double sum = 0;
-        progress(rep - 1);
+        reporter.progress(rep - 1);
         DrawAhead<Point3DFloat, Verdict>(
             rng, pool, [&] { return Get3DRandPt(*region, holes); },
             [&](const Point3DFloat& p) {
@@ -285,13 +283,13 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
                 taken = 0;
                 sum = 0;
                 if (++rep > reps) return true;
-                progress(rep - 1);
+                reporter.progress(rep - 1);
                 return false;
             },
             [&] { return ahead.Next((reps - rep + 1) * placings - taken); });
     }
     for (int rep = 1; rep <= reps && !drawAhead; ++rep) {
-        progress(rep - 1);
+        reporter.progress(rep - 1);
         double sum = 0;
         for (int k = 0; k < placings; ++k) {
             for (long rejects = 0;; ++rejects) {
@@ -307,7 +305,7 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
         }
         values.push_back(kEightThirdsPi * lambda * sum);
     }
-    progress(reps);
+    reporter.progress(reps);
     double mean = std::numeric_limits<double>::quiet_NaN(), sd = mean;
     if (!values.empty()) MeanAndSD(values, mean, sd);
     stats->randomPtMean = mean / (2.0 * placings);

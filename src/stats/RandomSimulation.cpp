@@ -48,7 +48,7 @@ double MakeFirstSimulation(BoundingBox& region, const std::vector<double>& radii
                 continue;
             }
             const int answer =
-                calc.postError(kReallyBadSimulationText, "Really Bad Simulation", nullptr, -1, -1);
+                calc.reporter.postError(Alert{kReallyBadSimulationText, "Really Bad Simulation"});
             ++alerts;
             sameAnswers = answer == lastAnswer ? sameAnswers + 1 : 1;
             lastAnswer = answer;
@@ -78,8 +78,8 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
     xls.Clear();
     const nuclProbType* model = prefs.matchPDF ? xls.GetNuclProb() : nullptr;
     const std::size_t n = radii.size();
-    calc.setupProgress("Making a randomized crystal array", nullptr, nullptr, nullptr, -1, 0,
-                       static_cast<double>(n), 1, false);
+    calc.reporter.setupProgress(
+        Phase("Making a randomized crystal array", 0, static_cast<double>(n), 1));
 
     // The placement test searches the crystals placed so far through an
     // index that grows with the arrangement (the same answers as a scan).
@@ -95,8 +95,8 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
         if (indexed) index.Reset(region, maxAbsR, n);
         failed = false;
         for (std::size_t j = 0; j < n && !failed; ++j) {
-            calc.progress(static_cast<double>(j));
-            calc.StopCheck();
+            calc.reporter.progress(static_cast<double>(j));
+            calc.reporter.StopCheck();
             Crystal xl;
             xl.r = radii[j];
             bool placed = false;
@@ -122,17 +122,20 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
         if (!failed) break;
     }
     xls.RebuildList();
-    calc.log(
+    calc.reporter.log(
         FormatC("Failed to place\t%ld\tcrystals due to criterion 1, and\t%ld\tcrystals due to "
                 "criterion 2.\n",
                 crit1Failures, crit2Failures));
     if (failed) {
         if (!prefs.makeDCEnv)
-            calc.postError(
+            calc.reporter.postError(Alert{
                 "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with "
                 "finer "
                 "grain.",
-                "Bad Simulation", nullptr, -1, 3);
+                "Bad Simulation",
+                {},
+                -1,
+                3});
         throw BoundingBox::SimulationErr{};
     }
 }
@@ -149,15 +152,14 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
     double factor = meanR0 <= 2 ? 32 : 1;
     std::vector<double> W = radii;
 
-    calc.setupProgress("Making Envelope Simulation", nullptr, nullptr, nullptr, -1, -1, -1, -1,
-                       true);
+    calc.reporter.setupProgress(Indeterminate("Making Envelope Simulation"));
 
     const double beta = MakeFirstSimulation(region, W, placement, F, holes);
-    calc.log(
+    calc.reporter.log(
         FormatC("Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a "
                 "VF of\t%.3f\n",
                 beta, F));
-    calc.progress(1);
+    calc.reporter.progress(1);
 
     double result = meanR0;
     if (!prefs.matchVF || radii.empty()) return result;
@@ -191,7 +193,7 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
                     break;
                 }
                 phi = GetVolumeFraction(region, W[0], -2, holes);
-                calc.progress(1);
+                calc.reporter.progress(1);
                 if (std::fabs(phi - F) <= coarseTol) {
                     factor /= 2;
                     break;
@@ -220,14 +222,14 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
                 continue;
             }
             phi = GetVolumeFraction(region, W[0], -1, holes);
-            calc.progress(1);
+            calc.reporter.progress(1);
             if (Sign(F - phi) != direction || std::fabs(phi - F) <= tol) {
                 if (s > 0.002) s /= 2;
                 direction = Sign(F - phi);
             }
         }
     }
-    calc.log(
+    calc.reporter.log(
         FormatC("Got Good Sim.  Target VF:\t%.3f\tTarget MeanR:\t%.3f\tEnv VF:\t%.3f\tEnv "
                 "MeanR:\t%.3f\n",
                 F, meanR0, phi, result));

@@ -93,13 +93,13 @@ void Calculator::DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* hole
         stats->surfaceToVolume = stats->surfaceArea / stats->totalVolume;
     }
     stats->numCrystals = xls.GetCount();
-    log("Finding Intensity\n");
+    reporter.log("Finding Intensity\n");
     stats->intensity = FindIntensity(*this, *stats, *region, holes);
     double largest = 0;
     for (const Crystal& xl : xls.xls) largest = std::max(largest, xl.r);
     stats->maxRadius = largest;
     stats->numXlsUsed = stats->numCrystals;
-    log("Getting Volume Fraction\n");
+    reporter.log("Getting Volume Fraction\n");
     // The Monte Carlo fraction is taken over the whole region, holes included.
     stats->volumeFractionMC = GetVolumeFraction(*region, stats->maxRadius, -1, nullptr);
     stats->numSizedCrystals = stats->numCrystals;
@@ -115,11 +115,10 @@ void Calculator::DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* hole
 void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
     CrystalArray& xls = *region->crystals;
     const std::size_t n = xls.size();
-    setupProgress("Computing volumes...", nullptr, nullptr, nullptr, -1, 0, static_cast<double>(n),
-                  0, false);
+    reporter.setupProgress(Phase("Computing volumes...", 0, static_cast<double>(n), 0));
     const bool indexed = !straightforward && stats->growthType != 6;
     for (std::size_t i = 0; i < n; ++i) {
-        progress(static_cast<double>(i));
+        reporter.progress(static_cast<double>(i));
         Crystal& xl = xls.xls[i];
         const double a = std::fabs(xl.r);
         xl.vext = kFourThirdsPi * a * a * a;
@@ -129,7 +128,7 @@ void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
             xl.vact = CorrectedXlVol(stats, &xls, static_cast<std::int16_t>(i), xl);
     }
     // The same cut volumes, each from the neighbours near enough to cut it.
-    if (indexed) IndexedCutVolumes(stats, xls.xls, WorkersOf(*this));
+    if (indexed) IndexedCutVolumes(stats, xls.xls, WorkersOf(context));
 }
 
 namespace {
@@ -157,11 +156,11 @@ struct Moments {
 void Calculator::ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet*) {
     const CrystalArray& xls = *region->crystals;
     const std::size_t count = xls.size();
-    setupProgress("Calculating radius and volume stats...", nullptr, nullptr, nullptr, -1, 0,
-                  static_cast<double>(count), 0, false);
+    reporter.setupProgress(
+        Phase("Calculating radius and volume stats...", 0, static_cast<double>(count), 0));
     Moments radius, ext, act;
     for (std::size_t i = 0; i < count; ++i) {
-        progress(static_cast<double>(i));
+        reporter.progress(static_cast<double>(i));
         const Crystal& xl = xls.xls[i];
         radius.Add(std::fabs(xl.r));
         ext.Add(xl.vext);

@@ -44,9 +44,11 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
     if (c >= kPointsPerBatch) c -= c % kPointsPerBatch;
     const std::int32_t batches = c / kPointsPerBatch;
 
-    calc.log("Calculating Volume Fraction\n");
-    calc.setupProgress("Determining volume fraction using monte carlo method.", nullptr, nullptr,
-                       "Reducing", -1, 1, batches, 1, false);
+    calc.reporter.log("Calculating Volume Fraction\n");
+    ProgressPhase phase =
+        Phase("Determining volume fraction using monte carlo method.", 1, batches, 1);
+    phase.title = "Reducing";
+    calc.reporter.setupProgress(phase);
 
     const CrystalArray& xls = *region.crystals;
     if (!xls.VerifyList()) throw MessageError("Unable to verify crystal list in GetVolumeFraction");
@@ -92,7 +94,7 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
         std::exception_ptr failure;
         std::int32_t taken = 0;
         DrawAhead<Drawn, bool>(
-            calc.rng, WorkersOf(calc),
+            calc.rng, WorkersOf(calc.context),
             [&] {
                 if (failure) return Drawn{Point3DFloat(), true};
                 try {
@@ -107,8 +109,8 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
             [&](const Drawn& d) { return !d.failed && isCovered(d.p); },
             [&](const Drawn& d, bool inside) {
                 if (taken % kPointsPerBatch == 0) {
-                    calc.progress(taken / kPointsPerBatch + 1);
-                    calc.StopCheck();
+                    calc.reporter.progress(taken / kPointsPerBatch + 1);
+                    calc.reporter.StopCheck();
                 }
                 if (d.failed) std::rethrow_exception(failure);
                 if (inside) ++covered;
@@ -117,23 +119,26 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
             [&] { return static_cast<std::size_t>(c - taken); });
     } else if (c >= kPointsPerBatch) {
         for (std::int32_t b = 1; b <= batches; ++b) {
-            calc.progress(b);
-            calc.StopCheck();
+            calc.reporter.progress(b);
+            calc.reporter.StopCheck();
             for (std::int32_t k = 0; k < kPointsPerBatch; ++k) {
                 region.RandPtInPrimitiveNotHole(p, holes);
                 if (isCovered(p)) ++covered;
             }
         }
     } else {
-        calc.postError(
+        calc.reporter.postError(Alert{
             "The monte carlo repetitions should be a large number, at least 1000.  Your value was "
             "too small to give good results.",
-            "Bad Monte Caro Value", nullptr, -1, 5);
+            "Bad Monte Caro Value",
+            {},
+            -1,
+            5});
         for (std::int32_t k = 1; k <= c; ++k) {
             region.RandPtInPrimitiveNotHole(p, holes);
             if (isCovered(p)) ++covered;
-            calc.progress(k);
-            calc.StopCheck();
+            calc.reporter.progress(k);
+            calc.reporter.StopCheck();
         }
     }
     return static_cast<double>(covered) / static_cast<double>(c);

@@ -397,7 +397,7 @@ TEST(ShaveAnalysis, StopDuringAStepEndsTheFile) {
     EXPECT_EQ(host.shaveMessages.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7_shave_0.MeanCSD")));
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7_shave_1.MeanCSD")));
-    EXPECT_TRUE(calc.logFile == nullptr);
+    EXPECT_FALSE(calc.reporter.LogOpen());
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7.Int_log")));
 }
 
