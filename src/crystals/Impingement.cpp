@@ -113,12 +113,12 @@ double MaxAbs(const std::vector<Crystal>& xls) {
 
 }  // namespace
 
-double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i,
-                                  const Crystal& xl) {
-    return CutVolume(stats->numEngulfed, xls->xls, i, xl, AllIndices{xls->size()});
+double CorrectedXlVol(std::int16_t& numEngulfed, const CrystalArray& xls, std::int16_t i,
+                      const Crystal& xl) {
+    return CutVolume(numEngulfed, xls.xls, i, xl, AllIndices{xls.size()});
 }
 
-void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls, WorkerPool* workers) {
+void IndexedCutVolumes(std::int16_t& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers) {
     // Only centres nearer than r + the largest radius can cut a crystal.
     const double maxR = MaxSigned(xls);
     CellGrid grid;
@@ -139,7 +139,7 @@ void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls, WorkerPool* work
     });
     // The 16-bit counter wraps as it would counting one by one.
     for (const std::int16_t count : counts)
-        stats->numEngulfed = static_cast<std::int16_t>(stats->numEngulfed + count);
+        numEngulfed = static_cast<std::int16_t>(numEngulfed + count);
 }
 
 double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {

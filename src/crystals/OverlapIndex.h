@@ -11,7 +11,6 @@ namespace korvale {
 class CrystalArray;
 class SideSet;
 class WorkerPool;
-struct Stats;
 
 // The overlap rules of crystals/Impingement.cpp over the crystals found
 // through a CellGrid instead of a scan of the whole array. Each gives the
@@ -21,7 +20,11 @@ struct Stats;
 // The cut volumes (vact) of every crystal by the CorrectedXlVol rule, through
 // an index built here, with the helpers (may be none); counts engulfment in
 // the record.
-void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls, WorkerPool* workers);
+void IndexedCutVolumes(std::int16_t& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers);
+// The cut volume of crystal i (never negative) over every crystal of the
+// array; counts engulfment in numEngulfed.
+double CorrectedXlVol(std::int16_t& numEngulfed, const CrystalArray& xls, std::int16_t i,
+                      const Crystal& xl);
 
 // The crystals accepted so far while a simulation is being placed, with the
 // index that CrystalIntersectsIndexed searches. Add every accepted crystal

@@ -6,11 +6,21 @@
 #include <memory>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/Errors.h"
+#include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
+#include "geometry/PrimitiveFitting.h"
+#include "io/ResultsFile.h"
+#include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
+#include "stats/CorrelationFunctions.h"
+#include "stats/EnvelopeSimulations.h"
+#include "stats/NearestNeighbourStats.h"
+#include "stats/QuadratTests.h"
+#include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
 namespace korvale {
@@ -151,12 +161,12 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
                                        stats->crit1Rejects, stats->crit2Rejects);
         if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull();
         StopCheck();
-        FindBestPrimitive(region, holes);
+        korvale::FindBestPrimitive(context, *region);
         AdaptToPrimitiveBox(stats.get(), region);
         calcStats(stats.get(), region, holes);
         StopCheck();
         if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
-        saveResults(stats.get(), region, holes, shaveNumber);
+        korvale::saveResults(context, *stats, *region, holes, shaveNumber);
     } catch (const CalcError&) {
         throw kFitFailedCode;
     }
@@ -180,35 +190,35 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     setProgTitle("Computing Statistics...");
     if (prefs->applyObservabilityFilter && holes) holes->TidyCrystalsUp(*region->crystals);
-    DoInitialStats(stats, region, holes);
+    korvale::DoInitialStats(context, *stats, *region, holes);
     StopCheck();
-    ComputeVolumes(stats, region, holes);
+    korvale::ComputeVolumes(context, *stats, *region);
     StopCheck();
     if (prefs->doImpingement && stats->growthType == 6) region->crystals->CorrectForImpingement();
     StopCheck();
-    ComputeRadiusStats(stats, region, holes);
+    korvale::ComputeRadiusStats(context, *stats, *region);
     StopCheck();
     if (prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf) {
-        ComputeNeighbors(stats, region, holes);
+        korvale::ComputeNeighbors(context, *region, holes);
         StopCheck();
-        ComputeNNStats(stats, region, holes);
+        korvale::ComputeNNStats(context, *stats, *region);
         StopCheck();
     }
     if (prefs->doOthers) {
-        ComputeAvramiTest(stats, region, holes);
+        korvale::ComputeAvramiTest(*stats, *region);
         StopCheck();
-        ComputeCSDStats(stats, region, holes);
+        korvale::ComputeCSDStats(*stats, *region);
         StopCheck();
     }
     if (prefs->doQuadrat) {
         try {
-            ComputeQuadrat(stats, region, holes);
+            korvale::ComputeQuadrat(context, *stats, *region, holes);
         } catch (const QuadratFailed&) {
             // The test ends here; its fields keep their cleared values.
         }
         StopCheck();
     }
-    if (prefs->doRandomPt) ComputeRandomPt(stats, region, holes);
+    if (prefs->doRandomPt) korvale::ComputeRandomPt(context, *stats, *region, holes);
     StopCheck();
     if (!prefs->doLMcfPcf) return;
     if (stats->isMeasured) {
@@ -226,7 +236,91 @@ void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
         stats->SetCFParams(n, prefs->outputSigmas);
         for (short i = 1; i <= n; ++i) stats->testDistances[static_cast<std::size_t>(i)] = i * step;
     }
-    ComputeCFs_Both(stats, region, holes);
+    korvale::ComputeCFs_Both(context, *stats, *region, holes);
+}
+
+// ---- Stage forwarders ----------------------------------------------------
+
+void Calculator::FindBestPrimitive(BoundingBox* region, HoleSet*) {
+    korvale::FindBestPrimitive(context, *region);
+}
+void Calculator::DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    korvale::DoInitialStats(context, *stats, *region, holes);
+}
+void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
+    korvale::ComputeVolumes(context, *stats, *region);
+}
+void Calculator::ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet*) {
+    korvale::ComputeRadiusStats(context, *stats, *region);
+}
+void Calculator::ComputeAvramiTest(Stats* stats, BoundingBox* region, HoleSet*) {
+    korvale::ComputeAvramiTest(*stats, *region);
+}
+void Calculator::ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet*) {
+    korvale::ComputeCSDStats(*stats, *region);
+}
+void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
+    korvale::ComputeNeighbors(context, *region, holes);
+}
+void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
+    korvale::ComputeNNStats(context, *stats, *region);
+}
+void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    korvale::ComputeQuadrat(context, *stats, *region, holes);
+}
+void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    korvale::ComputeRandomPt(context, *stats, *region, holes);
+}
+void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    korvale::ComputeCFs_Both(context, *stats, *region, holes);
+}
+void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
+    korvale::DoEnvelopeSimulations(
+        context, *region, *measured, holes,
+        [&](Stats& sim, BoundingBox& simRegion) { calcStats(&sim, &simRegion, holes); });
+}
+double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i,
+                                  const Crystal& xl) {
+    return korvale::CorrectedXlVol(stats->numEngulfed, *xls, i, xl);
+}
+double Calculator::NearestSideHoleDist(BoundingBox* region, HoleSet* holes, const Point3DFloat& p) {
+    return korvale::NearestSideHoleDist(*region, holes, p);
+}
+void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
+    korvale::saveResults(context, *stats, *region, holes, shaveNumber);
+}
+void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes,
+                               short shaveNumber) {
+    korvale::DoKorvaleFile(context, *stats, *region, holes, shaveNumber);
+}
+void Calculator::WritePrefsSettings(stringFile* out) { korvale::WritePrefsSettings(*host, *out); }
+std::string Calculator::MakeCSDFilePath(BoundingBox* region, short kind, short shaveNumber) {
+    if (!region)
+        throw MessageError(
+            "A size-distribution file was requested for a region without a dataset file.");
+    return korvale::MakeCSDFilePath(*region, kind, shaveNumber);
+}
+void Calculator::SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber,
+                         const std::vector<double>& bins, short kind, double binWidth) {
+    korvale::SaveCSD(context, *region, *stats, shaveNumber, bins, kind, binWidth);
+}
+void Calculator::DoMeanCumCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
+    korvale::DoMeanCumCSD(context, *stats, *region, shaveNumber);
+}
+void Calculator::DoMaxCumCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
+    korvale::DoMaxCumCSD(context, *stats, *region, shaveNumber);
+}
+void Calculator::DoLogCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
+    korvale::DoLogCSD(context, *stats, *region, shaveNumber);
+}
+void Calculator::DoNNCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
+    korvale::DoNNCSD(context, *stats, *region, shaveNumber);
+}
+void Calculator::DoRegCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
+    korvale::DoRegCSD(context, *stats, *region, shaveNumber);
+}
+bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
+    return korvale::shaveData(*prefs, *source, *copy, step);
 }
 
 }  // namespace korvale

@@ -11,6 +11,7 @@
 #include "engine/Rand48.h"
 #include "engine/Reporter.h"
 #include "engine/RunContext.h"
+#include "stats/QuadratTests.h"
 
 namespace korvale {
 
@@ -35,7 +36,7 @@ public:
     static constexpr int kFitFailedCode = 102;
 
     struct CalcError {};
-    struct QuadratFailed {};
+    using QuadratFailed = korvale::QuadratFailed;
     struct SimulationErr {};
 
     Calculator(void* owner, Host* host, const PrefStruct* prefs);
@@ -106,38 +107,24 @@ public:
     bool ProcessFile(const std::string& path, const char* logSuffix,
                      const std::function<void()>& body);
 
-    // ---- Stages (each defined in the file of its subsystem) ------------
-    // geometry/PrimitiveFitting.cpp
+    // ---- Stages, forwarded to the free functions of their modules ------
     void FindBestPrimitive(BoundingBox* region, HoleSet* holes);
-    // stats/SingleScaleStats.cpp
     void DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* holes);
     void ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet* holes);
     void ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet* holes);
     void ComputeAvramiTest(Stats* stats, BoundingBox* region, HoleSet* holes);
     void ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/NearestNeighbourStats.cpp
     void ComputeNeighbors(Stats* stats, BoundingBox* region, HoleSet* holes);
     void ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/QuadratTests.cpp
     void ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* holes);
     void ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/CorrelationFunctions.cpp
     void ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/EnvelopeSimulations.cpp
     void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
-    // crystals/Impingement.cpp: the cut volume of crystal i (never negative);
-    // counts engulfment in the record's numEngulfed.
     double CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i, const Crystal& xl);
-    // stats/NearestNeighbourStats.cpp: the border distance of a point (the
-    // region's nearest side, or a nearer hole surface).
     double NearestSideHoleDist(BoundingBox* region, HoleSet* holes, const Point3DFloat& p);
-    // io/ResultsFile.cpp
     void saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
     void DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
     void WritePrefsSettings(stringFile* out);
-    // io/SizeDistributionFiles.cpp: kind 0 mean, 1 max, 2 log, 3 nearest
-    // neighbour, 4 regular, 6 the results file. A shave step k >= 0 names the
-    // file "<base>_shave_<k>" + extension, so every step keeps its reports.
     std::string MakeCSDFilePath(BoundingBox* region, short kind, short shaveNumber = -1);
     void SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber, const std::vector<double>& bins,
                  short kind, double binWidth);
@@ -146,7 +133,6 @@ public:
     void DoLogCSD(Stats* stats, BoundingBox* region, short shaveNumber);
     void DoNNCSD(Stats* stats, BoundingBox* region, short shaveNumber);
     void DoRegCSD(Stats* stats, BoundingBox* region, short shaveNumber);
-    // engine/ShaveAnalysis.cpp
     bool shaveData(BoundingBox* source, BoundingBox* copy, short step);
 };
 

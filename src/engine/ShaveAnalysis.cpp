@@ -133,24 +133,22 @@ std::string ShavedIntegrateTitle(const PrefStruct& prefs, const std::string& ver
     return text;
 }
 
-void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
-    Calculator& calc = *copy.calc;
+void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short step) {
     const CrystalArray& xls = *copy.crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
-    calc.reporter.setupProgress(Phase("Saving shaved dataset as Integrate file", 0,
-                                      static_cast<double>(xls.size()) - 1, 0));
+    ctx.reporter.setupProgress(Phase("Saving shaved dataset as Integrate file", 0,
+                                     static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
-    copy.writeIntegrateFile(out,
-                            ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
+    copy.writeIntegrateFile(out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
                             xls.description);
 }
 
-bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
-    const PrefStruct& p = *prefs;
+bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& copy, short step) {
+    const PrefStruct& p = prefs;
     CheckShaveSettings(p);
-    const CrystalArray& stated = *source->crystals;
-    CrystalArray& xls = *copy->crystals;
+    const CrystalArray& stated = *source.crystals;
+    CrystalArray& xls = *copy.crystals;
 
     // Steps after the first only make sense while they trim something new and
     // leave something: a zero or negative increment would repeat (or grow) the
@@ -160,22 +158,22 @@ bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
     if (!(f < 1)) return false;
 
     if (stated.boundsKind == 1) {
-        copy->kind = kRPBox;
+        copy.kind = kRPBox;
         ShavePrism(p, stated, xls, f);
     } else if (stated.boundsKind == 2) {
-        copy->kind = kCylBox;
+        copy.kind = kCylBox;
         ShaveCylinder(p, stated, xls, f);
     } else {
         throw MessageError(kNeedBoundsText);
     }
-    copy->AdjustToBounds();
+    copy.AdjustToBounds();
 
     // The percentage left of each trimmed dimension, computed from the step
     // directly so that 10 % left compares equal to 10.
     const double left = 100 - step * p.shaveIncrement;
     const int n = static_cast<int>(xls.size());
     const bool byAspect = !p.keepAspectRatios;
-    const double aspect = byAspect ? copy->AspectRatio() : 0;
+    const double aspect = byAspect ? copy.AspectRatio() : 0;
     if (p.shaveSmLg != 0)
         return left >= p.minPercent && n >= p.minPopulation &&
                (!byAspect || aspect <= p.maxAspectRatio);
@@ -195,10 +193,10 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
         BoundingBox copy(source);
         for (int k = 0; k <= INT16_MAX; ++k) {
             const auto step = static_cast<short>(k);
-            if (!shaveData(&source, &copy, step)) break;
+            if (!korvale::shaveData(*prefs, source, copy, step)) break;
             reporter.setShaveMessage(FormatC("Shave number %d", k).c_str());
             if (prefs->ShaveSave) {
-                saveShavedIntegrateFile(copy, step);
+                saveShavedIntegrateFile(context, copy, step);
             } else {
                 // Each step's reports carry the step's own name, so no step
                 // replaces the files of the one before.

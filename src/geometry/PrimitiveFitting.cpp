@@ -55,8 +55,8 @@ std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
     return FormatC("\t\t center = (%f, %f, %f); ht = %f; rad = %f\n", c.x, c.y, c.z, ht, rad);
 }
 
-[[noreturn]] void BadShape(Calculator& calc) {
-    calc.reporter.postError(Alert{kBadShapeText, "Bad Shape"});
+[[noreturn]] void BadShape(RunContext& ctx) {
+    ctx.reporter.postError(Alert{kBadShapeText, "Bad Shape"});
     throw Calculator::CalcError{};
 }
 
@@ -216,21 +216,21 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
 
 // ---- Dispatch ----------------------------------------------------------
 
-void Calculator::FindBestPrimitive(BoundingBox* region, HoleSet*) {
-    switch (prefs->sampleShape) {
+void FindBestPrimitive(RunContext& ctx, BoundingBox& region) {
+    switch (ctx.prefs.sampleShape) {
         case 1:
-            if (prefs->exscribedPrimitive)
-                FindBestExscRPPrimitive(*this, *region);
+            if (ctx.prefs.exscribedPrimitive)
+                FindBestExscRPPrimitive(ctx, region);
             else
-                FindBestInscRPPrimitive(*this, *region);
+                FindBestInscRPPrimitive(ctx, region);
             break;
         case 2:
-            reporter.log(
+            ctx.reporter.log(
                 "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
-            if (prefs->exscribedPrimitive)
-                FindBestExscCylPrimitive(*this, *region);
+            if (ctx.prefs.exscribedPrimitive)
+                FindBestExscCylPrimitive(ctx, region);
             else
-                FindBestInscCylPrimitive(*this, *region);
+                FindBestInscCylPrimitive(ctx, region);
             break;
         default:
             break;
@@ -239,7 +239,7 @@ void Calculator::FindBestPrimitive(BoundingBox* region, HoleSet*) {
 
 // ---- Exscribed prism ---------------------------------------------------
 
-void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
+void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     RequireCrystals(region);
     region.PrepForHullOrPrimitive();
     const Point3DFloat e = Extents(region);
@@ -258,26 +258,26 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
     auto apply = [&] { t.SetDimensions(X, Y, Z); };
     apply();
     const std::int16_t k0 = t.NumPointsInBox(xls);
-    CountTest test(calc.straightforward);
+    CountTest test(ctx.straightforward);
     if (k0 == 0)
         throw MessageError("No rectangular prism can be fitted around the crystals of " +
                            DatasetName(region) + ": the starting prism holds none of them.");
 
-    calc.reporter.setupProgress(
+    ctx.reporter.setupProgress(
         Phase("Looking for best rectangular prism to fit around dataset...", 1, 100, 1));
-    calc.reporter.log("\tFound starting primitive:\n");
-    calc.reporter.log(PrismLine(t));
+    ctx.reporter.log("\tFound starting primitive:\n");
+    ctx.reporter.log(PrismLine(t));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
-        calc.reporter.progress(pass);
+        ctx.reporter.progress(pass);
         const NumberedPt s0 = t.center;
         bool found = false;
         for (int k = 1; k <= kOffsetTries && !found; ++k) {
             const double f = (101 - k) / 100.0;
             Point3DFloat off;
-            off.x = RandomDbl(calc.rng, -X * f / 100, X * f / 100);
-            off.y = RandomDbl(calc.rng, -Y * f / 100, Y * f / 100);
-            off.z = RandomDbl(calc.rng, -Z * f / 100, Z * f / 100);
+            off.x = RandomDbl(ctx.rng, -X * f / 100, X * f / 100);
+            off.y = RandomDbl(ctx.rng, -Y * f / 100, Y * f / 100);
+            off.z = RandomDbl(ctx.rng, -Z * f / 100, Z * f / 100);
             t.center.point = s0.point + off;
             found = test.Holds(t, xls, k0);
         }
@@ -289,17 +289,17 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
         ShrinkWhileHolding(Y, t, xls, k0, apply, test);
         ShrinkWhileHolding(Z, t, xls, k0, apply, test);
     }
-    calc.reporter.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.reporter.log(PrismLine(t));
+    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.log(PrismLine(t));
 
-    const double s = calc.getPrefs()->shrinkExscribedPrimitive;
+    const double s = ctx.prefs.shrinkExscribedPrimitive;
     t.SetDimensions(X - s, Y - s, Z - s);
     AdoptPrimitive(region, t);
 }
 
 // ---- Exscribed cylinder ------------------------------------------------
 
-void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
+void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     RequireCrystals(region);
     region.PrepForHullOrPrimitive();
     const Point3DFloat e = Extents(region);
@@ -315,27 +315,27 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
     auto apply = [&] { t.SetDimensions(R, H); };
     apply();
     const std::int16_t k0 = t.NumPointsInBox(xls);
-    CountTest test(calc.straightforward);
+    CountTest test(ctx.straightforward);
     if (k0 == 0)
         throw MessageError("No cylinder can be fitted around the crystals of " +
                            DatasetName(region) +
                            ": the starting cylinder, centred between the extreme crystal centres, "
                            "holds none of them.");
 
-    calc.reporter.setupProgress(
+    ctx.reporter.setupProgress(
         Phase("Looking for best cylinder to fit around dataset...", 1, 100, 1));
-    calc.reporter.log("\tFound starting primitive:\n");
-    calc.reporter.log(CylinderLine(t.center.point, H, R));
+    ctx.reporter.log("\tFound starting primitive:\n");
+    ctx.reporter.log(CylinderLine(t.center.point, H, R));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
-        calc.reporter.progress(pass);
+        ctx.reporter.progress(pass);
         const NumberedPt s0 = t.center;
         bool found = false;
         for (int k = 1; k <= kOffsetTries && !found; ++k) {
             const double reach = (101 - k) / 100.0 * 2 * R / 100;
             Point3DFloat off;
-            off.x = RandomDbl(calc.rng, -reach, reach);
-            off.y = RandomDbl(calc.rng, -reach, reach);
+            off.x = RandomDbl(ctx.rng, -reach, reach);
+            off.y = RandomDbl(ctx.rng, -reach, reach);
             t.center.point = s0.point + off;
             found = test.Holds(t, xls, k0);
         }
@@ -344,21 +344,21 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
         else
             t.center = s0;
     }
-    calc.reporter.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.reporter.log(CylinderLine(t.center.point, H, R));
+    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.log(CylinderLine(t.center.point, H, R));
 
-    const double s = calc.getPrefs()->shrinkExscribedPrimitive;
+    const double s = ctx.prefs.shrinkExscribedPrimitive;
     t.SetDimensions(R - s / 2, H - s);
-    calc.reporter.log("\tShrunk the primitive.  It is now this:\n");
-    calc.reporter.log(CylinderLine(t.center.point, t.ht, t.rad));
+    ctx.reporter.log("\tShrunk the primitive.  It is now this:\n");
+    ctx.reporter.log(CylinderLine(t.center.point, t.ht, t.rad));
     AdoptPrimitive(region, t);
 }
 
 // ---- Inscribed prism ---------------------------------------------------
 
-void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& region) {
-    const std::int32_t n = calc.getPrefs()->MCReps;
-    calc.reporter.setupProgress(
+void NewFindBestRPPrimitive(RunContext& ctx, SideSet& out, const BoundingBox& region) {
+    const std::int32_t n = ctx.prefs.MCReps;
+    ctx.reporter.setupProgress(
         Phase("Looking for best primitive to fit in bounding box...", 1, n, 1));
     const Point3DFloat e = Extents(region);
     SideSet centres;
@@ -372,13 +372,13 @@ void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& r
     NumberedPt bestCentre;
     Point3DFloat bestDims;
     for (std::int32_t i = 1; i <= n; ++i) {
-        calc.reporter.progress(i);
-        candidate.center = centres.RandPtInPrimitive(calc.rng);
+        ctx.reporter.progress(i);
+        candidate.center = centres.RandPtInPrimitive(ctx.rng);
         Point3DFloat d;
         do {
-            d.x = RandomDbl(calc.rng, 0, 1.3 * e.x);
-            d.y = RandomDbl(calc.rng, 0, 1.3 * e.y);
-            d.z = RandomDbl(calc.rng, 0, 1.3 * e.z);
+            d.x = RandomDbl(ctx.rng, 0, 1.3 * e.x);
+            d.y = RandomDbl(ctx.rng, 0, 1.3 * e.y);
+            d.z = RandomDbl(ctx.rng, 0, 1.3 * e.z);
         } while (d.x < 0.05 * e.x || d.y < 0.05 * e.y || d.z < 0.05 * e.z);
         candidate.SetDimensions(d);
         if (region.PrimitiveInBox(candidate) && candidate.Volume() > bestVolume) {
@@ -400,7 +400,7 @@ void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& r
     out.center = region.center;
     out.SetDimensions(e * 0.05);
     for (int halvings = 0; !region.PrimitiveInBox(out); ++halvings) {
-        if (halvings >= 60) BadShape(calc);
+        if (halvings >= 60) BadShape(ctx);
         ScaleDimensions(out, 0.5, 0.5, 0.5);
     }
 }
@@ -419,9 +419,9 @@ void PutPrimInMiddle(SideSet& shape, const BoundingBox& region, int divisor) {
     shape.center.point = middle;
 }
 
-void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
+void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     SideSet p;
-    NewFindBestRPPrimitive(calc, p, region);
+    NewFindBestRPPrimitive(ctx, p, region);
     GrowPrismUntilOut(p, region);
 
     struct Trial {
@@ -451,7 +451,7 @@ void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
             p.center = c0;
             while (!region.PrimitiveInBox(p)) {
                 ScaleDimensions(p, trial.ox ? o : m, trial.oy ? o : m, trial.oz ? o : m);
-                if (Coord(p.dimensions, trial.checkedAxis) < limit) BadShape(calc);
+                if (Coord(p.dimensions, trial.checkedAxis) < limit) BadShape(ctx);
             }
             PutPrimInMiddle(p, region, divisor);
             GrowPrismUntilOut(p, region);
@@ -467,17 +467,17 @@ void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
     }
     while (!region.PrimitiveInBox(p)) ScaleDimensions(p, 0.999, 0.999, 0.999);
 
-    calc.reporter.log("\tFound RP primitive:");
+    ctx.reporter.log("\tFound RP primitive:");
     const Point3DFloat &c = p.center.point, &d = p.dimensions;
-    calc.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
-                              d.x, d.y, d.z));
+    ctx.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
+                             d.x, d.y, d.z));
     AdoptPrimitive(region, p);
 }
 
 // ---- Inscribed cylinder ------------------------------------------------
 
-void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
-    calc.reporter.setupProgress(
+void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region) {
+    ctx.reporter.setupProgress(
         Phase("Looking for best primitive to fit in bounding box...", 1, kInscribedCylPasses, 1));
     const Point3DFloat e = Extents(region);
     SideSet cyl;
@@ -486,8 +486,8 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
     double r = 0.5 * std::fmax(e.x, e.y), h = e.z;
     auto apply = [&] { cyl.SetDimensions(r, h); };
     apply();
-    calc.reporter.log("\tFound starting primitive:");
-    calc.reporter.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.log("\tFound starting primitive:");
+    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
 
     // Shrinks by `factor` until the cylinder fits; a cylinder that would have
     // to vanish to fit means its centre has no room at all.
@@ -497,12 +497,12 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
             r *= factor;
             h *= factor;
             apply();
-            if (!(r >= r0 * kHopelessShrinkFraction)) BadShape(calc);
+            if (!(r >= r0 * kHopelessShrinkFraction)) BadShape(ctx);
         }
     };
 
     for (int pass = 1; pass <= kInscribedCylPasses; ++pass) {
-        calc.reporter.progress(pass);
+        ctx.reporter.progress(pass);
         shrinkToFit(0.99);
         const Point3DFloat c0 = cyl.center.point;
         const double steps[3] = {0.01 * r, 0.01 * r, 0.01 * h};
@@ -519,11 +519,11 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
             apply();
         }
     }
-    calc.reporter.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.reporter.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
     shrinkToFit(0.999);
-    calc.reporter.log("\tFound Cyl primitive:\n");
-    calc.reporter.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.log("\tFound Cyl primitive:\n");
+    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
     AdoptPrimitive(region, cyl);
 }
 

@@ -3,12 +3,15 @@
 // statistic beside its envelope summary, the correlation-function table and
 // the crystal table. Numbers are formatted in the C locale whatever the
 // process runs in, and the file is written in one piece when complete.
+#include "io/ResultsFile.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "engine/Host.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/Format.h"
@@ -156,50 +159,52 @@ void WriteCrystals(stringFile& out, const CrystalArray& xls) {
 
 }  // namespace
 
-void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
+void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                 const HoleSet* holes, short shaveNumber) {
     ProgressPhase phase = Phase("Writing Output Files...", 0, 6, 0);
     phase.increments = 6;
-    reporter.setupProgress(phase);
-    reporter.log("Starting saveResults\n");
-    if (prefs->includeMeanCSD) DoMeanCumCSD(stats, region, shaveNumber);
-    reporter.progress(1);
-    if (prefs->includeMaxCSD) DoMaxCumCSD(stats, region, shaveNumber);
-    reporter.progress(2);
-    if (prefs->includeLogCSD) DoLogCSD(stats, region, shaveNumber);
-    reporter.progress(3);
-    if (prefs->includeRegCSD) {
-        DoNNCSD(stats, region, shaveNumber);
-        reporter.progress(4);
-        DoRegCSD(stats, region, shaveNumber);
-        reporter.progress(5);
+    ctx.reporter.setupProgress(phase);
+    ctx.reporter.log("Starting saveResults\n");
+    if (ctx.prefs.includeMeanCSD) DoMeanCumCSD(ctx, stats, region, shaveNumber);
+    ctx.reporter.progress(1);
+    if (ctx.prefs.includeMaxCSD) DoMaxCumCSD(ctx, stats, region, shaveNumber);
+    ctx.reporter.progress(2);
+    if (ctx.prefs.includeLogCSD) DoLogCSD(ctx, stats, region, shaveNumber);
+    ctx.reporter.progress(3);
+    if (ctx.prefs.includeRegCSD) {
+        DoNNCSD(ctx, stats, region, shaveNumber);
+        ctx.reporter.progress(4);
+        DoRegCSD(ctx, stats, region, shaveNumber);
+        ctx.reporter.progress(5);
     }
-    if (prefs->outputKorvale) DoKorvaleFile(stats, region, holes, shaveNumber);
-    reporter.progress(6);
+    if (ctx.prefs.outputKorvale) DoKorvaleFile(ctx, stats, region, holes, shaveNumber);
+    ctx.reporter.progress(6);
 }
 
-void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
-    const CrystalArray& xls = *region->crystals;
+void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                   const HoleSet* holes, short shaveNumber) {
+    const CrystalArray& xls = *region.crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
     out.putOneLine(LastPathComponent(datasetPath));
-    out.putOneLine("Korvale v" + host->versionText());
+    out.putOneLine("Korvale v" + ctx.host->versionText());
     out.putOneLine(xls.description);
     out.putOneLine("============ Begin Processing Parameters ============");
-    WritePrefsSettings(&out);
+    WritePrefsSettings(*ctx.host, out);
     out.putOneLine("============ End Processing Parameters ============");
     const bool namedHoles = holes && holes->file;
     out.putOneLine("Holes File: " + (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
     out.putOneLine("============ Begin Single-scale Statistics ============");
-    WriteSingleScale(out, *stats, *prefs);
+    WriteSingleScale(out, stats, ctx.prefs);
     out.putOneLine("============ End Single-scale Statistics ============");
-    if (prefs->doLMcfPcf) WriteCorrelationFunctions(out, *stats, *prefs);
-    if (prefs->outputCrystals) WriteCrystals(out, xls);
+    if (ctx.prefs.doLMcfPcf) WriteCorrelationFunctions(out, stats, ctx.prefs);
+    if (ctx.prefs.outputCrystals) WriteCrystals(out, xls);
 }
 
-void Calculator::WritePrefsSettings(stringFile* out) {
-    for (const auto& entry : host->getDefaultValues())
-        out->putOneLine(entry.first + ": " + host->settingText(entry.first));
+void WritePrefsSettings(Host& host, stringFile& out) {
+    for (const auto& entry : host.getDefaultValues())
+        out.putOneLine(entry.first + ": " + host.settingText(entry.first));
 }
 
 }  // namespace korvale

@@ -4,6 +4,7 @@ namespace korvale {
 
 class BoundingBox;
 class HoleSet;
+struct RunContext;
 struct Stats;
 
 // The estimate of the squared intensity that normalises L and the pair
@@ -12,5 +13,8 @@ struct Stats;
 // measured record counts the centres inside its counting shape, a
 // simulation record takes `numXlsUsed` and the primitive's volume.
 double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes);
+
+// The eight correlation curves at the record's test distances.
+void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
 
 }  // namespace korvale

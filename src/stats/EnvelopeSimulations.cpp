@@ -1,6 +1,8 @@
 // Envelope simulations: random arrangements of the dataset's radii in the
 // same region, each reduced exactly like the dataset, whose spread gives the
 // measured values their envelopes.
+#include "stats/EnvelopeSimulations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -47,7 +49,7 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
 // states the shape the crystals were drawn in (the fitted primitive, which
 // need not be the dataset's stated bounds), so reading it back gives the
 // same region without a bounds question.
-void WriteSimulationFile(Calculator& calc, const BoundingBox& sim, const Stats& measured, int run,
+void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& measured, int run,
                          double newMeanR) {
     const stringFile* dataset = sim.crystals->file;
     if (!dataset) return;  // a region built in memory has no file to name it after
@@ -56,7 +58,7 @@ void WriteSimulationFile(Calculator& calc, const BoundingBox& sim, const Stats& 
     const std::string first = FormatC(
         "Korvale version %s || Envelope output; Run number %d; Original mean radius=%f; New mean "
         "radius=%f",
-        calc.host->versionText().c_str(), run, measured.meanRadius, newMeanR);
+        ctx.host->versionText().c_str(), run, measured.meanRadius, newMeanR);
 
     BoundingBox stated(sim);
     CrystalArray& xls = *stated.crystals;
@@ -81,63 +83,64 @@ void WriteSimulationFile(Calculator& calc, const BoundingBox& sim, const Stats& 
 
 }  // namespace
 
-void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
-    const std::int16_t total = prefs->numEnvelopeRuns;
+void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
+                           const HoleSet* holes, const StatsReduction& reduce) {
+    const std::int16_t total = ctx.prefs.numEnvelopeRuns;
     ProgressPhase phase = Phase("Making and reducing IC simulations...", 1, total, 0);
     phase.envMessage = "Preparing for Envelopes";
     phase.title = "Calculating Envelope Simulations";
-    reporter.setupProgress(phase);
-    reporter.log("Starting DoEnvelopeSimulations\n");
+    ctx.reporter.setupProgress(phase);
+    ctx.reporter.log("Starting DoEnvelopeSimulations\n");
 
-    const bool placement = region->crystals->growthType == 1;
+    const bool placement = region.crystals->growthType == 1;
 
     auto sim = std::make_unique<Stats>(false);
-    sim->SetCFParams(measured->numTestDistances, measured->useSigmas);
+    sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
 
     std::vector<double> radii;
-    radii.reserve(region->crystals->size());
-    for (const Crystal& xl : region->crystals->xls) radii.push_back(xl.r);
+    radii.reserve(region.crystals->size());
+    for (const Crystal& xl : region.crystals->xls) radii.push_back(xl.r);
     std::sort(radii.begin(), radii.end());
     std::reverse(radii.begin(), radii.end());
 
-    auto simRegion = std::make_unique<BoundingBox>(*region);
+    auto simRegion = std::make_unique<BoundingBox>(region);
     simRegion->crystals->Clear();
 
-    EnvelopeData data(total, measured->numTestDistances);
+    EnvelopeData data(total, measured.numTestDistances);
     const std::time_t start = std::time(nullptr);
 
     for (int run = 1; run <= total; ++run) {
-        reporter.log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
-        reporter.setEnvMessage(
+        ctx.reporter.log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
+        ctx.reporter.setEnvMessage(
             EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
 
         sim->Clear();
-        sim->totalVolume = measured->totalVolume;
-        sim->maxRadius = measured->maxRadius;
-        sim->numXlsUsed = measured->numXlsUsed;
-        sim->numCrystals = measured->numCrystals;
-        sim->numSizedCrystals = measured->numSizedCrystals;
-        sim->numTestDistances = measured->numTestDistances;
-        for (int i = 1; i <= measured->numTestDistances; ++i)
+        sim->totalVolume = measured.totalVolume;
+        sim->maxRadius = measured.maxRadius;
+        sim->numXlsUsed = measured.numXlsUsed;
+        sim->numCrystals = measured.numCrystals;
+        sim->numSizedCrystals = measured.numSizedCrystals;
+        sim->numTestDistances = measured.numTestDistances;
+        for (int i = 1; i <= measured.numTestDistances; ++i)
             sim->testDistances[static_cast<std::size_t>(i)] =
-                measured->testDistances[static_cast<std::size_t>(i)];
+                measured.testDistances[static_cast<std::size_t>(i)];
 
-        simRegion->crystals->InitXlArray(*region->crystals);
+        simRegion->crystals->InitXlArray(*region.crystals);
         simRegion->crystals->Clear();
 
         const double newMeanR = MakeGoodRandomSimulation(*simRegion, holes, radii,
-                                                         measured->volumeFractionMC, placement);
-        if (host->simulationFilesRequested())
-            WriteSimulationFile(*this, *simRegion, *measured, run, newMeanR);
+                                                         measured.volumeFractionMC, placement);
+        if (ctx.host->simulationFilesRequested())
+            WriteSimulationFile(ctx, *simRegion, measured, run, newMeanR);
 
-        calcStats(sim.get(), simRegion.get(), holes);
+        reduce(*sim, *simRegion);
         ExtractEnvData(*sim, data.sets[static_cast<std::size_t>(run)]);
     }
 
-    EvaluateCFStats(*this, *measured, data, prefs->outputSigmas, prefs->confidence);
+    EvaluateCFStats(ctx, measured, data, ctx.prefs.outputSigmas, ctx.prefs.confidence);
     simRegion.reset();
     sim.reset();
-    reporter.log("Finished doing envelope simulations\n");
+    ctx.reporter.log("Finished doing envelope simulations\n");
 }
 
 }  // namespace korvale

@@ -18,8 +18,8 @@
 
 namespace korvale {
 
-double Calculator::NearestSideHoleDist(BoundingBox* region, HoleSet* holes, const Point3DFloat& p) {
-    double d = region->NearestSideDist(p);
+double NearestSideHoleDist(const BoundingBox& region, const HoleSet* holes, const Point3DFloat& p) {
+    double d = region.NearestSideDist(p);
     if (holes) d = std::min(d, holes->NearestHoleDist(p));
     return d;
 }
@@ -59,14 +59,14 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
 
 }  // namespace
 
-void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
-    std::vector<Crystal>& xls = region->crystals->xls;
+void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes) {
+    std::vector<Crystal>& xls = region.crystals->xls;
     const std::size_t n = xls.size();
-    reporter.setupProgress(
+    ctx.reporter.setupProgress(
         Phase("Calculating Nearest Neighbors...", 0, static_cast<double>(n) - 1, 0));
-    if (straightforward) {
+    if (ctx.straightforward) {
         for (std::size_t i = 0; i < n; ++i) {
-            reporter.progress(static_cast<double>(i));
+            ctx.reporter.progress(static_cast<double>(i));
             FindNeighbour(xls, i, NearestSideHoleDist(region, holes, xls[i].center), AllIndices{n});
         }
         return;
@@ -88,7 +88,7 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
     // Each crystal's answer depends on the others' centres and radii only,
     // so slices of crystals are searched at the same time.
     ParallelFor(
-        WorkersOf(context), n,
+        WorkersOf(ctx), n,
         [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
                 Crystal& xl = xls[i];
@@ -130,17 +130,18 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
             }
         },
         64);
-    for (std::size_t i = 0; i < n; ++i) reporter.progress(static_cast<double>(i));
+    for (std::size_t i = 0; i < n; ++i) ctx.reporter.progress(static_cast<double>(i));
 }
 
-void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
-    const std::vector<Crystal>& xls = region->crystals->xls;
+void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
+    const std::vector<Crystal>& xls = region.crystals->xls;
     const std::size_t n = xls.size();
-    reporter.setupProgress(Phase("Calculating ordering stats...", 0, static_cast<double>(n), 0));
+    ctx.reporter.setupProgress(
+        Phase("Calculating ordering stats...", 0, static_cast<double>(n), 0));
     Bounds separation, nnRadius;
     std::int16_t validCrystals = 0, validPairs = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        reporter.progress(static_cast<double>(i));
+        ctx.reporter.progress(static_cast<double>(i));
         const Crystal& xl = xls[i];
         if (!(xl.r > 0) || !HasNeighbour(xl)) continue;
         ++validCrystals;
@@ -151,30 +152,30 @@ void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
             nnRadius.Update(neighbour.r);
         }
     }
-    reporter.progress(static_cast<double>(n));
-    stats->numValidCrystals = validCrystals;
-    stats->numValidPairs = validPairs;
+    ctx.reporter.progress(static_cast<double>(n));
+    stats.numValidCrystals = validCrystals;
+    stats.numValidPairs = validPairs;
 
     // With no or one valid crystal the divisions below give infinities or
     // not-a-number, which the reports show as they are.
     const double a = validCrystals, b = validPairs;
-    stats->minSeparation = separation.minValue;
-    stats->maxSeparation = separation.maxValue;
-    stats->meanSeparation = separation.sum / a;
-    stats->separationSD =
+    stats.minSeparation = separation.minValue;
+    stats.maxSeparation = separation.maxValue;
+    stats.meanSeparation = separation.sum / a;
+    stats.separationSD =
         std::sqrt((a * separation.sumSquares - separation.sum * separation.sum) / (a * (a - 1)));
-    stats->minNNRadius = nnRadius.minValue;
-    stats->maxNNRadius = nnRadius.maxValue;
-    stats->meanNNRadius = nnRadius.sum / b;
-    stats->nnRadiusSD =
+    stats.minNNRadius = nnRadius.minValue;
+    stats.maxNNRadius = nnRadius.maxValue;
+    stats.meanNNRadius = nnRadius.sum / b;
+    stats.nnRadiusSD =
         std::sqrt((b * nnRadius.sumSquares - nnRadius.sum * nnRadius.sum) / (b * (b - 1)));
 
     // Mean nearest-neighbour distance of a Poisson pattern of this intensity.
-    const double expected = 0.554 / CubeRoot(stats->intensity);
-    stats->orderingIndex = stats->meanSeparation / expected;
-    stats->orderingTTest =
-        std::fabs(stats->meanSeparation - expected) / (stats->separationSD / std::sqrt(a));
-    stats->isolationIndex = (stats->meanRadius - stats->meanNNRadius) / stats->meanRadius * 100;
+    const double expected = 0.554 / CubeRoot(stats.intensity);
+    stats.orderingIndex = stats.meanSeparation / expected;
+    stats.orderingTTest =
+        std::fabs(stats.meanSeparation - expected) / (stats.separationSD / std::sqrt(a));
+    stats.isolationIndex = (stats.meanRadius - stats.meanNNRadius) / stats.meanRadius * 100;
 }
 
 }  // namespace korvale

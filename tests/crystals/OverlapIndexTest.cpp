@@ -115,11 +115,11 @@ TEST(OverlapIndex, CutVolumesAndEngulfedCountsMatchTheScan) {
         std::vector<double> expected;
         for (std::size_t i = 0; i < xls.size(); ++i)
             expected.push_back(
-                e.calc.CorrectedXlVol(&scanned, &xls, static_cast<std::int16_t>(i), xls.xls[i]));
+                CorrectedXlVol(scanned.numEngulfed, xls, static_cast<std::int16_t>(i), xls.xls[i]));
         for (unsigned threads : {1u, 3u}) {
             e.calc.threads = threads;
             indexed.numEngulfed = 0;
-            IndexedCutVolumes(&indexed, xls.xls, nullptr);
+            IndexedCutVolumes(indexed.numEngulfed, xls.xls, nullptr);
             for (std::size_t i = 0; i < xls.size(); ++i)
                 ASSERT_EQ(xls.xls[i].vact, expected[i]) << "crystal " << i;
             EXPECT_EQ(indexed.numEngulfed, scanned.numEngulfed);

@@ -167,7 +167,7 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         Engine e;
         Stats measured(true);
         measured.SetCFParams(n, false);
-        EvaluateCFStats(*e.calc, measured, data, false, 96);
+        EvaluateCFStats(e.calc->context, measured, data, false, 96);
         // 2nd smallest run is run 2, 2nd largest run 99.
         const EnvBlock* blocks[] = {&measured.orderingEnv, &measured.isolationEnv, &measured.quadratEnv,
                                     &measured.randomPtEnv, &measured.avramiRatioEnv, &measured.minSeparationEnv,
@@ -189,7 +189,7 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         Engine e;
         Stats measured(true);
         measured.SetCFParams(n, true);
-        EvaluateCFStats(*e.calc, measured, data, true, 96);
+        EvaluateCFStats(e.calc->context, measured, data, true, 96);
         // Runs 1 .. 100 times a: mean 50.5 a, SD a sqrt(100 * 101 / 12).
         const double sdOfRuns = std::sqrt(100.0 * 101.0 / 12.0);
         EXPECT_DOUBLE_EQ(measured.quadratEnv.envMean, 50.5 * 10);

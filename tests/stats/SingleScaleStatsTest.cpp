@@ -223,7 +223,7 @@ TEST(InitialStats, HolesMakeTheVolumeAMonteCarloEstimate) {
     EXPECT_EQ(stats.surfaceToVolume, -1.0);
     EXPECT_NEAR(stats.totalVolume, swiss, 0.15);  // about four standard errors
     EXPECT_NEAR(stats.intensity, 2 / swiss, 0.02);
-    EXPECT_NEAR(FindSwissVolume(s.calc, s.region, s.holes.get()), swiss, 0.15);
+    EXPECT_NEAR(FindSwissVolume(s.calc.context, s.region, s.holes.get()), swiss, 0.15);
 }
 
 TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
@@ -238,7 +238,7 @@ TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
     s.AddHoles({Xl(0, 0, 0, 0.5)});
     const double volume = kPiT * 4 - Sphere(0.5);
     Stats stats(true);
-    EXPECT_NEAR(FindIntensity(s.calc, stats, s.region, s.holes.get()), 2 / volume, 0.01);
+    EXPECT_NEAR(FindIntensity(s.calc.context, stats, s.region, s.holes.get()), 2 / volume, 0.01);
 }
 
 // ---- Volumes and moments -----------------------------------------------

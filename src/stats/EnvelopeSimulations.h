@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+
+namespace korvale {
+
+class BoundingBox;
+class HoleSet;
+struct RunContext;
+struct Stats;
+
+// Reduces one simulation record over its region exactly as the measured
+// record was reduced (the driver's statistics stages).
+using StatsReduction = std::function<void(Stats& stats, BoundingBox& region)>;
+
+// `numEnvelopeRuns` random arrangements of the dataset's radii in the same
+// region, each reduced with `reduce`; the measured record receives their
+// envelope summaries.
+void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
+                           const HoleSet* holes, const StatsReduction& reduce);
+
+}  // namespace korvale
