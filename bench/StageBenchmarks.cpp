@@ -126,7 +126,7 @@ struct Sample {
         }
         calc.ReseedGenerators();
         file = std::make_unique<stringFile>(false, path);
-        region = std::make_unique<BoundingBox>(&calc, *file);
+        region = std::make_unique<BoundingBox>(calc.context, *file);
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
         calc.FindBestPrimitive(region.get(), nullptr);
@@ -178,7 +178,8 @@ template <bool Plain>
 void VolumeFraction(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state)
-        benchmark::DoNotOptimize(GetVolumeFraction(*s.region, s.stats.maxRadius, -1, nullptr));
+        benchmark::DoNotOptimize(
+            GetVolumeFraction(s.calc.context, *s.region, s.stats.maxRadius, -1, nullptr));
 }
 
 template <bool Plain>
@@ -203,7 +204,8 @@ void Placement(benchmark::State& state) {
     for (const Crystal& xl : s.region->crystals->xls) radii.push_back(xl.r);
     std::sort(radii.rbegin(), radii.rend());
     for (auto _ : state)
-        MakeRandomSimulation(sim, radii, true, s.stats.volumeFractionMC, nullptr, 0);
+        MakeRandomSimulation(s.calc.context, sim, radii, true, s.stats.volumeFractionMC, nullptr,
+                             0);
 }
 
 template <bool Plain>
@@ -211,14 +213,14 @@ void Observability(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state) {
         state.PauseTiming();
-        CrystalArray xls(&s.calc, 0);
+        CrystalArray xls(0);
         xls.Copy(*s.region->crystals);
         double a1 = 0, a2 = 0;
         std::int16_t r1 = 0, r2 = 0;
         state.ResumeTiming();
-        xls.FindObservabilityValues(1, a1, a2);
+        xls.FindObservabilityValues(s.calc.context, 1, a1, a2);
         // Strict criteria, so that many pairs merge.
-        xls.FilterForObservability(0.9, 3.5, r1, r2);
+        xls.FilterForObservability(s.calc.context, 0.9, 3.5, r1, r2);
     }
 }
 
@@ -227,11 +229,11 @@ void Impingement(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state) {
         state.PauseTiming();
-        CrystalArray xls(&s.calc, 0);
+        CrystalArray xls(0);
         xls.Copy(*s.region->crystals);
         for (Crystal& xl : xls.xls) xl.vact = xl.vext = 4.1887902047863905 * xl.r * xl.r * xl.r;
         state.ResumeTiming();
-        xls.CorrectForImpingement();
+        xls.CorrectForImpingement(s.calc.context);
     }
 }
 

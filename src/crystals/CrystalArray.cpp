@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Calculator.h"
-
 namespace korvale {
 
-CrystalArray::CrystalArray(Calculator* calc, std::size_t capacity)
-    : settings(calc ? calc->getPrefs() : nullptr), engine(calc) {
+CrystalArray::CrystalArray(std::size_t capacity) {
     xls.reserve(capacity);
     xList.reserve(capacity);
 }

@@ -10,7 +10,7 @@
 
 namespace korvale {
 
-class Calculator;
+struct RunContext;
 class stringFile;
 struct Stats;
 
@@ -27,7 +27,7 @@ public:
         std::int16_t found = 0;
     };
 
-    CrystalArray(Calculator* engine, std::size_t capacity);
+    explicit CrystalArray(std::size_t capacity);
     ~CrystalArray();
     CrystalArray(const CrystalArray&) = delete;
     CrystalArray& operator=(const CrystalArray&) = delete;
@@ -42,8 +42,6 @@ public:
     Point3DFloat cylCentre;
     double cylRadius = 0, cylHeight = 0;
     std::unique_ptr<nuclProbType> nuclProb;
-    const PrefStruct* settings = nullptr;  // not owned
-    Calculator* engine = nullptr;          // not owned
     std::vector<Crystal> xls;
     std::vector<XListElement> xList;
 
@@ -65,20 +63,22 @@ public:
     std::vector<std::int32_t> NearbyXls(const Point3DFloat& p, double w) const;
     Point3DFloat Average() const;
 
-    // The Integrate reader (io/IntegrateReader.cpp).
-    void ReadMergeHeader();
-    void ReadMergeFile();
+    // The Integrate reader (io/IntegrateReader.cpp). Without a run context
+    // nothing is reported and no nucleation model is read.
+    void ReadMergeHeader(RunContext* ctx = nullptr);
+    void ReadMergeFile(RunContext* ctx = nullptr);
 
     // Observability criteria and filter (crystals/ObservabilityFilter.cpp).
-    void FindObservabilityValues(double percent, double& a1, double& a2);
-    void FilterForObservability(double a1, double a2, std::int16_t& crit1Rejects,
+    void FindObservabilityValues(RunContext& ctx, double percent, double& a1, double& a2);
+    void FilterForObservability(RunContext& ctx, double a1, double a2, std::int16_t& crit1Rejects,
                                 std::int16_t& crit2Rejects);
 
     // Overlap rules (crystals/Impingement.cpp).
     // 0 accept, 1 criterion 1 fails, 2 criterion 2 fails, 3 too close or engulfed.
-    int CrystalIntersects(const Crystal& candidate, bool placement, double F, double beta);
+    int CrystalIntersects(const PrefStruct& settings, const Crystal& candidate, bool placement,
+                          double F, double beta) const;
     double CorrectedCrystalVolume(const Crystal& xl);
-    void CorrectForImpingement();
+    void CorrectForImpingement(RunContext& ctx);
 };
 
 }  // namespace korvale

@@ -14,8 +14,8 @@
 
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Calculator.h"
 #include "engine/ParallelFor.h"
+#include "engine/RunContext.h"
 #include "geometry/CellGrid.h"
 #include "geometry/NumericHelpers.h"
 #include "geometry/SideSet.h"
@@ -156,14 +156,14 @@ double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
     return CutVolumeAbs(xls, self, AllIndices{xls.size()});
 }
 
-void CrystalArray::CorrectForImpingement() {
+void CrystalArray::CorrectForImpingement(RunContext& ctx) {
     if (xls.empty()) return;
-    const double maxErr = settings->impingementMaxErr / 100;
-    const double meanErr = settings->impingementMeanErr / 100;
+    const double maxErr = ctx.prefs.impingementMaxErr / 100;
+    const double meanErr = ctx.prefs.impingementMeanErr / 100;
     const double N = static_cast<double>(xls.size());
     double previous = 0;
     // The centres stay where they are; only the radii change.
-    const bool plain = engine && engine->straightforward;
+    const bool plain = ctx.straightforward;
     CellGrid grid;
     if (!plain) grid.Build(xls, TypicalSpacing(xls));
     CandidateList candidates;
@@ -200,9 +200,8 @@ void CrystalArray::CorrectForImpingement() {
         previous = mean;
         if (allWithin && mean <= meanErr) return;
         if (pass >= kMaxImpingementPasses) {
-            if (engine)
-                engine->reporter.log(FormatC(
-                    "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
+            ctx.reporter.log(FormatC(
+                "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
             return;
         }
     }
@@ -240,19 +239,19 @@ struct PlacementTest {
 
 }  // namespace
 
-int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, double F,
-                                    double beta) {
+int CrystalArray::CrystalIntersects(const PrefStruct& settings, const Crystal& candidate,
+                                    bool placement, double F, double beta) const {
     // Against the crystals in index order, stopping at the first failure.
-    const PlacementTest test{*settings, candidate, settings->observabilityFilter && placement, F,
+    const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
                              beta};
     for (const Crystal& other : xls)
         if (const int failure = test(other)) return failure;
     return 0;
 }
 
-int CrystalIntersectsIndexed(const CrystalArray& xls, const PlacementIndex& index,
-                             const Crystal& candidate, bool placement, double F, double beta) {
-    const PrefStruct& settings = *xls.settings;
+int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
+                             const PlacementIndex& index, const Crystal& candidate, bool placement,
+                             double F, double beta) {
     // Every failure needs a centre distance of at most |rn| + |r| (the
     // spacing rule scales that bound); a bound that is not a number scans
     // everything. The scan's answer is the failure of the lowest index that

@@ -10,6 +10,7 @@ namespace korvale {
 
 class CrystalArray;
 class SideSet;
+struct PrefStruct;
 class WorkerPool;
 
 // The overlap rules of crystals/Impingement.cpp over the crystals found
@@ -48,8 +49,9 @@ class PlacementIndex {
 
 // CrystalIntersects (same arguments and result) for an array filled through
 // the placement index.
-int CrystalIntersectsIndexed(const CrystalArray& xls, const PlacementIndex& index,
-                             const Crystal& candidate, bool placement, double F, double beta);
+int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
+                             const PlacementIndex& index, const Crystal& candidate, bool placement,
+                             double F, double beta);
 
 // The low and high corner of the axis-aligned box around a shape.
 void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high);

@@ -131,13 +131,13 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
         log(reading + "\n");
         stringFile dataset(false, path);
         StopCheck();
-        BoundingBox region(this, dataset);
+        BoundingBox region(context, dataset);
         StopCheck();
         std::unique_ptr<stringFile> holesFile;
         std::unique_ptr<HoleSet> holes;
         if (!holesPath.empty()) {
             holesFile = std::make_unique<stringFile>(false, holesPath);
-            holes = std::make_unique<HoleSet>(this, 100, *holesFile);
+            holes = std::make_unique<HoleSet>(context, 100, *holesFile);
         }
         StopCheck();
         reduceOneDataset(&region, holes.get());
@@ -150,16 +150,16 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     CrystalArray& xls = *region->crystals;
     try {
         if (prefs->observabilityMethod == 1) {
-            xls.FindObservabilityValues(prefs->observabilityPercent, stats->crit1Setting,
+            xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                         stats->crit2Setting);
         } else {
             stats->crit1Setting = prefs->crit1Factor;
             stats->crit2Setting = prefs->crit2Factor;
         }
         if (prefs->applyObservabilityFilter)
-            xls.FilterForObservability(stats->crit1Setting, stats->crit2Setting,
+            xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                        stats->crit1Rejects, stats->crit2Rejects);
-        if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull();
+        if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context);
         StopCheck();
         korvale::FindBestPrimitive(context, *region);
         AdaptToPrimitiveBox(stats.get(), region);
@@ -189,12 +189,14 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
 
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     setProgTitle("Computing Statistics...");
-    if (prefs->applyObservabilityFilter && holes) holes->TidyCrystalsUp(*region->crystals);
+    if (prefs->applyObservabilityFilter && holes)
+        holes->TidyCrystalsUp(*region->crystals, &reporter);
     korvale::DoInitialStats(context, *stats, *region, holes);
     StopCheck();
     korvale::ComputeVolumes(context, *stats, *region);
     StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6) region->crystals->CorrectForImpingement();
+    if (prefs->doImpingement && stats->growthType == 6)
+        region->crystals->CorrectForImpingement(context);
     StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);
     StopCheck();

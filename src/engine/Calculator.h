@@ -11,6 +11,7 @@
 #include "engine/Rand48.h"
 #include "engine/Reporter.h"
 #include "engine/RunContext.h"
+#include "geometry/PrimitiveFitting.h"
 #include "stats/QuadratTests.h"
 
 namespace korvale {
@@ -35,7 +36,7 @@ public:
     static constexpr int kStopCode = korvale::kStopCode;
     static constexpr int kFitFailedCode = 102;
 
-    struct CalcError {};
+    using CalcError = PrimitiveFitFailed;
     using QuadratFailed = korvale::QuadratFailed;
     struct SimulationErr {};
 

@@ -79,8 +79,10 @@ public:
     void OpenLog(const std::string& path);
     void CloseLog();
     bool LogOpen() const { return logFile_ != nullptr; }
+    // The `verbose` setting: whether log lines are worth composing.
+    bool Verbose() const { return verbose_; }
 
-private:
+  private:
     Host* host_;
     const bool& verbose_;
     std::unique_ptr<stringFile> logFile_;

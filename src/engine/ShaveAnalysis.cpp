@@ -141,7 +141,7 @@ void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short ste
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
     copy.writeIntegrateFile(out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
-                            xls.description);
+                            xls.description, &ctx.reporter);
 }
 
 bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& copy, short step) {
@@ -183,7 +183,7 @@ bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& 
 bool Calculator::shaveAndReduceData(const std::string& path) {
     return ProcessFile(path, "_log", [&] {
         stringFile dataset(false, path);
-        BoundingBox source(this, dataset);
+        BoundingBox source(context, dataset);
         reporter.StopCheck();
         if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
             reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/RunContext.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
@@ -20,14 +20,12 @@ constexpr long kMaxHoleRedraws = 2000000;
 
 }  // namespace
 
-BoundingBox::BoundingBox(Calculator* engine)
-    : prefs(engine ? engine->getPrefs() : nullptr), calc(engine) {}
+BoundingBox::BoundingBox() = default;
 
-BoundingBox::BoundingBox(Calculator* engine, stringFile& file) : BoundingBox(engine) {
-    crystals = std::make_unique<CrystalArray>(engine, kInitialCrystals);
+BoundingBox::BoundingBox(RunContext& ctx, stringFile& file) {
+    crystals = std::make_unique<CrystalArray>(kInitialCrystals);
     crystals->file = &file;
-    crystals->ReadMergeFile();
-    prefs = engine ? engine->getPrefs() : nullptr;
+    crystals->ReadMergeFile(&ctx);
 }
 
 BoundingBox::BoundingBox(const BoundingBox& source)
@@ -37,12 +35,10 @@ BoundingBox::BoundingBox(const BoundingBox& source)
       yMin(source.yMin),
       yMax(source.yMax),
       zMin(source.zMin),
-      zMax(source.zMax),
-      prefs(source.prefs),
-      calc(source.calc) {
+      zMax(source.zMax) {
     if (source.hullPoints) hullPoints = std::make_unique<NumPtArray>(*source.hullPoints);
     if (source.crystals) {
-        crystals = std::make_unique<CrystalArray>(calc, kInitialCrystals);
+        crystals = std::make_unique<CrystalArray>(kInitialCrystals);
         crystals->Copy(*source.crystals);
     }
 }
@@ -57,10 +53,9 @@ void BoundingBox::Copy(const BoundingBox& source) {
     SideSet::Copy(source);
     hullPoints.reset();
     if (source.hullPoints) hullPoints = std::make_unique<NumPtArray>(*source.hullPoints);
-    calc = source.calc;
     crystals.reset();
     if (source.crystals) {
-        crystals = std::make_unique<CrystalArray>(calc, kInitialCrystals);
+        crystals = std::make_unique<CrystalArray>(kInitialCrystals);
         crystals->Copy(*source.crystals);
     }
 }
@@ -150,9 +145,10 @@ void BoundingBox::FindBetterCenter() {
     center = p;  // a bare position: number -1
 }
 
-void BoundingBox::RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const {
+void BoundingBox::RandPtInPrimitiveNotHole(Rand48& rng, Point3DFloat& p,
+                                           const HoleSet* holes) const {
     for (long n = 0; n < kMaxHoleRedraws; ++n) {
-        p = RandPtInPrimitive(calc->rng);
+        p = RandPtInPrimitive(rng);
         if (!holes || !holes->PointInHole(p)) return;
     }
     throw MessageError(
@@ -160,8 +156,8 @@ void BoundingBox::RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes
         "found.");
 }
 
-double BoundingBox::GetMCVolFracGranularity(std::int16_t mode) const {
-    const std::int32_t reps = prefs->MCReps;
+double BoundingBox::GetMCVolFracGranularity(std::int32_t mcReps, std::int16_t mode) const {
+    const std::int32_t reps = mcReps;
     if (mode == -2) return 1.0 / static_cast<double>(reps / kRoughMCReductionFactor);
     return 1.0 / static_cast<double>(reps);
 }
@@ -197,7 +193,7 @@ void BoundingBox::SetToStatedCylinder() {
     zMax.point.z = c.z + h / 2;
 }
 
-bool BoundingBox::CheckedAgainstBounds() {
+bool BoundingBox::CheckedAgainstBounds(Reporter& reporter) {
     if (crystals->boundsKind == 1)
         SetToStatedPrism();
     else if (crystals->boundsKind == 2)
@@ -215,15 +211,15 @@ bool BoundingBox::CheckedAgainstBounds() {
         "There is a problem: %d crystals (out of %d) are outside the bounds stated in the input "
         "file.  Do you want to discard the offending crystals, or fit a new bounding box?",
         static_cast<int>(outside), static_cast<int>(n));
-    int answer = calc->reporter.postError(
+    int answer = reporter.postError(
         Alert{message.c_str(), "Bounds Error", {"Discard Crystals", "New Bounding Box"}, 0, -1});
     if (answer == 0) {
-        calc->reporter.log(
+        reporter.log(
             "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the "
             "user chose to discard them.\n");
         return true;
     }
-    calc->reporter.log(
+    reporter.log(
         "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the user "
         "chose to make a new bounding box.\n");
     return false;

@@ -12,8 +12,10 @@
 
 namespace korvale {
 
-class Calculator;
 class HoleSet;
+class Rand48;
+class Reporter;
+struct RunContext;
 class stringFile;
 
 // One dataset's sample region: a shape (the convex hull of the crystal
@@ -34,22 +36,21 @@ public:
     NumberedPt xMin, xMax;
     NumberedPt yMin, yMax;
     NumberedPt zMin, zMax;
-    const PrefStruct* prefs = nullptr;  // not owned
-    Calculator* calc = nullptr;         // not owned
 
     // An empty region (sides box without facets, no crystals).
-    explicit BoundingBox(Calculator* engine);
-    // Reads the whole dataset (header and crystals) from an open line file;
-    // a read failure propagates as a MessageError naming the file.
-    BoundingBox(Calculator* engine, stringFile& file);
+    BoundingBox();
+    // Reads the whole dataset (header and crystals) from an open line file,
+    // reporting through ctx; a read failure propagates as a MessageError
+    // naming the file.
+    BoundingBox(RunContext& ctx, stringFile& file);
     // Deep copy: shape, companions, working points, extreme points and a full
     // copy of the crystals.
     BoundingBox(const BoundingBox& source);
     BoundingBox& operator=(const BoundingBox&) = delete;
     virtual ~BoundingBox();
 
-    // Assignment from another region: shape, working points, calc and a copy
-    // of the crystals; extreme points and prefs keep their values.
+    // Assignment from another region: shape, working points and a copy of
+    // the crystals; the extreme points keep their values.
     void Copy(const BoundingBox& source);
     using SideSet::Copy;
 
@@ -59,10 +60,12 @@ public:
     double GetMinDimension() const;
     double SurfaceArea() const;
     void FindBetterCenter();
-    // A uniform point of the region's shape, drawn again while it lies in a
-    // hole (holes may be null).
-    void RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const;
-    double GetMCVolFracGranularity(std::int16_t mode) const;
+    // A uniform point of the region's shape drawn from rng, drawn again
+    // while it lies in a hole (holes may be null).
+    void RandPtInPrimitiveNotHole(Rand48& rng, Point3DFloat& p, const HoleSet* holes) const;
+    // The resolution of a Monte Carlo fraction from mcReps points (mode -2:
+    // the rough estimate's).
+    double GetMCVolFracGranularity(std::int32_t mcReps, std::int16_t mode) const;
     void SetOffset(const Point3DFloat& d);
 
     // ---- Stated bounds (BoundingBox.cpp) -------------------------------
@@ -71,7 +74,7 @@ public:
     // Makes the region the stated shape; when crystals lie outside it asks
     // "Bounds Error": true to discard them (the caller removes them), false
     // for a new bounding box.
-    bool CheckedAgainstBounds();
+    bool CheckedAgainstBounds(Reporter& reporter);
     // Makes the region the stated shape and removes the crystals outside.
     void AdjustToBounds();
     // Removes every crystal whose centre PointInBox (margin 0) rejects and
@@ -79,24 +82,26 @@ public:
     void RemoveCrystalsOutside();
 
     // ---- Companion shapes (BoundingBoxCompanions.cpp) ------------------
-    void BetterInscribedBox();
+    void BetterInscribedBox(Reporter& reporter);
 
     // ---- Integrate writer (io/IntegrateWriter.cpp) ---------------------
+    // Progress goes to reporter when one is given.
     void writeIntegrateFile(stringFile& out, const std::string& firstLine,
-                            const std::string& secondLine) const;
+                            const std::string& secondLine, Reporter* reporter = nullptr) const;
 
     // ---- Primitive containment (geometry/PrimitiveFitting.cpp) ---------
     // True when the cube, RP box or cylinder lies wholly inside the region.
     bool PrimitiveInBox(const SideSet& prim) const;
 
     // ---- Convex hull (geometry/ConvexHull.cpp) -------------------------
-    void FindConvexHull();
-    void PrepForHullOrPrimitive();
-    void FindBoundPoints();
-    void FindCenter();
-    void FindInitialTetrahedron();
+    void FindConvexHull(RunContext& ctx);
+    void PrepForHullOrPrimitive(Reporter& reporter);
+    void FindBoundPoints(Reporter& reporter);
+    void FindCenter(Reporter& reporter);
+    // Shuffles the working points with ctx.shuffleRng.
+    void FindInitialTetrahedron(RunContext& ctx);
     bool UnfacetedPointsExist() const;
-    void FindNextVertexAndMakeFacets();
+    void FindNextVertexAndMakeFacets(Reporter& reporter);
 
     // ---- Hull builder's sweep hint (geometry/ConvexHull.cpp) -----------
     // For each working point (by its 16-bit number), the vertex numbers of

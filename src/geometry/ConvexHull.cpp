@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
@@ -164,14 +164,14 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 
 }  // namespace
 
-void BoundingBox::FindConvexHull() {
-    if (crystals->boundsKind != 0 && CheckedAgainstBounds()) {
+void BoundingBox::FindConvexHull(RunContext& ctx) {
+    if (crystals->boundsKind != 0 && CheckedAgainstBounds(ctx.reporter)) {
         RemoveCrystalsOutside();
-        BetterInscribedBox();
+        BetterInscribedBox(ctx.reporter);
         return;
     }
 
-    calc->reporter.log("Finding Convex Hull.\n");
+    ctx.reporter.log("Finding Convex Hull.\n");
     crystals->boundsKind = 0;
     kind = kSidesBox;
     // Facets and companions of an earlier shape would mislead every point
@@ -181,16 +181,16 @@ void BoundingBox::FindConvexHull() {
     exscribedBox.reset();
     RequireFourCrystals(*this);
 
-    PrepForHullOrPrimitive();
-    calc->reporter.setupProgress(Phase("Finding Sides in convex hull...", 0, 100, 0));
-    FindInitialTetrahedron();
+    PrepForHullOrPrimitive(ctx.reporter);
+    ctx.reporter.setupProgress(Phase("Finding Sides in convex hull...", 0, 100, 0));
+    FindInitialTetrahedron(ctx);
     double volume = Volume();
     const double numCrystals = static_cast<double>(crystals->size());
 
     // Every insertion marks one waiting point as a vertex and no mark is ever
     // cleared, so this runs at most once per crystal.
     while (UnfacetedPointsExist()) {
-        FindNextVertexAndMakeFacets();
+        FindNextVertexAndMakeFacets(ctx.reporter);
         const double newVolume = Volume();
         if (newVolume < volume * (1 - kVolumeRoundingFraction)) {
             ExportBoxData();
@@ -198,15 +198,15 @@ void BoundingBox::FindConvexHull() {
         }
         const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
                                             static_cast<int>(sides.size()));
-        if (calc->reporter.shouldStopCalculating()) throw Calculator::kStopCode;
-        calc->reporter.setProgMessage(message.c_str());
+        if (ctx.reporter.shouldStopCalculating()) throw kStopCode;
+        ctx.reporter.setProgMessage(message.c_str());
         const double waiting = static_cast<double>(hullPoints->size());
-        calc->reporter.progress(std::trunc((1 - waiting / numCrystals) * 100));
+        ctx.reporter.progress(std::trunc((1 - waiting / numCrystals) * 100));
         volume = newVolume;
     }
-    calc->reporter.setProgMessage("Finding Sides in convex hull... Found all sides.");
+    ctx.reporter.setProgMessage("Finding Sides in convex hull... Found all sides.");
     std::vector<std::uint64_t>().swap(hullSweepHint);
-    if (prefs->outputHull) ExportBoxData();
+    if (ctx.prefs.outputHull) ExportBoxData();
 
     MakeAllInVects();
     for (std::size_t i = 0; i < sides.size(); ++i) {
@@ -215,16 +215,16 @@ void BoundingBox::FindConvexHull() {
         UpdateSide(i, s);
     }
     FindBetterCenter();
-    BetterInscribedBox();
+    BetterInscribedBox(ctx.reporter);
 }
 
-void BoundingBox::PrepForHullOrPrimitive() {
+void BoundingBox::PrepForHullOrPrimitive(Reporter& reporter) {
     hullPoints = std::make_unique<NumPtArray>(*crystals);
-    FindBoundPoints();
-    FindCenter();
+    FindBoundPoints(reporter);
+    FindCenter(reporter);
 }
 
-void BoundingBox::FindBoundPoints() {
+void BoundingBox::FindBoundPoints(Reporter& reporter) {
     const NumPtArray& pts = *hullPoints;
     xMin = xMax = yMin = yMax = zMin = zMax = pts[0];
     for (std::size_t i = 1; i < pts.size(); ++i) {
@@ -236,31 +236,30 @@ void BoundingBox::FindBoundPoints() {
         if (p.point.z < zMin.point.z) zMin = p;
         if (p.point.z > zMax.point.z) zMax = p;
     }
-    if (!prefs || !prefs->verbose) return;
-    calc->reporter.log(
+    if (!reporter.Verbose()) return;
+    reporter.log(
         "Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
-    calc->reporter.log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
-    calc->reporter.log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
-    calc->reporter.log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
-    calc->reporter.log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
-    calc->reporter.log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
-    calc->reporter.log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
+    reporter.log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
+    reporter.log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
+    reporter.log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
+    reporter.log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
+    reporter.log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
+    reporter.log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
 }
 
-void BoundingBox::FindCenter() {
+void BoundingBox::FindCenter(Reporter& reporter) {
     center.point.x = (xMin.point.x + xMax.point.x) / 2;
     center.point.y = (yMin.point.y + yMax.point.y) / 2;
     center.point.z = (zMin.point.z + zMax.point.z) / 2;
-    if (prefs && prefs->verbose)
-        calc->reporter.log(
-            PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
+    if (reporter.Verbose())
+        reporter.log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
 }
 
-void BoundingBox::FindInitialTetrahedron() {
+void BoundingBox::FindInitialTetrahedron(RunContext& ctx) {
     RequireFourCrystals(*this);
     hullSweepHint.clear();
     NumPtArray& work = *hullPoints;
-    work.Randomize(calc->shuffleRng);
+    work.Randomize(ctx.shuffleRng);
 
     // The first point of the shuffled set, then the first points that leave
     // the line and the plane of those already chosen: for ordinary data these
@@ -314,11 +313,10 @@ bool BoundingBox::UnfacetedPointsExist() const {
     return false;
 }
 
-void BoundingBox::FindNextVertexAndMakeFacets() {
-    const bool verbose = prefs && prefs->verbose;
+void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
+    const bool verbose = reporter.Verbose();
     center = CalcCtr();
-    if (verbose)
-        calc->reporter.log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
+    if (verbose) reporter.log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
 
     // The first waiting point becomes a vertex and moves to the end.
     NumPtArray& work = *hullPoints;
@@ -374,10 +372,10 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
         s.MakeInVect(inner);
         PushSide(s);
         if (verbose)
-            calc->reporter.log(
-                FormatC("\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n",
-                        s.pt1.point.x, s.pt1.point.y, s.pt1.point.z, s.pt2.point.x, s.pt2.point.y,
-                        s.pt2.point.z, s.pt3.point.x, s.pt3.point.y, s.pt3.point.z));
+            reporter.log(FormatC("\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n",
+                                 s.pt1.point.x, s.pt1.point.y, s.pt1.point.z, s.pt2.point.x,
+                                 s.pt2.point.y, s.pt2.point.z, s.pt3.point.x, s.pt3.point.y,
+                                 s.pt3.point.z));
     };
     for (const Side& f : visible) {
         if (!f.shared23) addFacet(f.pt2, f.pt3, f.pt1);
@@ -387,7 +385,7 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
 
     const int discarded = DropInteriorPoints(*this, kInteriorMargin);
     if (verbose)
-        calc->reporter.log(FormatC(
+        reporter.log(FormatC(
             "\t Hull now has %d sides and %f volume. Found %d shared edge pairs. Discarded %d "
             "interior points.  %d points remain\n",
             static_cast<int>(sides.size()), Volume(), sharedPairs, discarded,

@@ -2,15 +2,15 @@
 
 #include <limits>
 
-#include "engine/Calculator.h"
+#include "engine/RunContext.h"
 #include "io/stringFile.h"
 
 namespace korvale {
 
-HoleSet::HoleSet(Calculator* calc, std::size_t capacity, stringFile& input)
-    : CrystalArray(calc, capacity) {
+HoleSet::HoleSet(RunContext& ctx, std::size_t capacity, stringFile& input)
+    : CrystalArray(capacity) {
     file = &input;
-    ReadMergeFile();
+    ReadMergeFile(&ctx);
 }
 
 bool HoleSet::PointInHole(const Point3DFloat& p) const {
@@ -28,12 +28,12 @@ double HoleSet::NearestHoleDist(const Point3DFloat& p) const {
     return d;
 }
 
-void HoleSet::TidyCrystalsUp(CrystalArray& xlArray) const {
-    if (engine)
-        engine->reporter.setupProgress(
+void HoleSet::TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter) const {
+    if (reporter)
+        reporter->setupProgress(
             Phase("Removing crystals inside holes", 0, static_cast<double>(xls.size()), 0));
     for (std::size_t h = 0; h < xls.size(); ++h) {
-        if (engine) engine->reporter.progress(static_cast<double>(h));
+        if (reporter) reporter->progress(static_cast<double>(h));
         const Crystal& hole = xls[h];
         std::size_t i = 0;
         while (i < xlArray.size()) {

@@ -6,7 +6,8 @@
 
 namespace korvale {
 
-class Calculator;
+class Reporter;
+struct RunContext;
 class stringFile;
 
 // Spherical regions left out of the sample, read from an Integrate file
@@ -15,16 +16,16 @@ class stringFile;
 class HoleSet : public CrystalArray {
 public:
     // Reads the whole holes file; a read failure propagates.
-    HoleSet(Calculator* engine, std::size_t capacity, stringFile& file);
+  HoleSet(RunContext& ctx, std::size_t capacity, stringFile& file);
 
-    // Some hole's radius exceeds the distance from its centre to p.
-    bool PointInHole(const Point3DFloat& p) const;
-    // Smallest (distance to centre - radius) over the holes; +infinity when
-    // there are none.
-    double NearestHoleDist(const Point3DFloat& p) const;
-    // Removes every crystal of xlArray whose centre lies inside a hole, then
-    // rebuilds its sorted list.
-    void TidyCrystalsUp(CrystalArray& xlArray) const;
+  // Some hole's radius exceeds the distance from its centre to p.
+  bool PointInHole(const Point3DFloat& p) const;
+  // Smallest (distance to centre - radius) over the holes; +infinity when
+  // there are none.
+  double NearestHoleDist(const Point3DFloat& p) const;
+  // Removes every crystal of xlArray whose centre lies inside a hole, then
+  // rebuilds its sorted list; progress goes to reporter when one is given.
+  void TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter = nullptr) const;
 };
 
 }  // namespace korvale

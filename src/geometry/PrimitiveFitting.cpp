@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
@@ -57,7 +57,7 @@ std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
 
 [[noreturn]] void BadShape(RunContext& ctx) {
     ctx.reporter.postError(Alert{kBadShapeText, "Bad Shape"});
-    throw Calculator::CalcError{};
+    throw PrimitiveFitFailed{};
 }
 
 // The region takes the primitive's kind, centre and size; its inscribedBox
@@ -241,7 +241,7 @@ void FindBestPrimitive(RunContext& ctx, BoundingBox& region) {
 
 void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     RequireCrystals(region);
-    region.PrepForHullOrPrimitive();
+    region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
     const bool spread = e.x > 0 && e.y > 0 && e.z > 0;
     std::string where = "along";
@@ -301,7 +301,7 @@ void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
 
 void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     RequireCrystals(region);
-    region.PrepForHullOrPrimitive();
+    region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
     RequireSpread(region, "cylinder", std::fmax(e.x, e.y) > 0, "across x and y");
     RequireSpread(region, "cylinder", e.z > 0, "along z");

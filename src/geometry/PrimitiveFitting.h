@@ -7,6 +7,9 @@ class Rand48;
 struct RunContext;
 class SideSet;
 
+// Thrown by the inscribed fits after their own "Bad Shape" alert.
+struct PrimitiveFitFailed {};
+
 // Fits the primitive that `sampleShape` and `exscribedPrimitive` ask for
 // (or keeps the region itself for shape 0).
 void FindBestPrimitive(RunContext& ctx, BoundingBox& region);
@@ -21,7 +24,7 @@ void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region);
 // centre are adjusted.
 void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region);
 // The largest rectangular prism found inside the region. Posts "Bad Shape"
-// and throws Calculator::CalcError when none can be made.
+// and throws PrimitiveFitFailed when none can be made.
 void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region);
 // The largest z-axis cylinder found inside the region.
 void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region);

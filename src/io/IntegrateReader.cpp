@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/RunContext.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
@@ -56,15 +56,16 @@ std::string Quote(const std::string& line) {
 
 class IntegrateReader {
 public:
-    explicit IntegrateReader(CrystalArray& target) : a(target), f(*target.file), calc(target.engine) {}
+  IntegrateReader(CrystalArray& target, RunContext* context)
+      : a(target), f(*target.file), ctx(context) {}
 
-    void ReadHeader();
-    void ReadCrystals();
+  void ReadHeader();
+  void ReadCrystals();
 
 private:
     CrystalArray& a;
     stringFile& f;
-    Calculator* calc;
+    RunContext* ctx;
 
     std::string FileText() const { return "the Integrate file \"" + f.getPath() + "\""; }
 
@@ -77,7 +78,7 @@ private:
     }
 
     void Alert(const char* message) const {
-        if (calc) calc->reporter.postError(korvale::Alert{message, "Unexpected End of File"});
+        if (ctx) ctx->reporter.postError(korvale::Alert{message, "Unexpected End of File"});
     }
 
     std::string Next() {
@@ -114,8 +115,8 @@ void IntegrateReader::ReadNuclModel() {
     std::size_t start = d.find_first_of("+-.0123456789", at);
     if (start == std::string::npos) {
         // The word appears without any model numbers: there is no model.
-        if (calc)
-            calc->reporter.log(
+        if (ctx)
+            ctx->reporter.log(
                 "The description names \"pdf\" but gives no model numbers; random points "
                 "stay uniform.\n");
         return;
@@ -137,8 +138,8 @@ void IntegrateReader::ReadNuclModel() {
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
-    if (read < 9 && calc)
-        calc->reporter.log(
+    if (read < 9 && ctx)
+        ctx->reporter.log(
             FormatC("The nucleation model in the description gives only %d of its nine "
                     "numbers; the missing ones leave their axis uniform.\n",
                     read));
@@ -196,8 +197,7 @@ void IntegrateReader::ReadHeader() {
             a.growthType = 1;
 
         a.nuclProb.reset();
-        if (d.find("pdf") != std::string::npos && a.settings && a.settings->matchPDF)
-            ReadNuclModel();
+        if (d.find("pdf") != std::string::npos && ctx && ctx->prefs.matchPDF) ReadNuclModel();
 
         std::string countLine = Next();
         if (countLine.empty() || countLine[0] != 'N') countLine = Next();
@@ -266,12 +266,12 @@ void IntegrateReader::ReadHeader() {
 
 void IntegrateReader::ReadCrystals() {
     const std::int32_t n = a.statedCount;
-    if (calc) calc->reporter.setupProgress(Phase("Reading Crystals...", 1, n, 0));
+    if (ctx) ctx->reporter.setupProgress(Phase("Reading Crystals...", 1, n, 0));
     Crystal xl;  // reused: fields a line does not supply keep the previous values
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (calc) {
-            calc->reporter.progress(i);
-            calc->reporter.StopCheck();
+        if (ctx) {
+            ctx->reporter.progress(i);
+            ctx->reporter.StopCheck();
         }
         std::string line;
         try {
@@ -352,14 +352,14 @@ void IntegrateReader::ReadCrystals() {
 
 }  // namespace
 
-void CrystalArray::ReadMergeHeader() {
+void CrystalArray::ReadMergeHeader(RunContext* ctx) {
     if (!file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    IntegrateReader(*this).ReadHeader();
+    IntegrateReader(*this, ctx).ReadHeader();
 }
 
-void CrystalArray::ReadMergeFile() {
+void CrystalArray::ReadMergeFile(RunContext* ctx) {
     if (!file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    IntegrateReader reader(*this);
+    IntegrateReader reader(*this, ctx);
     reader.ReadHeader();
     reader.ReadCrystals();
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "engine/Reporter.h"
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
@@ -28,7 +28,7 @@ std::string Bound3(double v, bool roundUp) {
 }  // namespace
 
 void BoundingBox::writeIntegrateFile(stringFile& out, const std::string& firstLine,
-                                     const std::string& secondLine) const {
+                                     const std::string& secondLine, Reporter* reporter) const {
     out.putOneLine(firstLine);
     out.putOneLine(secondLine);
     const std::size_t n = crystals ? crystals->size() : 0;
@@ -46,7 +46,7 @@ void BoundingBox::writeIntegrateFile(stringFile& out, const std::string& firstLi
                        Bound3(crystals->cylHeight, true));
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (calc) calc->reporter.progress(static_cast<double>(i));
+        if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
         out.putOneLine(FormatC("%d\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", static_cast<int>(i + 1),
                                xl.center.x, xl.center.y, xl.center.z, xl.r,

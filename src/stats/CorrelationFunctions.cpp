@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
 #include "engine/ParallelFor.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
@@ -75,7 +75,8 @@ inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c
 
 }  // namespace
 
-double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes) {
+double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                            const HoleSet* holes) {
     const SideSet& counting = IntensityCountingShape(region);
     const double a =
         stats.isMeasured ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
@@ -84,10 +85,10 @@ double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const
         volume = stats.isMeasured ? counting.Volume() : region.Volume();
     } else {
         const SideSet& sampling = IntensitySamplingShape(region);
-        const std::int32_t reps = region.prefs->MCReps;
+        const std::int32_t reps = ctx.prefs.MCReps;
         long n = 0;
         for (std::int32_t i = 0; i < reps; ++i) {
-            const Point3DFloat p = sampling.RandPtInPrimitive(region.calc->rng);
+            const Point3DFloat p = sampling.RandPtInPrimitive(ctx.rng);
             if (counting.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
         }
         volume = sampling.Volume() * n / reps;
@@ -136,7 +137,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             if (gi >= h[static_cast<std::size_t>(l)]) ++guardCount[static_cast<std::size_t>(l)];
     };
 
-    TranslationCorrection correction(region);
+    TranslationCorrection correction(ctx, region);
     if (ctx.straightforward) {
         for (int i = 0; i < numXls; ++i) {
             ctx.reporter.progress(i);
@@ -460,7 +461,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         kept = std::move(slices);
     }
 
-    stats.intensitySquared = FindIntensitySquared(stats, region, holes);
+    stats.intensitySquared = FindIntensitySquared(ctx, stats, region, holes);
     const double lambda2 = stats.intensitySquared;
     const double lambda = stats.intensity;
     for (int l = 1; l <= n; ++l) {
@@ -472,10 +473,10 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         MCF[ls] = PCF[ls] != 0 ? MCF[ls] / PCF[ls] : 0;
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
-            Lgd[ls] =
-                std::pow(Lgd[ls] / (VolumeMinusGuard(region, holes, hl) * lambda2) * 0.75 / kPi,
-                         1.0 / 3.0) -
-                hl;
+            Lgd[ls] = std::pow(Lgd[ls] / (VolumeMinusGuard(ctx, region, holes, hl) * lambda2) *
+                                   0.75 / kPi,
+                               1.0 / 3.0) -
+                      hl;
         const double guards = static_cast<double>(guardCount[ls]);
         PCFgd[ls] = PCFgd[ls] / (guards * lambda);
         MCFgd[ls] = MCFgd[ls] / (guards * mu * mu * lambda);

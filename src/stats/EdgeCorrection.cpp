@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/RunContext.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 
@@ -14,7 +14,8 @@ double Epanecnikov(double c, double x) {
     return 0.75 / c * (1 - x * x / (c * c));
 }
 
-TranslationCorrection::TranslationCorrection(const BoundingBox& region) : region_(region) {
+TranslationCorrection::TranslationCorrection(RunContext& ctx, const BoundingBox& region)
+    : ctx_(ctx), region_(region) {
     cube_.kind = kCubeBox;
 }
 
@@ -56,7 +57,7 @@ double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Po
 double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     if (!region_.exscribedBox) throw MessageError("Problem in OffsetIntersectVolume");
     if (!translated_) {
-        translated_ = std::make_unique<BoundingBox>(region_.calc);
+        translated_ = std::make_unique<BoundingBox>();
         translated_->SideSet::Copy(region_);
     }
     translated_->offset = f;
@@ -67,8 +68,8 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     cube_.sideLen = edge;
     cube_.center = region_.center.point + f / 2;
 
-    Rand48& rng = region_.calc->rng;
-    const int numPts = region_.prefs->numCFOffsetVolPts;
+    Rand48& rng = ctx_.rng;
+    const int numPts = ctx_.prefs.numCFOffsetVolPts;
     int w = 0;
     for (int i = 0; i < numPts; ++i) {
         const Point3DFloat pt = cube_.RandPtInPrimitive(rng);
@@ -77,12 +78,14 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     return edge * edge * edge * w / numPts;
 }
 
-double OffsetIntersectVol(const BoundingBox& region, const Point3DFloat& p, const Point3DFloat& q) {
-    TranslationCorrection correction(region);
+double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Point3DFloat& p,
+                          const Point3DFloat& q) {
+    TranslationCorrection correction(ctx, region);
     return correction.OffsetIntersectVol(p, q);
 }
 
-double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double h) {
+double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes,
+                        double h) {
     if (!holes) {
         switch (region.kind) {
             case kRPBox: {
@@ -106,8 +109,8 @@ double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double 
     const bool sides = region.kind == kSidesBox;
     if (sides && !region.exscribedBox) throw MessageError("Problem in VolumeMinusGuard");
     const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
-    Rand48& rng = region.calc->rng;
-    const std::int32_t reps = region.prefs->MCReps;
+    Rand48& rng = ctx.rng;
+    const std::int32_t reps = ctx.prefs.MCReps;
     long inside = 0, farEnough = 0;
     for (std::int32_t i = 0; i < reps; ++i) {
         const Point3DFloat p = sampler.RandPtInPrimitive(rng);

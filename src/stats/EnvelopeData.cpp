@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/RunContext.h"
 
 namespace korvale {
 

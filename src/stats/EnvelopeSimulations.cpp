@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/Host.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
@@ -77,7 +78,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
         xls.cylHeight = sim.ht;
     }
     stringFile out(true, path);
-    stated.writeIntegrateFile(out, first, "Envelope Simulation Integrate File");
+    stated.writeIntegrateFile(out, first, "Envelope Simulation Integrate File", &ctx.reporter);
     if (!out.writeToFile()) throw MessageError("Couldn't write the envelope simulation file " + path);
 }
 
@@ -128,7 +129,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
         simRegion->crystals->InitXlArray(*region.crystals);
         simRegion->crystals->Clear();
 
-        const double newMeanR = MakeGoodRandomSimulation(*simRegion, holes, radii,
+        const double newMeanR = MakeGoodRandomSimulation(ctx, *simRegion, holes, radii,
                                                          measured.volumeFractionMC, placement);
         if (ctx.host->simulationFilesRequested())
             WriteSimulationFile(ctx, *simRegion, measured, run, newMeanR);

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
 #include "engine/ParallelFor.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/Bounds.h"
 #include "geometry/CellGrid.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "engine/ParallelFor.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
@@ -264,7 +264,7 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         double sum = 0;
         ctx.reporter.progress(rep - 1);
         DrawAhead<Point3DFloat, Verdict>(
-            ctx.rng, pool, [&] { return Get3DRandPt(region, holes); },
+            ctx.rng, pool, [&] { return Get3DRandPt(ctx.rng, region, holes); },
             [&](const Point3DFloat& p) {
                 std::int32_t nearest = -1;
                 const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
@@ -296,7 +296,7 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         for (int k = 0; k < placings; ++k) {
             for (long rejects = 0;; ++rejects) {
                 if (rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
-                const Point3DFloat p = Get3DRandPt(region, holes);
+                const Point3DFloat p = Get3DRandPt(ctx.rng, region, holes);
                 std::int32_t nearest = -1;
                 const double d = ctx.straightforward
                                      ? NearestCentreDist(xls, p)

@@ -4,6 +4,7 @@
 namespace korvale {
 
 class BoundingBox;
+struct RunContext;
 class HoleSet;
 
 // Placements tried per crystal, and attempts per arrangement.
@@ -33,14 +34,14 @@ inline constexpr const char* kReallyBadSimulationText =
 // kNumSimMakerRestarts attempts. Fills the region's crystal array and
 // rebuilds its sorted list; throws BoundingBox::SimulationErr when the last
 // attempt fails too, and 101 on a stop.
-void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
-                          double F, const HoleSet* holes, double beta);
+void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
+                          bool placement, double F, const HoleSet* holes, double beta);
 
 // A simulation of the dataset's radii (largest first) whose Monte Carlo
 // volume fraction matches F within `VFPercent` percent when `matchVF` is on:
 // the radii are shifted in coarse, then fine steps. Leaves the arrangement in
 // the region's crystal array and returns the mean radius finally used.
-double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
+double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
                                 const std::vector<double>& radii, double F, bool placement);
 
 }  // namespace korvale

@@ -9,8 +9,8 @@
 
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Calculator.h"
 #include "engine/ParallelFor.h"
+#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
@@ -73,9 +73,9 @@ double FindSwissVolume(RunContext& ctx, BoundingBox& region, const HoleSet* hole
     return boxVolume * n / reps;
 }
 
-Point3DFloat Get3DRandPt(BoundingBox& region, const HoleSet* holes) {
+Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* holes) {
     Point3DFloat p;
-    region.RandPtInPrimitiveNotHole(p, holes);
+    region.RandPtInPrimitiveNotHole(rng, p, holes);
     return p;
 }
 
@@ -101,7 +101,7 @@ void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const Ho
     stats.numXlsUsed = stats.numCrystals;
     ctx.reporter.log("Getting Volume Fraction\n");
     // The Monte Carlo fraction is taken over the whole region, holes included.
-    stats.volumeFractionMC = GetVolumeFraction(region, stats.maxRadius, -1, nullptr);
+    stats.volumeFractionMC = GetVolumeFraction(ctx, region, stats.maxRadius, -1, nullptr);
     stats.numSizedCrystals = stats.numCrystals;
     stats.xMin = region.xMin.point.x;
     stats.xMax = region.xMax.point.x;

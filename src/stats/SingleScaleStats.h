@@ -34,7 +34,7 @@ Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFl
 // Inside the region (zero tolerance) and in no hole.
 bool InBoxNotHole(const BoundingBox& region, const HoleSet* holes, const Point3DFloat& p);
 // A point of the region's shape that lies in no hole.
-Point3DFloat Get3DRandPt(BoundingBox& region, const HoleSet* holes);
+Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* holes);
 
 // ---- Stages, in the order of a reduction -------------------------------
 

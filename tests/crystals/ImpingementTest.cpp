@@ -28,7 +28,7 @@ struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
     Calculator calc{nullptr, &host, &prefs};
-    CrystalArray xls{&calc, 600};
+    CrystalArray xls{600};
 
     void Add(const std::vector<Crystal>& crystals) {
         for (const Crystal& c : crystals) xls.PushXl(c);
@@ -139,7 +139,7 @@ TEST(ImpingementCorrection, EnlargesRadiiUntilCutVolumesMatchActualVolumes) {
     Crystal a = Xl(0, 0, 0, 1), b = Xl(1.5, 0, 0, -1);  // b keeps its negative sign
     for (Crystal* c : {&a, &b}) c->vact = c->vext = Sphere(1);
     e.Add({a, b});
-    e.xls.CorrectForImpingement();
+    e.xls.CorrectForImpingement(e.calc.context);
 
     const Crystal& A = e.xls.xls[0];
     const Crystal& B = e.xls.xls[1];
@@ -157,14 +157,14 @@ TEST(ImpingementCorrection, EnlargesRadiiUntilCutVolumesMatchActualVolumes) {
 
 TEST(ImpingementCorrection, EngulfedCrystalsAndEmptyArraysChangeNothing) {
     Engine empty;
-    EXPECT_NO_THROW(empty.xls.CorrectForImpingement());
+    EXPECT_NO_THROW(empty.xls.CorrectForImpingement(empty.calc.context));
 
     Engine e;
     Crystal small = Xl(0.1, 0, 0, 0.2), large = Xl(0, 0, 0, 1);
     small.vact = small.vext = Sphere(0.2);
     large.vact = large.vext = Sphere(1);
     e.Add({small, large});
-    e.xls.CorrectForImpingement();
+    e.xls.CorrectForImpingement(e.calc.context);
     EXPECT_NEAR(e.xls.xls[0].r, 0.2, 1e-12);
     EXPECT_NEAR(e.xls.xls[1].r, 1.0, 1e-12);
     EXPECT_EQ(e.xls.xls[0].vext, Sphere(0.2));
@@ -208,9 +208,11 @@ TEST(CrystalIntersects, ReturnCodes) {
         e.prefs.makeDCEnv = ic.dc;
         e.prefs.crit1Factor = ic.crit1;
         e.prefs.crit2Factor = ic.crit2;
-        EXPECT_EQ(e.xls.CrystalIntersects(ic.candidate, ic.placement, ic.F, ic.beta), 0);  // empty
+        EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, ic.candidate, ic.placement, ic.F, ic.beta),
+                  0);  // empty
         e.Add({Xl(0, 0, 0, 1)});
-        EXPECT_EQ(e.xls.CrystalIntersects(ic.candidate, ic.placement, ic.F, ic.beta), ic.expected);
+        EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, ic.candidate, ic.placement, ic.F, ic.beta),
+                  ic.expected);
     }
 }
 
@@ -223,7 +225,7 @@ TEST(CrystalIntersects, StopsAtTheFirstFailureInIndexOrder) {
     // The first crystal fails criterion 2, the second would refuse the
     // candidate as lying inside it.
     e.Add({Xl(0, 0, 0, 1), Xl(1.2, 0, 0, 2)});
-    EXPECT_EQ(e.xls.CrystalIntersects(Xl(1.2, 0, 0, 0.3), true, 0.1, 1), 2);
+    EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, Xl(1.2, 0, 0, 0.3), true, 0.1, 1), 2);
 }
 
 }  // namespace

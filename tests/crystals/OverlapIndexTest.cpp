@@ -69,7 +69,7 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
         e.prefs.makeDCEnv = m.dc;
         e.prefs.crit1Factor = 0.9f;
         e.prefs.crit2Factor = 3.5f;
-        CrystalArray xls(&e.calc, 0);
+        CrystalArray xls(0);
         PlacementIndex index;
         index.Reset(Cube2(), 0.25, placed.size());
         for (const Crystal& c : placed) index.Push(xls, c);
@@ -83,9 +83,9 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
             if (t % 97 == 0)
                 candidate.center = placed[static_cast<std::size_t>(t) % placed.size()].center;
             candidate.r = 0.02 + 0.2 * rng.Next();
-            const int scan = xls.CrystalIntersects(candidate, m.placement, m.F, m.beta);
+            const int scan = xls.CrystalIntersects(e.prefs, candidate, m.placement, m.F, m.beta);
             const int indexed =
-                CrystalIntersectsIndexed(xls, index, candidate, m.placement, m.F, m.beta);
+                CrystalIntersectsIndexed(e.prefs, xls, index, candidate, m.placement, m.F, m.beta);
             ASSERT_EQ(indexed, scan) << "mode " << (&m - modes) << " candidate " << t;
             ++failures[scan];
         }
@@ -105,7 +105,7 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
 TEST(OverlapIndex, CutVolumesAndEngulfedCountsMatchTheScan) {
     Engine e;
     for (const std::int32_t seed : {3, 4, 5}) {
-        CrystalArray xls(&e.calc, 0);
+        CrystalArray xls(0);
         for (const Crystal& c : Cloud(500, 0.02, 0.3, seed == 4, seed)) xls.PushXl(c);
         // One crystal engulfed by a neighbour, one engulfing a small one.
         xls.xls[11].center = xls.xls[12].center;
@@ -133,15 +133,15 @@ TEST(OverlapIndex, ImpingementCorrectionMatchesTheScan) {
     e.prefs.impingementMeanErr = 0.01f;
     std::vector<Crystal> crystals = Cloud(300, 0.05, 0.2, true, 8);
     for (Crystal& c : crystals) c.vact = c.vext = 4.1887902047863905 * std::fabs(c.r * c.r * c.r);
-    CrystalArray plain(&e.calc, 0), fast(&e.calc, 0);
+    CrystalArray plain(0), fast(0);
     for (const Crystal& c : crystals) {
         plain.PushXl(c);
         fast.PushXl(c);
     }
     e.calc.straightforward = true;
-    plain.CorrectForImpingement();
+    plain.CorrectForImpingement(e.calc.context);
     e.calc.straightforward = false;
-    fast.CorrectForImpingement();
+    fast.CorrectForImpingement(e.calc.context);
     for (std::size_t i = 0; i < crystals.size(); ++i) {
         ASSERT_EQ(fast.xls[i].r, plain.xls[i].r) << i;
         ASSERT_EQ(fast.xls[i].vext, plain.xls[i].vext) << i;
@@ -153,7 +153,7 @@ TEST(OverlapIndex, ObservabilityValuesAndMergesMatchTheScan) {
     Engine e;
     e.prefs.verbose = true;
     for (const double a1 : {0.85, 1.9}) {
-        CrystalArray plain(&e.calc, 0), fast(&e.calc, 0);
+        CrystalArray plain(0), fast(0);
         for (const Crystal& c : Cloud(350, 0.03, 0.25, false, 12)) {
             plain.PushXl(c);
             fast.PushXl(c);
@@ -161,11 +161,11 @@ TEST(OverlapIndex, ObservabilityValuesAndMergesMatchTheScan) {
         double p1 = 0, p2 = 0, f1 = 0, f2 = 0;
         std::int16_t r1 = 0, r2 = 0;
         e.calc.straightforward = true;
-        plain.FindObservabilityValues(5, p1, p2);
-        plain.FilterForObservability(a1, 4.0, r1, r2);
+        plain.FindObservabilityValues(e.calc.context, 5, p1, p2);
+        plain.FilterForObservability(e.calc.context, a1, 4.0, r1, r2);
         e.calc.straightforward = false;
-        fast.FindObservabilityValues(5, f1, f2);
-        fast.FilterForObservability(a1, 4.0, r1, r2);
+        fast.FindObservabilityValues(e.calc.context, 5, f1, f2);
+        fast.FilterForObservability(e.calc.context, a1, 4.0, r1, r2);
         EXPECT_TRUE(Same(f1, p1)) << f1 << " " << p1;
         EXPECT_TRUE(Same(f2, p2)) << f2 << " " << p2;
         ASSERT_EQ(fast.size(), plain.size());

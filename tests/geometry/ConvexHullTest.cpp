@@ -24,7 +24,7 @@ protected:
         prefs.seed = seed;
         calc->ReseedGenerators();
         auto region = Region(pts);
-        region->FindConvexHull();
+        region->FindConvexHull(calc->context);
         return region;
     }
 
@@ -205,7 +205,7 @@ TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
         calc->ReseedGenerators();
         auto r = Region(c.pts);
         try {
-            r->FindConvexHull();
+            r->FindConvexHull(calc->context);
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             const std::string text = e.what();
@@ -224,7 +224,7 @@ TEST_F(ConvexHullTest, ErrorNamesTheDatasetFile) {
     auto r = Region({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}});
     r->crystals->file = &input;
     try {
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context);
         ADD_FAILURE() << "no error";
     } catch (const MessageError& e) {
         EXPECT_NE(std::string(e.what()).find("the crystals of flat.Int: "), std::string::npos)
@@ -236,7 +236,7 @@ TEST_F(ConvexHullTest, StopRequestIsHonouredBetweenInsertions) {
     host.stopAfterChecks = 2;
     auto r = Region(RandomPoints(5, 40, {0, 0, 0}, {1, 1, 1}));
     try {
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context);
         ADD_FAILURE() << "the hull ignored the stop request";
     } catch (int code) {
         EXPECT_EQ(code, 101);
@@ -311,7 +311,7 @@ TEST_F(ConvexHullTest, HullExportOnlyWhenAskedFor) {
         stringFile input(false, dir.write("hull.Int", "x\n"));
         auto r = Region(kBipyramid);
         r->crystals->file = &input;
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context);
         if (!wanted) {
             EXPECT_FALSE(std::filesystem::exists(exportPath));
             continue;
@@ -343,7 +343,7 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         r->crystals->boundsHigh = {1, 1, 1};
         host.answers.clear();
         if (c.answer >= 0) host.answers.push_back(c.answer);
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context);
         EXPECT_EQ(r->kind, c.kind);
         EXPECT_EQ(r->crystals->size(), c.crystalsLeft);
         EXPECT_EQ(r->hullPoints != nullptr, c.kind == kSidesBox);

@@ -40,7 +40,7 @@ protected:
         for (const Point3DFloat& p : RandomPoints(3, 20, {0.1, 0.1, 0.1}, {1.9, 1.9, 1.9}))
             pts.push_back(p * (side / 2));
         auto r = Region(pts);
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context);
         return r;
     }
 };

@@ -154,7 +154,7 @@ TEST_F(RegionTest, MonteCarloGranularityUsesIntegerDivision) {
                  {1005, -2, 1.0 / 100}, {1005, 3, 1.0 / 1005}};
     for (const auto& c : cases) {
         prefs.MCReps = c.reps;
-        EXPECT_DOUBLE_EQ(region->GetMCVolFracGranularity(c.mode), c.expected);
+        EXPECT_DOUBLE_EQ(region->GetMCVolFracGranularity(prefs.MCReps, c.mode), c.expected);
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(RegionTest, StatedPrismHoldingEveryCrystalNeedsNoQuestion) {
     region->crystals->boundsKind = 1;
     region->crystals->boundsLow = {0, 0, 0};
     region->crystals->boundsHigh = {10, 10, 10};
-    EXPECT_TRUE(region->CheckedAgainstBounds());
+    EXPECT_TRUE(region->CheckedAgainstBounds(calc->reporter));
     EXPECT_TRUE(host.alerts.empty());
     EXPECT_EQ(region->kind, kRPBox);
     EXPECT_EQ(region->center.point.x, 5);
@@ -187,7 +187,7 @@ TEST_F(RegionTest, StatedCylinderAndItsExtremePoints) {
     region->crystals->cylRadius = 4;
     region->crystals->cylHeight = 6;
     host.answers = {1};
-    EXPECT_FALSE(region->CheckedAgainstBounds());
+    EXPECT_FALSE(region->CheckedAgainstBounds(calc->reporter));
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_NE(host.alerts[0].message.find(": 1 crystals (out of 2)"), std::string::npos);
     EXPECT_EQ(region->kind, kCylBox);
@@ -234,7 +234,7 @@ TEST_F(RegionTest, BoundsQuestionAnsweredBothWays) {
         region->crystals->boundsLow = {0, 0, 0};
         region->crystals->boundsHigh = {1, 1, 1};
         f.host.answers = {c.answer};
-        EXPECT_EQ(region->CheckedAgainstBounds(), c.result);
+        EXPECT_EQ(region->CheckedAgainstBounds(f.calc->reporter), c.result);
         ASSERT_EQ(f.host.alerts.size(), 1u);
         EXPECT_EQ(f.host.alerts[0].message, question);
         EXPECT_EQ(f.host.alerts[0].title, "Bounds Error");
@@ -251,7 +251,7 @@ TEST_F(RegionTest, BoundsCheckWithoutStatedBoundsIsAnError) {
     auto region = Region({{0, 0, 0}});
     region->crystals->boundsKind = 0;
     try {
-        region->CheckedAgainstBounds();
+        region->CheckedAgainstBounds(calc->reporter);
         FAIL() << "no exception";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Problem in CheckedAgainstBounds.");
@@ -331,11 +331,11 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
                                      "1\t0.5\t0\t0\t0.6\t0\t0\n");
     stringFile file(false, path);
-    HoleSet holes(calc.get(), 100, file);
+    HoleSet holes(calc->context, 100, file);
     int inHoleRegion = 0;
     for (int i = 0; i < 2000; ++i) {
         Point3DFloat p;
-        region->RandPtInPrimitiveNotHole(p, &holes);
+        region->RandPtInPrimitiveNotHole(calc->rng, p, &holes);
         ASSERT_TRUE(region->RawPointInBox(p, 0));
         ASSERT_FALSE(holes.PointInHole(p));
         if (p.x > 0) ++inHoleRegion;
@@ -347,7 +347,7 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
     // Without holes every draw is kept.
     Point3DFloat p;
     const auto before = calc->rng.State();
-    region->RandPtInPrimitiveNotHole(p, nullptr);
+    region->RandPtInPrimitiveNotHole(calc->rng, p, nullptr);
     EXPECT_NE(calc->rng.State(), before);
 }
 
@@ -361,9 +361,9 @@ TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
                                      "1\t0\t0\t0\t5\t0\t0\n");
     stringFile file(false, path);
-    HoleSet holes(calc.get(), 100, file);
+    HoleSet holes(calc->context, 100, file);
     Point3DFloat p;
-    EXPECT_THROW(region->RandPtInPrimitiveNotHole(p, &holes), MessageError);
+    EXPECT_THROW(region->RandPtInPrimitiveNotHole(calc->rng, p, &holes), MessageError);
 }
 
 TEST_F(RegionTest, CopiesAreDeep) {
@@ -381,7 +381,6 @@ TEST_F(RegionTest, CopiesAreDeep) {
     EXPECT_EQ(copy.crystals->boundsKind, 1);
     EXPECT_EQ(copy.hullPoints->size(), 2u);
     EXPECT_EQ(copy.xMin.number, 0);
-    EXPECT_EQ(copy.calc, calc.get());
     copy.crystals->RemoveItem(0);
     EXPECT_EQ(region->crystals->size(), 2u);
 

@@ -350,7 +350,7 @@ TEST(SideSetTest, FacetSetWithNothingInsideItsCubeEndsWithAnError) {
 // ---- Counting crystals ------------------------------------------------------------
 
 TEST(SideSetTest, CountsCrystalCentresWithBoundaryInside) {
-    CrystalArray xls(nullptr, 8);
+    CrystalArray xls(8);
     testing::FillCrystals(xls, {{0, 0, 0}, {1, 0, 0}, {1.0001, 0, 0}, {0, -1, 1}, {5, 5, 5}});
     SideSet s = Cube({0, 0, 0}, 2);
     EXPECT_EQ(s.NumPointsInBox(xls), 3);
@@ -358,7 +358,7 @@ TEST(SideSetTest, CountsCrystalCentresWithBoundaryInside) {
     s.sideLen = 10.0;
     EXPECT_EQ(s.NumPointsInBox(xls), 5);
     EXPECT_TRUE(s.AllPointsInBox(xls));
-    CrystalArray none(nullptr, 1);
+    CrystalArray none(1);
     s.sideLen = 0;
     EXPECT_TRUE(s.AllPointsInBox(none));
     EXPECT_EQ(s.NumPointsInBox(none), 0);

@@ -47,8 +47,8 @@ protected:
     // A region read from `datasetPath`, holding the tetrahedron
     // (0,0,0), (2,0,0), (0,2,0), (0,0,2) as four hand-made facets.
     std::unique_ptr<BoundingBox> Tetrahedron(stringFile& dataset) {
-        auto r = std::make_unique<BoundingBox>(&calc);
-        r->crystals = std::make_unique<CrystalArray>(&calc, 4);
+        auto r = std::make_unique<BoundingBox>();
+        r->crystals = std::make_unique<CrystalArray>(4);
         r->crystals->file = &dataset;
         const NumberedPt o({0, 0, 0}, 0), a({2, 0, 0}, 1), b({0, 2, 0}, 2), c({0, 0, 2}, 3);
         const double k = 0.5773502691896258;  // 1 / sqrt(3)

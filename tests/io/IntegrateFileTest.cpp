@@ -42,7 +42,7 @@ protected:
     // Reads a whole dataset written to a file of the given name.
     std::unique_ptr<BoundingBox> Read(const std::string& text, const std::string& name = "d.Int") {
         lastInput = std::make_unique<stringFile>(false, dir.write(name, text));
-        return std::make_unique<BoundingBox>(calc.get(), *lastInput);
+        return std::make_unique<BoundingBox>(calc->context, *lastInput);
     }
     std::unique_ptr<stringFile> lastInput;
 };
@@ -272,7 +272,7 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         const std::string path = std::string(KORVALE_TEST_DATA) + "/integrate/" + c.name;
         stringFile input(false, path);
         try {
-            BoundingBox region(&engine, input);
+            BoundingBox region(engine.context, input);
             ADD_FAILURE() << c.name << ": read without error";
             continue;
         } catch (const MessageError& e) {
@@ -299,7 +299,7 @@ TEST_F(IntegrateTest, CorpusFilesThatAreWellFormed) {
     } cases[] = {{"crlf_hex_octal.Int", 3, 1}, {"three_crystals.Int", 3, 0}, {"planar.Int", 9, 0}};
     for (const auto& c : cases) {
         stringFile input(false, std::string(KORVALE_TEST_DATA) + "/integrate/" + c.name);
-        BoundingBox region(calc.get(), input);
+        BoundingBox region(calc->context, input);
         EXPECT_EQ(region.crystals->size(), c.crystals) << c.name;
         EXPECT_EQ(region.crystals->boundsKind, c.boundsKind) << c.name;
     }
@@ -329,7 +329,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
               "3\t2.00000\t-0.50000\t0.50000\t0.30000\t1\t13");
 
     stringFile again(false, out);
-    BoundingBox back(calc.get(), again);
+    BoundingBox back(calc->context, again);
     const CrystalArray& a = *back.crystals;
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a.boundsKind, 1);
@@ -339,7 +339,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     EXPECT_EQ(a.xls[2].id, 13);
     EXPECT_EQ(a.description, "Second text");
     // Everything written inside the bounds is inside them when read back.
-    EXPECT_TRUE(back.CheckedAgainstBounds());
+    EXPECT_TRUE(back.CheckedAgainstBounds(calc->reporter));
     EXPECT_TRUE(host.alerts.empty());
 }
 
@@ -354,7 +354,7 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
         region->writeIntegrateFile(file, "A", "B");
     }
     stringFile cylIn(false, cyl);
-    BoundingBox cylBack(calc.get(), cylIn);
+    BoundingBox cylBack(calc->context, cylIn);
     EXPECT_EQ(cylBack.crystals->boundsKind, 2);
     EXPECT_EQ(cylBack.crystals->cylRadius, 4.001);
     EXPECT_EQ(cylBack.crystals->cylCentre.y, 2);
@@ -372,7 +372,7 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     EXPECT_EQ(text.find("Ctr/R/H"), std::string::npos);
     EXPECT_NE(text.find("Total volume:\t0.00000\n1\t"), std::string::npos);
     stringFile hullIn(false, hull);
-    BoundingBox hullBack(calc.get(), hullIn);
+    BoundingBox hullBack(calc->context, hullIn);
     EXPECT_EQ(hullBack.crystals->boundsKind, 0);
     EXPECT_EQ(hullBack.crystals->size(), 2u);
 }

@@ -83,7 +83,7 @@ struct ResultsFixture {
     Calculator calc{nullptr, &host, &prefs};
     std::string datasetPath;
     std::unique_ptr<stringFile> dataset;
-    BoundingBox region{&calc};
+    BoundingBox region;
     std::unique_ptr<Stats> stats;
 
     explicit ResultsFixture(const std::string& name = "run7.Int", bool sigmas = false) {
@@ -94,7 +94,7 @@ struct ResultsFixture {
         host.version = "2.5.1";
         datasetPath = dir.file(name);
         dataset = std::make_unique<stringFile>(false, datasetPath);
-        region.crystals = std::make_unique<CrystalArray>(&calc, 4);
+        region.crystals = std::make_unique<CrystalArray>(4);
         region.crystals->file = dataset.get();
         region.crystals->description = "Measured garnets";
         AddCrystal({1, 2, 3}, 0.5, 0.5, 0.52, 1, 10, 1, 2.5, 1.5);
@@ -345,7 +345,7 @@ TEST(ResultsFile, HolesLineNamesTheHolesFile) {
     const std::string path = f.dir.write(
         "deep holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
     stringFile file(false, path);
-    HoleSet holes(&f.calc, 10, file);
+    HoleSet holes(f.calc.context, 10, file);
     EXPECT_EQ(f.Write(&holes), Join(ExpectedFile("Holes File: deep holes.Int")));
 }
 

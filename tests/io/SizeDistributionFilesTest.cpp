@@ -195,8 +195,8 @@ struct CSDFixture {
         prefs.numClassesLogCSD = 4;
         calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
         dataset = std::make_unique<stringFile>(false, dir.file("run7.Int"));
-        region = std::make_unique<BoundingBox>(calc.get());
-        region->crystals = std::make_unique<CrystalArray>(calc.get(), 10);
+        region = std::make_unique<BoundingBox>();
+        region->crystals = std::make_unique<CrystalArray>(10);
         region->crystals->file = dataset.get();
         region->crystals->description = "Test crystals";
         for (double r : {3.5, 1.0, 2.0, 0.5}) {

@@ -170,7 +170,7 @@ TEST(QuadratTests, NoRoomForTheSphereEndsTheTest) {
     BoxSample s({0, 0, 0}, {10, 10, 10});
     s.Add({2, 2, 2}, 0.1);
     stringFile file(false, path);
-    HoleSet holes(&s.calc, 10, file);
+    HoleSet holes(s.calc.context, 10, file);
     // rho = 3: a centre 3 from every side lies within sqrt(12) of the middle,
     // less than 3 from the hole's surface.
     s.stats.totalVolume = 27 * kFourPi / 6;

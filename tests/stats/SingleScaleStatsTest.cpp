@@ -39,12 +39,12 @@ struct Sample {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
     Calculator calc{nullptr, &host, &prefs};
-    BoundingBox region{&calc};
+    BoundingBox region;
     std::unique_ptr<stringFile> holesFile;
     std::unique_ptr<HoleSet> holes;
 
     Sample() {
-        region.crystals = std::make_unique<CrystalArray>(&calc, 600);
+        region.crystals = std::make_unique<CrystalArray>(600);
         region.kind = kRPBox;
         region.SetDimensions(2, 2, 4);
         region.center.point = {1, 1, 2};
@@ -75,7 +75,7 @@ struct Sample {
                     std::to_string(h.center.y) + "\t" + std::to_string(h.center.z) + "\t" +
                     std::to_string(h.r) + "\t0\t0";
         holesFile = std::make_unique<stringFile>(false, dir.write("holes.Int", text));
-        holes = std::make_unique<HoleSet>(&calc, 100, *holesFile);
+        holes = std::make_unique<HoleSet>(calc.context, 100, *holesFile);
     }
 };
 
@@ -87,13 +87,13 @@ TEST(VolumeFraction, NearTheExactFractionAndReproduciblePerSeed) {
     s.Add({Xl(1, 1, 1, 1), Xl(1, 1, 3, 1)});
     s.prefs.MCReps = 5000;
     const double exact = 2 * Sphere(1) / 16;
-    const double first = GetVolumeFraction(s.region, 1, -1, nullptr);
+    const double first = GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr);
     EXPECT_NEAR(first, exact, 0.03);  // about four standard errors
     s.calc.ReseedGenerators();
-    EXPECT_EQ(GetVolumeFraction(s.region, 1, -1, nullptr), first);
+    EXPECT_EQ(GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr), first);
     s.prefs.seed = 12345;
     s.calc.ReseedGenerators();
-    EXPECT_NE(GetVolumeFraction(s.region, 1, -1, nullptr), first);
+    EXPECT_NE(GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr), first);
 
     ASSERT_FALSE(s.host.setups.empty());
     const auto& setup = s.host.setups.back();
@@ -118,7 +118,7 @@ TEST(VolumeFraction, PointCountsAndTheSmallCountWarning) {
         Sample s;
         s.Add({Xl(1, 1, 2, 1)});
         s.prefs.MCReps = c.reps;
-        const double f = GetVolumeFraction(s.region, 1, c.count, nullptr);
+        const double f = GetVolumeFraction(s.calc.context, s.region, 1, c.count, nullptr);
         EXPECT_EQ(s.host.setups.back().max, c.batches);
         ASSERT_EQ(s.host.alerts.size(), c.warns ? 1u : 0u);
         if (c.warns) {
@@ -137,7 +137,7 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stale.Add({Xl(1, 1, 2, 1)});
     stale.xls().xls[0].center.x = 1.5;  // moved without rebuilding the list
     try {
-        GetVolumeFraction(stale.region, 1, -1, nullptr);
+        GetVolumeFraction(stale.calc.context, stale.region, 1, -1, nullptr);
         FAIL() << "expected a message";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Unable to verify crystal list in GetVolumeFraction");
@@ -147,7 +147,7 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stopped.Add({Xl(1, 1, 2, 1)});
     stopped.host.stopAfterChecks = 3;
     try {
-        GetVolumeFraction(stopped.region, 1, -1, nullptr);
+        GetVolumeFraction(stopped.calc.context, stopped.region, 1, -1, nullptr);
         FAIL() << "expected the stop code";
     } catch (int code) {
         EXPECT_EQ(code, 101);
@@ -155,7 +155,7 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
 
     // No crystal at all: nothing is covered (and nothing is read past the end).
     Sample empty;
-    EXPECT_EQ(GetVolumeFraction(empty.region, 0, -1, nullptr), 0.0);
+    EXPECT_EQ(GetVolumeFraction(empty.calc.context, empty.region, 0, -1, nullptr), 0.0);
 }
 
 TEST(VolumeFraction, PointsInHolesAreDrawnAgain) {
@@ -165,7 +165,8 @@ TEST(VolumeFraction, PointsInHolesAreDrawnAgain) {
     // region less the hole, 4.18879 / (16 - 4.18879 / 8).
     s.AddHoles({Xl(1, 1, 3, 0.5)});
     s.prefs.MCReps = 5000;
-    EXPECT_NEAR(GetVolumeFraction(s.region, 1, -1, s.holes.get()), Sphere(1) / (16 - Sphere(0.5)), 0.03);
+    EXPECT_NEAR(GetVolumeFraction(s.calc.context, s.region, 1, -1, s.holes.get()),
+                Sphere(1) / (16 - Sphere(0.5)), 0.03);
 }
 
 // ---- Initial statistics ------------------------------------------------
