@@ -22,7 +22,10 @@
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
 #include "io/stringFile.h"
+#include "stats/CorrelationFunctions.h"
+#include "stats/NearestNeighbourStats.h"
 #include "stats/RandomSimulation.h"
+#include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
 
@@ -129,7 +132,7 @@ struct Sample {
         region = std::make_unique<BoundingBox>(calc.context, *file);
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        calc.FindBestPrimitive(region.get(), nullptr);
+        FindBestPrimitive(calc.context, *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);
     }
@@ -153,25 +156,25 @@ Sample& SampleFor(const benchmark::State& state, bool plain) {
 template <bool Plain>
 void Neighbours(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeNeighbors(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeNeighbors(s.calc.context, *s.region, nullptr);
 }
 
 template <bool Plain>
 void CutVolumes(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeVolumes(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeVolumes(s.calc.context, s.stats, *s.region);
 }
 
 template <bool Plain>
 void Quadrat(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeQuadrat(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeQuadrat(s.calc.context, s.stats, *s.region, nullptr);
 }
 
 template <bool Plain>
 void RandomPoints(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeRandomPt(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeRandomPt(s.calc.context, s.stats, *s.region, nullptr);
 }
 
 template <bool Plain>
@@ -192,7 +195,7 @@ void CorrelationFunctions(benchmark::State& state) {
         s.stats.SetCFParams(n, s.stats.useSigmas);
         s.stats.testDistances = distances;
         state.ResumeTiming();
-        s.calc.ComputeCFs_Both(&s.stats, s.region.get(), nullptr);
+        ComputeCFs_Both(s.calc.context, s.stats, *s.region, nullptr);
     }
 }
 

@@ -184,9 +184,9 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
     return ProcessFile(path, "_log", [&] {
         stringFile dataset(false, path);
         BoundingBox source(context, dataset);
-        reporter.StopCheck();
+        context.reporter.StopCheck();
         if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
-            reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});
+            context.reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});
             // Ends the file like a stop: no further alert, the run is not completed.
             throw kStopCode;
         }
@@ -194,14 +194,14 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
         for (int k = 0; k <= INT16_MAX; ++k) {
             const auto step = static_cast<short>(k);
             if (!korvale::shaveData(*prefs, source, copy, step)) break;
-            reporter.setShaveMessage(FormatC("Shave number %d", k).c_str());
+            context.reporter.setShaveMessage(FormatC("Shave number %d", k).c_str());
             if (prefs->ShaveSave) {
                 saveShavedIntegrateFile(context, copy, step);
             } else {
                 // Each step's reports carry the step's own name, so no step
                 // replaces the files of the one before.
                 reduceOneDataset(&copy, nullptr, step);
-                reporter.StopCheck();
+                context.reporter.StopCheck();
             }
         }
     });

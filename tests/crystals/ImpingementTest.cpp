@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "stats/Stats.h"
@@ -78,8 +79,8 @@ TEST(CutVolume, PairsAgainstHandComputedCaps) {
         Engine e;
         e.Add({pc.a, pc.b});
         Stats stats(true);
-        EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 0, e.xls.xls[0]), pc.xlVolA, 1e-12);
-        EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 1, e.xls.xls[1]), pc.xlVolB, 1e-12);
+        EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 0, e.xls.xls[0]), pc.xlVolA, 1e-12);
+        EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 1, e.xls.xls[1]), pc.xlVolB, 1e-12);
         EXPECT_EQ(stats.numEngulfed, pc.engulfed);
         EXPECT_NEAR(e.xls.CorrectedCrystalVolume(e.xls.xls[0]), pc.crystalVolA, 1e-12);
         EXPECT_NEAR(e.xls.CorrectedCrystalVolume(e.xls.xls[1]), pc.crystalVolB, 1e-12);
@@ -91,15 +92,15 @@ TEST(CutVolume, CapsOfSeveralNeighboursAddUpAndNeverGoNegative) {
     // Two neighbours at d = 1 on opposite sides: two caps of height 0.5.
     e.Add({Xl(0, 0, 0, 1), Xl(1, 0, 0, 1), Xl(-1, 0, 0, 1)});
     Stats stats(true);
-    EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 0, e.xls.xls[0]), Sphere(1) - 2 * Cap(0.5, 1),
-                1e-12);
+    EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 0, e.xls.xls[0]),
+                Sphere(1) - 2 * Cap(0.5, 1), 1e-12);
 
     // Six neighbours at d = 0.2 each take a large cap: the sum exceeds the
     // sphere and the volume is clamped at 0.
     Engine crowded;
     crowded.Add({Xl(0, 0, 0, 1), Xl(0.2, 0, 0, 1), Xl(-0.2, 0, 0, 1), Xl(0, 0.2, 0, 1),
                  Xl(0, -0.2, 0, 1), Xl(0, 0, 0.2, 1), Xl(0, 0, -0.2, 1)});
-    EXPECT_EQ(crowded.calc.CorrectedXlVol(&stats, &crowded.xls, 0, crowded.xls.xls[0]), 0.0);
+    EXPECT_EQ(CorrectedXlVol(stats.numEngulfed, crowded.xls, 0, crowded.xls.xls[0]), 0.0);
     EXPECT_EQ(crowded.xls.CorrectedCrystalVolume(crowded.xls.xls[0]), 0.0);
 }
 
@@ -120,8 +121,8 @@ TEST(CutVolume, VolumeStageAgreesWithABruteForceIntegration) {
                 if (x * x + y * y + z * z < 1 && x < plane) ++inside;
             }
     Stats stats(true);
-    EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 0, e.xls.xls[0]), inside * step * step * step,
-                2e-3);
+    EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 0, e.xls.xls[0]),
+                inside * step * step * step, 2e-3);
 }
 
 // The cut volume of a sphere of radius R with one neighbour of radius rn at

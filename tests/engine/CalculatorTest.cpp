@@ -51,27 +51,6 @@ struct DriverRun {
     }
 };
 
-TEST(Calculator, ProgressIsThrottledToTenthsOfTheRange) {
-    RecordingHost host;
-    PrefStruct prefs = DefaultPrefs();
-    Calculator calc(nullptr, &host, &prefs);
-    calc.setupProgress("phase", nullptr, nullptr, nullptr, -1, 0, 100, 0, false);
-    for (int x = 0; x <= 100; ++x) calc.progress(x);
-    EXPECT_EQ(host.progressValues, (std::vector<double>{11, 22, 33, 44, 55, 66, 77, 88, 99}));
-    EXPECT_EQ(host.setups.at(0).shaveMessage, "<none>");
-}
-
-TEST(Calculator, PostErrorSplitsButtonsAndAnswersTheIndex) {
-    RecordingHost host;
-    PrefStruct prefs = DefaultPrefs();
-    Calculator calc(nullptr, &host, &prefs);
-    host.answers = {2};
-    EXPECT_EQ(calc.postError("m", "t", "A|B|C", 0, -1), 2);
-    EXPECT_EQ(host.alerts.at(0).buttons, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(calc.postError("m", "t", nullptr, -1, -1), 0);
-    EXPECT_TRUE(host.alerts.at(1).buttons.empty());
-}
-
 TEST(Calculator, VerboseRunWritesItsLogBesideNothingElse) {
     DriverRun run;
     std::string data = run.dir.write("run7.Int", SmallDataset());

@@ -76,7 +76,7 @@ struct Regions {
     // Steps from 0 while shaveData carries them out (at most `limit`).
     int StepsCarriedOut(int limit = 100) {
         for (int k = 0; k < limit; ++k)
-            if (!calc->shaveData(source.get(), copy.get(), static_cast<short>(k))) return k;
+            if (!shaveData(calc->context.prefs, *source, *copy, static_cast<short>(k))) return k;
         return limit;
     }
 };
@@ -135,7 +135,7 @@ TEST(ShaveData, TrimsPrismBoundsByDirectionAndAxis) {
         s.prefs.direction = c.direction;
         Regions r(s, Dataset(kPrismBounds, {0, 0, 0}, {10, 20, 40}, 5));
         for (short k = 0; k <= 2; ++k)
-            ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
+            ASSERT_TRUE(shaveData(r.calc->context.prefs, *r.source, *r.copy, k));
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.boundsLow, c.lo);
         ExpectPoint(xls.boundsHigh, c.hi);
@@ -178,7 +178,7 @@ TEST(ShaveData, TrimsCylinderBoundsByDirectionAndAxis) {
         s.prefs.direction = c.direction;
         Regions r(s, Dataset(kCylBounds, {1, 1, 0}, {9, 9, 20}, 6));
         for (short k = 0; k <= 2; ++k)
-            ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
+            ASSERT_TRUE(shaveData(r.calc->context.prefs, *r.source, *r.copy, k));
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.cylCentre, c.centre);
         EXPECT_NEAR(xls.cylRadius, c.radius, 1e-12);
@@ -397,7 +397,7 @@ TEST(ShaveAnalysis, StopDuringAStepEndsTheFile) {
     EXPECT_EQ(host.shaveMessages.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7_shave_0.MeanCSD")));
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7_shave_1.MeanCSD")));
-    EXPECT_FALSE(calc.reporter.LogOpen());
+    EXPECT_FALSE(calc.context.reporter.LogOpen());
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7.Int_log")));
 }
 

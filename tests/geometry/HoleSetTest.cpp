@@ -71,7 +71,7 @@ TEST_F(HoleSetTest, TidyCrystalsUpRemovesCentresStrictlyInside) {
     auto holes = Holes("1 0 0 0 1 0 0\n2 0.5 0 0 1 0 0\n", 2);
     auto region = Region({{0.2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {-2, 0, 0}, {1.6, 0, 0}});
     CrystalArray& a = *region->crystals;
-    holes->TidyCrystalsUp(a, &calc->reporter);
+    holes->TidyCrystalsUp(a, &calc->context.reporter);
     ASSERT_EQ(a.size(), 4u);
     EXPECT_EQ(a.xls[0].center.y, 1);
     EXPECT_EQ(a.xls[1].center.x, 3);
@@ -89,7 +89,7 @@ TEST_F(HoleSetTest, TidyCrystalsUpRebuildsTheListEvenWhenNothingGoes) {
     CrystalArray a(4);
     for (double x : {3.0, 1.0, 2.0}) a.PushXl(testing::MakeCrystal(x, 0, 0));
     EXPECT_TRUE(a.xList.empty());
-    holes->TidyCrystalsUp(a, &calc->reporter);
+    holes->TidyCrystalsUp(a, &calc->context.reporter);
     EXPECT_EQ(a.size(), 3u);
     EXPECT_EQ(a.xList.size(), 3u);
     EXPECT_TRUE(a.VerifyList());

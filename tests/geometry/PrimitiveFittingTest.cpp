@@ -22,7 +22,7 @@ protected:
     void Fit(BoundingBox& r, std::int16_t shape, bool exscribed) {
         prefs.sampleShape = shape;
         prefs.exscribedPrimitive = exscribed;
-        calc->FindBestPrimitive(&r, nullptr);
+        FindBestPrimitive(calc->context, r);
     }
 
     std::unique_ptr<BoundingBox> StatedPrism(const Point3DFloat& lo, const Point3DFloat& hi) {

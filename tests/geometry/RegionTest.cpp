@@ -164,7 +164,7 @@ TEST_F(RegionTest, StatedPrismHoldingEveryCrystalNeedsNoQuestion) {
     region->crystals->boundsKind = 1;
     region->crystals->boundsLow = {0, 0, 0};
     region->crystals->boundsHigh = {10, 10, 10};
-    EXPECT_TRUE(region->CheckedAgainstBounds(calc->reporter));
+    EXPECT_TRUE(region->CheckedAgainstBounds(calc->context.reporter));
     EXPECT_TRUE(host.alerts.empty());
     EXPECT_EQ(region->kind, kRPBox);
     EXPECT_EQ(region->center.point.x, 5);
@@ -187,7 +187,7 @@ TEST_F(RegionTest, StatedCylinderAndItsExtremePoints) {
     region->crystals->cylRadius = 4;
     region->crystals->cylHeight = 6;
     host.answers = {1};
-    EXPECT_FALSE(region->CheckedAgainstBounds(calc->reporter));
+    EXPECT_FALSE(region->CheckedAgainstBounds(calc->context.reporter));
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_NE(host.alerts[0].message.find(": 1 crystals (out of 2)"), std::string::npos);
     EXPECT_EQ(region->kind, kCylBox);
@@ -234,7 +234,7 @@ TEST_F(RegionTest, BoundsQuestionAnsweredBothWays) {
         region->crystals->boundsLow = {0, 0, 0};
         region->crystals->boundsHigh = {1, 1, 1};
         f.host.answers = {c.answer};
-        EXPECT_EQ(region->CheckedAgainstBounds(f.calc->reporter), c.result);
+        EXPECT_EQ(region->CheckedAgainstBounds(f.calc->context.reporter), c.result);
         ASSERT_EQ(f.host.alerts.size(), 1u);
         EXPECT_EQ(f.host.alerts[0].message, question);
         EXPECT_EQ(f.host.alerts[0].title, "Bounds Error");
@@ -251,7 +251,7 @@ TEST_F(RegionTest, BoundsCheckWithoutStatedBoundsIsAnError) {
     auto region = Region({{0, 0, 0}});
     region->crystals->boundsKind = 0;
     try {
-        region->CheckedAgainstBounds(calc->reporter);
+        region->CheckedAgainstBounds(calc->context.reporter);
         FAIL() << "no exception";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Problem in CheckedAgainstBounds.");
@@ -335,7 +335,7 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
     int inHoleRegion = 0;
     for (int i = 0; i < 2000; ++i) {
         Point3DFloat p;
-        region->RandPtInPrimitiveNotHole(calc->rng, p, &holes);
+        region->RandPtInPrimitiveNotHole(calc->context.rng, p, &holes);
         ASSERT_TRUE(region->RawPointInBox(p, 0));
         ASSERT_FALSE(holes.PointInHole(p));
         if (p.x > 0) ++inHoleRegion;
@@ -346,9 +346,9 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
     EXPECT_LT(inHoleRegion, 950);
     // Without holes every draw is kept.
     Point3DFloat p;
-    const auto before = calc->rng.State();
-    region->RandPtInPrimitiveNotHole(calc->rng, p, nullptr);
-    EXPECT_NE(calc->rng.State(), before);
+    const auto before = calc->context.rng.State();
+    region->RandPtInPrimitiveNotHole(calc->context.rng, p, nullptr);
+    EXPECT_NE(calc->context.rng.State(), before);
 }
 
 TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
@@ -363,7 +363,7 @@ TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
     stringFile file(false, path);
     HoleSet holes(calc->context, 100, file);
     Point3DFloat p;
-    EXPECT_THROW(region->RandPtInPrimitiveNotHole(calc->rng, p, &holes), MessageError);
+    EXPECT_THROW(region->RandPtInPrimitiveNotHole(calc->context.rng, p, &holes), MessageError);
 }
 
 TEST_F(RegionTest, CopiesAreDeep) {

@@ -339,7 +339,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     EXPECT_EQ(a.xls[2].id, 13);
     EXPECT_EQ(a.description, "Second text");
     // Everything written inside the bounds is inside them when read back.
-    EXPECT_TRUE(back.CheckedAgainstBounds(calc->reporter));
+    EXPECT_TRUE(back.CheckedAgainstBounds(calc->context.reporter));
     EXPECT_TRUE(host.alerts.empty());
 }
 

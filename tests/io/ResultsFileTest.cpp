@@ -13,6 +13,7 @@
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/ResultsFile.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
@@ -211,7 +212,7 @@ struct ResultsFixture {
 
     std::string ResultsPath() const { return dir.file("run7.Korvale"); }
     std::string Write(HoleSet* holes = nullptr) {
-        calc.DoKorvaleFile(stats.get(), &region, holes, -1);
+        DoKorvaleFile(calc.context, *stats, region, holes, -1);
         return TempDir::read(ResultsPath());
     }
 };
@@ -451,7 +452,7 @@ TEST(ResultsFile, PathDropsTheExtensionAndKeeps242Bytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataset);
         ResultsFixture f(c.dataset);
-        f.calc.DoKorvaleFile(f.stats.get(), &f.region, nullptr, -1);
+        DoKorvaleFile(f.calc.context, *f.stats, f.region, nullptr, -1);
         const std::string bytes = TempDir::read(f.dir.file(c.results));
         EXPECT_EQ(bytes.substr(0, bytes.find('\n')), c.dataset);
     }
@@ -462,7 +463,7 @@ TEST(ResultsFile, SaveResultsWritesOnlyWhenAsked) {
         SCOPED_TRACE(wanted);
         ResultsFixture f;
         f.prefs.outputKorvale = wanted;
-        f.calc.saveResults(f.stats.get(), &f.region, nullptr, -1);
+        saveResults(f.calc.context, *f.stats, f.region, nullptr, -1);
         EXPECT_EQ(std::filesystem::exists(f.ResultsPath()), wanted);
         ASSERT_FALSE(f.host.setups.empty());
         const auto& setup = f.host.setups.front();

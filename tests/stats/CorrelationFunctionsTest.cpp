@@ -15,6 +15,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/stringFile.h"
+#include "stats/CorrelationFunctions.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
@@ -365,7 +366,7 @@ TEST_P(CurvesOnABox, MatchTheirDefinitions) {
     const double step = 0.1;
     for (int i = 1; i <= n; ++i) stats.testDistances[static_cast<std::size_t>(i)] = i * step;
 
-    e.calc->ComputeCFs_Both(&stats, region.get(), nullptr);
+    ComputeCFs_Both(e.calc->context, stats, *region, nullptr);
 
     const double kernelC = e.prefs.EpanecnikovCVal / std::cbrt(stats.intensity);
     const double mu = GetParam().volumeMarks ? stats.meanExtVol : stats.meanRadiusCF;
@@ -416,7 +417,7 @@ TEST(CurvesGuardArea, NoCentreFarEnoughFromTheBorder) {
     stats.SetCFParams(10, true);
     for (int i = 1; i <= 10; ++i) stats.testDistances[static_cast<std::size_t>(i)] = 0.15 * i;
 
-    e.calc->ComputeCFs_Both(&stats, region.get(), nullptr);
+    ComputeCFs_Both(e.calc->context, stats, *region, nullptr);
 
     bool anyPCF = false;
     for (int l = 1; l <= 10; ++l) {

@@ -31,8 +31,8 @@ struct HandSample : BoxSample {
         stats.meanRadius = 0.4;
     }
     void Run(HoleSet* holes = nullptr) {
-        calc.ComputeNeighbors(&stats, &region, holes);
-        calc.ComputeNNStats(&stats, &region, holes);
+        ComputeNeighbors(calc.context, region, holes);
+        ComputeNNStats(calc.context, stats, region);
     }
 };
 
@@ -98,8 +98,8 @@ TEST(NearestNeighbours, HoleSurfaceActsAsBorder) {
     stringFile file(false, path);
     HoleSet holes(s.calc.context, 10, file);
     ASSERT_EQ(holes.size(), 1u);
-    EXPECT_NEAR(s.calc.NearestSideHoleDist(&s.region, &holes, {1, 1, 1}), 0.4, 1e-12);
-    EXPECT_NEAR(s.calc.NearestSideHoleDist(&s.region, nullptr, {1, 1, 1}), 1.0, 1e-12);
+    EXPECT_NEAR(NearestSideHoleDist(s.region, &holes, {1, 1, 1}), 0.4, 1e-12);
+    EXPECT_NEAR(NearestSideHoleDist(s.region, nullptr, {1, 1, 1}), 1.0, 1e-12);
     s.Run(&holes);
     const Crystal& xl = s.xls()[3];
     EXPECT_FALSE(HasNeighbour(xl));
@@ -118,7 +118,7 @@ TEST(NearestNeighbours, GapOfTouchingAndOverlappingPairs) {
         BoxSample s({0, 0, 0}, {10, 10, 10});
         s.Add({5, 5, 5}, c.r0);
         s.Add({6, 5, 5}, c.r1);
-        s.calc.ComputeNeighbors(&s.stats, &s.region, nullptr);
+        ComputeNeighbors(s.calc.context, s.region, nullptr);
         EXPECT_NEAR(s.xls()[0].edgeToEdge, c.gap, 1e-12);
         EXPECT_NEAR(s.xls()[1].edgeToEdge, c.gap, 1e-12);
         EXPECT_EQ(s.xls()[1].near, 0);
@@ -132,7 +132,7 @@ TEST(NearestNeighbours, TiesKeepTheLowerIndex) {
     s.Add({4, 5, 5}, 0.1);
     s.Add({6, 5, 5}, 0.1);
     s.Add({5, 5, 5}, 0.1);
-    s.calc.ComputeNeighbors(&s.stats, &s.region, nullptr);
+    ComputeNeighbors(s.calc.context, s.region, nullptr);
     EXPECT_EQ(s.xls()[2].near, 0);
 }
 
@@ -144,8 +144,8 @@ TEST(NearestNeighbours, NoValidCrystalGivesNotANumber) {
     s.Add({9, 9, 9}, 0.5);
     s.stats.intensity = 0.002;
     s.stats.meanRadius = 0.5;
-    s.calc.ComputeNeighbors(&s.stats, &s.region, nullptr);
-    s.calc.ComputeNNStats(&s.stats, &s.region, nullptr);
+    ComputeNeighbors(s.calc.context, s.region, nullptr);
+    ComputeNNStats(s.calc.context, s.stats, s.region);
     EXPECT_EQ(s.stats.numValidCrystals, 0);
     EXPECT_TRUE(std::isnan(s.stats.meanSeparation));
     EXPECT_TRUE(std::isnan(s.stats.orderingIndex));

@@ -177,7 +177,7 @@ TEST(InitialStats, PrismWithoutHoles) {
     s.Add({Xl(0.5, 0.5, 0.5, 0.2), Xl(1.5, 1.5, 3.5, 0.4), Xl(1, 1, 2, 0.3), Xl(5, 5, 5, 0.1)});
     s.xls().growthType = 10;
     Stats stats(true);
-    s.calc.DoInitialStats(&stats, &s.region, nullptr);
+    DoInitialStats(s.calc.context, stats, s.region, nullptr);
     EXPECT_EQ(stats.totalVolume, 16.0);
     EXPECT_EQ(stats.surfaceArea, 2 * (4 + 8 + 8.0));
     EXPECT_EQ(stats.surfaceToVolume, 40.0 / 16);
@@ -199,7 +199,7 @@ TEST(InitialStats, PrismWithoutHoles) {
     // A simulation record divides its crystal count by the region's volume.
     Stats sim(false);
     sim.numXlsUsed = 8;
-    s.calc.DoInitialStats(&sim, &s.region, nullptr);
+    DoInitialStats(s.calc.context, sim, s.region, nullptr);
     EXPECT_EQ(sim.intensity, 8.0 / 16);
 }
 
@@ -207,7 +207,7 @@ TEST(InitialStats, NegativeRadiiGiveAZeroLargestRadius) {
     Sample s;
     s.Add({Xl(1, 1, 1, -0.5), Xl(1, 1, 3, -0.2)});
     Stats stats(true);
-    s.calc.DoInitialStats(&stats, &s.region, nullptr);
+    DoInitialStats(s.calc.context, stats, s.region, nullptr);
     EXPECT_EQ(stats.maxRadius, 0.0);
     EXPECT_EQ(stats.volumeFractionMC, 0.0);
 }
@@ -219,7 +219,7 @@ TEST(InitialStats, HolesMakeTheVolumeAMonteCarloEstimate) {
     s.AddHoles({Xl(1, 1, 2, 0.8)});
     const double swiss = 16 - Sphere(0.8);
     Stats stats(true);
-    s.calc.DoInitialStats(&stats, &s.region, s.holes.get());
+    DoInitialStats(s.calc.context, stats, s.region, s.holes.get());
     EXPECT_EQ(stats.surfaceArea, -1.0);
     EXPECT_EQ(stats.surfaceToVolume, -1.0);
     EXPECT_NEAR(stats.totalVolume, swiss, 0.15);  // about four standard errors
@@ -250,7 +250,7 @@ TEST(Volumes, ExtendedAndCutVolumes) {
     s.Add({Xl(1, 1, 1, 1), Xl(1, 1, 2, 1)});
     Stats stats(true);
     stats.growthType = 1;
-    s.calc.ComputeVolumes(&stats, &s.region, nullptr);
+    ComputeVolumes(s.calc.context, stats, s.region);
     for (const Crystal& xl : s.xls().xls) {
         EXPECT_NEAR(xl.vext, Sphere(1), 1e-12);
         EXPECT_NEAR(xl.vact, Sphere(1) - kPiT * 0.25 * 2.5 / 3, 1e-12);
@@ -262,7 +262,7 @@ TEST(Volumes, ExtendedAndCutVolumes) {
     dc.Add({Xl(1, 1, 1, 1), Xl(1, 1, 2, -1)});
     Stats dcStats(true);
     dcStats.growthType = 6;
-    dc.calc.ComputeVolumes(&dcStats, &dc.region, nullptr);
+    ComputeVolumes(dc.calc.context, dcStats, dc.region);
     for (const Crystal& xl : dc.xls().xls) {
         EXPECT_NEAR(xl.vext, Sphere(1), 1e-12);
         EXPECT_EQ(xl.vact, xl.vext);
@@ -280,7 +280,7 @@ TEST(RadiusStats, MomentsOfAHandfulOfCrystals) {
     Stats stats(true);
     stats.numCrystals = stats.numSizedCrystals = 4;
     stats.totalVolume = 8;
-    s.calc.ComputeRadiusStats(&stats, &s.region, nullptr);
+    ComputeRadiusStats(s.calc.context, stats, s.region);
     EXPECT_EQ(stats.minRadius, 1.0);
     EXPECT_EQ(stats.maxRadius, 4.0);
     EXPECT_EQ(stats.meanRadius, 2.5);
@@ -306,7 +306,7 @@ TEST(RadiusStats, MomentsOfAHandfulOfCrystals) {
     single.numCrystals = single.numSizedCrystals = 1;
     single.totalVolume = 1;
     single.meanRadiusCF = 7;
-    one.calc.ComputeRadiusStats(&single, &one.region, nullptr);
+    ComputeRadiusStats(one.calc.context, single, one.region);
     EXPECT_EQ(single.radiusSD, 0.0);
     EXPECT_EQ(single.extVolSD, 0.0);
     EXPECT_EQ(single.meanRadiusCF, 7.0);
@@ -319,7 +319,7 @@ TEST(CSDStats, MomentsDecilesAndShapeOnFiveRadii) {
     s.Add({Xl(0, 0, 0, 4), Xl(0, 0, 0, 10), Xl(0, 0, 0, -2), Xl(0, 0, 0, 1), Xl(0, 0, 0, 3),
            Xl(0, 0, 0, 0), Xl(0, 0, 0, 2)});
     Stats stats(true);
-    s.calc.ComputeCSDStats(&stats, &s.region, nullptr);
+    ComputeCSDStats(stats, s.region);
     // Deviations -3 -2 -1 0 6: m2 = 10, m3 = 36, m4 = 278.8.
     EXPECT_NEAR(stats.skewness, 36 / std::pow(10.0, 1.5), 1e-12);
     EXPECT_NEAR(stats.excessKurtosis, 278.8 / 100 - 3, 1e-12);
@@ -342,7 +342,7 @@ TEST(CSDStats, QuantileIndicesForSmallCounts) {
         for (int k = m; k >= 1; --k) crystals.push_back(Xl(0, 0, 0, k));
         s.Add(crystals);
         Stats stats(true);
-        s.calc.ComputeCSDStats(&stats, &s.region, nullptr);
+        ComputeCSDStats(stats, s.region);
         auto expected = [m](double position) {
             long k = std::lround(position);
             return static_cast<double>(k >= m ? m : k + 1);  // R[k] = k + 1
@@ -362,7 +362,7 @@ TEST(CSDStats, NoPositiveRadiusLeavesEverythingAtZero) {
     s.Add({Xl(0, 0, 0, -1), Xl(0, 0, 0, -2)});
     Stats stats(true);
     stats.skewness = 5;
-    s.calc.ComputeCSDStats(&stats, &s.region, nullptr);
+    ComputeCSDStats(stats, s.region);
     EXPECT_EQ(stats.skewness, 0.0);
     EXPECT_EQ(stats.excessKurtosis, 0.0);
     for (int j = 1; j <= 9; ++j) EXPECT_EQ(stats.deciles[j], 0.0);
@@ -377,7 +377,7 @@ TEST(AvramiTest, FractionsAndRatio) {
     s.xls().xls[1].vext = 3;
     Stats stats(true);
     stats.totalVolume = 8;
-    s.calc.ComputeAvramiTest(&stats, &s.region, nullptr);
+    ComputeAvramiTest(stats, s.region);
     EXPECT_EQ(stats.avramiActVol, 0.25);
     EXPECT_EQ(stats.avramiExtVol, 5.0 / 8);
     EXPECT_NEAR(stats.avramiExtVolRand, std::log(4.0 / 3), 1e-15);
