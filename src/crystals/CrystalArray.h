@@ -18,15 +18,7 @@ struct Stats;
 // of their Integrate file and a list sorted by x for neighbour searches.
 // Every operation that changes `xls` ends with RebuildList.
 class CrystalArray {
-public:
-    // The count or the volume line of an Integrate file holds no number.
-    struct MergeIOErr {};
-    // A crystal line carries another number than the one expected.
-    struct BadOrderErr {
-        std::int16_t expected = 0;
-        std::int16_t found = 0;
-    };
-
+  public:
     explicit CrystalArray(std::size_t capacity);
     ~CrystalArray();
     CrystalArray(const CrystalArray&) = delete;

@@ -74,7 +74,7 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
     // the log closes, whatever ends the file.
     try {
         body();
-    } catch (int) {
+    } catch (const RunEnded&) {
         CloseLog();
         return false;
     } catch (const MessageError& e) {
@@ -114,28 +114,24 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
-    try {
-        if (prefs->observabilityMethod == 1) {
-            xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
-                                        stats->crit2Setting);
-        } else {
-            stats->crit1Setting = prefs->crit1Factor;
-            stats->crit2Setting = prefs->crit2Factor;
-        }
-        if (prefs->applyObservabilityFilter)
-            xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
-                                       stats->crit1Rejects, stats->crit2Rejects);
-        if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context);
-        context.reporter.StopCheck();
-        korvale::FindBestPrimitive(context, *region);
-        AdaptToPrimitiveBox(stats.get(), region);
-        calcStats(stats.get(), region, holes);
-        context.reporter.StopCheck();
-        if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
-        korvale::saveResults(context, *stats, *region, holes, shaveNumber);
-    } catch (const CalcError&) {
-        throw kFitFailedCode;
+    if (prefs->observabilityMethod == 1) {
+        xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
+                                    stats->crit2Setting);
+    } else {
+        stats->crit1Setting = prefs->crit1Factor;
+        stats->crit2Setting = prefs->crit2Factor;
     }
+    if (prefs->applyObservabilityFilter)
+        xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
+                                   stats->crit1Rejects, stats->crit2Rejects);
+    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context);
+    context.reporter.StopCheck();
+    korvale::FindBestPrimitive(context, *region);
+    AdaptToPrimitiveBox(stats.get(), region);
+    calcStats(stats.get(), region, holes);
+    context.reporter.StopCheck();
+    if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
+    korvale::saveResults(context, *stats, *region, holes, shaveNumber);
 }
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {

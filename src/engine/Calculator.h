@@ -11,8 +11,6 @@
 #include "engine/Rand48.h"
 #include "engine/Reporter.h"
 #include "engine/RunContext.h"
-#include "geometry/PrimitiveFitting.h"
-#include "stats/QuadratTests.h"
 
 namespace korvale {
 
@@ -31,14 +29,6 @@ struct Stats;
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
   public:
-    // Thrown integers: the user stopped; the fitter failed after its alert.
-    static constexpr int kStopCode = korvale::kStopCode;
-    static constexpr int kFitFailedCode = 102;
-
-    using CalcError = PrimitiveFitFailed;
-    using QuadratFailed = korvale::QuadratFailed;
-    struct SimulationErr {};
-
     Calculator(void* owner, Host* host, const PrefStruct* prefs);
     ~Calculator();
     Calculator(const Calculator&) = delete;
@@ -80,9 +70,10 @@ class Calculator {
     void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);
     // One dataset file under the file handlers' policy: reseeds, opens the
-    // run log, runs the body; a thrown integer (a stop) or message text ends
-    // the file with false (the message logged and shown in a "Korvale Error"
-    // alert); the log is closed in every case.
+    // run log, runs the body; a RunEnded (a stop, or a failure already
+    // reported) or a MessageError ends the file with false (the message
+    // logged and shown in a "Korvale Error" alert); anything else passes on.
+    // The log is closed in every case.
     bool ProcessFile(const std::string& path, const char* logSuffix,
                      const std::function<void()>& body);
 };

@@ -77,7 +77,7 @@ int Reporter::postError(const Alert& alert) {
 bool Reporter::shouldStopCalculating() { return host_ && host_->shouldStopCalculating(); }
 
 void Reporter::StopCheck() {
-    if (shouldStopCalculating()) throw kStopCode;
+    if (shouldStopCalculating()) throw StopRequested{};
 }
 
 void Reporter::log(const std::string& text) {

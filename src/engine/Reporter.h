@@ -70,7 +70,7 @@ public:
     // Returns the chosen button's index (0 for the first).
     int postError(const Alert& alert);
     bool shouldStopCalculating();
-    // Throws the stop when the host asks to stop.
+    // Throws StopRequested when the host asks to stop.
     void StopCheck();
 
     // The run log, written only when `verbose` is on and a log is open;

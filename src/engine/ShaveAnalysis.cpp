@@ -187,8 +187,8 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
         context.reporter.StopCheck();
         if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
             context.reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});
-            // Ends the file like a stop: no further alert, the run is not completed.
-            throw kStopCode;
+            // Ends the file without a further alert; the run is not completed.
+            throw AlreadyReported{};
         }
         BoundingBox copy(source);
         for (int k = 0; k <= INT16_MAX; ++k) {

@@ -23,10 +23,7 @@ class stringFile;
 // with the dataset's crystals, the hull's working points and the six
 // extreme points.
 class BoundingBox : public SideSet {
-public:
-    // Thrown by the random-simulation builder when it cannot place crystals.
-    struct SimulationErr {};
-
+  public:
     // Cylinder rim probes per octant in PrimitiveInBox.
     static constexpr int kNumOctantPoints = 25;
     static constexpr std::int32_t kRoughMCReductionFactor = 10;

@@ -198,7 +198,7 @@ void BoundingBox::FindConvexHull(RunContext& ctx) {
         }
         const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
                                             static_cast<int>(sides.size()));
-        if (ctx.reporter.shouldStopCalculating()) throw kStopCode;
+        if (ctx.reporter.shouldStopCalculating()) throw StopRequested{};
         ctx.reporter.setProgMessage(message.c_str());
         const double waiting = static_cast<double>(hullPoints->size());
         ctx.reporter.progress(std::trunc((1 - waiting / numCrystals) * 100));

@@ -1,12 +1,21 @@
 #pragma once
 #include <cmath>
 
+#include "engine/Errors.h"
+
 namespace korvale {
 
 // A three-vector of doubles: a position, a difference, a normal or an extent.
 struct Point3DFloat {
-    // Thrown by Angle when the cosine is far outside [-1, 1].
-    struct TrigErr {};
+    // Thrown by Angle when the cosine is far outside [-1, 1] (degenerate or
+    // not-finite coordinates); it ends the dataset file with its message.
+    struct TrigErr : MessageError {
+        TrigErr()
+            : MessageError(
+                  "An angle between two directions could not be computed: their cosine lies far "
+                  "outside -1 to 1.  The dataset probably holds coordinates that are not finite "
+                  "numbers.") {}
+    };
 
     double x = 0, y = 0, z = 0;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Errors.h"
 
 namespace korvale {
 
@@ -8,7 +9,7 @@ struct RunContext;
 class SideSet;
 
 // Thrown by the inscribed fits after their own "Bad Shape" alert.
-struct PrimitiveFitFailed {};
+struct PrimitiveFitFailed : AlreadyReported {};
 
 // Fits the primitive that `sampleShape` and `exscribedPrimitive` ask for
 // (or keeps the region itself for shape 0).

@@ -126,7 +126,7 @@ bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
             return true;
         }
         default:
-            throw 0;
+            throw ProgrammingError("SideSet::RawPointInBox: unknown shape kind");
     }
 }
 
@@ -186,7 +186,7 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
             }
             ThrowNoRandomPoint();
         default:
-            throw 0;
+            throw ProgrammingError("SideSet::RandPtInPrimitive: unknown shape kind");
     }
 }
 
@@ -215,7 +215,8 @@ void SideSet::AlignSide(Side& s) const {
 }
 
 void SideSet::MakeAllInVects() {
-    if (kind != kSidesBox) throw 0;
+    if (kind != kSidesBox)
+        throw ProgrammingError("SideSet::MakeAllInVects on a shape that is not a facet set");
     for (Side& s : sides) s.MakeInVect(center.point);
 }
 

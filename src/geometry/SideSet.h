@@ -81,7 +81,7 @@ public:
     const Side& operator[](std::size_t i) const { return sides.at(i); }
     // Winds the facet so that (pt2 - pt1) x (pt3 - pt1) points toward center.
     void AlignSide(Side& s) const;
-    // kSidesBox only: every facet's inVect toward center; else throws 0.
+    // kSidesBox only: every facet's inVect toward center; else throws ProgrammingError.
     void MakeAllInVects();
     // kSidesBox: p is exactly a vertex of some facet; false for other kinds.
     bool PointOnBox(const Point3DFloat& p) const;

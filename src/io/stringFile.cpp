@@ -120,12 +120,12 @@ bool stringFile::readFromFile() {
 }
 
 std::string stringFile::getOneLine() {
-    if (lineIndex >= lines.size()) throw UnexpectedEOF{getName()};
+    if (lineIndex >= lines.size()) throw UnexpectedEOF(getName());
     return lines[lineIndex++];
 }
 
 std::string stringFile::peekLine() const {
-    if (lineIndex >= lines.size()) throw UnexpectedEOF{getName()};
+    if (lineIndex >= lines.size()) throw UnexpectedEOF(getName());
     return lines[lineIndex];
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Errors.h"
+
 namespace korvale {
 
 // A UTF-8 text file handled as a list of lines. Input files are read whole
@@ -12,11 +14,14 @@ namespace korvale {
 // construction, every text appended at once so nothing is lost on a stop).
 class stringFile {
 public:
-    // Thrown when a line is asked for past the last one; carries the file's
-    // name (the last component of its path).
-    struct UnexpectedEOF {
-        std::string name;
-    };
+  // Thrown when a line is asked for past the last one; carries the file's
+  // name (the last component of its path). Readers catch it and report
+  // the file's own fault; one that escapes is a reader's mistake.
+  struct UnexpectedEOF : ProgrammingError {
+      explicit UnexpectedEOF(const std::string& fileName)
+          : ProgrammingError("read past the end of " + fileName), name(fileName) {}
+      std::string name;
+  };
 
     stringFile(bool forOutput, const std::string& path, bool direct = false);
     stringFile(bool forOutput, const char* path, bool direct = false);

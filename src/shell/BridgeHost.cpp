@@ -24,7 +24,7 @@ R BridgeHost::ask(F&& fn) {
     try {
         return pump_->request<R>(std::function<R()>(std::forward<F>(fn)));
     } catch (const MessagePump::Closed&) {
-        throw Calculator::kStopCode;
+        throw StopRequested{};
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <exception>
+
 #include "geometry/Point3DFloat.h"
 
 namespace korvale {
@@ -11,7 +13,9 @@ struct Stats;
 
 // Thrown by the quadrat test after its own alert when the sample cannot hold
 // its spheres; it ends that test only.
-struct QuadratFailed {};
+struct QuadratFailed : std::exception {
+    const char* what() const noexcept override { return "the quadrat test failed"; }
+};
 
 // Draws for one quadrat sphere before the test gives up on the sample: a
 // region that passes the size check may still have no place where the

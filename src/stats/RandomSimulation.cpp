@@ -41,7 +41,7 @@ double MakeFirstSimulation(RunContext& ctx, BoundingBox& region, const std::vect
         try {
             MakeRandomSimulation(ctx, region, radii, placement, F, holes, beta);
             return beta;
-        } catch (const BoundingBox::SimulationErr&) {
+        } catch (const SimulationErr&) {
             if (attempt < allowance) {
                 beta *= 0.9;
                 continue;
@@ -133,7 +133,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
                 {},
                 -1,
                 3});
-        throw BoundingBox::SimulationErr{};
+        throw SimulationErr{};
     }
 }
 
@@ -181,7 +181,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                 CountMatchingStep(steps);
                 try {
                     resize((F - phi) * V / N * 1.5 * factor);
-                } catch (const BoundingBox::SimulationErr&) {
+                } catch (const SimulationErr&) {
                     // Back to the dataset's radii; this one is not guarded.
                     W = radii;
                     result = meanR0;
@@ -211,7 +211,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
             const double delta = s * (F - phi) * V / N * 1.5;
             try {
                 resize(delta);
-            } catch (const BoundingBox::SimulationErr&) {
+            } catch (const SimulationErr&) {
                 for (std::size_t i = 0; i < W.size(); ++i) W[i] = radii[i] + delta / 2;
                 result = Mean(W);
                 if (s > 0.002) s /= 2;

@@ -1,10 +1,16 @@
 #pragma once
+#include <exception>
 #include <vector>
 
 namespace korvale {
 
 class BoundingBox;
 struct RunContext;
+
+// Thrown when no arrangement could be placed; the callers retry.
+struct SimulationErr : std::exception {
+    const char* what() const noexcept override { return "no random arrangement could be placed"; }
+};
 class HoleSet;
 
 // Placements tried per crystal, and attempts per arrangement.
@@ -32,8 +38,8 @@ inline constexpr const char* kReallyBadSimulationText =
 // accepted by the crystal array's CrystalIntersects (placement flag, target
 // volume fraction F, spacing factor beta) and outside every hole; up to
 // kNumSimMakerRestarts attempts. Fills the region's crystal array and
-// rebuilds its sorted list; throws BoundingBox::SimulationErr when the last
-// attempt fails too, and 101 on a stop.
+// rebuilds its sorted list; throws SimulationErr when the last attempt
+// fails too, and StopRequested on a stop.
 void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
                           bool placement, double F, const HoleSet* holes, double beta);
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "engine/Rand48.h"
 
 namespace korvale {
@@ -11,7 +12,10 @@ namespace korvale {
 // dataset's results never depend on the files processed before it.
 class ShuffleArray {
 public:
-    struct ArrayIOErr {};
+  // Pop on an empty array.
+  struct ArrayIOErr : ProgrammingError {
+      ArrayIOErr() : ProgrammingError("ShuffleArray::Pop on an empty array") {}
+  };
 
     ShuffleArray(std::int16_t n, Rand48& rng);
     void Push(std::int16_t v) { values_.push_back(v); }

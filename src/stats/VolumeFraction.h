@@ -14,7 +14,7 @@ class HoleSet;
 // the rough `MCReps` / 10. From 20 points on it is rounded down to a multiple
 // of 20 and drawn in batches of 20 with a stop check per batch; fewer points
 // post a warning first. Draws from ctx.rng; throws a message
-// when the crystals' sorted list is out of date, and 101 on a stop.
+// when the crystals' sorted list is out of date, and StopRequested on a stop.
 double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist,
                          std::int32_t count, const HoleSet* holes);
 

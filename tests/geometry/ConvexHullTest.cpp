@@ -238,8 +238,7 @@ TEST_F(ConvexHullTest, StopRequestIsHonouredBetweenInsertions) {
     try {
         r->FindConvexHull(calc->context);
         ADD_FAILURE() << "the hull ignored the stop request";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+    } catch (const StopRequested&) {
     }
     EXPECT_EQ(host.stopChecks, 3);
 }

@@ -285,7 +285,7 @@ TEST_F(PrimitiveFittingTest, BadShapeWhenTheRegionOffersNoRoom) {
         host.alerts.clear();
         auto r = CubeHull(2);
         r->center = Point3DFloat(20, 20, 20);  // no room anywhere near the centre
-        EXPECT_THROW(Fit(*r, shape, false), Calculator::CalcError);
+        EXPECT_THROW(Fit(*r, shape, false), PrimitiveFitFailed);
         ASSERT_EQ(host.alerts.size(), 1u);
         const RecordingHost::Alert& a = host.alerts[0];
         EXPECT_EQ(a.title, "Bad Shape");

@@ -170,7 +170,7 @@ TEST(SideSetTest, PointsOnAndJustOffEachBoundary) {
 TEST(SideSetTest, UnknownKindThrowsOrAnswersMinusOne) {
     SideSet s;
     s.kind = 7;
-    EXPECT_THROW(s.RawPointInBox({0, 0, 0}, 0), int);
+    EXPECT_THROW(s.RawPointInBox({0, 0, 0}, 0), ProgrammingError);
     EXPECT_EQ(s.Volume(), -1);
     try {
         s.AspectRatio();
@@ -415,7 +415,7 @@ TEST(SideSetTest, MakeAllInVectsOnlyForFacetSets) {
         EXPECT_NEAR(side.inVect.Distance({0, 0, 0}), 1, 1e-12);
     }
     SideSet c = Cube({0, 0, 0}, 1);
-    EXPECT_THROW(c.MakeAllInVects(), int);
+    EXPECT_THROW(c.MakeAllInVects(), ProgrammingError);
 }
 
 TEST(SideSetTest, PointOnBoxAndCalcCtr) {

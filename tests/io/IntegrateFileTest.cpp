@@ -226,8 +226,7 @@ TEST_F(IntegrateTest, ProgressAndStop) {
     try {
         Read(std::string(kHeader) + kTwoCrystals);
         FAIL() << "no stop";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+    } catch (const StopRequested&) {
     }
 }
 

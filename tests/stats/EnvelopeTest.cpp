@@ -261,8 +261,7 @@ TEST(RandomSimulation, AStopRequestEndsPlacement) {
     try {
         MakeRandomSimulation(e.calc->context, *region, Radii(10, 0.1), true, 0.05, nullptr, 1.0);
         FAIL() << "no stop";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+    } catch (const StopRequested&) {
     }
 }
 

@@ -147,8 +147,7 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
     BoxSample s({0, 0, 0}, {10, 10, 0.5});
     for (int i = 0; i < 10; ++i) s.Add({1.0 + i * 0.8, 5, 0.25}, 0.1);
     s.stats.quadratMean = 99;
-    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr),
-                 Calculator::QuadratFailed);
+    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr), QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
     EXPECT_EQ(s.host.alerts[0].message,
@@ -176,8 +175,7 @@ TEST(QuadratTests, NoRoomForTheSphereEndsTheTest) {
     // rho = 3: a centre 3 from every side lies within sqrt(12) of the middle,
     // less than 3 from the hole's surface.
     s.stats.totalVolume = 27 * kFourPi / 6;
-    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, &holes),
-                 Calculator::QuadratFailed);
+    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, &holes), QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
     EXPECT_NE(s.host.alerts[0].message.find("No place was found"), std::string::npos);

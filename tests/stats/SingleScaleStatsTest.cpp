@@ -148,9 +148,8 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stopped.host.stopAfterChecks = 3;
     try {
         GetVolumeFraction(stopped.calc.context, stopped.region, 1, -1, nullptr);
-        FAIL() << "expected the stop code";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+        FAIL() << "expected the stop";
+    } catch (const StopRequested&) {
     }
 
     // No crystal at all: nothing is covered (and nothing is read past the end).
