@@ -309,7 +309,7 @@ void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
             low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
             high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
             return;
-        default:
+        case kSidesBox:
             break;
     }
     low = Point3DFloat(INFINITY, INFINITY, INFINITY);

@@ -95,9 +95,8 @@ double BoundingBox::NearestSideDist(const Point3DFloat& p) const {
             }
             return best;
         }
-        default:
-            throw MessageError("Problem in NearestSideDist");
     }
+    throw MessageError("Problem in NearestSideDist");
 }
 
 double BoundingBox::GetMinDimension() const {
@@ -112,9 +111,8 @@ double BoundingBox::GetMinDimension() const {
             return std::fmin(dimensions.x, std::fmin(dimensions.y, dimensions.z));
         case kCylBox:
             return std::fmin(ht, 2 * rad);
-        default:
-            throw MessageError("Problem in GetMinDimension");
     }
+    throw MessageError("Problem in GetMinDimension");
 }
 
 double BoundingBox::SurfaceArea() const {
@@ -131,9 +129,8 @@ double BoundingBox::SurfaceArea() const {
                         dimensions.y * dimensions.z);
         case kCylBox:
             return 2 * kPi * rad * rad + 2 * kPi * rad * ht;
-        default:
-            return 0;
     }
+    return 0;
 }
 
 void BoundingBox::FindBetterCenter() {

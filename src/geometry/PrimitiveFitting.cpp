@@ -209,9 +209,10 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
             }
             return true;
         }
-        default:
-            throw MessageError("There was a problem in PrimitiveInBox");
+        case kSidesBox:
+            break;
     }
+    throw MessageError("There was a problem in PrimitiveInBox");
 }
 
 // ---- Dispatch ----------------------------------------------------------

@@ -66,9 +66,8 @@ double SideSet::AspectRatio() const {
         }
         case kCylBox:
             return std::fmax(rad, ht) / std::fmin(rad, ht);
-        default:
-            throw MessageError("Shouldn't Be Here!");
     }
+    throw MessageError("Shouldn't Be Here!");
 }
 
 double SideSet::TetrahedronVolume(const Point3DFloat& a, const Point3DFloat& b,
@@ -95,9 +94,8 @@ double SideSet::Volume() const {
             return dimensions.x * dimensions.y * dimensions.z;
         case kCylBox:
             return kPi * ht * rad * rad;
-        default:
-            return -1;
     }
+    return -1;
 }
 
 bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
@@ -125,9 +123,8 @@ bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
             }
             return true;
         }
-        default:
-            throw ProgrammingError("SideSet::RawPointInBox: unknown shape kind");
     }
+    throw ProgrammingError("SideSet::RawPointInBox: unknown shape kind");
 }
 
 double SideSet::Calc1Probability(const nuclProb1D& axis, double u) {
@@ -185,9 +182,8 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
                 if (RawPointInBox(p + offset, 0)) return p;
             }
             ThrowNoRandomPoint();
-        default:
-            throw ProgrammingError("SideSet::RandPtInPrimitive: unknown shape kind");
     }
+    throw ProgrammingError("SideSet::RandPtInPrimitive: unknown shape kind");
 }
 
 std::int16_t SideSet::NumPointsInBox(const CrystalArray& xls) const {

@@ -14,11 +14,19 @@ namespace korvale {
 
 class CrystalArray;
 
-// Shape kind codes.
-inline constexpr std::int16_t kCubeBox = 0;   // axis-aligned cube, sideLen
-inline constexpr std::int16_t kSidesBox = 1;  // convex polyhedron of facets
-inline constexpr std::int16_t kRPBox = 2;     // axis-aligned rectangular prism, dimensions
-inline constexpr std::int16_t kCylBox = 3;    // cylinder with its axis along z, ht and rad
+// The four kinds of shape, a closed set: every switch over a kind names
+// each of them (no default label), so the compiler reports a switch that
+// misses one.
+enum class ShapeKind : std::int16_t {
+    Cube = 0,      // axis-aligned cube, sideLen
+    Sides = 1,     // convex polyhedron of facets
+    Prism = 2,     // axis-aligned rectangular prism, dimensions
+    Cylinder = 3,  // cylinder with its axis along z, ht and rad
+};
+inline constexpr ShapeKind kCubeBox = ShapeKind::Cube;
+inline constexpr ShapeKind kSidesBox = ShapeKind::Sides;
+inline constexpr ShapeKind kRPBox = ShapeKind::Prism;
+inline constexpr ShapeKind kCylBox = ShapeKind::Cylinder;
 
 // A shape: cube, convex facet set, rectangular prism or z-axis cylinder.
 // Only the field group of the current kind is meaningful. The point test
@@ -28,7 +36,7 @@ class SideSet {
 public:
     static constexpr std::size_t kReservedSides = 600;
 
-    std::int16_t kind = kSidesBox;
+    ShapeKind kind = kSidesBox;
     NumberedPt center;
     double sideLen = 0;         // kCubeBox
     Point3DFloat dimensions;    // kRPBox: edge lengths along x, y, z

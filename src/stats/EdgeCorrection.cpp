@@ -46,9 +46,8 @@ double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Po
         }
         case kSidesBox:
             return SidesBoxOverlap(f);
-        default:
-            throw MessageError("Problem in OffsetIntersectVolume");
     }
+    throw MessageError("Problem in OffsetIntersectVolume");
 }
 
 // Points drawn in a cube that holds both the region and its translate (the
@@ -100,7 +99,7 @@ double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSe
                 const double a = region.sideLen - 2 * h;
                 return a > 0 ? a * a * a : 0;
             }
-            default:
+            case kSidesBox:
                 break;  // a facet set: Monte Carlo below
         }
     }

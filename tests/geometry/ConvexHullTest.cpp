@@ -326,7 +326,7 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         const char* name;
         bool oneOutside;
         int answer;  // to the bounds question
-        std::int16_t kind;
+        ShapeKind kind;
         std::size_t crystalsLeft;
     };
     const Case cases[] = {{"all inside", false, -1, kRPBox, 20},

@@ -341,7 +341,7 @@ TEST_F(PrimitiveFittingTest, PrimitiveInBoxProbesCornersAndRims) {
     auto region = StatedPrism({-1, -1, -1}, {1, 1, 1});
     struct Case {
         const char* name;
-        std::int16_t kind;
+        ShapeKind kind;
         Point3DFloat centre, dims;  // cube: dims.x is the edge; cylinder: rad, ht
         bool inside;
     };

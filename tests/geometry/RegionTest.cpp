@@ -60,11 +60,11 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     auto region = Region({});
     struct Case {
         const char* what;
-        std::int16_t kind;
+        ShapeKind kind;
         Point3DFloat p;
         double expected;
     };
-    auto setup = [&](std::int16_t kind) {
+    auto setup = [&](ShapeKind kind) {
         region->kind = kind;
         region->center = Point3DFloat(1, 1, 1);
         region->offset = {};
@@ -100,7 +100,7 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     hull->offset = {100, 100, 100};
     EXPECT_NEAR(hull->NearestSideDist({0.5, 0, 0}), 0.5, 1e-12);
 
-    hull->kind = 9;
+    hull->kind = static_cast<ShapeKind>(9);
     try {
         hull->NearestSideDist({0, 0, 0});
         FAIL() << "no exception";
@@ -115,7 +115,7 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     region->SetDimensions(3, 1.5, 4);
     region->SetDimensions(0.5, 2.0);
     const struct {
-        std::int16_t kind;
+        ShapeKind kind;
         double minDim, area;
     } cases[] = {
         {kCubeBox, 2, 24},
@@ -124,8 +124,8 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     };
     for (const auto& c : cases) {
         region->kind = c.kind;
-        EXPECT_DOUBLE_EQ(region->GetMinDimension(), c.minDim) << c.kind;
-        EXPECT_NEAR(region->SurfaceArea(), c.area, 1e-12) << c.kind;
+        EXPECT_DOUBLE_EQ(region->GetMinDimension(), c.minDim) << static_cast<int>(c.kind);
+        EXPECT_NEAR(region->SurfaceArea(), c.area, 1e-12) << static_cast<int>(c.kind);
     }
     // Facet set: smallest distance between opposite extreme points (full 3-D
     // distances), area from the facets.
@@ -139,7 +139,7 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     EXPECT_DOUBLE_EQ(region->GetMinDimension(), 3);
     EXPECT_NEAR(region->SurfaceArea(), 2 * (12 + 8 + 6), 1e-12);
 
-    region->kind = 5;
+    region->kind = static_cast<ShapeKind>(5);
     EXPECT_THROW(region->GetMinDimension(), MessageError);
     EXPECT_EQ(region->SurfaceArea(), 0);
 }
@@ -264,7 +264,7 @@ TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
     // A prism region takes the stated prism even when a cylinder is stated
     // as well; a cylinder region the stated cylinder.
     const struct {
-        std::int16_t kind;
+        ShapeKind kind;
         std::size_t kept;
     } cases[] = {{kRPBox, 5}, {kCubeBox, 5}, {kCylBox, 1}};
     for (const auto& c : cases) {
@@ -278,7 +278,7 @@ TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
         a.cylRadius = 4.9;
         a.cylHeight = 10;
         region->AdjustToBounds();
-        EXPECT_EQ(a.size(), c.kept) << c.kind;
+        EXPECT_EQ(a.size(), c.kept) << static_cast<int>(c.kind);
         for (const Crystal& xl : a.xls) EXPECT_TRUE(region->PointInBox(xl.center, 0));
         EXPECT_EQ(a.xList.size(), a.size());
         EXPECT_TRUE(a.VerifyList());

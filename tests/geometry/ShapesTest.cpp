@@ -169,7 +169,7 @@ TEST(SideSetTest, PointsOnAndJustOffEachBoundary) {
 
 TEST(SideSetTest, UnknownKindThrowsOrAnswersMinusOne) {
     SideSet s;
-    s.kind = 7;
+    s.kind = static_cast<ShapeKind>(7);
     EXPECT_THROW(s.RawPointInBox({0, 0, 0}, 0), ProgrammingError);
     EXPECT_EQ(s.Volume(), -1);
     try {

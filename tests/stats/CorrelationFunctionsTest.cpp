@@ -182,7 +182,7 @@ TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
 TEST(TranslationCorrection, UnknownKindIsAnError) {
     Engine e;
     BoundingBox odd;
-    odd.kind = 7;
+    odd.kind = static_cast<ShapeKind>(7);
     try {
         OffsetIntersectVol(e.calc->context, odd, {1, 0, 0}, {0, 0, 0});
         FAIL() << "no error";
