@@ -67,7 +67,9 @@ stringFile::stringFile(bool forOutput, const std::string& filePath, bool direct)
 }
 
 stringFile::~stringFile() {
-    if (isForOutput && !writeDirectly) writeToFile();
+    // Buffered lines already written by an explicit writeToFile are not
+    // written a second time.
+    if (isForOutput && !writeDirectly && !written) writeToFile();
     if (writeHandle) std::fclose(writeHandle);
 }
 
@@ -138,6 +140,7 @@ void stringFile::putOneLine(const std::string& text) {
         return;
     }
     lines.push_back(text);
+    written = false;
 }
 
 void stringFile::putOneLine(const char* text) { putOneLine(std::string(text ? text : "")); }
@@ -166,6 +169,7 @@ bool stringFile::writeToFile() {
         std::filesystem::remove(tmp, ec);
         return false;
     }
+    written = true;
     return true;
 }
 

@@ -37,7 +37,8 @@ public:
     void putOneLine(const std::string& text);
     void putOneLine(const char* text);
     // Buffered mode: joins the lines with LF (none after the last) and
-    // replaces the file as a whole. Direct mode: nothing, true.
+    // replaces the file as a whole; the destructor then leaves it alone
+    // unless more lines are put. Direct mode: nothing, true.
     bool writeToFile();
     const std::string& getPath() const { return path; }
     std::string getName() const;
@@ -52,6 +53,9 @@ public:
     std::uint32_t lineIndex = 0;
     bool isForOutput = false;
     bool writeDirectly = false;
+    // Buffered mode: the lines are on disk as they stand (nothing put since
+    // the last successful writeToFile).
+    bool written = false;
     // Why readFromFile failed ("cannot be read", "is not UTF-8 text"); empty
     // after a successful read.
     std::string readError;
