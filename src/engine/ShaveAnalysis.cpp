@@ -18,9 +18,6 @@ constexpr const char* kNeedBoundsText =
     "To do shave analysis, you must begin with a file that has explicitly stated bounds for the "
     "data.";
 
-double& Axis(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double Axis(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
 // The two settings that pick a branch below; anything else would trim nothing
 // (and the steps would never end) or name an axis that does not exist.
 void CheckShaveSettings(const PrefStruct& prefs) {
@@ -57,14 +54,14 @@ void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArra
         const int a = prefs.shaveXYZ;
         switch (prefs.direction) {
             case 0:
-                Axis(newHi, a) = Axis(hi, a) - f * Axis(d, a);
+                Coord(newHi, a) = Coord(hi, a) - f * Coord(d, a);
                 break;
             case 1:
-                Axis(newLo, a) = Axis(lo, a) + h * Axis(d, a);
-                Axis(newHi, a) = Axis(hi, a) - h * Axis(d, a);
+                Coord(newLo, a) = Coord(lo, a) + h * Coord(d, a);
+                Coord(newHi, a) = Coord(hi, a) - h * Coord(d, a);
                 break;
             default:
-                Axis(newLo, a) = Axis(lo, a) + f * Axis(d, a);
+                Coord(newLo, a) = Coord(lo, a) + f * Coord(d, a);
                 break;
         }
     }
@@ -99,7 +96,7 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
         const double shift = prefs.direction == 0   ? -(R - newR)
                              : prefs.direction == 2 ? R - newR
                                                     : 0;
-        if (prefs.direction != 1) Axis(centre, prefs.shaveXYZ) = Axis(c, prefs.shaveXYZ) + shift;
+        if (prefs.direction != 1) Coord(centre, prefs.shaveXYZ) = Coord(c, prefs.shaveXYZ) + shift;
     }
     copy.cylCentre = centre;
     copy.cylRadius = radius;
@@ -108,6 +105,9 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
 
 }  // namespace
 
+// Cuts the name at its first "." like the hull export, unlike the reports,
+// which replace the last extension (CSDPathFor): the two rules name
+// different files and are kept apart.
 std::string ShavedIntegratePath(const std::string& datasetPath, short step) {
     std::size_t slash = datasetPath.rfind('/');
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;

@@ -60,6 +60,11 @@ void BoundingBox::Copy(const BoundingBox& source) {
     }
 }
 
+std::string DatasetName(const BoundingBox& region) {
+    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
+    return "the dataset";
+}
+
 bool BoundingBox::PointInBox(const Point3DFloat& p, double margin) const {
     if (kind == kSidesBox) {
         if (inscribedBox && inscribedBox->RawPointInBox(p, 0)) return true;

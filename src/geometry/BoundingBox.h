@@ -111,4 +111,8 @@ class BoundingBox : public SideSet {
     void ExportBoxData();
 };
 
+// The dataset's file name for messages ("the dataset" for a region built in
+// memory).
+std::string DatasetName(const BoundingBox& region);
+
 }  // namespace korvale

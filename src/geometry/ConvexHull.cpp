@@ -44,11 +44,6 @@ std::string PointLine(const char* format, const Point3DFloat& p) {
     return FormatC(format, p.x, p.y, p.z);
 }
 
-std::string DatasetName(const BoundingBox& region) {
-    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
-    return "the dataset";
-}
-
 double Dot(const Point3DFloat& a, const Point3DFloat& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double Length(const Point3DFloat& a) { return std::sqrt(Dot(a, a)); }
 

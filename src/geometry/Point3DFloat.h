@@ -72,4 +72,10 @@ struct Point3DFloat {
     }
 };
 
+// The coordinate of p along an axis (0 x, 1 y, 2 z).
+inline double& Coord(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+inline double Coord(const Point3DFloat& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
+
 }  // namespace korvale

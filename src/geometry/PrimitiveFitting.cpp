@@ -31,14 +31,6 @@ const char* const kBadShapeText =
     "I couldn't make an inscribed box after many tries.  You should inspect the crystal array for "
     "an outlier, which is the typical cause of this error.";
 
-double& Coord(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double Coord(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
-std::string DatasetName(const BoundingBox& region) {
-    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
-    return "the dataset";
-}
-
 // The extents of the region's extreme points.
 Point3DFloat Extents(const BoundingBox& region) {
     return {region.xMax.point.x - region.xMin.point.x, region.yMax.point.y - region.yMin.point.y,

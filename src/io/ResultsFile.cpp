@@ -14,6 +14,7 @@
 #include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/NumericHelpers.h"
 #include "io/Format.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
@@ -24,7 +25,6 @@ namespace korvale {
 
 namespace {
 
-constexpr double kLargestDouble = 1.7976931348623157e+308;
 constexpr const char* kCurveNames[kNumCurves] = {"L",   "Lgd",  "PCF",   "PCFgd",
                                                  "MCF", "MCF3", "MCFgd", "MCF3gd"};
 

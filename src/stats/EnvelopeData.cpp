@@ -38,6 +38,8 @@ double EnvelopeData::GetVal(int run, int slot, int i) const {
     return set.scalars.at(Index(slot - OneSet::kFirstScalarSlot));
 }
 
+// Two passes (squared deviations from the mean); see MeanAndSD in
+// QuadratTests.cpp for why the quadrat test keeps its own one-pass form.
 void EnvelopeData::GetMeanAndSD(int i, int slot, double& mean, double& sd) const {
     double sum = 0;
     for (int run = 1; run <= runs; ++run) sum += GetVal(run, slot, i);

@@ -26,7 +26,10 @@ namespace korvale {
 namespace {
 
 // The dataset path without its extension (the whole path when its last
-// component has no ".").
+// component has no "."). Reports and simulations replace the extension (the
+// last "."); hull exports and shaved datasets cut the name at its first "."
+// (HullExportBase, ShavedIntegratePath). The files' names follow these two
+// rules, so they are kept apart.
 std::string PathWithoutExtension(const std::string& path) {
     const std::size_t dot = path.rfind('.');
     const std::size_t slash = path.rfind('/');

@@ -36,6 +36,10 @@ const char* const kNoRoomText =
     "sphere fits wholly inside the sample.";
 
 // Mean and standard deviation over repetitions; one repetition has SD 0.
+// Not shared with EnvelopeData::GetMeanAndSD on purpose: this one sums
+// squares in one pass and special-cases a single repetition, that one sums
+// squared deviations in a second pass (a single run gives not-a-number). The
+// reports depend on each form to the last bit.
 void MeanAndSD(const std::vector<double>& values, double& mean, double& sd) {
     const double r = static_cast<double>(values.size());
     double sum = 0, sumSquares = 0;
