@@ -30,6 +30,7 @@
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -131,7 +132,7 @@ struct Sample {
         }
         calc.ReseedGenerators();
         file = std::make_unique<stringFile>(false, path);
-        region = std::make_unique<BoundingBox>(calc.context, *file);
+        region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
         FindBestPrimitive(calc.context, *region);

@@ -31,6 +31,7 @@ void CrystalArray::Copy(const CrystalArray& source) {
 
 void CrystalArray::InitXlArray(const CrystalArray& source) {
     file = source.file;
+    sourceName = source.sourceName;
     description = source.description;
     statedVolume = source.statedVolume;
     boundsKind = source.boundsKind;

@@ -18,13 +18,16 @@ struct Stats;
 // of their Integrate file and a list sorted by x for neighbour searches.
 // Every operation that changes `xls` ends with RebuildList.
 class CrystalArray {
-  public:
+public:
     explicit CrystalArray(std::size_t capacity);
     ~CrystalArray();
     CrystalArray(const CrystalArray&) = delete;
     CrystalArray& operator=(const CrystalArray&) = delete;
 
     stringFile* file = nullptr;  // not owned
+    // The last component of the file's path, for messages (empty when the
+    // crystals were not read from a file).
+    std::string sourceName;
     std::int32_t growthType = 0;
     std::string description;
     std::int32_t statedCount = 0;
@@ -54,11 +57,6 @@ class CrystalArray {
     std::int16_t NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const;
     std::vector<std::int32_t> NearbyXls(const Point3DFloat& p, double w) const;
     Point3DFloat Average() const;
-
-    // The Integrate reader (io/IntegrateReader.cpp). Without a run context
-    // nothing is reported and no nucleation model is read.
-    void ReadMergeHeader(RunContext* ctx = nullptr);
-    void ReadMergeFile(RunContext* ctx = nullptr);
 
     // Observability criteria and filter (crystals/ObservabilityFilter.cpp).
     void FindObservabilityValues(RunContext& ctx, double percent, double& a1, double& a2);

@@ -18,9 +18,7 @@
 #include "engine/RunContext.h"
 #include "geometry/CellGrid.h"
 #include "geometry/NumericHelpers.h"
-#include "geometry/SideSet.h"
 #include "io/Format.h"
-#include "stats/Stats.h"
 
 namespace korvale {
 
@@ -273,10 +271,9 @@ int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls
     return failure;
 }
 
-void PlacementIndex::Reset(const SideSet& shape, double maxAbsR, std::size_t expected) {
+void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,
+                           std::size_t expected) {
     maxAbs_ = 0;
-    Point3DFloat low, high;
-    ShapeBox(shape, low, high);
     // Cells about the largest overlap distance, but not much finer than the
     // crystals' spacing.
     const Point3DFloat e = high - low;
@@ -290,38 +287,6 @@ void PlacementIndex::Push(CrystalArray& xls, const Crystal& xl) {
     grid_.Insert(static_cast<std::int32_t>(xls.xls.size()), xl.center);
     maxAbs_ = std::fmax(maxAbs_, std::fabs(xl.r));
     xls.PushXl(xl);
-}
-
-void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
-    const Point3DFloat c = shape.center.point;
-    switch (shape.kind) {
-        case kCubeBox: {
-            const Point3DFloat half(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
-            low = c - half;
-            high = c + half;
-            return;
-        }
-        case kRPBox:
-            low = c - shape.dimensions / 2;
-            high = c + shape.dimensions / 2;
-            return;
-        case kCylBox:
-            low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
-            high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
-            return;
-        case kSidesBox:
-            break;
-    }
-    low = Point3DFloat(INFINITY, INFINITY, INFINITY);
-    high = -low;
-    for (const Side& side : shape.sides)
-        for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
-            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
-                   std::fmin(low.z, v->point.z)};
-            high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
-                    std::fmax(high.z, v->point.z)};
-        }
-    if (shape.sides.empty()) low = high = c;
 }
 
 }  // namespace korvale

@@ -9,7 +9,6 @@
 namespace korvale {
 
 class CrystalArray;
-class SideSet;
 struct PrefStruct;
 class WorkerPool;
 
@@ -32,10 +31,11 @@ double CorrectedXlVol(std::int16_t& numEngulfed, const CrystalArray& xls, std::i
 // here instead of pushing it straight into the array.
 class PlacementIndex {
   public:
-    // Empty, over the shape's box, for about `expected` crystals whose radii
-    // are at most maxAbsR in magnitude; call it whenever the array is
-    // emptied.
-    void Reset(const SideSet& shape, double maxAbsR, std::size_t expected);
+    // Empty, over the box from low to high (the shape's, see ShapeBox), for
+    // about `expected` crystals whose radii are at most maxAbsR in
+    // magnitude; call it whenever the array is emptied.
+    void Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,
+               std::size_t expected);
     // Appends the crystal to the array and to the index.
     void Push(CrystalArray& xls, const Crystal& xl);
 
@@ -52,8 +52,5 @@ class PlacementIndex {
 int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
                              const PlacementIndex& index, const Crystal& candidate, bool placement,
                              double F, double beta);
-
-// The low and high corner of the axis-aligned box around a shape.
-void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high);
 
 }  // namespace korvale

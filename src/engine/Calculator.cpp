@@ -13,6 +13,9 @@
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "geometry/PrimitiveFitting.h"
+#include "io/HullExport.h"
+#include "io/IntegrateReader.h"
+#include "io/IntegrateWriter.h"
 #include "io/ResultsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
@@ -45,11 +48,18 @@ std::string Calculator::LogPathFor(const std::string& datasetPath, const char* s
 }
 
 void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
-    context.reporter.CloseLog();
-    if (prefs->verbose) context.reporter.OpenLog(LogPathFor(datasetPath, suffix));
+    CloseLog();
+    if (!prefs->verbose) return;
+    logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
+    context.reporter.OpenLog([file = logFile.get()](const std::string& text) {
+        file->putOneLine(text);
+    });
 }
 
-void Calculator::CloseLog() { context.reporter.CloseLog(); }
+void Calculator::CloseLog() {
+    context.reporter.CloseLog();
+    logFile.reset();
+}
 
 // ---- Driver ------------------------------------------------------------
 
@@ -97,13 +107,13 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
         context.reporter.log(reading + "\n");
         stringFile dataset(false, path);
         context.reporter.StopCheck();
-        BoundingBox region(context, dataset);
+        BoundingBox region = ReadRegion(context, dataset);
         context.reporter.StopCheck();
         std::unique_ptr<stringFile> holesFile;
         std::unique_ptr<HoleSet> holes;
         if (!holesPath.empty()) {
             holesFile = std::make_unique<stringFile>(false, holesPath);
-            holes = std::make_unique<HoleSet>(context, 100, *holesFile);
+            holes = ReadHoleSet(context, 100, *holesFile);
         }
         context.reporter.StopCheck();
         reduceOneDataset(&region, holes.get());
@@ -124,7 +134,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context);
+    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context, ExportBoxData);
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
     AdaptToPrimitiveBox(stats.get(), region);
@@ -206,6 +216,11 @@ void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
 void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
     korvale::DoEnvelopeSimulations(
         context, *region, *measured, holes,
-        [&](Stats& sim, BoundingBox& simRegion) { calcStats(&sim, &simRegion, holes); });
+        [&](Stats& sim, BoundingBox& simRegion) { calcStats(&sim, &simRegion, holes); },
+        [&](const BoundingBox& sim, const Stats& measuredStats, int run, double newMeanR) {
+            if (host->simulationFilesRequested())
+                WriteSimulationFile(context, sim, measuredStats, run, newMeanR);
+        });
 }
+
 }  // namespace korvale

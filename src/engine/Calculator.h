@@ -28,7 +28,7 @@ struct Stats;
 // owns the run context (settings, generators reseeded with `seed` for every
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
-  public:
+public:
     Calculator(void* owner, Host* host, const PrefStruct* prefs);
     ~Calculator();
     Calculator(const Calculator&) = delete;
@@ -44,6 +44,8 @@ class Calculator {
     bool& straightforward;
     unsigned& threads;
     std::shared_ptr<WorkerPool>& workers;
+    // The run log of the file being analysed (direct-write), none between files.
+    std::unique_ptr<stringFile> logFile;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

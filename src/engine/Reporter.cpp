@@ -4,7 +4,6 @@
 
 #include "engine/Errors.h"
 #include "engine/Host.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 
@@ -81,14 +80,11 @@ void Reporter::StopCheck() {
 }
 
 void Reporter::log(const std::string& text) {
-    if (verbose_ && logFile_) logFile_->putOneLine(text);
+    if (verbose_ && logSink_) logSink_(text);
 }
 
-void Reporter::OpenLog(const std::string& path) {
-    logFile_.reset();
-    if (verbose_) logFile_ = std::make_unique<stringFile>(true, path, true);
-}
+void Reporter::OpenLog(LogSink sink) { logSink_ = std::move(sink); }
 
-void Reporter::CloseLog() { logFile_.reset(); }
+void Reporter::CloseLog() { logSink_ = nullptr; }
 
 }  // namespace korvale

@@ -1,5 +1,5 @@
 #pragma once
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,7 +8,6 @@
 namespace korvale {
 
 class Host;
-class stringFile;
 
 // One progress phase as the host shows it. A text left empty (nullopt)
 // keeps what the host shows; the range runs from min to max and starts at cur.
@@ -74,18 +73,20 @@ public:
     void StopCheck();
 
     // The run log, written only when `verbose` is on and a log is open;
-    // texts carry their own line ends.
+    // texts carry their own line ends. The driver opens the log's file and
+    // hands in what writes to it.
+    using LogSink = std::function<void(const std::string& text)>;
     void log(const std::string& text);
-    void OpenLog(const std::string& path);
+    void OpenLog(LogSink sink);
     void CloseLog();
-    bool LogOpen() const { return logFile_ != nullptr; }
+    bool LogOpen() const { return static_cast<bool>(logSink_); }
     // The `verbose` setting: whether log lines are worth composing.
     bool Verbose() const { return verbose_; }
 
-  private:
+private:
     Host* host_;
     const bool& verbose_;
-    std::unique_ptr<stringFile> logFile_;
+    LogSink logSink_;
     double progLast_ = 0, progStep_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
 #include "io/Format.h"
+#include "io/IntegrateReader.h"
+#include "io/IntegrateWriter.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -140,8 +142,8 @@ void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short ste
                                      static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
-    copy.writeIntegrateFile(out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
-                            xls.description, &ctx.reporter);
+    writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
+                       xls.description, &ctx.reporter);
 }
 
 bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& copy, short step) {
@@ -183,7 +185,7 @@ bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& 
 bool Calculator::shaveAndReduceData(const std::string& path) {
     return ProcessFile(path, "_log", [&] {
         stringFile dataset(false, path);
-        BoundingBox source(context, dataset);
+        BoundingBox source = ReadRegion(context, dataset);
         context.reporter.StopCheck();
         if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
             context.reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});

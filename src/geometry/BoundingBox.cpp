@@ -8,7 +8,6 @@
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 
@@ -22,11 +21,7 @@ constexpr long kMaxHoleRedraws = 2000000;
 
 BoundingBox::BoundingBox() = default;
 
-BoundingBox::BoundingBox(RunContext& ctx, stringFile& file) {
-    crystals = std::make_unique<CrystalArray>(kInitialCrystals);
-    crystals->file = &file;
-    crystals->ReadMergeFile(&ctx);
-}
+BoundingBox::BoundingBox(std::unique_ptr<CrystalArray> xls) : crystals(std::move(xls)) {}
 
 BoundingBox::BoundingBox(const BoundingBox& source)
     : SideSet(source),
@@ -61,7 +56,7 @@ void BoundingBox::Copy(const BoundingBox& source) {
 }
 
 std::string DatasetName(const BoundingBox& region) {
-    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
+    if (region.crystals && !region.crystals->sourceName.empty()) return region.crystals->sourceName;
     return "the dataset";
 }
 

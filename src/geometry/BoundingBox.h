@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,7 @@ class stringFile;
 // with the dataset's crystals, the hull's working points and the six
 // extreme points.
 class BoundingBox : public SideSet {
-  public:
+public:
     // Cylinder rim probes per octant in PrimitiveInBox.
     static constexpr int kNumOctantPoints = 25;
     static constexpr std::int32_t kRoughMCReductionFactor = 10;
@@ -36,10 +37,8 @@ class BoundingBox : public SideSet {
 
     // An empty region (sides box without facets, no crystals).
     BoundingBox();
-    // Reads the whole dataset (header and crystals) from an open line file,
-    // reporting through ctx; a read failure propagates as a MessageError
-    // naming the file.
-    BoundingBox(RunContext& ctx, stringFile& file);
+    // A region holding these crystals (read by ReadRegion, io/IntegrateReader.h).
+    explicit BoundingBox(std::unique_ptr<CrystalArray> xls);
     // Deep copy: shape, companions, working points, extreme points and a full
     // copy of the crystals.
     BoundingBox(const BoundingBox& source);
@@ -81,17 +80,15 @@ class BoundingBox : public SideSet {
     // ---- Companion shapes (BoundingBoxCompanions.cpp) ------------------
     void BetterInscribedBox(Reporter& reporter);
 
-    // ---- Integrate writer (io/IntegrateWriter.cpp) ---------------------
-    // Progress goes to reporter when one is given.
-    void writeIntegrateFile(stringFile& out, const std::string& firstLine,
-                            const std::string& secondLine, Reporter* reporter = nullptr) const;
-
     // ---- Primitive containment (geometry/PrimitiveFitting.cpp) ---------
     // True when the cube, RP box or cylinder lies wholly inside the region.
     bool PrimitiveInBox(const SideSet& prim) const;
 
     // ---- Convex hull (geometry/ConvexHull.cpp) -------------------------
-    void FindConvexHull(RunContext& ctx);
+    // exportHull (may be empty) receives the hull when `outputHull` asks for
+    // it and before the "Problem here" failure.
+    using HullExporter = std::function<void(const BoundingBox& hull)>;
+    void FindConvexHull(RunContext& ctx, const HullExporter& exportHull);
     void PrepForHullOrPrimitive(Reporter& reporter);
     void FindBoundPoints(Reporter& reporter);
     void FindCenter(Reporter& reporter);
@@ -107,8 +104,6 @@ class BoundingBox : public SideSet {
     // an absent or stale one only costs time. Empty outside hull building.
     std::vector<std::uint64_t> hullSweepHint;
 
-    // ---- Hull export (io/HullExport.cpp) -------------------------------
-    void ExportBoxData();
 };
 
 // The dataset's file name for messages ("the dataset" for a region built in

@@ -15,7 +15,6 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 
@@ -159,7 +158,7 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 
 }  // namespace
 
-void BoundingBox::FindConvexHull(RunContext& ctx) {
+void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull) {
     if (crystals->boundsKind != 0 && CheckedAgainstBounds(ctx.reporter)) {
         RemoveCrystalsOutside();
         BetterInscribedBox(ctx.reporter);
@@ -188,7 +187,7 @@ void BoundingBox::FindConvexHull(RunContext& ctx) {
         FindNextVertexAndMakeFacets(ctx.reporter);
         const double newVolume = Volume();
         if (newVolume < volume * (1 - kVolumeRoundingFraction)) {
-            ExportBoxData();
+            if (exportHull) exportHull(*this);
             throw MessageError("Problem here");
         }
         const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
@@ -201,7 +200,7 @@ void BoundingBox::FindConvexHull(RunContext& ctx) {
     }
     ctx.reporter.setProgMessage("Finding Sides in convex hull... Found all sides.");
     std::vector<std::uint64_t>().swap(hullSweepHint);
-    if (ctx.prefs.outputHull) ExportBoxData();
+    if (ctx.prefs.outputHull && exportHull) exportHull(*this);
 
     MakeAllInVects();
     for (std::size_t i = 0; i < sides.size(); ++i) {

@@ -2,16 +2,11 @@
 
 #include <limits>
 
-#include "engine/RunContext.h"
-#include "io/stringFile.h"
+#include "engine/Reporter.h"
 
 namespace korvale {
 
-HoleSet::HoleSet(RunContext& ctx, std::size_t capacity, stringFile& input)
-    : CrystalArray(capacity) {
-    file = &input;
-    ReadMergeFile(&ctx);
-}
+HoleSet::HoleSet(std::size_t capacity) : CrystalArray(capacity) {}
 
 bool HoleSet::PointInHole(const Point3DFloat& p) const {
     for (const Crystal& hole : xls)

@@ -7,25 +7,23 @@
 namespace korvale {
 
 class Reporter;
-struct RunContext;
-class stringFile;
 
 // Spherical regions left out of the sample, read from an Integrate file
 // whose crystals are the holes (centre and radius; other fields unused).
 // A centre exactly on a hole's surface is outside the hole.
 class HoleSet : public CrystalArray {
 public:
-    // Reads the whole holes file; a read failure propagates.
-  HoleSet(RunContext& ctx, std::size_t capacity, stringFile& file);
+    // Empty, with room for `capacity` holes (ReadHoleSet fills one from a file).
+    explicit HoleSet(std::size_t capacity);
 
-  // Some hole's radius exceeds the distance from its centre to p.
-  bool PointInHole(const Point3DFloat& p) const;
-  // Smallest (distance to centre - radius) over the holes; +infinity when
-  // there are none.
-  double NearestHoleDist(const Point3DFloat& p) const;
-  // Removes every crystal of xlArray whose centre lies inside a hole, then
-  // rebuilds its sorted list; progress goes to reporter when one is given.
-  void TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter = nullptr) const;
+    // Some hole's radius exceeds the distance from its centre to p.
+    bool PointInHole(const Point3DFloat& p) const;
+    // Smallest (distance to centre - radius) over the holes; +infinity when
+    // there are none.
+    double NearestHoleDist(const Point3DFloat& p) const;
+    // Removes every crystal of xlArray whose centre lies inside a hole, then
+    // rebuilds its sorted list; progress goes to reporter when one is given.
+    void TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter = nullptr) const;
 };
 
 }  // namespace korvale

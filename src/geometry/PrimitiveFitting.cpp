@@ -13,7 +13,6 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/NumericHelpers.h"
 #include "io/Format.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 

@@ -244,4 +244,36 @@ Point3DFloat SideSet::CalcCtr() const {
     return sum / static_cast<double>(count);
 }
 
+void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
+    const Point3DFloat c = shape.center.point;
+    switch (shape.kind) {
+        case kCubeBox: {
+            const Point3DFloat half(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
+            low = c - half;
+            high = c + half;
+            return;
+        }
+        case kRPBox:
+            low = c - shape.dimensions / 2;
+            high = c + shape.dimensions / 2;
+            return;
+        case kCylBox:
+            low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
+            high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
+            return;
+        case kSidesBox:
+            break;
+    }
+    low = Point3DFloat(INFINITY, INFINITY, INFINITY);
+    high = -low;
+    for (const Side& side : shape.sides)
+        for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
+            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
+                   std::fmin(low.z, v->point.z)};
+            high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
+                    std::fmax(high.z, v->point.z)};
+        }
+    if (shape.sides.empty()) low = high = c;
+}
+
 }  // namespace korvale

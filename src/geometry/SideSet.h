@@ -98,4 +98,7 @@ public:
     Point3DFloat CalcCtr() const;
 };
 
+// The low and high corner of the axis-aligned box around a shape.
+void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high);
+
 }  // namespace korvale

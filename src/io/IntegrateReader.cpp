@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "crystals/CrystalArray.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
 #include "engine/Errors.h"
 #include "engine/RunContext.h"
 #include "geometry/NumericHelpers.h"
@@ -56,11 +58,11 @@ std::string Quote(const std::string& line) {
 
 class IntegrateReader {
 public:
-  IntegrateReader(CrystalArray& target, RunContext* context)
-      : a(target), f(*target.file), ctx(context) {}
+    IntegrateReader(CrystalArray& target, RunContext* context)
+        : a(target), f(*target.file), ctx(context) {}
 
-  void ReadHeader();
-  void ReadCrystals();
+    void ReadHeader();
+    void ReadCrystals();
 
 private:
     CrystalArray& a;
@@ -352,16 +354,32 @@ void IntegrateReader::ReadCrystals() {
 
 }  // namespace
 
-void CrystalArray::ReadMergeHeader(RunContext* ctx) {
-    if (!file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    IntegrateReader(*this, ctx).ReadHeader();
+void ReadMergeHeader(CrystalArray& xls, RunContext* ctx) {
+    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
+    xls.sourceName = xls.file->getName();
+    IntegrateReader(xls, ctx).ReadHeader();
 }
 
-void CrystalArray::ReadMergeFile(RunContext* ctx) {
-    if (!file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    IntegrateReader reader(*this, ctx);
+void ReadMergeFile(CrystalArray& xls, RunContext* ctx) {
+    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
+    xls.sourceName = xls.file->getName();
+    IntegrateReader reader(xls, ctx);
     reader.ReadHeader();
     reader.ReadCrystals();
+}
+
+BoundingBox ReadRegion(RunContext& ctx, stringFile& file) {
+    auto xls = std::make_unique<CrystalArray>(kRegionCapacity);
+    xls->file = &file;
+    ReadMergeFile(*xls, &ctx);
+    return BoundingBox(std::move(xls));
+}
+
+std::unique_ptr<HoleSet> ReadHoleSet(RunContext& ctx, std::size_t capacity, stringFile& file) {
+    auto holes = std::make_unique<HoleSet>(capacity);
+    holes->file = &file;
+    ReadMergeFile(*holes, &ctx);
+    return holes;
 }
 
 }  // namespace korvale

@@ -14,14 +14,14 @@ namespace korvale {
 // construction, every text appended at once so nothing is lost on a stop).
 class stringFile {
 public:
-  // Thrown when a line is asked for past the last one; carries the file's
-  // name (the last component of its path). Readers catch it and report
-  // the file's own fault; one that escapes is a reader's mistake.
-  struct UnexpectedEOF : ProgrammingError {
-      explicit UnexpectedEOF(const std::string& fileName)
-          : ProgrammingError("read past the end of " + fileName), name(fileName) {}
-      std::string name;
-  };
+    // Thrown when a line is asked for past the last one; carries the file's
+    // name (the last component of its path). Readers catch it and report
+    // the file's own fault; one that escapes is a reader's mistake.
+    struct UnexpectedEOF : ProgrammingError {
+        explicit UnexpectedEOF(const std::string& fileName)
+            : ProgrammingError("read past the end of " + fileName), name(fileName) {}
+        std::string name;
+    };
 
     stringFile(bool forOutput, const std::string& path, bool direct = false);
     stringFile(bool forOutput, const char* path, bool direct = false);

@@ -8,10 +8,10 @@ namespace korvale {
 // A growable array of doubles.
 class CFloatArray {
 public:
-  // Pop on an empty array.
-  struct ArrayIOErr : ProgrammingError {
-      ArrayIOErr() : ProgrammingError("CFloatArray::Pop on an empty array") {}
-  };
+    // Pop on an empty array.
+    struct ArrayIOErr : ProgrammingError {
+        ArrayIOErr() : ProgrammingError("CFloatArray::Pop on an empty array") {}
+    };
 
     CFloatArray() { values_.reserve(1000); }
     void Push(double v) { values_.push_back(v); }

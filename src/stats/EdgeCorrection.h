@@ -26,14 +26,14 @@ double Epanecnikov(double c, double x);
 // remembered from an earlier region.
 class TranslationCorrection {
 public:
-  TranslationCorrection(RunContext& ctx, const BoundingBox& region);
-  ~TranslationCorrection();
-  TranslationCorrection(const TranslationCorrection&) = delete;
-  TranslationCorrection& operator=(const TranslationCorrection&) = delete;
+    TranslationCorrection(RunContext& ctx, const BoundingBox& region);
+    ~TranslationCorrection();
+    TranslationCorrection(const TranslationCorrection&) = delete;
+    TranslationCorrection& operator=(const TranslationCorrection&) = delete;
 
-  // Throws the message "Problem in OffsetIntersectVolume" for a shape kind
-  // it cannot handle.
-  double OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q);
+    // Throws the message "Problem in OffsetIntersectVolume" for a shape kind
+    // it cannot handle.
+    double OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q);
 
 private:
     double SidesBoxOverlap(const Point3DFloat& f);

@@ -90,7 +90,11 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     bool failed = false;
     for (int attempt = 1; attempt <= kNumSimMakerRestarts; ++attempt) {
         xls.Clear();
-        if (indexed) index.Reset(region, maxAbsR, n);
+        if (indexed) {
+            Point3DFloat low, high;
+            ShapeBox(region, low, high);
+            index.Reset(low, high, maxAbsR, n);
+        }
         failed = false;
         for (std::size_t j = 0; j < n && !failed; ++j) {
             ctx.reporter.progress(static_cast<double>(j));

@@ -12,10 +12,10 @@ namespace korvale {
 // dataset's results never depend on the files processed before it.
 class ShuffleArray {
 public:
-  // Pop on an empty array.
-  struct ArrayIOErr : ProgrammingError {
-      ArrayIOErr() : ProgrammingError("ShuffleArray::Pop on an empty array") {}
-  };
+    // Pop on an empty array.
+    struct ArrayIOErr : ProgrammingError {
+        ArrayIOErr() : ProgrammingError("ShuffleArray::Pop on an empty array") {}
+    };
 
     ShuffleArray(std::int16_t n, Rand48& rng);
     void Push(std::int16_t v) { values_.push_back(v); }

@@ -71,7 +71,9 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
         e.prefs.crit2Factor = 3.5f;
         CrystalArray xls(0);
         PlacementIndex index;
-        index.Reset(Cube2(), 0.25, placed.size());
+        Point3DFloat low, high;
+        ShapeBox(Cube2(), low, high);
+        index.Reset(low, high, 0.25, placed.size());
         for (const Crystal& c : placed) index.Push(xls, c);
         Rand48 rng(5);
         int failures[4] = {0, 0, 0, 0};

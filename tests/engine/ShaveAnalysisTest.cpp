@@ -14,6 +14,7 @@
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -70,7 +71,7 @@ struct Regions {
     Regions(Shave& s, const std::string& text) {
         calc = std::make_unique<Calculator>(nullptr, &s.host, &s.prefs);
         file = std::make_unique<stringFile>(false, s.dir.write("run7.Int", text));
-        source = std::make_unique<BoundingBox>(calc->context, *file);
+        source = std::make_unique<BoundingBox>(ReadRegion(calc->context, *file));
         copy = std::make_unique<BoundingBox>(*source);
     }
     // Steps from 0 while shaveData carries them out (at most `limit`).
@@ -311,13 +312,13 @@ TEST(ShaveAnalysis, SavedStepsAreReadableDatasets) {
               "Korvale version 1.0 || Shaved 20.00%,keeping AR,from outside\nMeasured crystals\n");
     Calculator again(nullptr, &s.host, &s.prefs);
     stringFile file(false, saved);
-    BoundingBox back(again.context, file);
+    BoundingBox back = ReadRegion(again.context, file);
     const CrystalArray& xls = *back.crystals;
     EXPECT_EQ(xls.boundsKind, 1);
     ExpectPoint(xls.boundsLow, {1, 2, 4});
     ExpectPoint(xls.boundsHigh, {9, 18, 36});
     stringFile original(false, path);
-    BoundingBox whole(again.context, original);
+    BoundingBox whole = ReadRegion(again.context, original);
     EXPECT_EQ(xls.size(), InsidePrism(whole.crystals->xls, {1, 2, 4}, {9, 18, 36}));
     EXPECT_EQ(xls.description, "Measured crystals");
 
@@ -339,7 +340,7 @@ TEST(ShaveAnalysis, SavedCylinderStepKeepsItsShape) {
     Calculator calc(nullptr, &s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     stringFile file(false, s.dir.file("core_shave_5.Int"));
-    BoundingBox back(calc.context, file);
+    BoundingBox back = ReadRegion(calc.context, file);
     EXPECT_EQ(back.crystals->boundsKind, 2);
     ExpectPoint(back.crystals->cylCentre, {5, 5, 5});
     EXPECT_NEAR(back.crystals->cylRadius, 2, 1e-12);

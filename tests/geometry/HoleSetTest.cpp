@@ -9,6 +9,7 @@
 #include "geometry/HoleSet.h"
 #include "io/stringFile.h"
 #include "RegionFixture.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -20,7 +21,7 @@ protected:
             false, dir.write("holes.Int", "Holes\nholes\nNumber of crystals:\t" +
                                               std::to_string(count) + "\nTotal volume:\t1\n" +
                                               crystalLines));
-        return std::make_unique<HoleSet>(calc->context, 100, *input);
+        return ReadHoleSet(calc->context, 100, *input);
     }
     std::unique_ptr<stringFile> input;
 };

@@ -13,6 +13,7 @@
 #include "engine/Errors.h"
 #include "geometry/NumericHelpers.h"
 #include "geometry/PrimitiveFitting.h"
+#include "io/HullExport.h"
 
 namespace korvale::testing {
 namespace {
@@ -40,7 +41,7 @@ protected:
         for (const Point3DFloat& p : RandomPoints(3, 20, {0.1, 0.1, 0.1}, {1.9, 1.9, 1.9}))
             pts.push_back(p * (side / 2));
         auto r = Region(pts);
-        r->FindConvexHull(calc->context);
+        r->FindConvexHull(calc->context, ExportBoxData);
         return r;
     }
 };

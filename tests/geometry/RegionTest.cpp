@@ -13,6 +13,7 @@
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "RegionFixture.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -331,7 +332,8 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
                                      "1\t0.5\t0\t0\t0.6\t0\t0\n");
     stringFile file(false, path);
-    HoleSet holes(calc->context, 100, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(calc->context, 100, file);
+    HoleSet& holes = *holesOwner;
     int inHoleRegion = 0;
     for (int i = 0; i < 2000; ++i) {
         Point3DFloat p;
@@ -361,7 +363,8 @@ TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
                                      "1\t0\t0\t0\t5\t0\t0\n");
     stringFile file(false, path);
-    HoleSet holes(calc->context, 100, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(calc->context, 100, file);
+    HoleSet& holes = *holesOwner;
     Point3DFloat p;
     EXPECT_THROW(region->RandPtInPrimitiveNotHole(calc->context.rng, p, &holes), MessageError);
 }

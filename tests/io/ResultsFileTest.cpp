@@ -19,6 +19,7 @@
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -346,7 +347,8 @@ TEST(ResultsFile, HolesLineNamesTheHolesFile) {
     const std::string path = f.dir.write(
         "deep holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
     stringFile file(false, path);
-    HoleSet holes(f.calc.context, 10, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(f.calc.context, 10, file);
+    HoleSet& holes = *holesOwner;
     EXPECT_EQ(f.Write(&holes), Join(ExpectedFile("Holes File: deep holes.Int")));
 }
 

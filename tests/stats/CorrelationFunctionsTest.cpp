@@ -20,6 +20,7 @@
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -227,7 +228,8 @@ TEST(VolumeMinusGuard, MonteCarloForFacetSetsAndHoles) {
                                             "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t64\n"
                                             "1\t2\t2\t2\t1\t0\t0\n");
     stringFile holesFile(false, holesPath);
-    HoleSet holes(e.calc->context, 100, holesFile);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(e.calc->context, 100, holesFile);
+    HoleSet& holes = *holesOwner;
     auto prism = MakeRPRegion({2, 2, 2}, {4, 4, 4});
     const double expected = 27 - 4.0 / 3 * kPiTest * 1.5 * 1.5 * 1.5;
     EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *prism, &holes, 0.5), expected, 0.04 * expected);

@@ -22,6 +22,7 @@
 #include "stats/VolumeFraction.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -226,7 +227,8 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     const std::string holesPath = dir.write(
         "holes.Int", "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t27\n1\t1.5\t1.5\t1.5\t1\t0\t0\n");
     stringFile holesFile(false, holesPath);
-    HoleSet holes(e.calc->context, 100, holesFile);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(e.calc->context, 100, holesFile);
+    HoleSet& holes = *holesOwner;
     auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     const std::vector<double> radii = Radii(80, 0.2);
 
@@ -245,7 +247,8 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     // The same seed gives the same arrangement.
     Engine again;
     stringFile holesFile2(false, holesPath);
-    HoleSet holes2(again.calc->context, 100, holesFile2);
+    std::unique_ptr<HoleSet> holes2Owner = ReadHoleSet(again.calc->context, 100, holesFile2);
+    HoleSet& holes2 = *holes2Owner;
     auto region2 = PrismRegion({0, 0, 0}, {3, 3, 3});
     MakeRandomSimulation(again.calc->context, *region2, radii, true, 0.05, &holes2, 1.0);
     for (std::size_t i = 0; i < xls.size(); ++i) {
@@ -512,7 +515,7 @@ TEST(EnvelopeRun, SimulationFilesAreWrittenAndReadableAgain) {
     // crystals inside its bounds, and analyses without any alert.
     stringFile file(false, run.dir.file("rock_Sim_1.Int"));
     Engine e;
-    BoundingBox back(e.calc->context, file);
+    BoundingBox back = ReadRegion(e.calc->context, file);
     EXPECT_EQ(back.crystals->size(), 60u);
     EXPECT_EQ(back.crystals->boundsKind, 1);
     run.host.alerts.clear();

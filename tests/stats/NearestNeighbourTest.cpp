@@ -8,6 +8,7 @@
 #include "stats/NearestNeighbourStats.h"
 #include "stats/NNQuadratFixture.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -96,7 +97,8 @@ TEST(NearestNeighbours, HoleSurfaceActsAsBorder) {
         "holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1000\n1 1 1 1.6 0.2 0 0\n");
     HandSample s;
     stringFile file(false, path);
-    HoleSet holes(s.calc.context, 10, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(s.calc.context, 10, file);
+    HoleSet& holes = *holesOwner;
     ASSERT_EQ(holes.size(), 1u);
     EXPECT_NEAR(NearestSideHoleDist(s.region, &holes, {1, 1, 1}), 0.4, 1e-12);
     EXPECT_NEAR(NearestSideHoleDist(s.region, nullptr, {1, 1, 1}), 1.0, 1e-12);

@@ -11,6 +11,7 @@
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -171,7 +172,8 @@ TEST(QuadratTests, NoRoomForTheSphereEndsTheTest) {
     BoxSample s({0, 0, 0}, {10, 10, 10});
     s.Add({2, 2, 2}, 0.1);
     stringFile file(false, path);
-    HoleSet holes(s.calc.context, 10, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(s.calc.context, 10, file);
+    HoleSet& holes = *holesOwner;
     // rho = 3: a centre 3 from every side lies within sqrt(12) of the middle,
     // less than 3 from the hole's surface.
     s.stats.totalVolume = 27 * kFourPi / 6;

@@ -17,6 +17,7 @@
 #include "stats/VolumeFraction.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -75,7 +76,7 @@ struct Sample {
                     std::to_string(h.center.y) + "\t" + std::to_string(h.center.z) + "\t" +
                     std::to_string(h.r) + "\t0\t0";
         holesFile = std::make_unique<stringFile>(false, dir.write("holes.Int", text));
-        holes = std::make_unique<HoleSet>(calc.context, 100, *holesFile);
+        holes = ReadHoleSet(calc.context, 100, *holesFile);
     }
 };
 
