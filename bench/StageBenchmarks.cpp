@@ -14,14 +14,15 @@
 #include <tuple>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/Host.h"
-#include "engine/Rand48.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/PrimitiveFitting.h"
-#include "io/Format.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/NearestNeighbourStats.h"
@@ -30,7 +31,6 @@
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
-#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {

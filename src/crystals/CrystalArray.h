@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
-#include "engine/PrefStruct.h"
-#include "geometry/Point3DFloat.h"
+#include "core/PrefStruct.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

@@ -12,13 +12,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/ParallelFor.h"
-#include "engine/RunContext.h"
-#include "geometry/CellGrid.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 
 namespace korvale {
 

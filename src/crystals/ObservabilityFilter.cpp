@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/RunContext.h"
-#include "geometry/CellGrid.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 
 namespace korvale {
 

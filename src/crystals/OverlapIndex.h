@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
-#include "geometry/CellGrid.h"
+#include "crystals/CellGrid.h"
 
 namespace korvale {
 

@@ -5,13 +5,13 @@
 #include <functional>
 #include <memory>
 
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Errors.h"
 #include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "geometry/PrimitiveFitting.h"
 #include "io/HullExport.h"
 #include "io/IntegrateReader.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 #include "engine/Host.h"
-#include "engine/PrefStruct.h"
-#include "engine/Rand48.h"
-#include "engine/Reporter.h"
-#include "engine/RunContext.h"
+#include "core/PrefStruct.h"
+#include "core/Rand48.h"
+#include "core/Reporter.h"
+#include "core/RunContext.h"
 
 namespace korvale {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Errors.h"
+#include "core/Format.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "io/IntegrateReader.h"
 #include "io/IntegrateWriter.h"
 #include "io/stringFile.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/PrefStruct.h"
+#include "core/PrefStruct.h"
 
 namespace korvale {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 
 namespace korvale {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "crystals/CrystalArray.h"
-#include "engine/PrefStruct.h"
+#include "core/PrefStruct.h"
 #include "geometry/NumPtArray.h"
-#include "geometry/NumberedPt.h"
-#include "geometry/Point3DFloat.h"
+#include "core/NumberedPt.h"
+#include "core/Point3DFloat.h"
 #include "geometry/SideSet.h"
 
 namespace korvale {

@@ -4,10 +4,10 @@
 // serves as the sampling box for random points.
 #include <cmath>
 
-#include "engine/Errors.h"
-#include "engine/Reporter.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Reporter.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 
 namespace korvale {
 

@@ -10,11 +10,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 
 namespace korvale {
 

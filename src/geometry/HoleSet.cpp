@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/Reporter.h"
+#include "core/Reporter.h"
 
 namespace korvale {
 

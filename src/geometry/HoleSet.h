@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "crystals/CrystalArray.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

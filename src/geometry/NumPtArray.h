@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Rand48.h"
-#include "geometry/NumberedPt.h"
-#include "stats/ShuffleArray.h"
+#include "core/Rand48.h"
+#include "core/NumberedPt.h"
+#include "core/ShuffleArray.h"
 
 namespace korvale {
 

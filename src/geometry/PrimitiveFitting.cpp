@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 
 namespace korvale {
 

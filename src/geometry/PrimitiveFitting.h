@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Errors.h"
+#include "core/Errors.h"
 
 namespace korvale {
 

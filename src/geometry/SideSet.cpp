@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
 
 namespace korvale {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
-#include "engine/Rand48.h"
-#include "geometry/NumberedPt.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Rand48.h"
+#include "core/NumberedPt.h"
+#include "core/Point3DFloat.h"
 #include "geometry/Side.h"
 
 namespace korvale {

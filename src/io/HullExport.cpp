@@ -2,8 +2,8 @@
 // beside the dataset, written in one piece.
 #include "io/HullExport.h"
 
+#include "core/Format.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "io/stringFile.h"
 
 namespace korvale {

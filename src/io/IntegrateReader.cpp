@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 #include "io/stringFile.h"
 
 namespace korvale {

@@ -1,16 +1,17 @@
 // The Integrate file writer. It writes what the reader accepts: crystals
 // numbered from 1 and the bounds in the reader's "Bounds:" and "Ctr/R/H:"
 // forms, so shaved and simulated datasets can be analysed again.
+#include "io/IntegrateWriter.h"
+
 #include <string>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Reporter.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
 #include "engine/Host.h"
-#include "engine/Reporter.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
-#include "io/IntegrateWriter.h"
 #include "io/stringFile.h"
 #include "stats/Stats.h"
 

@@ -5,12 +5,12 @@
 #include <limits>
 #include <optional>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
 #include "engine/Host.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"

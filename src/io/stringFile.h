@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 
 namespace korvale {
 

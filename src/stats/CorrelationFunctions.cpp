@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/ParallelFor.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/SingleScaleStats.h"

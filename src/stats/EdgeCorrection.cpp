@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 
 namespace korvale {
 

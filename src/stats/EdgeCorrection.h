@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "geometry/BoundingBox.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 #include "geometry/SideSet.h"
 
 namespace korvale {

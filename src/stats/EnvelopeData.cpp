@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
+#include "core/Errors.h"
+#include "core/RunContext.h"
 
 namespace korvale {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "stats/EnvelopeData.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Bounds.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/ParallelFor.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/Bounds.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/Stats.h"
 
 namespace korvale {

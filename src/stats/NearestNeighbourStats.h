@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "crystals/Crystal.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

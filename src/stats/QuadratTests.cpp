@@ -8,14 +8,14 @@
 #include <limits>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "engine/ParallelFor.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/CFloatArray.h"
 #include "stats/DrawAhead.h"
 #include "stats/NearestNeighbourStats.h"

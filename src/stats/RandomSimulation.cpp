@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Errors.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "io/Format.h"
 #include "stats/VolumeFraction.h"
 
 namespace korvale {

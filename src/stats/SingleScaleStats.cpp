@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/ParallelFor.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
 

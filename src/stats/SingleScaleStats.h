@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

@@ -1,6 +1,6 @@
 #include "stats/Stats.h"
 
-#include "geometry/NumericHelpers.h"
+#include "core/NumericHelpers.h"
 
 namespace korvale {
 

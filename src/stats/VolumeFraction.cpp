@@ -4,12 +4,12 @@
 #include <exception>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "engine/ParallelFor.h"
-#include "engine/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "stats/DrawAhead.h"
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
-#include "engine/Rand48.h"
 #include "engine/SettingsTable.h"
 #include "geometry/SideSet.h"
 #include "stats/Stats.h"

@@ -4,10 +4,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/Errors.h"
+#include "core/Point3DFloat.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
-#include "geometry/Point3DFloat.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 

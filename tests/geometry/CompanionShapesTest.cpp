@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Errors.h"
-#include "geometry/BoundingBox.h"
 #include "RegionFixture.h"
+#include "core/Errors.h"
+#include "geometry/BoundingBox.h"
 
 namespace korvale {
 namespace {

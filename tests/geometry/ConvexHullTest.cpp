@@ -12,7 +12,7 @@
 
 #include "HullChecks.h"
 #include "RegionFixture.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
 #include "io/HullExport.h"
 
 namespace korvale::testing {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/Errors.h"
-#include "geometry/HoleSet.h"
-#include "io/stringFile.h"
 #include "RegionFixture.h"
+#include "core/Errors.h"
+#include "geometry/HoleSet.h"
 #include "io/IntegrateReader.h"
+#include "io/stringFile.h"
 
 namespace korvale {
 namespace {

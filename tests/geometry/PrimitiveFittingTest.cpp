@@ -10,8 +10,8 @@
 
 #include "HullChecks.h"
 #include "RegionFixture.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "geometry/PrimitiveFitting.h"
 #include "io/HullExport.h"
 

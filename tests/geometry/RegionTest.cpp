@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/Errors.h"
+#include "RegionFixture.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
-#include "RegionFixture.h"
 #include "io/IntegrateReader.h"
 
 namespace korvale {

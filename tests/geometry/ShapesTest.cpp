@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ShapeFixtures.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
 #include "geometry/Side.h"
 #include "geometry/SideSet.h"
-#include "ShapeFixtures.h"
 
 namespace korvale {
 namespace {

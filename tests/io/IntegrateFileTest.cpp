@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
+#include "io/IntegrateWriter.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
-#include "io/IntegrateWriter.h"
 
 namespace korvale {
 namespace {

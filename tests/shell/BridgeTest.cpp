@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
 #include "shell/Alert.h"
 #include "shell/BridgeHost.h"
 #include "shell/MessagePump.h"

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "core/Errors.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "shell/ProgressController.h"
 #include "shell/SettingsWindow.h"
 #include "store/SettingsStore.h"

@@ -8,19 +8,19 @@
 #include <random>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
-#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {

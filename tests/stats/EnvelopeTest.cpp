@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/EnvelopeData.h"
 #include "stats/RandomSimulation.h"
@@ -22,7 +23,6 @@
 #include "stats/VolumeFraction.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
-#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/NNQuadratFixture.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "support/TempDir.h"
-#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {

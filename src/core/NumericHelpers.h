@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/Rand48.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/RunContext.h"
+#include "core/RunContext.h"
 
 namespace korvale {
 

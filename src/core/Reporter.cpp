@@ -1,8 +1,8 @@
-#include "engine/Reporter.h"
+#include "core/Reporter.h"
 
 #include <utility>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 #include "engine/Host.h"
 
 namespace korvale {

@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 
-#include "engine/PrefStruct.h"
-#include "engine/Rand48.h"
-#include "engine/Reporter.h"
+#include "core/PrefStruct.h"
+#include "core/Rand48.h"
+#include "core/Reporter.h"
 
 namespace korvale {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Errors.h"
-#include "engine/Rand48.h"
+#include "core/Errors.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Reporter.h"
+#include "core/Reporter.h"
 #include "support/RecordingHost.h"
 
 namespace korvale {

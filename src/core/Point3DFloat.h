@@ -1,7 +1,7 @@
 #pragma once
 #include <cmath>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 
 namespace korvale {
 

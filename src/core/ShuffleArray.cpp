@@ -1,4 +1,4 @@
-#include "stats/ShuffleArray.h"
+#include "core/ShuffleArray.h"
 
 #include <utility>
 
