@@ -222,7 +222,7 @@ void Observability(benchmark::State& state) {
         CrystalArray xls(0);
         xls.Copy(*s.region->crystals);
         double a1 = 0, a2 = 0;
-        std::int16_t r1 = 0, r2 = 0;
+        int r1 = 0, r2 = 0;
         state.ResumeTiming();
         xls.FindObservabilityValues(s.calc.context, 1, a1, a2);
         // Strict criteria, so that many pairs merge.

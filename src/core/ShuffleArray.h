@@ -17,16 +17,16 @@ public:
         ArrayIOErr() : ProgrammingError("ShuffleArray::Pop on an empty array") {}
     };
 
-    ShuffleArray(std::int16_t n, Rand48& rng);
-    void Push(std::int16_t v) { values_.push_back(v); }
-    void Push(const std::int16_t* v) { values_.push_back(*v); }
-    std::int16_t Pop();
-    std::int16_t operator[](std::int16_t i) const { return values_.at(static_cast<std::size_t>(i)); }
+    ShuffleArray(int n, Rand48& rng);
+    void Push(int v) { values_.push_back(v); }
+    void Push(const int* v) { values_.push_back(*v); }
+    int Pop();
+    int operator[](int i) const { return values_.at(static_cast<std::size_t>(i)); }
     void Clear() { values_.clear(); }
     int size() const { return static_cast<int>(values_.size()); }
 
 private:
-    std::vector<std::int16_t> values_;
+    std::vector<int> values_;
 };
 
 }  // namespace korvale

@@ -41,7 +41,7 @@ public:
     std::vector<XListElement> xList;
 
     std::size_t size() const { return xls.size(); }
-    std::int16_t GetCount() const { return static_cast<std::int16_t>(xls.size()); }
+    int GetCount() const { return static_cast<int>(xls.size()); }
 
     void Clear();
     void Copy(const CrystalArray& source);
@@ -54,14 +54,14 @@ public:
     void RebuildList();
     void SortInternalList();
     bool VerifyList() const;
-    std::int16_t NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const;
+    int NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const;
     std::vector<std::int32_t> NearbyXls(const Point3DFloat& p, double w) const;
     Point3DFloat Average() const;
 
     // Observability criteria and filter (crystals/ObservabilityFilter.cpp).
     void FindObservabilityValues(RunContext& ctx, double percent, double& a1, double& a2);
-    void FilterForObservability(RunContext& ctx, double a1, double a2, std::int16_t& crit1Rejects,
-                                std::int16_t& crit2Rejects);
+    void FilterForObservability(RunContext& ctx, double a1, double a2, int& crit1Rejects,
+                                int& crit2Rejects);
 
     // Overlap rules (crystals/Impingement.cpp).
     // 0 accept, 1 criterion 1 fails, 2 criterion 2 fails, 3 too close or engulfed.

@@ -35,14 +35,14 @@ constexpr int kMaxImpingementPasses = 1000;
 // The CorrectedXlVol rule over the crystals `candidates` names, in that
 // (index) order.
 template <class Candidates>
-double CutVolume(std::int16_t& numEngulfed, const std::vector<Crystal>& xls, std::int16_t i,
+double CutVolume(int& numEngulfed, const std::vector<Crystal>& xls, std::size_t i,
                  const Crystal& xl, const Candidates& candidates) {
     const double r = xl.r;
     double V = kFourThirdsPi * r * r * r;
     for (const auto cn : candidates) {
         if (!(V > 0)) break;
         const auto n = static_cast<std::size_t>(cn);
-        if (n == static_cast<std::size_t>(i)) continue;
+        if (n == i) continue;
         const Crystal& other = xls[n];
         const double rn = other.r;
         const double d = xl.center.Distance(other.center);
@@ -111,33 +111,30 @@ double MaxAbs(const std::vector<Crystal>& xls) {
 
 }  // namespace
 
-double CorrectedXlVol(std::int16_t& numEngulfed, const CrystalArray& xls, std::int16_t i,
-                      const Crystal& xl) {
+double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, const Crystal& xl) {
     return CutVolume(numEngulfed, xls.xls, i, xl, AllIndices{xls.size()});
 }
 
-void IndexedCutVolumes(std::int16_t& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers) {
+void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers) {
     // Only centres nearer than r + the largest radius can cut a crystal.
     const double maxR = MaxSigned(xls);
     CellGrid grid;
     grid.Build(xls, TypicalSpacing(xls));
     // Slices of crystals at the same time, each counting its engulfed
     // crystals in a record of its own.
-    std::vector<std::int16_t> counts(ParallelSlices(workers), 0);
+    std::vector<int> counts(ParallelSlices(workers), 0);
     ParallelFor(workers, xls.size(), [&](std::size_t part, std::size_t first, std::size_t last) {
-        std::int16_t& count = counts[part];
+        int& count = counts[part];
         CandidateList candidates;
         for (std::size_t i = first; i < last; ++i) {
             Crystal& xl = xls[i];
             candidates.clear();
             // A crystal without a positive volume is never cut.
             if (xl.r > 0) grid.CollectWithin(xl.center, xl.r + maxR, candidates);
-            xl.vact = CutVolume(count, xls, static_cast<std::int16_t>(i), xl, candidates);
+            xl.vact = CutVolume(count, xls, i, xl, candidates);
         }
     });
-    // The 16-bit counter wraps as it would counting one by one.
-    for (const std::int16_t count : counts)
-        numEngulfed = static_cast<std::int16_t>(numEngulfed + count);
+    for (const int count : counts) numEngulfed += count;
 }
 
 double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {

@@ -152,8 +152,8 @@ void CrystalArray::FindObservabilityValues(RunContext& ctx, double percent, doub
                 static_cast<int>(m), a1, a2));
 }
 
-void CrystalArray::FilterForObservability(RunContext& ctx, double a1, double a2,
-                                          std::int16_t& crit1Rejects, std::int16_t& crit2Rejects) {
+void CrystalArray::FilterForObservability(RunContext& ctx, double a1, double a2, int& crit1Rejects,
+                                          int& crit2Rejects) {
     // The counters are part of the interface but this filter leaves them as
     // they are.
     (void)crit1Rejects;

@@ -20,10 +20,10 @@ class WorkerPool;
 // The cut volumes (vact) of every crystal by the CorrectedXlVol rule, through
 // an index built here, with the helpers (may be none); counts engulfment in
 // the record.
-void IndexedCutVolumes(std::int16_t& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers);
+void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers);
 // The cut volume of crystal i (never negative) over every crystal of the
 // array; counts engulfment in numEngulfed.
-double CorrectedXlVol(std::int16_t& numEngulfed, const CrystalArray& xls, std::int16_t i,
+double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i,
                       const Crystal& xl);
 
 // The crystals accepted so far while a simulation is being placed, with the

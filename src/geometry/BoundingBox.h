@@ -98,7 +98,7 @@ public:
     void FindNextVertexAndMakeFacets(Reporter& reporter);
 
     // ---- Hull builder's sweep hint (geometry/ConvexHull.cpp) -----------
-    // For each working point (by its 16-bit number), the vertex numbers of
+    // For each working point (by its number), the vertex numbers of
     // the facet that last showed it outside the hull. The sweep after an
     // insertion re-tests that facet first; a hint is always re-checked, so
     // an absent or stale one only costs time. Empty outside hull building.

@@ -96,10 +96,12 @@ private:
 // A facet's identity while the hull grows: its three vertex numbers. A
 // removed facet never comes back, since every new facet holds the point
 // just inserted.
+// 21 bits a number: room for two million crystals.
 std::uint64_t FacetKey(const Side& s) {
-    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt1.number)) << 32 |
-           static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt2.number)) << 16 |
-           static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt3.number));
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << 21) - 1;
+    return (static_cast<std::uint64_t>(s.pt1.number) & kMask) << 42 |
+           (static_cast<std::uint64_t>(s.pt2.number) & kMask) << 21 |
+           (static_cast<std::uint64_t>(s.pt3.number) & kMask);
 }
 constexpr std::uint64_t kNoFacet = ~std::uint64_t{0};
 
@@ -130,12 +132,21 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
     if (plainFacetSet) {
         facetAt.reserve(sides.size());
         for (std::size_t i = 0; i < sides.size(); ++i) facetAt[FacetKey(sides[i])] = i;
-        region.hullSweepHint.resize(65536, kNoFacet);
+        // Working points are numbered by their crystal's index.
+        const std::size_t numbers = region.crystals ? region.crystals->size() : 0;
+        if (region.hullSweepHint.size() < numbers) region.hullSweepHint.resize(numbers, kNoFacet);
     }
 
     auto outside = [&](const NumberedPt& p) {
         if (!plainFacetSet) return !region.PointInBox(p.point, margin);
-        std::uint64_t& hint = region.hullSweepHint[static_cast<std::uint16_t>(p.number)];
+        const auto slot = static_cast<std::size_t>(p.number);
+        if (p.number < 0 || slot >= region.hullSweepHint.size()) {
+            // A point without a crystal's number has no hint; test it in full.
+            for (const Side& s : sides)
+                if (rejects(s, p.point)) return true;
+            return false;
+        }
+        std::uint64_t& hint = region.hullSweepHint[slot];
         if (hint != kNoFacet) {
             auto known = facetAt.find(hint);
             if (known != facetAt.end() && rejects(sides[known->second], p.point)) return true;

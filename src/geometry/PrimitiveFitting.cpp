@@ -91,7 +91,7 @@ class CountTest {
   public:
     explicit CountTest(bool plain) : plain_(plain) {}
 
-    bool Holds(const SideSet& shape, const CrystalArray& xls, std::int16_t k0) {
+    bool Holds(const SideSet& shape, const CrystalArray& xls, int k0) {
         const std::vector<Crystal>& c = xls.xls;
         const std::size_t n = c.size();
         // Beyond the range of the 16-bit count its wrapped value decides.
@@ -126,8 +126,8 @@ class CountTest {
 // a positive length this ends within about a thousand steps, because a
 // negative length holds nothing.
 template <class Apply>
-void ShrinkWhileHolding(double& len, SideSet& shape, const CrystalArray& xls, std::int16_t k0,
-                        Apply apply, CountTest& test) {
+void ShrinkWhileHolding(double& len, SideSet& shape, const CrystalArray& xls, int k0, Apply apply,
+                        CountTest& test) {
     const double step = len * kShrinkStepFraction;
     if (!(step > 0)) return;
     do {
@@ -249,7 +249,7 @@ void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     double X = 1.0001 * e.x, Y = 1.0001 * e.y, Z = 1.0001 * e.z;
     auto apply = [&] { t.SetDimensions(X, Y, Z); };
     apply();
-    const std::int16_t k0 = t.NumPointsInBox(xls);
+    const int k0 = t.NumPointsInBox(xls);
     CountTest test(ctx.straightforward);
     if (k0 == 0)
         throw MessageError("No rectangular prism can be fitted around the crystals of " +
@@ -306,7 +306,7 @@ void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     const double H = 1.0001 * e.z;
     auto apply = [&] { t.SetDimensions(R, H); };
     apply();
-    const std::int16_t k0 = t.NumPointsInBox(xls);
+    const int k0 = t.NumPointsInBox(xls);
     CountTest test(ctx.straightforward);
     if (k0 == 0)
         throw MessageError("No cylinder can be fitted around the crystals of " +

@@ -1,5 +1,6 @@
 #include "geometry/SideSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -186,8 +187,8 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
     throw ProgrammingError("SideSet::RandPtInPrimitive: unknown shape kind");
 }
 
-std::int16_t SideSet::NumPointsInBox(const CrystalArray& xls) const {
-    std::int16_t n = 0;
+int SideSet::NumPointsInBox(const CrystalArray& xls) const {
+    int n = 0;
     for (const Crystal& c : xls.xls)
         if (RawPointInBox(c.center, 0)) ++n;
     return n;
@@ -224,13 +225,19 @@ bool SideSet::PointOnBox(const Point3DFloat& p) const {
 }
 
 Point3DFloat SideSet::CalcCtr() const {
-    // Vertex identity is the 16-bit number; a flag per possible number keeps
-    // this linear in the number of facets.
-    std::vector<bool> seen(65536, false);
+    // Vertex identity is the number; a flag per number (from the lowest one
+    // present) keeps this linear in the number of facets.
+    int low = 0, high = -1;
+    for (const Side& s : sides)
+        for (const NumberedPt* v : {&s.pt1, &s.pt2, &s.pt3}) {
+            low = std::min(low, v->number);
+            high = std::max(high, v->number);
+        }
+    std::vector<bool> seen(static_cast<std::size_t>(high - low + 1), false);
     Point3DFloat sum;
     std::size_t count = 0;
     auto visit = [&](const NumberedPt& v) {
-        std::size_t key = static_cast<std::uint16_t>(v.number);
+        const auto key = static_cast<std::size_t>(v.number - low);
         if (seen[key]) return;
         seen[key] = true;
         sum = sum + v.point;

@@ -75,7 +75,7 @@ public:
     // product of the three axes' probabilities.
     Point3DFloat RandPtInPrimitive(Rand48& rng, const nuclProbType* model = nullptr) const;
     static double Calc1Probability(const nuclProb1D& axis, double u);
-    std::int16_t NumPointsInBox(const CrystalArray& xls) const;
+    int NumPointsInBox(const CrystalArray& xls) const;
     bool AllPointsInBox(const CrystalArray& xls) const;
 
     // Facet bookkeeping.

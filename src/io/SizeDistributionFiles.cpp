@@ -228,10 +228,10 @@ void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stat
     out.putOneLine(first);
     out.putOneLine(region.crystals->description);
     if (kind == kNNCSDKind) {
-        out.putOneLine(FormatC("Number of valid crystals:\t%hi", stats.numValidPairs));
+        out.putOneLine(FormatC("Number of valid crystals:\t%d", stats.numValidPairs));
         out.putOneLine(FormatC("Mean nearest neighbor size:\t%f", Printable(stats.meanNNRadius)));
     } else {
-        out.putOneLine(FormatC("Number of positive crystals:\t%hi", stats.numSizedCrystals));
+        out.putOneLine(FormatC("Number of positive crystals:\t%d", stats.numSizedCrystals));
     }
     switch (kind) {
         case kMeanCSDKind:

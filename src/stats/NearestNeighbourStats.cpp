@@ -33,7 +33,7 @@ template <class Candidates>
 void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
                    const Candidates& candidates) {
     Crystal& xl = xls[i];
-    std::int16_t nearest = kNoNeighbour;
+    int nearest = kNoNeighbour;
     double best = border * border;  // squared distance of the best candidate
     double gap = border;
     for (const auto cj : candidates) {
@@ -46,7 +46,7 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
         const double dsq = dx * dx + dy * dy + dz * dz;
         // Strict comparisons: ties keep the lower index.
         if (dsq < best) {
-            nearest = static_cast<std::int16_t>(j);
+            nearest = static_cast<int>(j);
             best = dsq;
         }
         const double g = std::sqrt(dsq) - xl.r - other.r;
@@ -124,7 +124,7 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                         return !(bound > need);
                     });
                 const bool found = nearest >= 0 && best < borderSquared;
-                xl.near = found ? static_cast<std::int16_t>(nearest) : kNoNeighbour;
+                xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
                 xl.dist = std::sqrt(found ? best : borderSquared);
                 xl.edgeToEdge = gap < border ? gap : border;
             }
@@ -139,7 +139,7 @@ void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
     ctx.reporter.setupProgress(
         Phase("Calculating ordering stats...", 0, static_cast<double>(n), 0));
     Bounds separation, nnRadius;
-    std::int16_t validCrystals = 0, validPairs = 0;
+    int validCrystals = 0, validPairs = 0;
     for (std::size_t i = 0; i < n; ++i) {
         ctx.reporter.progress(static_cast<double>(i));
         const Crystal& xl = xls[i];

@@ -125,7 +125,7 @@ void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region) {
         if (stats.growthType == 6)
             xl.vact = xl.vext;
         else if (!indexed)
-            xl.vact = CorrectedXlVol(stats.numEngulfed, xls, static_cast<std::int16_t>(i), xl);
+            xl.vact = CorrectedXlVol(stats.numEngulfed, xls, i, xl);
     }
     // The same cut volumes, each from the neighbours near enough to cut it.
     if (indexed) IndexedCutVolumes(stats.numEngulfed, xls.xls, WorkersOf(ctx));

@@ -114,7 +114,7 @@ TEST(ObservabilityValues, NoOverlappingPairMergesNothingAndSaysSo) {
     e.xls.FindObservabilityValues(e.calc.context, 1, a1, a2);
     EXPECT_EQ(a1, 0.0);
     EXPECT_EQ(a2, 0.0);
-    std::int16_t r1 = 0, r2 = 0;
+    int r1 = 0, r2 = 0;
     e.xls.FilterForObservability(e.calc.context, a1, a2, r1, r2);
     EXPECT_EQ(e.xls.size(), 3u);
     const std::string log = e.Log();
@@ -129,7 +129,7 @@ TEST(ObservabilityValues, NoOverlappingPairMergesNothingAndSaysSo) {
 TEST(ObservabilityFilter, PassingPairsStay) {
     Engine e;
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1)});
-    std::int16_t r1 = 5, r2 = 7;
+    int r1 = 5, r2 = 7;
     e.xls.FilterForObservability(e.calc.context, 0.85, 3.0, r1, r2);
     EXPECT_EQ(e.xls.size(), 2u);
     EXPECT_EQ(r1, 5);  // the counters are left alone
@@ -157,7 +157,7 @@ TEST(ObservabilityFilter, FailingPairBecomesOneCrystalOfTheUnionVolume) {
         SCOPED_TRACE(mc.name);
         Engine e;
         e.Add({mc.a, mc.b, Xl(20, 20, 20, 1)});
-        std::int16_t r1 = 0, r2 = 0;
+        int r1 = 0, r2 = 0;
         e.xls.FilterForObservability(e.calc.context, mc.a1, mc.a2, r1, r2);
         ASSERT_EQ(e.xls.size(), 2u);
         // The untouched crystal moves down; the merged one is appended.
@@ -185,7 +185,7 @@ TEST(ObservabilityFilter, MergedCrystalsAreComparedAgain) {
     // 0 and 1 merge first (criterion 1). The merged crystal, appended after
     // crystal 2, then overlaps crystal 2 and fails as well.
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1), Xl(0.75, 1.5, 0, 1)});
-    std::int16_t r1 = 0, r2 = 0;
+    int r1 = 0, r2 = 0;
     e.xls.FilterForObservability(e.calc.context, 2.5, 3.0, r1, r2);
     EXPECT_EQ(e.xls.size(), 1u);
     const std::string log = e.Log();
@@ -199,7 +199,7 @@ TEST(ObservabilityFilter, MergedCrystalsAreComparedAgain) {
 TEST(ObservabilityFilter, QuietWithoutVerbose) {
     Engine e(false);
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1)});
-    std::int16_t r1 = 0, r2 = 0;
+    int r1 = 0, r2 = 0;
     e.xls.FilterForObservability(e.calc.context, 2.5, 3.0, r1, r2);
     EXPECT_EQ(e.xls.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(e.dir.file("sample.Int_Log.txt")));

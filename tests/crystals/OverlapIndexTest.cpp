@@ -161,7 +161,7 @@ TEST(OverlapIndex, ObservabilityValuesAndMergesMatchTheScan) {
             fast.PushXl(c);
         }
         double p1 = 0, p2 = 0, f1 = 0, f2 = 0;
-        std::int16_t r1 = 0, r2 = 0;
+        int r1 = 0, r2 = 0;
         e.calc.straightforward = true;
         plain.FindObservabilityValues(e.calc.context, 5, p1, p2);
         plain.FilterForObservability(e.calc.context, a1, 4.0, r1, r2);

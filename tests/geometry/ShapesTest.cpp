@@ -441,6 +441,17 @@ TEST(SideSetTest, PointOnBoxAndCalcCtr) {
     EXPECT_DOUBLE_EQ(m.x, 0.75);
     EXPECT_DOUBLE_EQ(m.y, 0.75);
     EXPECT_DOUBLE_EQ(m.z, 1.5);
+
+    // Numbers beyond 16 bits are vertices of their own (65537 is not 1).
+    SideSet large;
+    large.PushSide(
+        Side(NumberedPt({0, 0, 0}, 1), NumberedPt({3, 0, 0}, 40000), NumberedPt({0, 3, 0}, 65537)));
+    large.PushSide(
+        Side(NumberedPt({0, 0, 0}, 1), NumberedPt({0, 0, 6}, 70000), NumberedPt({3, 0, 0}, 40000)));
+    Point3DFloat l = large.CalcCtr();
+    EXPECT_DOUBLE_EQ(l.x, 0.75);
+    EXPECT_DOUBLE_EQ(l.y, 0.75);
+    EXPECT_DOUBLE_EQ(l.z, 1.5);
 }
 
 TEST(SideSetTest, CopiesAreDeepAndReplaceCompanions) {

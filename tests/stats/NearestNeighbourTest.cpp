@@ -91,6 +91,26 @@ TEST(NearestNeighbours, StatisticsCountNeighboursOfCrystalZero) {
 
 // A hole near crystal 3 becomes its border: the surface at (1,1,1.6) minus
 // 0.2 is 0.4 away.
+// Indices beyond 32767 are kept whole: a dataset larger than 16-bit
+// numbers allow finds the neighbours of its last crystals.
+TEST(NearestNeighbours, IndicesBeyondSixteenBits) {
+    constexpr int kSide = 33;  // 33^3 = 35937 crystals on a jittered lattice
+    BoxSample s({0, 0, 0}, {kSide, kSide, kSide});
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            for (int k = 0; k < kSide; ++k)
+                s.Add({i + 0.5, j + 0.5, k + 0.5 + 0.01 * ((i + 2 * j + 3 * k) % 7)}, 0.1);
+    // A crystal in the middle with an index past 32767, moved towards the
+    // next one along z.
+    const std::size_t moved = (30 * kSide + 16) * kSide + 16;
+    ASSERT_GT(moved, 32767u);
+    s.xls()[moved].center.z += 0.4;
+    ComputeNeighbors(s.calc.context, s.region, nullptr);
+    EXPECT_EQ(s.xls()[moved].near, static_cast<int>(moved) + 1);
+    EXPECT_EQ(ReportedNear(s.xls()[moved]), static_cast<int>(moved) + 1);
+    EXPECT_EQ(s.xls()[moved + 1].near, static_cast<int>(moved));
+}
+
 TEST(NearestNeighbours, HoleSurfaceActsAsBorder) {
     testing::TempDir dir;
     const std::string path = dir.write(
