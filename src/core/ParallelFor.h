@@ -13,7 +13,7 @@
 
 namespace korvale {
 
-// Threads that wait for slices of work, kept for the life of a calculator so
+// Threads that wait for slices of work, kept for the life of a run context so
 // that sharing out a short loop costs no thread start. The calling thread
 // always takes the first slice itself.
 class WorkerPool {

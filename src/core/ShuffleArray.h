@@ -8,7 +8,7 @@
 namespace korvale {
 
 // 0 .. n-1 in random order. It draws from a generator of its own (the
-// calculator's shuffle generator, reseeded for every dataset file) so that a
+// run context's shuffle generator, reseeded for every dataset file) so that a
 // dataset's results never depend on the files processed before it.
 class ShuffleArray {
 public:

@@ -6,22 +6,16 @@
 #include <vector>
 
 #include "core/Errors.h"
-#include "engine/Host.h"
 #include "core/PrefStruct.h"
-#include "core/Rand48.h"
-#include "core/Reporter.h"
 #include "core/RunContext.h"
+#include "engine/Host.h"
 
 namespace korvale {
 
-class stringFile;
 class BoundingBox;
-class CrystalArray;
 class HoleSet;
-class SideSet;
 class WorkerPool;
-struct Crystal;
-struct Point3DFloat;
+class stringFile;
 struct Stats;
 
 // The analysis driver of one run: the file policy and the stage order. It

@@ -94,8 +94,7 @@ class CountTest {
     bool Holds(const SideSet& shape, const CrystalArray& xls, int k0) {
         const std::vector<Crystal>& c = xls.xls;
         const std::size_t n = c.size();
-        // Beyond the range of the 16-bit count its wrapped value decides.
-        if (plain_ || n > 32767 || k0 < 0) return shape.NumPointsInBox(xls) == k0;
+        if (plain_ || k0 < 0) return shape.NumPointsInBox(xls) == k0;
         const std::size_t want = static_cast<std::size_t>(k0), missLimit = n - std::min(n, want);
         std::size_t in = 0, out = 0;
         auto visit = [&](std::size_t j) {

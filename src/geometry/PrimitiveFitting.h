@@ -17,7 +17,7 @@ void FindBestPrimitive(RunContext& ctx, BoundingBox& region);
 
 // The searches behind FindBestPrimitive. Each one leaves its
 // result as the region's own shape (kind, centre and size) and as a copy in
-// the region's inscribedBox. Log lines go to the calculator's run log.
+// the region's inscribedBox. Log lines go to the run log.
 
 // A rectangular prism fitted around the crystal centres, shrunk to them.
 void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region);
