@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
-#include "io/Format.h"
+#include "core/Format.h"
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
 #include "plot/ChartModel.h"
