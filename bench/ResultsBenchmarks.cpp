@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "io/Format.h"
+#include "core/Format.h"
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
 #include "plot/ChartModel.h"

@@ -14,17 +14,23 @@
 #include <tuple>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/ParallelFor.h"
+#include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/Host.h"
-#include "engine/Rand48.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
+#include "geometry/PrimitiveFitting.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
-#include "engine/ParallelFor.h"
+#include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
+#include "stats/NearestNeighbourStats.h"
+#include "stats/QuadratTests.h"
 #include "stats/RandomSimulation.h"
+#include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
 
@@ -128,10 +134,10 @@ struct Sample {
         }
         calc.ReseedGenerators();
         file = std::make_unique<stringFile>(false, path);
-        region = std::make_unique<BoundingBox>(&calc, *file);
+        region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        calc.FindBestPrimitive(region.get(), nullptr);
+        FindBestPrimitive(calc.context, *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);
     }
@@ -155,32 +161,33 @@ Sample& SampleFor(const benchmark::State& state, bool plain) {
 template <bool Plain>
 void Neighbours(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeNeighbors(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeNeighbors(s.calc.context, *s.region, nullptr);
 }
 
 template <bool Plain>
 void CutVolumes(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeVolumes(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeVolumes(s.calc.context, s.stats, *s.region);
 }
 
 template <bool Plain>
 void Quadrat(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeQuadrat(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeQuadrat(s.calc.context, s.stats, *s.region, nullptr);
 }
 
 template <bool Plain>
 void RandomPoints(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) s.calc.ComputeRandomPt(&s.stats, s.region.get(), nullptr);
+    for (auto _ : state) ComputeRandomPt(s.calc.context, s.stats, *s.region, nullptr);
 }
 
 template <bool Plain>
 void VolumeFraction(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state)
-        benchmark::DoNotOptimize(GetVolumeFraction(*s.region, s.stats.maxRadius, -1, nullptr));
+        benchmark::DoNotOptimize(
+            GetVolumeFraction(s.calc.context, *s.region, s.stats.maxRadius, -1, nullptr));
 }
 
 template <bool Plain>
@@ -193,7 +200,7 @@ void CorrelationFunctions(benchmark::State& state) {
         s.stats.SetCFParams(n, s.stats.useSigmas);
         s.stats.testDistances = distances;
         state.ResumeTiming();
-        s.calc.ComputeCFs_Both(&s.stats, s.region.get(), nullptr);
+        ComputeCFs_Both(s.calc.context, s.stats, *s.region, nullptr);
     }
 }
 
@@ -205,7 +212,8 @@ void Placement(benchmark::State& state) {
     for (const Crystal& xl : s.region->crystals->xls) radii.push_back(xl.r);
     std::sort(radii.rbegin(), radii.rend());
     for (auto _ : state)
-        MakeRandomSimulation(sim, radii, true, s.stats.volumeFractionMC, nullptr, 0);
+        MakeRandomSimulation(s.calc.context, sim, radii, true, s.stats.volumeFractionMC, nullptr,
+                             0);
 }
 
 template <bool Plain>
@@ -213,14 +221,14 @@ void Observability(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state) {
         state.PauseTiming();
-        CrystalArray xls(&s.calc, 0);
+        CrystalArray xls(0);
         xls.Copy(*s.region->crystals);
         double a1 = 0, a2 = 0;
-        std::int16_t r1 = 0, r2 = 0;
+        int r1 = 0, r2 = 0;
         state.ResumeTiming();
-        xls.FindObservabilityValues(1, a1, a2);
+        xls.FindObservabilityValues(s.calc.context, 1, a1, a2);
         // Strict criteria, so that many pairs merge.
-        xls.FilterForObservability(0.9, 3.5, r1, r2);
+        xls.FilterForObservability(s.calc.context, 0.9, 3.5, r1, r2);
     }
 }
 
@@ -229,11 +237,11 @@ void Impingement(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state) {
         state.PauseTiming();
-        CrystalArray xls(&s.calc, 0);
+        CrystalArray xls(0);
         xls.Copy(*s.region->crystals);
         for (Crystal& xl : xls.xls) xl.vact = xl.vext = 4.1887902047863905 * xl.r * xl.r * xl.r;
         state.ResumeTiming();
-        xls.CorrectForImpingement();
+        xls.CorrectForImpingement(s.calc.context);
     }
 }
 
@@ -243,7 +251,7 @@ void Impingement(benchmark::State& state) {
 template <bool Plain>
 void DistanceFunctions(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    const NearestSearch search{WorkersOf(s.calc), Plain};
+    const NearestSearch search{WorkersOf(s.calc.context), Plain};
     const TestGrid grid = MakeTestGrid(*s.region, nullptr, kTestGridCells, search.pool);
     const std::vector<double> r = DistanceFunctionDistances(s.stats.meanSeparation);
     for (auto _ : state)

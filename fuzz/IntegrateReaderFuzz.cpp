@@ -5,10 +5,11 @@
 
 #include "FuzzHost.h"
 #include "FuzzInput.h"
-#include "engine/Calculator.h"
+#include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     fuzz::MemoryFile file(data, size);
     fuzz::QuietHost host;
-    Calculator calc(nullptr, &host, &prefs);
+    RunContext context(&host, prefs);
     stringFile input(false, file.path());
     try {
-        BoundingBox region(&calc, input);
+        BoundingBox region = ReadRegion(context, input);
     } catch (const MessageError&) {
     }
     return 0;

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
+#include "core/Format.h"
 #include "io/DistanceFunctionsReader.h"
-#include "io/Format.h"
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
 #include "plot/ChartSelection.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "io/Format.h"
+#include "core/Format.h"
 
 namespace korvale {
 

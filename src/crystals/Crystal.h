@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 
@@ -15,7 +15,7 @@ struct Crystal {
     double dist = 0;        // distance to the nearest valid neighbour or the border
     double vpoly = 0;       // reserved, always 0
     double edgeToEdge = 0;  // smallest gap to a neighbour or the border
-    std::int16_t near = 0;  // index of the nearest valid neighbour
+    int near = 0;           // index of the nearest valid neighbour
     std::int16_t s = 0;     // sixth column of the Integrate file
     std::int32_t id = 0;    // seventh column of the Integrate file
 };

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Calculator.h"
-
 namespace korvale {
 
-CrystalArray::CrystalArray(Calculator* calc, std::size_t capacity)
-    : settings(calc ? calc->getPrefs() : nullptr), engine(calc) {
+CrystalArray::CrystalArray(std::size_t capacity) {
     xls.reserve(capacity);
     xList.reserve(capacity);
 }
@@ -34,6 +31,7 @@ void CrystalArray::Copy(const CrystalArray& source) {
 
 void CrystalArray::InitXlArray(const CrystalArray& source) {
     file = source.file;
+    sourceName = source.sourceName;
     description = source.description;
     statedVolume = source.statedVolume;
     boundsKind = source.boundsKind;
@@ -71,8 +69,7 @@ bool CrystalArray::VerifyList() const {
     return true;
 }
 
-std::int16_t CrystalArray::NearbyCount(double x, double w, std::int32_t& first,
-                                       std::int32_t& last) const {
+int CrystalArray::NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const {
     const std::int32_t n = static_cast<std::int32_t>(xList.size());
     const std::int32_t L = n - 1;
     const double lo = x - w, hi = x + w;
@@ -80,7 +77,7 @@ std::int16_t CrystalArray::NearbyCount(double x, double w, std::int32_t& first,
 
     if (n < 30) {
         first = last = -1;
-        std::int16_t count = 0;
+        int count = 0;
         for (std::int32_t k = 0; k <= L; ++k) {
             if (lo <= X(k) && X(k) <= hi) {
                 last = k;
@@ -109,12 +106,12 @@ std::int16_t CrystalArray::NearbyCount(double x, double w, std::int32_t& first,
     k = start(hi);
     while (k <= n - 2 && X(k) <= hi) ++k;
     last = k;
-    return static_cast<std::int16_t>(last - first + 1);
+    return static_cast<int>(last - first + 1);
 }
 
 std::vector<std::int32_t> CrystalArray::NearbyXls(const Point3DFloat& p, double w) const {
     std::int32_t first = -1, last = -1;
-    std::int16_t count = NearbyCount(p.x, w, first, last);
+    int count = NearbyCount(p.x, w, first, last);
     std::vector<std::int32_t> out;
     if (count <= 0) {
         out.push_back(0);

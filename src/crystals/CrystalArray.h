@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
-#include "engine/PrefStruct.h"
-#include "geometry/Point3DFloat.h"
+#include "core/PrefStruct.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 
-class Calculator;
+struct RunContext;
 class stringFile;
 struct Stats;
 
@@ -19,20 +19,15 @@ struct Stats;
 // Every operation that changes `xls` ends with RebuildList.
 class CrystalArray {
 public:
-    // The count or the volume line of an Integrate file holds no number.
-    struct MergeIOErr {};
-    // A crystal line carries another number than the one expected.
-    struct BadOrderErr {
-        std::int16_t expected = 0;
-        std::int16_t found = 0;
-    };
-
-    CrystalArray(Calculator* engine, std::size_t capacity);
+    explicit CrystalArray(std::size_t capacity);
     ~CrystalArray();
     CrystalArray(const CrystalArray&) = delete;
     CrystalArray& operator=(const CrystalArray&) = delete;
 
     stringFile* file = nullptr;  // not owned
+    // The last component of the file's path, for messages (empty when the
+    // crystals were not read from a file).
+    std::string sourceName;
     std::int32_t growthType = 0;
     std::string description;
     std::int32_t statedCount = 0;
@@ -42,13 +37,11 @@ public:
     Point3DFloat cylCentre;
     double cylRadius = 0, cylHeight = 0;
     std::unique_ptr<nuclProbType> nuclProb;
-    const PrefStruct* settings = nullptr;  // not owned
-    Calculator* engine = nullptr;          // not owned
     std::vector<Crystal> xls;
     std::vector<XListElement> xList;
 
     std::size_t size() const { return xls.size(); }
-    std::int16_t GetCount() const { return static_cast<std::int16_t>(xls.size()); }
+    int GetCount() const { return static_cast<int>(xls.size()); }
 
     void Clear();
     void Copy(const CrystalArray& source);
@@ -61,24 +54,21 @@ public:
     void RebuildList();
     void SortInternalList();
     bool VerifyList() const;
-    std::int16_t NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const;
+    int NearbyCount(double x, double w, std::int32_t& first, std::int32_t& last) const;
     std::vector<std::int32_t> NearbyXls(const Point3DFloat& p, double w) const;
     Point3DFloat Average() const;
 
-    // The Integrate reader (io/IntegrateReader.cpp).
-    void ReadMergeHeader();
-    void ReadMergeFile();
-
     // Observability criteria and filter (crystals/ObservabilityFilter.cpp).
-    void FindObservabilityValues(double percent, double& a1, double& a2);
-    void FilterForObservability(double a1, double a2, std::int16_t& crit1Rejects,
-                                std::int16_t& crit2Rejects);
+    void FindObservabilityValues(RunContext& ctx, double percent, double& a1, double& a2);
+    void FilterForObservability(RunContext& ctx, double a1, double a2, int& crit1Rejects,
+                                int& crit2Rejects);
 
     // Overlap rules (crystals/Impingement.cpp).
     // 0 accept, 1 criterion 1 fails, 2 criterion 2 fails, 3 too close or engulfed.
-    int CrystalIntersects(const Crystal& candidate, bool placement, double F, double beta);
+    int CrystalIntersects(const PrefStruct& settings, const Crystal& candidate, bool placement,
+                          double F, double beta) const;
     double CorrectedCrystalVolume(const Crystal& xl);
-    void CorrectForImpingement();
+    void CorrectForImpingement(RunContext& ctx);
 };
 
 }  // namespace korvale

@@ -12,15 +12,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Calculator.h"
-#include "engine/ParallelFor.h"
-#include "geometry/CellGrid.h"
-#include "geometry/NumericHelpers.h"
-#include "geometry/SideSet.h"
-#include "io/Format.h"
-#include "stats/Stats.h"
 
 namespace korvale {
 
@@ -37,14 +35,14 @@ constexpr int kMaxImpingementPasses = 1000;
 // The CorrectedXlVol rule over the crystals `candidates` names, in that
 // (index) order.
 template <class Candidates>
-double CutVolume(std::int16_t& numEngulfed, const std::vector<Crystal>& xls, std::int16_t i,
+double CutVolume(int& numEngulfed, const std::vector<Crystal>& xls, std::size_t i,
                  const Crystal& xl, const Candidates& candidates) {
     const double r = xl.r;
     double V = kFourThirdsPi * r * r * r;
     for (const auto cn : candidates) {
         if (!(V > 0)) break;
         const auto n = static_cast<std::size_t>(cn);
-        if (n == static_cast<std::size_t>(i)) continue;
+        if (n == i) continue;
         const Crystal& other = xls[n];
         const double rn = other.r;
         const double d = xl.center.Distance(other.center);
@@ -113,33 +111,30 @@ double MaxAbs(const std::vector<Crystal>& xls) {
 
 }  // namespace
 
-double Calculator::CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i,
-                                  const Crystal& xl) {
-    return CutVolume(stats->numEngulfed, xls->xls, i, xl, AllIndices{xls->size()});
+double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, const Crystal& xl) {
+    return CutVolume(numEngulfed, xls.xls, i, xl, AllIndices{xls.size()});
 }
 
-void IndexedCutVolumes(Stats* stats, std::vector<Crystal>& xls, WorkerPool* workers) {
+void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers) {
     // Only centres nearer than r + the largest radius can cut a crystal.
     const double maxR = MaxSigned(xls);
     CellGrid grid;
     grid.Build(xls, TypicalSpacing(xls));
     // Slices of crystals at the same time, each counting its engulfed
     // crystals in a record of its own.
-    std::vector<std::int16_t> counts(ParallelSlices(workers), 0);
+    std::vector<int> counts(ParallelSlices(workers), 0);
     ParallelFor(workers, xls.size(), [&](std::size_t part, std::size_t first, std::size_t last) {
-        std::int16_t& count = counts[part];
+        int& count = counts[part];
         CandidateList candidates;
         for (std::size_t i = first; i < last; ++i) {
             Crystal& xl = xls[i];
             candidates.clear();
             // A crystal without a positive volume is never cut.
             if (xl.r > 0) grid.CollectWithin(xl.center, xl.r + maxR, candidates);
-            xl.vact = CutVolume(count, xls, static_cast<std::int16_t>(i), xl, candidates);
+            xl.vact = CutVolume(count, xls, i, xl, candidates);
         }
     });
-    // The 16-bit counter wraps as it would counting one by one.
-    for (const std::int16_t count : counts)
-        stats->numEngulfed = static_cast<std::int16_t>(stats->numEngulfed + count);
+    for (const int count : counts) numEngulfed += count;
 }
 
 double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
@@ -156,14 +151,14 @@ double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
     return CutVolumeAbs(xls, self, AllIndices{xls.size()});
 }
 
-void CrystalArray::CorrectForImpingement() {
+void CrystalArray::CorrectForImpingement(RunContext& ctx) {
     if (xls.empty()) return;
-    const double maxErr = settings->impingementMaxErr / 100;
-    const double meanErr = settings->impingementMeanErr / 100;
+    const double maxErr = ctx.prefs.impingementMaxErr / 100;
+    const double meanErr = ctx.prefs.impingementMeanErr / 100;
     const double N = static_cast<double>(xls.size());
     double previous = 0;
     // The centres stay where they are; only the radii change.
-    const bool plain = engine && engine->straightforward;
+    const bool plain = ctx.straightforward;
     CellGrid grid;
     if (!plain) grid.Build(xls, TypicalSpacing(xls));
     CandidateList candidates;
@@ -200,9 +195,8 @@ void CrystalArray::CorrectForImpingement() {
         previous = mean;
         if (allWithin && mean <= meanErr) return;
         if (pass >= kMaxImpingementPasses) {
-            if (engine)
-                engine->log(FormatC(
-                    "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
+            ctx.reporter.log(FormatC(
+                "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
             return;
         }
     }
@@ -240,19 +234,19 @@ struct PlacementTest {
 
 }  // namespace
 
-int CrystalArray::CrystalIntersects(const Crystal& candidate, bool placement, double F,
-                                    double beta) {
+int CrystalArray::CrystalIntersects(const PrefStruct& settings, const Crystal& candidate,
+                                    bool placement, double F, double beta) const {
     // Against the crystals in index order, stopping at the first failure.
-    const PlacementTest test{*settings, candidate, settings->observabilityFilter && placement, F,
+    const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
                              beta};
     for (const Crystal& other : xls)
         if (const int failure = test(other)) return failure;
     return 0;
 }
 
-int CrystalIntersectsIndexed(const CrystalArray& xls, const PlacementIndex& index,
-                             const Crystal& candidate, bool placement, double F, double beta) {
-    const PrefStruct& settings = *xls.settings;
+int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
+                             const PlacementIndex& index, const Crystal& candidate, bool placement,
+                             double F, double beta) {
     // Every failure needs a centre distance of at most |rn| + |r| (the
     // spacing rule scales that bound); a bound that is not a number scans
     // everything. The scan's answer is the failure of the lowest index that
@@ -274,10 +268,9 @@ int CrystalIntersectsIndexed(const CrystalArray& xls, const PlacementIndex& inde
     return failure;
 }
 
-void PlacementIndex::Reset(const SideSet& shape, double maxAbsR, std::size_t expected) {
+void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,
+                           std::size_t expected) {
     maxAbs_ = 0;
-    Point3DFloat low, high;
-    ShapeBox(shape, low, high);
     // Cells about the largest overlap distance, but not much finer than the
     // crystals' spacing.
     const Point3DFloat e = high - low;
@@ -291,38 +284,6 @@ void PlacementIndex::Push(CrystalArray& xls, const Crystal& xl) {
     grid_.Insert(static_cast<std::int32_t>(xls.xls.size()), xl.center);
     maxAbs_ = std::fmax(maxAbs_, std::fabs(xl.r));
     xls.PushXl(xl);
-}
-
-void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
-    const Point3DFloat c = shape.center.point;
-    switch (shape.kind) {
-        case kCubeBox: {
-            const Point3DFloat half(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
-            low = c - half;
-            high = c + half;
-            return;
-        }
-        case kRPBox:
-            low = c - shape.dimensions / 2;
-            high = c + shape.dimensions / 2;
-            return;
-        case kCylBox:
-            low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
-            high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
-            return;
-        default:
-            break;
-    }
-    low = Point3DFloat(INFINITY, INFINITY, INFINITY);
-    high = -low;
-    for (const Side& side : shape.sides)
-        for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
-            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
-                   std::fmin(low.z, v->point.z)};
-            high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
-                    std::fmax(high.z, v->point.z)};
-        }
-    if (shape.sides.empty()) low = high = c;
 }
 
 }  // namespace korvale

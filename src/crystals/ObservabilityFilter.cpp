@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "geometry/CellGrid.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
 
 namespace korvale {
 
@@ -89,10 +89,11 @@ class LiveCounts {
 
 }  // namespace
 
-void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a2) {
+void CrystalArray::FindObservabilityValues(RunContext& ctx, double percent, double& a1,
+                                           double& a2) {
     const std::size_t n = xls.size();
-    engine->setupProgress("Determining observability criteria", nullptr, nullptr, nullptr, -1, 0,
-                          static_cast<double>(n), 0, false);
+    ctx.reporter.setupProgress(
+        Phase("Determining observability criteria", 0, static_cast<double>(n), 0));
     std::vector<double> q1s, q2s;
     auto visit = [&](std::size_t i, std::size_t j) {
         const PairGeometry g = Measure(xls[i], xls[j]);
@@ -100,9 +101,9 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         q1s.push_back(g.d / g.x0);
         q2s.push_back((g.rL + g.d + g.rS) / g.rS);
     };
-    if (engine->straightforward) {
+    if (ctx.straightforward) {
         for (std::size_t i = 0; i < n; ++i) {
-            engine->progress(static_cast<double>(i));
+            ctx.reporter.progress(static_cast<double>(i));
             for (std::size_t j = i + 1; j < n; ++j) visit(i, j);
         }
     } else {
@@ -113,7 +114,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         grid.Build(xls, TypicalSpacing(xls));
         CandidateList candidates;
         for (std::size_t i = 0; i < n; ++i) {
-            engine->progress(static_cast<double>(i));
+            ctx.reporter.progress(static_cast<double>(i));
             grid.CollectWithin(xls[i].center, xls[i].r + maxR, candidates,
                                static_cast<std::int32_t>(i));
             for (const std::int32_t j : candidates) visit(i, static_cast<std::size_t>(j));
@@ -130,7 +131,7 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         // pairs, and there are none.
         a1 = 0;
         a2 = 0;
-        engine->log(
+        ctx.reporter.log(
             FormatC("Measured Observability Values for 0 impinged crystals.\n"
                     "Observability criteria used are: a1=%g, and a2=%g.\n",
                     a1, a2));
@@ -145,33 +146,33 @@ void CrystalArray::FindObservabilityValues(double percent, double& a1, double& a
         k = static_cast<std::size_t>(raw);
     a1 = q1s[k];
     a2 = q2s[k];
-    engine->log(
+    ctx.reporter.log(
         FormatC("Measured Observability Values for %d impinged crystals.\n"
                 "Observability criteria used are: a1=%g, and a2=%g.\n",
                 static_cast<int>(m), a1, a2));
 }
 
-void CrystalArray::FilterForObservability(double a1, double a2, std::int16_t& crit1Rejects,
-                                          std::int16_t& crit2Rejects) {
+void CrystalArray::FilterForObservability(RunContext& ctx, double a1, double a2, int& crit1Rejects,
+                                          int& crit2Rejects) {
     // The counters are part of the interface but this filter leaves them as
     // they are.
     (void)crit1Rejects;
     (void)crit2Rejects;
     const std::size_t n = xls.size();
-    engine->setupProgress("Removing unobservable crystals", nullptr, nullptr, nullptr, -1, 0,
-                          static_cast<double>(n), 0, false);
-    engine->log("Beginning Observability Filter\n");
-    engine->log(
+    ctx.reporter.setupProgress(
+        Phase("Removing unobservable crystals", 0, static_cast<double>(n), 0));
+    ctx.reporter.log("Beginning Observability Filter\n");
+    ctx.reporter.log(
         FormatC("Removing illegal crystals: Started with %d crystals.\n", static_cast<int>(n)));
 
     auto report = [&](int criterion, std::size_t i, std::size_t j, std::size_t count) {
-        engine->log(FormatC(
+        ctx.reporter.log(FormatC(
             "Tossed out a pair due to criterion #%d; numbers were %d and %d, and "
             "added a new one, number %d\n",
             criterion, static_cast<int>(i), static_cast<int>(j), static_cast<int>(count) - 1));
     };
 
-    if (engine->straightforward) {
+    if (ctx.straightforward) {
         std::size_t i = 0;
         while (i < xls.size()) {
             bool merged = false;

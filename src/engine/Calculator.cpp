@@ -5,16 +5,30 @@
 #include <functional>
 #include <memory>
 
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "engine/ParallelFor.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/SettingRanges.h"
+#include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
+#include "geometry/PrimitiveFitting.h"
 #include "io/AtomicWrite.h"
+#include "io/DistanceFunctionsFile.h"
+#include "io/HullExport.h"
+#include "io/IntegrateReader.h"
+#include "io/IntegrateWriter.h"
+#include "io/ResultsFile.h"
+#include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
+#include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
+#include "stats/EnvelopeSimulations.h"
+#include "stats/NearestNeighbourStats.h"
+#include "stats/QuadratTests.h"
+#include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
 namespace korvale {
@@ -23,9 +37,10 @@ namespace {
 
 // A run log that could not be created or written ends its dataset like any
 // other report that could not be written (the log itself is closed first).
-void ThrowIfLogFailed(std::unique_ptr<stringFile>& logFile) {
+void ThrowIfLogFailed(Reporter& reporter, std::unique_ptr<stringFile>& logFile) {
     if (!logFile || logFile->writeError.empty()) return;
     std::string text = WriteFailureText(logFile->getPath(), logFile->writeError);
+    reporter.CloseLog();
     logFile.reset();
     throw MessageError(text);
 }
@@ -33,68 +48,17 @@ void ThrowIfLogFailed(std::unique_ptr<stringFile>& logFile) {
 }  // namespace
 
 Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject), host(hostObject), prefs(settings) {}
+    : owner(ownerObject),
+      host(hostObject),
+      prefs(settings),
+      context(hostObject, *settings),
+      straightforward(context.straightforward),
+      threads(context.threads),
+      workers(context.workers) {}
 
 Calculator::~Calculator() = default;
 
-// ---- Host messages -----------------------------------------------------
-
-void Calculator::setupProgress(const char* progMessage, const char* shaveMessage,
-                               const char* envMessage, const char* title, short increments,
-                               double min, double max, double cur, bool indeterminate) {
-    host->setupProgress(progMessage, shaveMessage, envMessage, title, increments, min, max, cur,
-                        indeterminate);
-    progMin = min;
-    progMax = max;
-    progLast = min;
-    progStep = (max - min) / kNumberOfProgressCalls;
-}
-
-void Calculator::progress(double x) {
-    if (x > progLast + progStep) {
-        host->progress(x);
-        progLast = x;
-    }
-}
-
-void Calculator::setProgMessage(const char* text) { host->setProgMessage(text); }
-void Calculator::setProgTitle(const char* text) { host->setProgTitle(text); }
-void Calculator::setEnvMessage(const char* text) { host->setEnvMessage(text); }
-void Calculator::setShaveMessage(const char* text) { host->setShaveMessage(text); }
-
-int Calculator::postError(const char* message, const char* title, const char* buttons,
-                          short defaultButton, double dismissIn) {
-    std::vector<std::string> titles;
-    if (buttons) {
-        std::string all(buttons);
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t bar = all.find('|', start);
-            titles.push_back(all.substr(start, bar == std::string::npos ? bar : bar - start));
-            if (bar == std::string::npos) break;
-            start = bar + 1;
-        }
-    }
-    int answer = host->postError(message ? message : "", title ? title : "", titles, defaultButton,
-                                 dismissIn);
-    return answer - 1000;
-}
-
-bool Calculator::shouldStopCalculating() { return host->shouldStopCalculating(); }
-
-void Calculator::StopCheck() {
-    if (shouldStopCalculating()) throw kStopCode;
-}
-
 // ---- Run log -----------------------------------------------------------
-
-void Calculator::log(const char* text) {
-    if (prefs->verbose && logFile && text) logFile->putOneLine(text);
-}
-
-void Calculator::log(const std::string& text) {
-    if (prefs->verbose && logFile) logFile->putOneLine(text);
-}
 
 std::string Calculator::LogPathFor(const std::string& datasetPath, const char* suffix) const {
     std::string folder = host->logFolder();
@@ -103,16 +67,18 @@ std::string Calculator::LogPathFor(const std::string& datasetPath, const char* s
 }
 
 void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
-    logFile.reset();
-    if (prefs->verbose) logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
-    ThrowIfLogFailed(logFile);
+    CloseLog();
+    if (!prefs->verbose) return;
+    logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
+    context.reporter.OpenLog([file = logFile.get()](const std::string& text) {
+        file->putOneLine(text);
+    });
+    ThrowIfLogFailed(context.reporter, logFile);
 }
 
-void Calculator::CloseLog() { logFile.reset(); }
-
-void Calculator::ReseedGenerators() {
-    rng.Seed(prefs->seed);
-    shuffleRng.Seed(prefs->seed);
+void Calculator::CloseLog() {
+    context.reporter.CloseLog();
+    logFile.reset();
 }
 
 // ---- Driver ------------------------------------------------------------
@@ -120,7 +86,7 @@ void Calculator::ReseedGenerators() {
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
     // A choice no stage knows would fail deep inside the first dataset.
     if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
-        postError(problem.c_str(), "Korvale Error", nullptr, -1, -1);
+        context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }
     bool result = true;
@@ -129,7 +95,7 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
         try {
             result = prefs->doShave ? shaveAndReduceData(path) : reduceDataInFile(path, holesPath);
         } catch (const MessageError& e) {
-            postError(e.what(), "Korvale Error", nullptr, -1, -1);
+            context.reporter.postError(Alert(e.what(), "Korvale Error"));
         }
     }
     return result;
@@ -143,13 +109,13 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
     try {
         OpenLog(path, logSuffix);
         body();
-        ThrowIfLogFailed(logFile);
-    } catch (int) {
+        ThrowIfLogFailed(context.reporter, logFile);
+    } catch (const RunEnded&) {
         CloseLog();
         return false;
     } catch (const MessageError& e) {
-        log(e.what());
-        postError(e.what(), "Korvale Error", nullptr, -1, -1);
+        context.reporter.log(e.what());
+        context.reporter.postError(Alert(e.what(), "Korvale Error"));
         CloseLog();
         return false;
     } catch (...) {
@@ -163,53 +129,49 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
 bool Calculator::reduceDataInFile(const std::string& path, const std::string& holesPath) {
     return ProcessFile(path, "_Log.txt", [&] {
         std::string reading = "Reading data file: " + path;
-        setupProgress(reading.c_str(), nullptr, nullptr, nullptr, -1, -1, -1, -1, true);
-        log(reading + "\n");
+        context.reporter.setupProgress(Indeterminate(reading));
+        context.reporter.log(reading + "\n");
         stringFile dataset(false, path);
-        StopCheck();
-        BoundingBox region(this, dataset);
-        StopCheck();
+        context.reporter.StopCheck();
+        BoundingBox region = ReadRegion(context, dataset);
+        context.reporter.StopCheck();
         std::unique_ptr<stringFile> holesFile;
         std::unique_ptr<HoleSet> holes;
         if (!holesPath.empty()) {
             holesFile = std::make_unique<stringFile>(false, holesPath);
-            holes = std::make_unique<HoleSet>(this, 100, *holesFile);
+            holes = ReadHoleSet(context, 100, *holesFile);
         }
-        StopCheck();
+        context.reporter.StopCheck();
         reduceOneDataset(&region, holes.get());
-        StopCheck();
+        context.reporter.StopCheck();
     });
 }
 
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
-    try {
-        if (prefs->observabilityMethod == 1) {
-            xls.FindObservabilityValues(prefs->observabilityPercent, stats->crit1Setting,
-                                        stats->crit2Setting);
-        } else {
-            stats->crit1Setting = prefs->crit1Factor;
-            stats->crit2Setting = prefs->crit2Factor;
-        }
-        if (prefs->applyObservabilityFilter)
-            xls.FilterForObservability(stats->crit1Setting, stats->crit2Setting,
-                                       stats->crit1Rejects, stats->crit2Rejects);
-        if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull();
-        StopCheck();
-        FindBestPrimitive(region, holes);
-        AdaptToPrimitiveBox(stats.get(), region);
-        calcStats(stats.get(), region, holes);
-        StopCheck();
-        if (distanceFunctions)  // G, F and J of the measured pattern
-            stats->distanceFunctions =
-                MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
-                                         {WorkersOf(*this), straightforward});
-        if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
-        saveResults(stats.get(), region, holes, shaveNumber);
-    } catch (const CalcError&) {
-        throw kFitFailedCode;
+    if (prefs->observabilityMethod == 1) {
+        xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
+                                    stats->crit2Setting);
+    } else {
+        stats->crit1Setting = prefs->crit1Factor;
+        stats->crit2Setting = prefs->crit2Factor;
     }
+    if (prefs->applyObservabilityFilter)
+        xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
+                                   stats->crit1Rejects, stats->crit2Rejects);
+    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context, ExportBoxData);
+    context.reporter.StopCheck();
+    korvale::FindBestPrimitive(context, *region);
+    AdaptToPrimitiveBox(stats.get(), region);
+    calcStats(stats.get(), region, holes);
+    context.reporter.StopCheck();
+    if (distanceFunctions)  // G, F and J of the measured pattern
+        stats->distanceFunctions =
+            MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
+                                     {WorkersOf(context), straightforward});
+    if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
+    korvale::saveResults(context, *stats, *region, holes, shaveNumber);
 }
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
@@ -228,38 +190,40 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
 }
 
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    setProgTitle("Computing Statistics...");
-    if (prefs->applyObservabilityFilter && holes) holes->TidyCrystalsUp(*region->crystals);
-    DoInitialStats(stats, region, holes);
-    StopCheck();
-    ComputeVolumes(stats, region, holes);
-    StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6) region->crystals->CorrectForImpingement();
-    StopCheck();
-    ComputeRadiusStats(stats, region, holes);
-    StopCheck();
+    context.reporter.setProgTitle("Computing Statistics...");
+    if (prefs->applyObservabilityFilter && holes)
+        holes->TidyCrystalsUp(*region->crystals, &context.reporter);
+    korvale::DoInitialStats(context, *stats, *region, holes);
+    context.reporter.StopCheck();
+    korvale::ComputeVolumes(context, *stats, *region);
+    context.reporter.StopCheck();
+    if (prefs->doImpingement && stats->growthType == 6)
+        region->crystals->CorrectForImpingement(context);
+    context.reporter.StopCheck();
+    korvale::ComputeRadiusStats(context, *stats, *region);
+    context.reporter.StopCheck();
     if (prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf) {
-        ComputeNeighbors(stats, region, holes);
-        StopCheck();
-        ComputeNNStats(stats, region, holes);
-        StopCheck();
+        korvale::ComputeNeighbors(context, *region, holes);
+        context.reporter.StopCheck();
+        korvale::ComputeNNStats(context, *stats, *region);
+        context.reporter.StopCheck();
     }
     if (prefs->doOthers) {
-        ComputeAvramiTest(stats, region, holes);
-        StopCheck();
-        ComputeCSDStats(stats, region, holes);
-        StopCheck();
+        korvale::ComputeAvramiTest(*stats, *region);
+        context.reporter.StopCheck();
+        korvale::ComputeCSDStats(*stats, *region);
+        context.reporter.StopCheck();
     }
     if (prefs->doQuadrat) {
         try {
-            ComputeQuadrat(stats, region, holes);
+            korvale::ComputeQuadrat(context, *stats, *region, holes);
         } catch (const QuadratFailed&) {
             // The test ends here; its fields keep their cleared values.
         }
-        StopCheck();
+        context.reporter.StopCheck();
     }
-    if (prefs->doRandomPt) ComputeRandomPt(stats, region, holes);
-    StopCheck();
+    if (prefs->doRandomPt) korvale::ComputeRandomPt(context, *stats, *region, holes);
+    context.reporter.StopCheck();
     if (!prefs->doLMcfPcf) return;
     if (stats->isMeasured) {
         double step;
@@ -276,7 +240,17 @@ void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
         stats->SetCFParams(n, prefs->outputSigmas);
         for (short i = 1; i <= n; ++i) stats->testDistances[static_cast<std::size_t>(i)] = i * step;
     }
-    ComputeCFs_Both(stats, region, holes);
+    korvale::ComputeCFs_Both(context, *stats, *region, holes);
+}
+
+void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
+    korvale::DoEnvelopeSimulations(
+        context, *region, *measured, holes,
+        [&](Stats& sim, BoundingBox& simRegion) { calcStats(&sim, &simRegion, holes); },
+        [&](const BoundingBox& sim, const Stats& measuredStats, int run, double newMeanR) {
+            if (host->simulationFilesRequested())
+                WriteSimulationFile(context, sim, measuredStats, run, newMeanR);
+        });
 }
 
 }  // namespace korvale

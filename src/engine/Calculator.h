@@ -5,36 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/PrefStruct.h"
+#include "core/RunContext.h"
 #include "engine/Host.h"
-#include "engine/PrefStruct.h"
-#include "engine/Rand48.h"
 
 namespace korvale {
 
-class stringFile;
 class BoundingBox;
-class CrystalArray;
 class HoleSet;
-class SideSet;
 class WorkerPool;
-struct Crystal;
-struct Point3DFloat;
+class stringFile;
 struct Stats;
 
-// The analysis driver of one run and the engine's only door to the host:
-// progress, messages, alerts, stop requests and the run log all pass here.
-// It owns the run's random generators, reseeded with `seed` for every file.
+// The analysis driver of one run: the file policy and the stage order. It
+// owns the run context (settings, generators reseeded with `seed` for every
+// file, the reporter through which everything reaches the host, threads).
 class Calculator {
 public:
-    static constexpr int kNumberOfProgressCalls = 10;
-    // Thrown integers: the user stopped; the fitter failed after its alert.
-    static constexpr int kStopCode = 101;
-    static constexpr int kFitFailedCode = 102;
-
-    struct CalcError {};
-    struct QuadratFailed {};
-    struct SimulationErr {};
-
     Calculator(void* owner, Host* host, const PrefStruct* prefs);
     ~Calculator();
     Calculator(const Calculator&) = delete;
@@ -43,49 +31,22 @@ public:
     void* owner;
     Host* host;
     const PrefStruct* prefs;
+    // The run's settings, generators, reporter and threads, handed to every
+    // stage. The members below name its parts that the front ends set
+    // before a run.
+    RunContext context;
+    bool& straightforward;
+    unsigned& threads;
+    std::shared_ptr<WorkerPool>& workers;
+    // The run log of the file being analysed (direct-write), none between files.
     std::unique_ptr<stringFile> logFile;
-    double progMin = 0, progMax = 0, progLast = 0, progStep = 0;
-
-    // Every random draw of a dataset (RandomDbl and friends take this one).
-    Rand48 rng;
-    // The generator of ShuffleArray, kept apart so shuffles do not shift the
-    // main sequence; reseeded with `seed` at the start of each file as well.
-    Rand48 shuffleRng;
-    // Use the plain all-pairs scans instead of the spatial index (the slow
-    // reference the indexed searches are checked against; same results).
-    bool straightforward = false;
-    // Threads the indexed searches of one dataset may use (results do not
-    // depend on it), and the helpers kept for them (engine/ParallelFor.h).
-    unsigned threads = 1;
-    std::shared_ptr<WorkerPool> workers;
     // Also estimate G, F and J with their envelopes and write them as
     // "<dataset without extension>.GFJ" (stats/DistanceFunctions.h).
     bool distanceFunctions = false;
 
     const PrefStruct* getPrefs() const { return prefs; }
 
-    // ---- Host messages -------------------------------------------------
-    void setupProgress(const char* progMessage, const char* shaveMessage, const char* envMessage,
-                       const char* title, short increments, double min, double max, double cur,
-                       bool indeterminate);
-    // Forwards x only when it exceeds the last forwarded value by more than
-    // a tenth of the range.
-    void progress(double x);
-    void setProgMessage(const char* text);
-    void setProgTitle(const char* text);
-    void setEnvMessage(const char* text);
-    void setShaveMessage(const char* text);
-    // buttons: titles separated by "|" (null = the host's OK/Cancel).
-    // Returns the chosen button's index (the host's answer minus 1000).
-    int postError(const char* message, const char* title, const char* buttons,
-                  short defaultButton, double dismissIn);
-    bool shouldStopCalculating();
-    // Throws kStopCode when the host asks to stop.
-    void StopCheck();
-
     // ---- Run log (written only when `verbose` is on) -------------------
-    void log(const char* text);
-    void log(const std::string& text);
     // The log path for a dataset: the log folder, the file's last component
     // and the suffix ("_Log.txt", or "_log" in a shave analysis).
     std::string LogPathFor(const std::string& datasetPath, const char* suffix) const;
@@ -93,66 +54,27 @@ public:
     void CloseLog();
 
     // Reseeds both generators with `seed`.
-    void ReseedGenerators();
+    void ReseedGenerators() { context.ReseedGenerators(); }
 
-    // ---- Driver --------------------------------------------------------
+    // ---- Driver: the file policy and the stage order -------------------
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath);
     bool reduceDataInFile(const std::string& path, const std::string& holesPath);
     // shaveNumber: the shave step being reduced (its reports carry the step's
     // name), -1 for a plain reduction.
     void reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber = -1);
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
+    // Every statistics stage, in order; also reduces each envelope simulation.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // The envelope simulations, each reduced by calcStats.
+    void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);
     // One dataset file under the file handlers' policy: reseeds, opens the
-    // run log, runs the body; a thrown integer (a stop) or message text ends
-    // the file with false (the message logged and shown in a "Korvale Error"
-    // alert); the log is closed in every case.
+    // run log, runs the body; a RunEnded (a stop, or a failure already
+    // reported) or a MessageError ends the file with false (the message
+    // logged and shown in a "Korvale Error" alert); anything else passes on.
+    // The log is closed in every case.
     bool ProcessFile(const std::string& path, const char* logSuffix,
                      const std::function<void()>& body);
-
-    // ---- Stages (each defined in the file of its subsystem) ------------
-    // geometry/PrimitiveFitting.cpp
-    void FindBestPrimitive(BoundingBox* region, HoleSet* holes);
-    // stats/SingleScaleStats.cpp
-    void DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    void ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet* holes);
-    void ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    void ComputeAvramiTest(Stats* stats, BoundingBox* region, HoleSet* holes);
-    void ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/NearestNeighbourStats.cpp
-    void ComputeNeighbors(Stats* stats, BoundingBox* region, HoleSet* holes);
-    void ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/QuadratTests.cpp
-    void ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* holes);
-    void ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/CorrelationFunctions.cpp
-    void ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // stats/EnvelopeSimulations.cpp
-    void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
-    // crystals/Impingement.cpp: the cut volume of crystal i (never negative);
-    // counts engulfment in the record's numEngulfed.
-    double CorrectedXlVol(Stats* stats, CrystalArray* xls, std::int16_t i, const Crystal& xl);
-    // stats/NearestNeighbourStats.cpp: the border distance of a point (the
-    // region's nearest side, or a nearer hole surface).
-    double NearestSideHoleDist(BoundingBox* region, HoleSet* holes, const Point3DFloat& p);
-    // io/ResultsFile.cpp
-    void saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
-    void DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber);
-    void WritePrefsSettings(stringFile* out);
-    // io/SizeDistributionFiles.cpp: kind 0 mean, 1 max, 2 log, 3 nearest
-    // neighbour, 4 regular, 6 the results file. A shave step k >= 0 names the
-    // file "<base>_shave_<k>" + extension, so every step keeps its reports.
-    std::string MakeCSDFilePath(BoundingBox* region, short kind, short shaveNumber = -1);
-    void SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber, const std::vector<double>& bins,
-                 short kind, double binWidth);
-    void DoMeanCumCSD(Stats* stats, BoundingBox* region, short shaveNumber);
-    void DoMaxCumCSD(Stats* stats, BoundingBox* region, short shaveNumber);
-    void DoLogCSD(Stats* stats, BoundingBox* region, short shaveNumber);
-    void DoNNCSD(Stats* stats, BoundingBox* region, short shaveNumber);
-    void DoRegCSD(Stats* stats, BoundingBox* region, short shaveNumber);
-    // engine/ShaveAnalysis.cpp
-    bool shaveData(BoundingBox* source, BoundingBox* copy, short step);
 };
 
 }  // namespace korvale

@@ -1,19 +1,3 @@
 #pragma once
-#include <stdexcept>
-#include <string>
-
-namespace korvale {
-
-// A failure whose text is shown to the user as it stands, in an alert titled
-// "Korvale Error". The driver catches it per dataset, logs it and goes on
-// with the next file.
-struct MessageError : std::runtime_error {
-    explicit MessageError(const std::string& text) : std::runtime_error(text) {}
-};
-
-// The alert text for anything the engine did not anticipate.
-inline constexpr const char* kUnidentifiedErrorText =
-    "There was an unidentified error in Korvale.  A better programmer than Quent would have "
-    "given a more descriptive error message here.";
-
-}  // namespace korvale
+// The front ends include the engine's error types from here; it lives in core/.
+#include "core/Errors.h"

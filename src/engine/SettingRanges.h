@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/PrefStruct.h"
+#include "core/PrefStruct.h"
 #include "engine/SettingsTable.h"
 
 namespace korvale {

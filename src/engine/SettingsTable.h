@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/PrefStruct.h"
+#include "core/PrefStruct.h"
 
 namespace korvale {
 

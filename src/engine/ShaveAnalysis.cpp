@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Errors.h"
+#include "core/Format.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
+#include "io/IntegrateReader.h"
+#include "io/IntegrateWriter.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -20,9 +22,6 @@ constexpr int kMaxShaveSteps = 1000;
 constexpr const char* kNeedBoundsText =
     "To do shave analysis, you must begin with a file that has explicitly stated bounds for the "
     "data.";
-
-double& Axis(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double Axis(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 // The two settings that pick a branch below; anything else would trim nothing
 // (and the steps would never end) or name an axis that does not exist.
@@ -68,14 +67,14 @@ void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArra
         const int a = prefs.shaveXYZ;
         switch (prefs.direction) {
             case 0:
-                Axis(newHi, a) = Axis(hi, a) - f * Axis(d, a);
+                Coord(newHi, a) = Coord(hi, a) - f * Coord(d, a);
                 break;
             case 1:
-                Axis(newLo, a) = Axis(lo, a) + h * Axis(d, a);
-                Axis(newHi, a) = Axis(hi, a) - h * Axis(d, a);
+                Coord(newLo, a) = Coord(lo, a) + h * Coord(d, a);
+                Coord(newHi, a) = Coord(hi, a) - h * Coord(d, a);
                 break;
             default:
-                Axis(newLo, a) = Axis(lo, a) + f * Axis(d, a);
+                Coord(newLo, a) = Coord(lo, a) + f * Coord(d, a);
                 break;
         }
     }
@@ -110,7 +109,7 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
         const double shift = prefs.direction == 0   ? -(R - newR)
                              : prefs.direction == 2 ? R - newR
                                                     : 0;
-        if (prefs.direction != 1) Axis(centre, prefs.shaveXYZ) = Axis(c, prefs.shaveXYZ) + shift;
+        if (prefs.direction != 1) Coord(centre, prefs.shaveXYZ) = Coord(c, prefs.shaveXYZ) + shift;
     }
     copy.cylCentre = centre;
     copy.cylRadius = radius;
@@ -119,6 +118,9 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
 
 }  // namespace
 
+// Cuts the name at its first "." like the hull export, unlike the reports,
+// which replace the last extension (CSDPathFor): the two rules name
+// different files and are kept apart.
 std::string ShavedIntegratePath(const std::string& datasetPath, short step) {
     std::size_t slash = datasetPath.rfind('/');
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -144,25 +146,23 @@ std::string ShavedIntegrateTitle(const PrefStruct& prefs, const std::string& ver
     return text;
 }
 
-void saveShavedIntegrateFile(const BoundingBox& copy, short step) {
-    Calculator& calc = *copy.calc;
+void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short step) {
     const CrystalArray& xls = *copy.crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
-    calc.setupProgress("Saving shaved dataset as Integrate file", nullptr, nullptr, nullptr, -1, 0,
-                       static_cast<double>(xls.size()) - 1, 0, false);
+    ctx.reporter.setupProgress(Phase("Saving shaved dataset as Integrate file", 0,
+                                     static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
-    copy.writeIntegrateFile(out,
-                            ShavedIntegrateTitle(*calc.getPrefs(), calc.host->versionText(), step),
-                            xls.description);
+    writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
+                       xls.description, &ctx.reporter);
     out.writeOrThrow();
 }
 
-bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
-    const PrefStruct& p = *prefs;
+bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& copy, short step) {
+    const PrefStruct& p = prefs;
     CheckShaveSettings(p);
-    const CrystalArray& stated = *source->crystals;
-    CrystalArray& xls = *copy->crystals;
+    const CrystalArray& stated = *source.crystals;
+    CrystalArray& xls = *copy.crystals;
 
     // Steps after the first only make sense while they trim something new and
     // leave something: a zero or negative increment would repeat (or grow) the
@@ -172,22 +172,22 @@ bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
     if (!(f < 1)) return false;
 
     if (stated.boundsKind == 1) {
-        copy->kind = kRPBox;
+        copy.kind = kRPBox;
         ShavePrism(p, stated, xls, f);
     } else if (stated.boundsKind == 2) {
-        copy->kind = kCylBox;
+        copy.kind = kCylBox;
         ShaveCylinder(p, stated, xls, f);
     } else {
         throw MessageError(kNeedBoundsText);
     }
-    copy->AdjustToBounds();
+    copy.AdjustToBounds();
 
     // The percentage left of each trimmed dimension, computed from the step
     // directly so that 10 % left compares equal to 10.
     const double left = 100 - step * p.shaveIncrement;
     const int n = static_cast<int>(xls.size());
     const bool byAspect = !p.keepAspectRatios;
-    const double aspect = byAspect ? copy->AspectRatio() : 0;
+    const double aspect = byAspect ? copy.AspectRatio() : 0;
     if (p.shaveSmLg != 0)
         return left >= p.minPercent && n >= p.minPopulation &&
                (!byAspect || aspect <= p.maxAspectRatio);
@@ -197,25 +197,25 @@ bool Calculator::shaveData(BoundingBox* source, BoundingBox* copy, short step) {
 bool Calculator::shaveAndReduceData(const std::string& path) {
     return ProcessFile(path, "_log", [&] {
         stringFile dataset(false, path);
-        BoundingBox source(this, dataset);
-        StopCheck();
+        BoundingBox source = ReadRegion(context, dataset);
+        context.reporter.StopCheck();
         if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
-            postError(kNeedBoundsText, "Need Bounds", nullptr, -1, -1);
-            // Ends the file like a stop: no further alert, the run is not completed.
-            throw kStopCode;
+            context.reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});
+            // Ends the file without a further alert; the run is not completed.
+            throw AlreadyReported{};
         }
         BoundingBox copy(source);
         for (int k = 0; k <= INT16_MAX; ++k) {
             const auto step = static_cast<short>(k);
-            if (!shaveData(&source, &copy, step)) break;
-            setShaveMessage(FormatC("Shave number %d", k).c_str());
+            if (!korvale::shaveData(*prefs, source, copy, step)) break;
+            context.reporter.setShaveMessage(FormatC("Shave number %d", k).c_str());
             if (prefs->ShaveSave) {
-                saveShavedIntegrateFile(copy, step);
+                saveShavedIntegrateFile(context, copy, step);
             } else {
                 // Each step's reports carry the step's own name, so no step
                 // replaces the files of the one before.
                 reduceOneDataset(&copy, nullptr, step);
-                StopCheck();
+                context.reporter.StopCheck();
             }
         }
     });

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 
@@ -20,15 +19,9 @@ constexpr long kMaxHoleRedraws = 2000000;
 
 }  // namespace
 
-BoundingBox::BoundingBox(Calculator* engine)
-    : prefs(engine ? engine->getPrefs() : nullptr), calc(engine) {}
+BoundingBox::BoundingBox() = default;
 
-BoundingBox::BoundingBox(Calculator* engine, stringFile& file) : BoundingBox(engine) {
-    crystals = std::make_unique<CrystalArray>(engine, kInitialCrystals);
-    crystals->file = &file;
-    crystals->ReadMergeFile();
-    prefs = engine ? engine->getPrefs() : nullptr;
-}
+BoundingBox::BoundingBox(std::unique_ptr<CrystalArray> xls) : crystals(std::move(xls)) {}
 
 BoundingBox::BoundingBox(const BoundingBox& source)
     : SideSet(source),
@@ -37,12 +30,10 @@ BoundingBox::BoundingBox(const BoundingBox& source)
       yMin(source.yMin),
       yMax(source.yMax),
       zMin(source.zMin),
-      zMax(source.zMax),
-      prefs(source.prefs),
-      calc(source.calc) {
+      zMax(source.zMax) {
     if (source.hullPoints) hullPoints = std::make_unique<NumPtArray>(*source.hullPoints);
     if (source.crystals) {
-        crystals = std::make_unique<CrystalArray>(calc, kInitialCrystals);
+        crystals = std::make_unique<CrystalArray>(kInitialCrystals);
         crystals->Copy(*source.crystals);
     }
 }
@@ -57,12 +48,16 @@ void BoundingBox::Copy(const BoundingBox& source) {
     SideSet::Copy(source);
     hullPoints.reset();
     if (source.hullPoints) hullPoints = std::make_unique<NumPtArray>(*source.hullPoints);
-    calc = source.calc;
     crystals.reset();
     if (source.crystals) {
-        crystals = std::make_unique<CrystalArray>(calc, kInitialCrystals);
+        crystals = std::make_unique<CrystalArray>(kInitialCrystals);
         crystals->Copy(*source.crystals);
     }
+}
+
+std::string DatasetName(const BoundingBox& region) {
+    if (region.crystals && !region.crystals->sourceName.empty()) return region.crystals->sourceName;
+    return "the dataset";
 }
 
 bool BoundingBox::PointInBox(const Point3DFloat& p, double margin) const {
@@ -100,9 +95,8 @@ double BoundingBox::NearestSideDist(const Point3DFloat& p) const {
             }
             return best;
         }
-        default:
-            throw MessageError("Problem in NearestSideDist");
     }
+    throw MessageError("Problem in NearestSideDist");
 }
 
 double BoundingBox::GetMinDimension() const {
@@ -117,9 +111,8 @@ double BoundingBox::GetMinDimension() const {
             return std::fmin(dimensions.x, std::fmin(dimensions.y, dimensions.z));
         case kCylBox:
             return std::fmin(ht, 2 * rad);
-        default:
-            throw MessageError("Problem in GetMinDimension");
     }
+    throw MessageError("Problem in GetMinDimension");
 }
 
 double BoundingBox::SurfaceArea() const {
@@ -136,9 +129,8 @@ double BoundingBox::SurfaceArea() const {
                         dimensions.y * dimensions.z);
         case kCylBox:
             return 2 * kPi * rad * rad + 2 * kPi * rad * ht;
-        default:
-            return 0;
     }
+    return 0;
 }
 
 void BoundingBox::FindBetterCenter() {
@@ -150,9 +142,10 @@ void BoundingBox::FindBetterCenter() {
     center = p;  // a bare position: number -1
 }
 
-void BoundingBox::RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const {
+void BoundingBox::RandPtInPrimitiveNotHole(Rand48& rng, Point3DFloat& p,
+                                           const HoleSet* holes) const {
     for (long n = 0; n < kMaxHoleRedraws; ++n) {
-        p = RandPtInPrimitive(calc->rng);
+        p = RandPtInPrimitive(rng);
         if (!holes || !holes->PointInHole(p)) return;
     }
     throw MessageError(
@@ -160,8 +153,8 @@ void BoundingBox::RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes
         "found.");
 }
 
-double BoundingBox::GetMCVolFracGranularity(std::int16_t mode) const {
-    const std::int32_t reps = prefs->MCReps;
+double BoundingBox::GetMCVolFracGranularity(std::int32_t mcReps, std::int16_t mode) const {
+    const std::int32_t reps = mcReps;
     if (mode == -2) return 1.0 / static_cast<double>(reps / kRoughMCReductionFactor);
     return 1.0 / static_cast<double>(reps);
 }
@@ -197,7 +190,7 @@ void BoundingBox::SetToStatedCylinder() {
     zMax.point.z = c.z + h / 2;
 }
 
-bool BoundingBox::CheckedAgainstBounds() {
+bool BoundingBox::CheckedAgainstBounds(Reporter& reporter) {
     if (crystals->boundsKind == 1)
         SetToStatedPrism();
     else if (crystals->boundsKind == 2)
@@ -215,15 +208,15 @@ bool BoundingBox::CheckedAgainstBounds() {
         "There is a problem: %d crystals (out of %d) are outside the bounds stated in the input "
         "file.  Do you want to discard the offending crystals, or fit a new bounding box?",
         static_cast<int>(outside), static_cast<int>(n));
-    int answer = calc->postError(message.c_str(), "Bounds Error",
-                                 "Discard Crystals|New Bounding Box", 0, -1);
+    int answer = reporter.postError(
+        Alert{message.c_str(), "Bounds Error", {"Discard Crystals", "New Bounding Box"}, 0, -1});
     if (answer == 0) {
-        calc->log(
+        reporter.log(
             "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the "
             "user chose to discard them.\n");
         return true;
     }
-    calc->log(
+    reporter.log(
         "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the user "
         "chose to make a new bounding box.\n");
     return false;

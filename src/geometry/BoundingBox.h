@@ -1,19 +1,22 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "crystals/CrystalArray.h"
-#include "engine/PrefStruct.h"
+#include "core/PrefStruct.h"
 #include "geometry/NumPtArray.h"
-#include "geometry/NumberedPt.h"
-#include "geometry/Point3DFloat.h"
+#include "core/NumberedPt.h"
+#include "core/Point3DFloat.h"
 #include "geometry/SideSet.h"
 
 namespace korvale {
 
-class Calculator;
 class HoleSet;
+class Rand48;
+class Reporter;
+struct RunContext;
 class stringFile;
 
 // One dataset's sample region: a shape (the convex hull of the crystal
@@ -22,9 +25,6 @@ class stringFile;
 // extreme points.
 class BoundingBox : public SideSet {
 public:
-    // Thrown by the random-simulation builder when it cannot place crystals.
-    struct SimulationErr {};
-
     // Cylinder rim probes per octant in PrimitiveInBox.
     static constexpr int kNumOctantPoints = 25;
     static constexpr std::int32_t kRoughMCReductionFactor = 10;
@@ -34,22 +34,19 @@ public:
     NumberedPt xMin, xMax;
     NumberedPt yMin, yMax;
     NumberedPt zMin, zMax;
-    const PrefStruct* prefs = nullptr;  // not owned
-    Calculator* calc = nullptr;         // not owned
 
     // An empty region (sides box without facets, no crystals).
-    explicit BoundingBox(Calculator* engine);
-    // Reads the whole dataset (header and crystals) from an open line file;
-    // a read failure propagates as a MessageError naming the file.
-    BoundingBox(Calculator* engine, stringFile& file);
+    BoundingBox();
+    // A region holding these crystals (read by ReadRegion, io/IntegrateReader.h).
+    explicit BoundingBox(std::unique_ptr<CrystalArray> xls);
     // Deep copy: shape, companions, working points, extreme points and a full
     // copy of the crystals.
     BoundingBox(const BoundingBox& source);
     BoundingBox& operator=(const BoundingBox&) = delete;
     virtual ~BoundingBox();
 
-    // Assignment from another region: shape, working points, calc and a copy
-    // of the crystals; extreme points and prefs keep their values.
+    // Assignment from another region: shape, working points and a copy of
+    // the crystals; the extreme points keep their values.
     void Copy(const BoundingBox& source);
     using SideSet::Copy;
 
@@ -59,10 +56,12 @@ public:
     double GetMinDimension() const;
     double SurfaceArea() const;
     void FindBetterCenter();
-    // A uniform point of the region's shape, drawn again while it lies in a
-    // hole (holes may be null).
-    void RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const;
-    double GetMCVolFracGranularity(std::int16_t mode) const;
+    // A uniform point of the region's shape drawn from rng, drawn again
+    // while it lies in a hole (holes may be null).
+    void RandPtInPrimitiveNotHole(Rand48& rng, Point3DFloat& p, const HoleSet* holes) const;
+    // The resolution of a Monte Carlo fraction from mcReps points (mode -2:
+    // the rough estimate's).
+    double GetMCVolFracGranularity(std::int32_t mcReps, std::int16_t mode) const;
     void SetOffset(const Point3DFloat& d);
 
     // ---- Stated bounds (BoundingBox.cpp) -------------------------------
@@ -71,7 +70,7 @@ public:
     // Makes the region the stated shape; when crystals lie outside it asks
     // "Bounds Error": true to discard them (the caller removes them), false
     // for a new bounding box.
-    bool CheckedAgainstBounds();
+    bool CheckedAgainstBounds(Reporter& reporter);
     // Makes the region the stated shape and removes the crystals outside.
     void AdjustToBounds();
     // Removes every crystal whose centre PointInBox (margin 0) rejects and
@@ -79,34 +78,36 @@ public:
     void RemoveCrystalsOutside();
 
     // ---- Companion shapes (BoundingBoxCompanions.cpp) ------------------
-    void BetterInscribedBox();
-
-    // ---- Integrate writer (io/IntegrateWriter.cpp) ---------------------
-    void writeIntegrateFile(stringFile& out, const std::string& firstLine,
-                            const std::string& secondLine) const;
+    void BetterInscribedBox(Reporter& reporter);
 
     // ---- Primitive containment (geometry/PrimitiveFitting.cpp) ---------
     // True when the cube, RP box or cylinder lies wholly inside the region.
     bool PrimitiveInBox(const SideSet& prim) const;
 
     // ---- Convex hull (geometry/ConvexHull.cpp) -------------------------
-    void FindConvexHull();
-    void PrepForHullOrPrimitive();
-    void FindBoundPoints();
-    void FindCenter();
-    void FindInitialTetrahedron();
+    // exportHull (may be empty) receives the hull when `outputHull` asks for
+    // it and before the "Problem here" failure.
+    using HullExporter = std::function<void(const BoundingBox& hull)>;
+    void FindConvexHull(RunContext& ctx, const HullExporter& exportHull);
+    void PrepForHullOrPrimitive(Reporter& reporter);
+    void FindBoundPoints(Reporter& reporter);
+    void FindCenter(Reporter& reporter);
+    // Shuffles the working points with ctx.shuffleRng.
+    void FindInitialTetrahedron(RunContext& ctx);
     bool UnfacetedPointsExist() const;
-    void FindNextVertexAndMakeFacets();
+    void FindNextVertexAndMakeFacets(Reporter& reporter);
 
     // ---- Hull builder's sweep hint (geometry/ConvexHull.cpp) -----------
-    // For each working point (by its 16-bit number), the vertex numbers of
+    // For each working point (by its number), the vertex numbers of
     // the facet that last showed it outside the hull. The sweep after an
     // insertion re-tests that facet first; a hint is always re-checked, so
     // an absent or stale one only costs time. Empty outside hull building.
     std::vector<std::uint64_t> hullSweepHint;
 
-    // ---- Hull export (io/HullExport.cpp) -------------------------------
-    void ExportBoxData();
 };
+
+// The dataset's file name for messages ("the dataset" for a region built in
+// memory).
+std::string DatasetName(const BoundingBox& region);
 
 }  // namespace korvale

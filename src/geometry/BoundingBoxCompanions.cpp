@@ -4,10 +4,10 @@
 // serves as the sampling box for random points.
 #include <cmath>
 
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Reporter.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 
 namespace korvale {
 
@@ -30,14 +30,14 @@ std::string PointLine(const char* label, const Point3DFloat& p) {
 
 }  // namespace
 
-void BoundingBox::BetterInscribedBox() {
-    calc->log("Making a BetterInscribedBox.\n");
+void BoundingBox::BetterInscribedBox(Reporter& reporter) {
+    reporter.log("Making a BetterInscribedBox.\n");
     inscribedBox.reset();
     if (kind == kRPBox || kind == kCylBox) {
         exscribedBox.reset();
         return;
     }
-    calc->log("\tThis box is a SidesBox.\n");
+    reporter.log("\tThis box is a SidesBox.\n");
     const double d = GetMinDimension() / 100;
     if (!(d > 0) || !std::isfinite(d)) ThrowUnbounded();
 
@@ -58,13 +58,13 @@ void BoundingBox::BetterInscribedBox() {
     }
     const NumberedPt axMinX(axis[0], -1), axMinY(axis[1], -1), axMinZ(axis[2], -1);
     const NumberedPt axMaxX(axis[3], -1), axMaxY(axis[4], -1), axMaxZ(axis[5], -1);
-    calc->log("\tFound points for OctahedronBox:");
-    calc->log(PointLine("xMin", axis[0]));
-    calc->log(PointLine("yMin", axis[1]));
-    calc->log(PointLine("zMin", axis[2]));
-    calc->log(PointLine("xMax", axis[3]));
-    calc->log(PointLine("yMax", axis[4]));
-    calc->log(PointLine("zMax", axis[5]));
+    reporter.log("\tFound points for OctahedronBox:");
+    reporter.log(PointLine("xMin", axis[0]));
+    reporter.log(PointLine("yMin", axis[1]));
+    reporter.log(PointLine("zMin", axis[2]));
+    reporter.log(PointLine("xMax", axis[3]));
+    reporter.log(PointLine("yMax", axis[4]));
+    reporter.log(PointLine("zMax", axis[5]));
 
     auto octahedron = std::make_unique<SideSet>();
     octahedron->kind = kSidesBox;
@@ -91,16 +91,16 @@ void BoundingBox::BetterInscribedBox() {
         cube->sideLen += d;
     }
     cube->sideLen -= d;
-    calc->log("\tFound inscribed CubeBox:");
-    calc->log(PointLine("center", c));
-    calc->log(FormatC("\t\t sideLen = %f\n", cube->sideLen));
+    reporter.log("\tFound inscribed CubeBox:");
+    reporter.log(PointLine("center", c));
+    reporter.log(FormatC("\t\t sideLen = %f\n", cube->sideLen));
 
     if (1.5 * cube->Volume() > octahedron->Volume()) {
         inscribedBox = std::move(cube);
-        calc->log("\t Chose CubeBox.\n");
+        reporter.log("\t Chose CubeBox.\n");
     } else {
         inscribedBox = std::move(octahedron);
-        calc->log("\t Chose OctahedronBox.\n");
+        reporter.log("\t Chose OctahedronBox.\n");
     }
 
     // Enclosing cube: shrink from twice the farthest crystal distance while
@@ -120,9 +120,9 @@ void BoundingBox::BetterInscribedBox() {
         }
         outer->sideLen += d;
     }
-    calc->log("\tFound exscribed CubeBox:");
-    calc->log(PointLine("center", c));
-    calc->log(FormatC("\t\t sideLen = %f\n", outer->sideLen));
+    reporter.log("\tFound exscribed CubeBox:");
+    reporter.log(PointLine("center", c));
+    reporter.log(FormatC("\t\t sideLen = %f\n", outer->sideLen));
     exscribedBox = std::move(outer);
 }
 

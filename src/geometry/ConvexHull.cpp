@@ -10,12 +10,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 
@@ -42,11 +41,6 @@ constexpr double kDegenerateFraction = 1e-9;
 
 std::string PointLine(const char* format, const Point3DFloat& p) {
     return FormatC(format, p.x, p.y, p.z);
-}
-
-std::string DatasetName(const BoundingBox& region) {
-    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
-    return "the dataset";
 }
 
 double Dot(const Point3DFloat& a, const Point3DFloat& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -102,10 +96,12 @@ private:
 // A facet's identity while the hull grows: its three vertex numbers. A
 // removed facet never comes back, since every new facet holds the point
 // just inserted.
+// 21 bits a number: room for two million crystals.
 std::uint64_t FacetKey(const Side& s) {
-    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt1.number)) << 32 |
-           static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt2.number)) << 16 |
-           static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.pt3.number));
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << 21) - 1;
+    return (static_cast<std::uint64_t>(s.pt1.number) & kMask) << 42 |
+           (static_cast<std::uint64_t>(s.pt2.number) & kMask) << 21 |
+           (static_cast<std::uint64_t>(s.pt3.number) & kMask);
 }
 constexpr std::uint64_t kNoFacet = ~std::uint64_t{0};
 
@@ -136,12 +132,21 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
     if (plainFacetSet) {
         facetAt.reserve(sides.size());
         for (std::size_t i = 0; i < sides.size(); ++i) facetAt[FacetKey(sides[i])] = i;
-        region.hullSweepHint.resize(65536, kNoFacet);
+        // Working points are numbered by their crystal's index.
+        const std::size_t numbers = region.crystals ? region.crystals->size() : 0;
+        if (region.hullSweepHint.size() < numbers) region.hullSweepHint.resize(numbers, kNoFacet);
     }
 
     auto outside = [&](const NumberedPt& p) {
         if (!plainFacetSet) return !region.PointInBox(p.point, margin);
-        std::uint64_t& hint = region.hullSweepHint[static_cast<std::uint16_t>(p.number)];
+        const auto slot = static_cast<std::size_t>(p.number);
+        if (p.number < 0 || slot >= region.hullSweepHint.size()) {
+            // A point without a crystal's number has no hint; test it in full.
+            for (const Side& s : sides)
+                if (rejects(s, p.point)) return true;
+            return false;
+        }
+        std::uint64_t& hint = region.hullSweepHint[slot];
         if (hint != kNoFacet) {
             auto known = facetAt.find(hint);
             if (known != facetAt.end() && rejects(sides[known->second], p.point)) return true;
@@ -164,14 +169,14 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 
 }  // namespace
 
-void BoundingBox::FindConvexHull() {
-    if (crystals->boundsKind != 0 && CheckedAgainstBounds()) {
+void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull) {
+    if (crystals->boundsKind != 0 && CheckedAgainstBounds(ctx.reporter)) {
         RemoveCrystalsOutside();
-        BetterInscribedBox();
+        BetterInscribedBox(ctx.reporter);
         return;
     }
 
-    calc->log("Finding Convex Hull.\n");
+    ctx.reporter.log("Finding Convex Hull.\n");
     crystals->boundsKind = 0;
     kind = kSidesBox;
     // Facets and companions of an earlier shape would mislead every point
@@ -181,33 +186,32 @@ void BoundingBox::FindConvexHull() {
     exscribedBox.reset();
     RequireFourCrystals(*this);
 
-    PrepForHullOrPrimitive();
-    calc->setupProgress("Finding Sides in convex hull...", nullptr, nullptr, nullptr, -1, 0, 100, 0,
-                        false);
-    FindInitialTetrahedron();
+    PrepForHullOrPrimitive(ctx.reporter);
+    ctx.reporter.setupProgress(Phase("Finding Sides in convex hull...", 0, 100, 0));
+    FindInitialTetrahedron(ctx);
     double volume = Volume();
     const double numCrystals = static_cast<double>(crystals->size());
 
     // Every insertion marks one waiting point as a vertex and no mark is ever
     // cleared, so this runs at most once per crystal.
     while (UnfacetedPointsExist()) {
-        FindNextVertexAndMakeFacets();
+        FindNextVertexAndMakeFacets(ctx.reporter);
         const double newVolume = Volume();
         if (newVolume < volume * (1 - kVolumeRoundingFraction)) {
-            ExportBoxData();
+            if (exportHull) exportHull(*this);
             throw MessageError("Problem here");
         }
         const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
                                             static_cast<int>(sides.size()));
-        if (calc->shouldStopCalculating()) throw Calculator::kStopCode;
-        calc->setProgMessage(message.c_str());
+        if (ctx.reporter.shouldStopCalculating()) throw StopRequested{};
+        ctx.reporter.setProgMessage(message.c_str());
         const double waiting = static_cast<double>(hullPoints->size());
-        calc->progress(std::trunc((1 - waiting / numCrystals) * 100));
+        ctx.reporter.progress(std::trunc((1 - waiting / numCrystals) * 100));
         volume = newVolume;
     }
-    calc->setProgMessage("Finding Sides in convex hull... Found all sides.");
+    ctx.reporter.setProgMessage("Finding Sides in convex hull... Found all sides.");
     std::vector<std::uint64_t>().swap(hullSweepHint);
-    if (prefs->outputHull) ExportBoxData();
+    if (ctx.prefs.outputHull && exportHull) exportHull(*this);
 
     MakeAllInVects();
     for (std::size_t i = 0; i < sides.size(); ++i) {
@@ -216,16 +220,16 @@ void BoundingBox::FindConvexHull() {
         UpdateSide(i, s);
     }
     FindBetterCenter();
-    BetterInscribedBox();
+    BetterInscribedBox(ctx.reporter);
 }
 
-void BoundingBox::PrepForHullOrPrimitive() {
+void BoundingBox::PrepForHullOrPrimitive(Reporter& reporter) {
     hullPoints = std::make_unique<NumPtArray>(*crystals);
-    FindBoundPoints();
-    FindCenter();
+    FindBoundPoints(reporter);
+    FindCenter(reporter);
 }
 
-void BoundingBox::FindBoundPoints() {
+void BoundingBox::FindBoundPoints(Reporter& reporter) {
     const NumPtArray& pts = *hullPoints;
     xMin = xMax = yMin = yMax = zMin = zMax = pts[0];
     for (std::size_t i = 1; i < pts.size(); ++i) {
@@ -237,29 +241,30 @@ void BoundingBox::FindBoundPoints() {
         if (p.point.z < zMin.point.z) zMin = p;
         if (p.point.z > zMax.point.z) zMax = p;
     }
-    if (!prefs || !prefs->verbose) return;
-    calc->log("Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
-    calc->log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
-    calc->log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
-    calc->log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
-    calc->log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
-    calc->log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
-    calc->log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
+    if (!reporter.Verbose()) return;
+    reporter.log(
+        "Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
+    reporter.log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
+    reporter.log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
+    reporter.log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
+    reporter.log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
+    reporter.log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
+    reporter.log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
 }
 
-void BoundingBox::FindCenter() {
+void BoundingBox::FindCenter(Reporter& reporter) {
     center.point.x = (xMin.point.x + xMax.point.x) / 2;
     center.point.y = (yMin.point.y + yMax.point.y) / 2;
     center.point.z = (zMin.point.z + zMax.point.z) / 2;
-    if (prefs && prefs->verbose)
-        calc->log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
+    if (reporter.Verbose())
+        reporter.log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
 }
 
-void BoundingBox::FindInitialTetrahedron() {
+void BoundingBox::FindInitialTetrahedron(RunContext& ctx) {
     RequireFourCrystals(*this);
     hullSweepHint.clear();
     NumPtArray& work = *hullPoints;
-    work.Randomize(calc->shuffleRng);
+    work.Randomize(ctx.shuffleRng);
 
     // The first point of the shuffled set, then the first points that leave
     // the line and the plane of those already chosen: for ordinary data these
@@ -313,10 +318,10 @@ bool BoundingBox::UnfacetedPointsExist() const {
     return false;
 }
 
-void BoundingBox::FindNextVertexAndMakeFacets() {
-    const bool verbose = prefs && prefs->verbose;
+void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
+    const bool verbose = reporter.Verbose();
     center = CalcCtr();
-    if (verbose) calc->log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
+    if (verbose) reporter.log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
 
     // The first waiting point becomes a vertex and moves to the end.
     NumPtArray& work = *hullPoints;
@@ -372,10 +377,10 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
         s.MakeInVect(inner);
         PushSide(s);
         if (verbose)
-            calc->log(FormatC(
-                "\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n", s.pt1.point.x,
-                s.pt1.point.y, s.pt1.point.z, s.pt2.point.x, s.pt2.point.y, s.pt2.point.z,
-                s.pt3.point.x, s.pt3.point.y, s.pt3.point.z));
+            reporter.log(FormatC("\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n",
+                                 s.pt1.point.x, s.pt1.point.y, s.pt1.point.z, s.pt2.point.x,
+                                 s.pt2.point.y, s.pt2.point.z, s.pt3.point.x, s.pt3.point.y,
+                                 s.pt3.point.z));
     };
     for (const Side& f : visible) {
         if (!f.shared23) addFacet(f.pt2, f.pt3, f.pt1);
@@ -385,7 +390,7 @@ void BoundingBox::FindNextVertexAndMakeFacets() {
 
     const int discarded = DropInteriorPoints(*this, kInteriorMargin);
     if (verbose)
-        calc->log(FormatC(
+        reporter.log(FormatC(
             "\t Hull now has %d sides and %f volume. Found %d shared edge pairs. Discarded %d "
             "interior points.  %d points remain\n",
             static_cast<int>(sides.size()), Volume(), sharedPairs, discarded,

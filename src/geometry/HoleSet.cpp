@@ -2,16 +2,11 @@
 
 #include <limits>
 
-#include "engine/Calculator.h"
-#include "io/stringFile.h"
+#include "core/Reporter.h"
 
 namespace korvale {
 
-HoleSet::HoleSet(Calculator* calc, std::size_t capacity, stringFile& input)
-    : CrystalArray(calc, capacity) {
-    file = &input;
-    ReadMergeFile();
-}
+HoleSet::HoleSet(std::size_t capacity) : CrystalArray(capacity) {}
 
 bool HoleSet::PointInHole(const Point3DFloat& p) const {
     for (const Crystal& hole : xls)
@@ -28,12 +23,12 @@ double HoleSet::NearestHoleDist(const Point3DFloat& p) const {
     return d;
 }
 
-void HoleSet::TidyCrystalsUp(CrystalArray& xlArray) const {
-    if (engine)
-        engine->setupProgress("Removing crystals inside holes", nullptr, nullptr, nullptr, -1, 0,
-                              static_cast<double>(xls.size()), 0, false);
+void HoleSet::TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter) const {
+    if (reporter)
+        reporter->setupProgress(
+            Phase("Removing crystals inside holes", 0, static_cast<double>(xls.size()), 0));
     for (std::size_t h = 0; h < xls.size(); ++h) {
-        if (engine) engine->progress(static_cast<double>(h));
+        if (reporter) reporter->progress(static_cast<double>(h));
         const Crystal& hole = xls[h];
         std::size_t i = 0;
         while (i < xlArray.size()) {

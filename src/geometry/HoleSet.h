@@ -2,20 +2,19 @@
 #include <cstddef>
 
 #include "crystals/CrystalArray.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 
-class Calculator;
-class stringFile;
+class Reporter;
 
 // Spherical regions left out of the sample, read from an Integrate file
 // whose crystals are the holes (centre and radius; other fields unused).
 // A centre exactly on a hole's surface is outside the hole.
 class HoleSet : public CrystalArray {
 public:
-    // Reads the whole holes file; a read failure propagates.
-    HoleSet(Calculator* engine, std::size_t capacity, stringFile& file);
+    // Empty, with room for `capacity` holes (ReadHoleSet fills one from a file).
+    explicit HoleSet(std::size_t capacity);
 
     // Some hole's radius exceeds the distance from its centre to p.
     bool PointInHole(const Point3DFloat& p) const;
@@ -23,8 +22,8 @@ public:
     // there are none.
     double NearestHoleDist(const Point3DFloat& p) const;
     // Removes every crystal of xlArray whose centre lies inside a hole, then
-    // rebuilds its sorted list.
-    void TidyCrystalsUp(CrystalArray& xlArray) const;
+    // rebuilds its sorted list; progress goes to reporter when one is given.
+    void TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter = nullptr) const;
 };
 
 }  // namespace korvale

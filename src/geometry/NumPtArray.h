@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Rand48.h"
-#include "geometry/NumberedPt.h"
-#include "stats/ShuffleArray.h"
+#include "core/Rand48.h"
+#include "core/NumberedPt.h"
+#include "core/ShuffleArray.h"
 
 namespace korvale {
 
@@ -21,7 +21,7 @@ public:
     explicit NumPtArray(const CrystalArray& xls) {
         pts.reserve(xls.size());
         for (std::size_t i = 0; i < xls.size(); ++i)
-            pts.emplace_back(xls.xls[i].center, static_cast<std::int16_t>(i));
+            pts.emplace_back(xls.xls[i].center, static_cast<int>(i));
     }
     NumPtArray(const NumPtArray&) = default;
     NumPtArray& operator=(const NumPtArray&) = default;
@@ -41,9 +41,9 @@ public:
     // Exchanges element i with element s[i] of a random permutation, i
     // ascending.
     void Randomize(Rand48& shuffleRng) {
-        const std::int16_t n = static_cast<std::int16_t>(pts.size());
+        const int n = static_cast<int>(pts.size());
         ShuffleArray s(n, shuffleRng);
-        for (std::int16_t i = 0; i < n; ++i) std::swap(pts.at(static_cast<std::size_t>(i)),
+        for (int i = 0; i < n; ++i) std::swap(pts.at(static_cast<std::size_t>(i)),
                                                        pts.at(static_cast<std::size_t>(s[i])));
     }
     std::size_t size() const { return pts.size(); }

@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
-#include "io/stringFile.h"
 
 namespace korvale {
 
@@ -31,14 +30,6 @@ const char* const kBadShapeText =
     "I couldn't make an inscribed box after many tries.  You should inspect the crystal array for "
     "an outlier, which is the typical cause of this error.";
 
-double& Coord(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-double Coord(const Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-
-std::string DatasetName(const BoundingBox& region) {
-    if (region.crystals && region.crystals->file) return region.crystals->file->getName();
-    return "the dataset";
-}
-
 // The extents of the region's extreme points.
 Point3DFloat Extents(const BoundingBox& region) {
     return {region.xMax.point.x - region.xMin.point.x, region.yMax.point.y - region.yMin.point.y,
@@ -55,9 +46,9 @@ std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
     return FormatC("\t\t center = (%f, %f, %f); ht = %f; rad = %f\n", c.x, c.y, c.z, ht, rad);
 }
 
-[[noreturn]] void BadShape(Calculator& calc) {
-    calc.postError(kBadShapeText, "Bad Shape", nullptr, -1, -1);
-    throw Calculator::CalcError{};
+[[noreturn]] void BadShape(RunContext& ctx) {
+    ctx.reporter.postError(Alert{kBadShapeText, "Bad Shape"});
+    throw PrimitiveFitFailed{};
 }
 
 // The region takes the primitive's kind, centre and size; its inscribedBox
@@ -100,11 +91,10 @@ class CountTest {
   public:
     explicit CountTest(bool plain) : plain_(plain) {}
 
-    bool Holds(const SideSet& shape, const CrystalArray& xls, std::int16_t k0) {
+    bool Holds(const SideSet& shape, const CrystalArray& xls, int k0) {
         const std::vector<Crystal>& c = xls.xls;
         const std::size_t n = c.size();
-        // Beyond the range of the 16-bit count its wrapped value decides.
-        if (plain_ || n > 32767 || k0 < 0) return shape.NumPointsInBox(xls) == k0;
+        if (plain_ || k0 < 0) return shape.NumPointsInBox(xls) == k0;
         const std::size_t want = static_cast<std::size_t>(k0), missLimit = n - std::min(n, want);
         std::size_t in = 0, out = 0;
         auto visit = [&](std::size_t j) {
@@ -135,8 +125,8 @@ class CountTest {
 // a positive length this ends within about a thousand steps, because a
 // negative length holds nothing.
 template <class Apply>
-void ShrinkWhileHolding(double& len, SideSet& shape, const CrystalArray& xls, std::int16_t k0,
-                        Apply apply, CountTest& test) {
+void ShrinkWhileHolding(double& len, SideSet& shape, const CrystalArray& xls, int k0, Apply apply,
+                        CountTest& test) {
     const double step = len * kShrinkStepFraction;
     if (!(step > 0)) return;
     do {
@@ -209,27 +199,29 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
             }
             return true;
         }
-        default:
-            throw MessageError("There was a problem in PrimitiveInBox");
+        case kSidesBox:
+            break;
     }
+    throw MessageError("There was a problem in PrimitiveInBox");
 }
 
 // ---- Dispatch ----------------------------------------------------------
 
-void Calculator::FindBestPrimitive(BoundingBox* region, HoleSet*) {
-    switch (prefs->sampleShape) {
+void FindBestPrimitive(RunContext& ctx, BoundingBox& region) {
+    switch (ctx.prefs.sampleShape) {
         case 1:
-            if (prefs->exscribedPrimitive)
-                FindBestExscRPPrimitive(*this, *region);
+            if (ctx.prefs.exscribedPrimitive)
+                FindBestExscRPPrimitive(ctx, region);
             else
-                FindBestInscRPPrimitive(*this, *region);
+                FindBestInscRPPrimitive(ctx, region);
             break;
         case 2:
-            log("Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
-            if (prefs->exscribedPrimitive)
-                FindBestExscCylPrimitive(*this, *region);
+            ctx.reporter.log(
+                "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
+            if (ctx.prefs.exscribedPrimitive)
+                FindBestExscCylPrimitive(ctx, region);
             else
-                FindBestInscCylPrimitive(*this, *region);
+                FindBestInscCylPrimitive(ctx, region);
             break;
         default:
             break;
@@ -238,9 +230,9 @@ void Calculator::FindBestPrimitive(BoundingBox* region, HoleSet*) {
 
 // ---- Exscribed prism ---------------------------------------------------
 
-void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
+void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     RequireCrystals(region);
-    region.PrepForHullOrPrimitive();
+    region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
     const bool spread = e.x > 0 && e.y > 0 && e.z > 0;
     std::string where = "along";
@@ -256,27 +248,27 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
     double X = 1.0001 * e.x, Y = 1.0001 * e.y, Z = 1.0001 * e.z;
     auto apply = [&] { t.SetDimensions(X, Y, Z); };
     apply();
-    const std::int16_t k0 = t.NumPointsInBox(xls);
-    CountTest test(calc.straightforward);
+    const int k0 = t.NumPointsInBox(xls);
+    CountTest test(ctx.straightforward);
     if (k0 == 0)
         throw MessageError("No rectangular prism can be fitted around the crystals of " +
                            DatasetName(region) + ": the starting prism holds none of them.");
 
-    calc.setupProgress("Looking for best rectangular prism to fit around dataset...", nullptr,
-                       nullptr, nullptr, -1, 1, 100, 1, false);
-    calc.log("\tFound starting primitive:\n");
-    calc.log(PrismLine(t));
+    ctx.reporter.setupProgress(
+        Phase("Looking for best rectangular prism to fit around dataset...", 1, 100, 1));
+    ctx.reporter.log("\tFound starting primitive:\n");
+    ctx.reporter.log(PrismLine(t));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
-        calc.progress(pass);
+        ctx.reporter.progress(pass);
         const NumberedPt s0 = t.center;
         bool found = false;
         for (int k = 1; k <= kOffsetTries && !found; ++k) {
             const double f = (101 - k) / 100.0;
             Point3DFloat off;
-            off.x = RandomDbl(calc.rng, -X * f / 100, X * f / 100);
-            off.y = RandomDbl(calc.rng, -Y * f / 100, Y * f / 100);
-            off.z = RandomDbl(calc.rng, -Z * f / 100, Z * f / 100);
+            off.x = RandomDbl(ctx.rng, -X * f / 100, X * f / 100);
+            off.y = RandomDbl(ctx.rng, -Y * f / 100, Y * f / 100);
+            off.z = RandomDbl(ctx.rng, -Z * f / 100, Z * f / 100);
             t.center.point = s0.point + off;
             found = test.Holds(t, xls, k0);
         }
@@ -288,19 +280,19 @@ void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region) {
         ShrinkWhileHolding(Y, t, xls, k0, apply, test);
         ShrinkWhileHolding(Z, t, xls, k0, apply, test);
     }
-    calc.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.log(PrismLine(t));
+    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.log(PrismLine(t));
 
-    const double s = calc.getPrefs()->shrinkExscribedPrimitive;
+    const double s = ctx.prefs.shrinkExscribedPrimitive;
     t.SetDimensions(X - s, Y - s, Z - s);
     AdoptPrimitive(region, t);
 }
 
 // ---- Exscribed cylinder ------------------------------------------------
 
-void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
+void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     RequireCrystals(region);
-    region.PrepForHullOrPrimitive();
+    region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
     RequireSpread(region, "cylinder", std::fmax(e.x, e.y) > 0, "across x and y");
     RequireSpread(region, "cylinder", e.z > 0, "along z");
@@ -313,28 +305,28 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
     const double H = 1.0001 * e.z;
     auto apply = [&] { t.SetDimensions(R, H); };
     apply();
-    const std::int16_t k0 = t.NumPointsInBox(xls);
-    CountTest test(calc.straightforward);
+    const int k0 = t.NumPointsInBox(xls);
+    CountTest test(ctx.straightforward);
     if (k0 == 0)
         throw MessageError("No cylinder can be fitted around the crystals of " +
                            DatasetName(region) +
                            ": the starting cylinder, centred between the extreme crystal centres, "
                            "holds none of them.");
 
-    calc.setupProgress("Looking for best cylinder to fit around dataset...", nullptr, nullptr,
-                       nullptr, -1, 1, 100, 1, false);
-    calc.log("\tFound starting primitive:\n");
-    calc.log(CylinderLine(t.center.point, H, R));
+    ctx.reporter.setupProgress(
+        Phase("Looking for best cylinder to fit around dataset...", 1, 100, 1));
+    ctx.reporter.log("\tFound starting primitive:\n");
+    ctx.reporter.log(CylinderLine(t.center.point, H, R));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
-        calc.progress(pass);
+        ctx.reporter.progress(pass);
         const NumberedPt s0 = t.center;
         bool found = false;
         for (int k = 1; k <= kOffsetTries && !found; ++k) {
             const double reach = (101 - k) / 100.0 * 2 * R / 100;
             Point3DFloat off;
-            off.x = RandomDbl(calc.rng, -reach, reach);
-            off.y = RandomDbl(calc.rng, -reach, reach);
+            off.x = RandomDbl(ctx.rng, -reach, reach);
+            off.y = RandomDbl(ctx.rng, -reach, reach);
             t.center.point = s0.point + off;
             found = test.Holds(t, xls, k0);
         }
@@ -343,22 +335,22 @@ void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region) {
         else
             t.center = s0;
     }
-    calc.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.log(CylinderLine(t.center.point, H, R));
+    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.log(CylinderLine(t.center.point, H, R));
 
-    const double s = calc.getPrefs()->shrinkExscribedPrimitive;
+    const double s = ctx.prefs.shrinkExscribedPrimitive;
     t.SetDimensions(R - s / 2, H - s);
-    calc.log("\tShrunk the primitive.  It is now this:\n");
-    calc.log(CylinderLine(t.center.point, t.ht, t.rad));
+    ctx.reporter.log("\tShrunk the primitive.  It is now this:\n");
+    ctx.reporter.log(CylinderLine(t.center.point, t.ht, t.rad));
     AdoptPrimitive(region, t);
 }
 
 // ---- Inscribed prism ---------------------------------------------------
 
-void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& region) {
-    const std::int32_t n = calc.getPrefs()->MCReps;
-    calc.setupProgress("Looking for best primitive to fit in bounding box...", nullptr, nullptr,
-                       nullptr, -1, 1, n, 1, false);
+void NewFindBestRPPrimitive(RunContext& ctx, SideSet& out, const BoundingBox& region) {
+    const std::int32_t n = ctx.prefs.MCReps;
+    ctx.reporter.setupProgress(
+        Phase("Looking for best primitive to fit in bounding box...", 1, n, 1));
     const Point3DFloat e = Extents(region);
     SideSet centres;
     centres.kind = kRPBox;
@@ -371,13 +363,13 @@ void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& r
     NumberedPt bestCentre;
     Point3DFloat bestDims;
     for (std::int32_t i = 1; i <= n; ++i) {
-        calc.progress(i);
-        candidate.center = centres.RandPtInPrimitive(calc.rng);
+        ctx.reporter.progress(i);
+        candidate.center = centres.RandPtInPrimitive(ctx.rng);
         Point3DFloat d;
         do {
-            d.x = RandomDbl(calc.rng, 0, 1.3 * e.x);
-            d.y = RandomDbl(calc.rng, 0, 1.3 * e.y);
-            d.z = RandomDbl(calc.rng, 0, 1.3 * e.z);
+            d.x = RandomDbl(ctx.rng, 0, 1.3 * e.x);
+            d.y = RandomDbl(ctx.rng, 0, 1.3 * e.y);
+            d.z = RandomDbl(ctx.rng, 0, 1.3 * e.z);
         } while (d.x < 0.05 * e.x || d.y < 0.05 * e.y || d.z < 0.05 * e.z);
         candidate.SetDimensions(d);
         if (region.PrimitiveInBox(candidate) && candidate.Volume() > bestVolume) {
@@ -399,7 +391,7 @@ void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& r
     out.center = region.center;
     out.SetDimensions(e * 0.05);
     for (int halvings = 0; !region.PrimitiveInBox(out); ++halvings) {
-        if (halvings >= 60) BadShape(calc);
+        if (halvings >= 60) BadShape(ctx);
         ScaleDimensions(out, 0.5, 0.5, 0.5);
     }
 }
@@ -418,9 +410,9 @@ void PutPrimInMiddle(SideSet& shape, const BoundingBox& region, int divisor) {
     shape.center.point = middle;
 }
 
-void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
+void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     SideSet p;
-    NewFindBestRPPrimitive(calc, p, region);
+    NewFindBestRPPrimitive(ctx, p, region);
     GrowPrismUntilOut(p, region);
 
     struct Trial {
@@ -450,7 +442,7 @@ void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
             p.center = c0;
             while (!region.PrimitiveInBox(p)) {
                 ScaleDimensions(p, trial.ox ? o : m, trial.oy ? o : m, trial.oz ? o : m);
-                if (Coord(p.dimensions, trial.checkedAxis) < limit) BadShape(calc);
+                if (Coord(p.dimensions, trial.checkedAxis) < limit) BadShape(ctx);
             }
             PutPrimInMiddle(p, region, divisor);
             GrowPrismUntilOut(p, region);
@@ -466,18 +458,18 @@ void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region) {
     }
     while (!region.PrimitiveInBox(p)) ScaleDimensions(p, 0.999, 0.999, 0.999);
 
-    calc.log("\tFound RP primitive:");
+    ctx.reporter.log("\tFound RP primitive:");
     const Point3DFloat &c = p.center.point, &d = p.dimensions;
-    calc.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z, d.x, d.y,
-                     d.z));
+    ctx.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
+                             d.x, d.y, d.z));
     AdoptPrimitive(region, p);
 }
 
 // ---- Inscribed cylinder ------------------------------------------------
 
-void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
-    calc.setupProgress("Looking for best primitive to fit in bounding box...", nullptr, nullptr,
-                       nullptr, -1, 1, kInscribedCylPasses, 1, false);
+void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region) {
+    ctx.reporter.setupProgress(
+        Phase("Looking for best primitive to fit in bounding box...", 1, kInscribedCylPasses, 1));
     const Point3DFloat e = Extents(region);
     SideSet cyl;
     cyl.kind = kCylBox;
@@ -485,8 +477,8 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
     double r = 0.5 * std::fmax(e.x, e.y), h = e.z;
     auto apply = [&] { cyl.SetDimensions(r, h); };
     apply();
-    calc.log("\tFound starting primitive:");
-    calc.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.log("\tFound starting primitive:");
+    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
 
     // Shrinks by `factor` until the cylinder fits; a cylinder that would have
     // to vanish to fit means its centre has no room at all.
@@ -496,12 +488,12 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
             r *= factor;
             h *= factor;
             apply();
-            if (!(r >= r0 * kHopelessShrinkFraction)) BadShape(calc);
+            if (!(r >= r0 * kHopelessShrinkFraction)) BadShape(ctx);
         }
     };
 
     for (int pass = 1; pass <= kInscribedCylPasses; ++pass) {
-        calc.progress(pass);
+        ctx.reporter.progress(pass);
         shrinkToFit(0.99);
         const Point3DFloat c0 = cyl.center.point;
         const double steps[3] = {0.01 * r, 0.01 * r, 0.01 * h};
@@ -518,11 +510,11 @@ void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region) {
             apply();
         }
     }
-    calc.log("\tAdjusted the primitive.  It is now this:\n");
-    calc.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
     shrinkToFit(0.999);
-    calc.log("\tFound Cyl primitive:\n");
-    calc.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.log("\tFound Cyl primitive:\n");
+    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
     AdoptPrimitive(region, cyl);
 }
 

@@ -1,29 +1,38 @@
 #pragma once
+#include "core/Errors.h"
 
 namespace korvale {
 
 class BoundingBox;
-class Calculator;
+class Rand48;
+struct RunContext;
 class SideSet;
 
-// The searches behind Calculator::FindBestPrimitive. Each one leaves its
+// Thrown by the inscribed fits after their own "Bad Shape" alert.
+struct PrimitiveFitFailed : AlreadyReported {};
+
+// Fits the primitive that `sampleShape` and `exscribedPrimitive` ask for
+// (or keeps the region itself for shape 0).
+void FindBestPrimitive(RunContext& ctx, BoundingBox& region);
+
+// The searches behind FindBestPrimitive. Each one leaves its
 // result as the region's own shape (kind, centre and size) and as a copy in
-// the region's inscribedBox. Log lines go to the calculator's run log.
+// the region's inscribedBox. Log lines go to the run log.
 
 // A rectangular prism fitted around the crystal centres, shrunk to them.
-void FindBestExscRPPrimitive(Calculator& calc, BoundingBox& region);
+void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region);
 // A z-axis cylinder fitted around the crystal centres; only its radius and
 // centre are adjusted.
-void FindBestExscCylPrimitive(Calculator& calc, BoundingBox& region);
+void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region);
 // The largest rectangular prism found inside the region. Posts "Bad Shape"
-// and throws Calculator::CalcError when none can be made.
-void FindBestInscRPPrimitive(Calculator& calc, BoundingBox& region);
+// and throws PrimitiveFitFailed when none can be made.
+void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region);
 // The largest z-axis cylinder found inside the region.
-void FindBestInscCylPrimitive(Calculator& calc, BoundingBox& region);
+void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region);
 
 // Random search for a large prism inside the region (MCReps candidates);
 // `out` becomes an RP box with the best centre and dimensions found.
-void NewFindBestRPPrimitive(Calculator& calc, SideSet& out, const BoundingBox& region);
+void NewFindBestRPPrimitive(RunContext& ctx, SideSet& out, const BoundingBox& region);
 // Centres an RP box in the room it has along each axis, moving in steps of a
 // hundredth of its edge divided by `divisor` (-1 counts as 1).
 void PutPrimInMiddle(SideSet& shape, const BoundingBox& region, int divisor);

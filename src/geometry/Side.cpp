@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/NumericHelpers.h"
+#include "core/NumericHelpers.h"
 
 namespace korvale {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "geometry/NumberedPt.h"
-#include "geometry/Point3DFloat.h"
+#include "core/NumberedPt.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

@@ -1,11 +1,12 @@
 #include "geometry/SideSet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
 
 namespace korvale {
 
@@ -66,9 +67,8 @@ double SideSet::AspectRatio() const {
         }
         case kCylBox:
             return std::fmax(rad, ht) / std::fmin(rad, ht);
-        default:
-            throw MessageError("Shouldn't Be Here!");
     }
+    throw MessageError("Shouldn't Be Here!");
 }
 
 double SideSet::TetrahedronVolume(const Point3DFloat& a, const Point3DFloat& b,
@@ -95,9 +95,8 @@ double SideSet::Volume() const {
             return dimensions.x * dimensions.y * dimensions.z;
         case kCylBox:
             return kPi * ht * rad * rad;
-        default:
-            return -1;
     }
+    return -1;
 }
 
 bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
@@ -125,9 +124,8 @@ bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
             }
             return true;
         }
-        default:
-            throw 0;
     }
+    throw ProgrammingError("SideSet::RawPointInBox: unknown shape kind");
 }
 
 double SideSet::Calc1Probability(const nuclProb1D& axis, double u) {
@@ -185,13 +183,12 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
                 if (RawPointInBox(p + offset, 0)) return p;
             }
             ThrowNoRandomPoint();
-        default:
-            throw 0;
     }
+    throw ProgrammingError("SideSet::RandPtInPrimitive: unknown shape kind");
 }
 
-std::int16_t SideSet::NumPointsInBox(const CrystalArray& xls) const {
-    std::int16_t n = 0;
+int SideSet::NumPointsInBox(const CrystalArray& xls) const {
+    int n = 0;
     for (const Crystal& c : xls.xls)
         if (RawPointInBox(c.center, 0)) ++n;
     return n;
@@ -215,7 +212,8 @@ void SideSet::AlignSide(Side& s) const {
 }
 
 void SideSet::MakeAllInVects() {
-    if (kind != kSidesBox) throw 0;
+    if (kind != kSidesBox)
+        throw ProgrammingError("SideSet::MakeAllInVects on a shape that is not a facet set");
     for (Side& s : sides) s.MakeInVect(center.point);
 }
 
@@ -227,13 +225,19 @@ bool SideSet::PointOnBox(const Point3DFloat& p) const {
 }
 
 Point3DFloat SideSet::CalcCtr() const {
-    // Vertex identity is the 16-bit number; a flag per possible number keeps
-    // this linear in the number of facets.
-    std::vector<bool> seen(65536, false);
+    // Vertex identity is the number; a flag per number (from the lowest one
+    // present) keeps this linear in the number of facets.
+    int low = 0, high = -1;
+    for (const Side& s : sides)
+        for (const NumberedPt* v : {&s.pt1, &s.pt2, &s.pt3}) {
+            low = std::min(low, v->number);
+            high = std::max(high, v->number);
+        }
+    std::vector<bool> seen(static_cast<std::size_t>(high - low + 1), false);
     Point3DFloat sum;
     std::size_t count = 0;
     auto visit = [&](const NumberedPt& v) {
-        std::size_t key = static_cast<std::uint16_t>(v.number);
+        const auto key = static_cast<std::size_t>(v.number - low);
         if (seen[key]) return;
         seen[key] = true;
         sum = sum + v.point;
@@ -245,6 +249,38 @@ Point3DFloat SideSet::CalcCtr() const {
         visit(s.pt3);
     }
     return sum / static_cast<double>(count);
+}
+
+void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
+    const Point3DFloat c = shape.center.point;
+    switch (shape.kind) {
+        case kCubeBox: {
+            const Point3DFloat half(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
+            low = c - half;
+            high = c + half;
+            return;
+        }
+        case kRPBox:
+            low = c - shape.dimensions / 2;
+            high = c + shape.dimensions / 2;
+            return;
+        case kCylBox:
+            low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
+            high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
+            return;
+        case kSidesBox:
+            break;
+    }
+    low = Point3DFloat(INFINITY, INFINITY, INFINITY);
+    high = -low;
+    for (const Side& side : shape.sides)
+        for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
+            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
+                   std::fmin(low.z, v->point.z)};
+            high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
+                    std::fmax(high.z, v->point.z)};
+        }
+    if (shape.sides.empty()) low = high = c;
 }
 
 }  // namespace korvale

@@ -5,20 +5,28 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
-#include "engine/Rand48.h"
-#include "geometry/NumberedPt.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Rand48.h"
+#include "core/NumberedPt.h"
+#include "core/Point3DFloat.h"
 #include "geometry/Side.h"
 
 namespace korvale {
 
 class CrystalArray;
 
-// Shape kind codes.
-inline constexpr std::int16_t kCubeBox = 0;   // axis-aligned cube, sideLen
-inline constexpr std::int16_t kSidesBox = 1;  // convex polyhedron of facets
-inline constexpr std::int16_t kRPBox = 2;     // axis-aligned rectangular prism, dimensions
-inline constexpr std::int16_t kCylBox = 3;    // cylinder with its axis along z, ht and rad
+// The four kinds of shape, a closed set: every switch over a kind names
+// each of them (no default label), so the compiler reports a switch that
+// misses one.
+enum class ShapeKind : std::int16_t {
+    Cube = 0,      // axis-aligned cube, sideLen
+    Sides = 1,     // convex polyhedron of facets
+    Prism = 2,     // axis-aligned rectangular prism, dimensions
+    Cylinder = 3,  // cylinder with its axis along z, ht and rad
+};
+inline constexpr ShapeKind kCubeBox = ShapeKind::Cube;
+inline constexpr ShapeKind kSidesBox = ShapeKind::Sides;
+inline constexpr ShapeKind kRPBox = ShapeKind::Prism;
+inline constexpr ShapeKind kCylBox = ShapeKind::Cylinder;
 
 // A shape: cube, convex facet set, rectangular prism or z-axis cylinder.
 // Only the field group of the current kind is meaningful. The point test
@@ -28,7 +36,7 @@ class SideSet {
 public:
     static constexpr std::size_t kReservedSides = 600;
 
-    std::int16_t kind = kSidesBox;
+    ShapeKind kind = kSidesBox;
     NumberedPt center;
     double sideLen = 0;         // kCubeBox
     Point3DFloat dimensions;    // kRPBox: edge lengths along x, y, z
@@ -67,7 +75,7 @@ public:
     // product of the three axes' probabilities.
     Point3DFloat RandPtInPrimitive(Rand48& rng, const nuclProbType* model = nullptr) const;
     static double Calc1Probability(const nuclProb1D& axis, double u);
-    std::int16_t NumPointsInBox(const CrystalArray& xls) const;
+    int NumPointsInBox(const CrystalArray& xls) const;
     bool AllPointsInBox(const CrystalArray& xls) const;
 
     // Facet bookkeeping.
@@ -81,7 +89,7 @@ public:
     const Side& operator[](std::size_t i) const { return sides.at(i); }
     // Winds the facet so that (pt2 - pt1) x (pt3 - pt1) points toward center.
     void AlignSide(Side& s) const;
-    // kSidesBox only: every facet's inVect toward center; else throws 0.
+    // kSidesBox only: every facet's inVect toward center; else throws ProgrammingError.
     void MakeAllInVects();
     // kSidesBox: p is exactly a vertex of some facet; false for other kinds.
     bool PointOnBox(const Point3DFloat& p) const;
@@ -89,5 +97,8 @@ public:
     // Mean of the distinct facet vertices (identity by number).
     Point3DFloat CalcCtr() const;
 };
+
+// The low and high corner of the axis-aligned box around a shape.
+void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high);
 
 }  // namespace korvale

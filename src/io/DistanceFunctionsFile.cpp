@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/Errors.h"
-#include "io/Format.h"
+#include "core/Errors.h"
+#include "core/Format.h"
 #include "io/stringFile.h"
 #include "stats/DistanceFunctions.h"
 
@@ -86,8 +86,7 @@ void WriteDistanceFunctionsFile(const std::string& path, const DistanceFunctionR
                                 const DistanceFunctionsFileInfo& info) {
     stringFile out(true, path);
     out.lines = DistanceFunctionsLines(results, info);
-    if (!out.writeToFile())
-        throw MessageError("Couldn't write the distance functions file " + path);
+    out.writeOrThrow();
 }
 
 }  // namespace korvale

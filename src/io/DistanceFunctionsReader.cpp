@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-#include "io/Format.h"
+#include "core/Format.h"
 #include "io/stringFile.h"
 
 namespace korvale {

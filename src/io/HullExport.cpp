@@ -2,8 +2,8 @@
 // beside the dataset, written in one piece.
 #include "io/HullExport.h"
 
+#include "core/Format.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -21,19 +21,19 @@ std::string HullExportPath(const std::string& datasetPath) {
     return HullExportBase(datasetPath) + "_bbox.txt";
 }
 
-void BoundingBox::ExportBoxData() {
+void ExportBoxData(const BoundingBox& region) {
     // A region that was not read from a file has nothing to be written beside.
-    if (!crystals || !crystals->file) return;
-    const std::string base = HullExportBase(crystals->file->getPath());
+    if (!region.crystals || !region.crystals->file) return;
+    const std::string base = HullExportBase(region.crystals->file->getPath());
     stringFile out(true, base + "_bbox.txt");
     out.putOneLine("Bounding Box Export for:\t" + base);
-    const Point3DFloat c = CalcCtr();
+    const Point3DFloat c = region.CalcCtr();
     out.putOneLine(FormatC("Current Center:\t%f\t%f\t%f", c.x, c.y, c.z));
-    if (kind != kSidesBox) {
+    if (region.kind != kSidesBox) {
         out.writeOrThrow();
         return;
     }
-    for (const Side& s : sides) {
+    for (const Side& s : region.sides) {
         const Point3DFloat &a = s.pt1.point, &b = s.pt2.point, &d = s.pt3.point, &n = s.inVect;
         out.putOneLine(FormatC("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f", a.x, a.y, a.z, b.x,
                                b.y, b.z, d.x, d.y, d.z, n.x, n.y, n.z));

@@ -2,8 +2,8 @@
 // per facet, in the C locale.
 #include "io/HullExportReader.h"
 
-#include "engine/Errors.h"
-#include "io/Format.h"
+#include "core/Errors.h"
+#include "core/Format.h"
 #include "io/stringFile.h"
 
 namespace korvale {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
-#include "io/Format.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
 #include "io/NumberFields.h"
 #include "io/stringFile.h"
 
@@ -57,7 +59,8 @@ std::string Quote(const std::string& line) {
 
 class IntegrateReader {
 public:
-    explicit IntegrateReader(CrystalArray& target) : a(target), f(*target.file), calc(target.engine) {}
+    IntegrateReader(CrystalArray& target, RunContext* context)
+        : a(target), f(*target.file), ctx(context) {}
 
     void ReadHeader();
     void ReadCrystals();
@@ -65,7 +68,7 @@ public:
 private:
     CrystalArray& a;
     stringFile& f;
-    Calculator* calc;
+    RunContext* ctx;
 
     std::string FileText() const { return "the Integrate file \"" + f.getPath() + "\""; }
 
@@ -78,7 +81,7 @@ private:
     }
 
     void Alert(const char* message) const {
-        if (calc) calc->postError(message, "Unexpected End of File", nullptr, -1, -1);
+        if (ctx) ctx->reporter.postError(korvale::Alert{message, "Unexpected End of File"});
     }
 
     std::string Next() {
@@ -116,9 +119,10 @@ void IntegrateReader::ReadNuclModel() {
     std::size_t start = d.find_first_of("+-.0123456789", at);
     if (start == std::string::npos) {
         // The word appears without any model numbers: there is no model.
-        if (calc)
-            calc->log("The description names \"pdf\" but gives no model numbers; random points "
-                      "stay uniform.\n");
+        if (ctx)
+            ctx->reporter.log(
+                "The description names \"pdf\" but gives no model numbers; random points "
+                "stay uniform.\n");
         return;
     }
     // Nine comma-separated numbers; any that is missing or unreadable takes
@@ -147,10 +151,11 @@ void IntegrateReader::ReadNuclModel() {
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
-    if (read < 9 && calc)
-        calc->log(FormatC("The nucleation model in the description gives only %d of its nine "
-                          "numbers; the missing ones leave their axis uniform.\n",
-                          read));
+    if (read < 9 && ctx)
+        ctx->reporter.log(
+            FormatC("The nucleation model in the description gives only %d of its nine "
+                    "numbers; the missing ones leave their axis uniform.\n",
+                    read));
     auto model = std::make_unique<nuclProbType>();
     for (int axis = 0; axis < 3; ++axis) {
         model->axis[axis].halfWaves = static_cast<std::int16_t>(std::trunc(v[3 * axis]));
@@ -208,8 +213,7 @@ void IntegrateReader::ReadHeader() {
             a.growthType = 1;
 
         a.nuclProb.reset();
-        if (d.find("pdf") != std::string::npos && a.settings && a.settings->matchPDF)
-            ReadNuclModel();
+        if (d.find("pdf") != std::string::npos && ctx && ctx->prefs.matchPDF) ReadNuclModel();
 
         std::string countLine = Next();
         if (countLine.empty() || countLine[0] != 'N') countLine = Next();
@@ -286,13 +290,12 @@ void IntegrateReader::ReadHeader() {
 
 void IntegrateReader::ReadCrystals() {
     const std::int32_t n = a.statedCount;
-    if (calc)
-        calc->setupProgress("Reading Crystals...", nullptr, nullptr, nullptr, -1, 1, n, 0, false);
+    if (ctx) ctx->reporter.setupProgress(Phase("Reading Crystals...", 1, n, 0));
     Crystal xl;  // reused: fields a line does not supply keep the previous values
     for (std::int32_t i = 1; i <= n; ++i) {
-        if (calc) {
-            calc->progress(i);
-            calc->StopCheck();
+        if (ctx) {
+            ctx->reporter.progress(i);
+            ctx->reporter.StopCheck();
         }
         std::string line;
         try {
@@ -389,28 +392,44 @@ void IntegrateReader::WarnOfUnreadLines() {
     std::size_t extra = 0;
     for (std::size_t k = f.lastLineNumber(); k < f.lineCount(); ++k)
         if (!IsBlank(f.lines[k])) ++extra;
-    if (extra == 0 || !calc) return;
+    if (extra == 0 || !ctx) return;
     const std::string text = FormatC(
         "The Integrate file \"%s\" states %d crystals but holds %lld crystal lines; only the "
         "first %d are analysed.",
         f.getPath().c_str(), a.statedCount, static_cast<long long>(a.statedCount + extra),
         a.statedCount);
-    calc->log(text + "\n");
-    calc->postError(text.c_str(), "Korvale Warning", nullptr, -1, -1);
+    ctx->reporter.log(text + "\n");
+    ctx->reporter.postError(korvale::Alert{text, "Korvale Warning"});
 }
 
 }  // namespace
 
-void CrystalArray::ReadMergeHeader() {
-    if (!file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    IntegrateReader(*this).ReadHeader();
+void ReadMergeHeader(CrystalArray& xls, RunContext* ctx) {
+    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
+    xls.sourceName = xls.file->getName();
+    IntegrateReader(xls, ctx).ReadHeader();
 }
 
-void CrystalArray::ReadMergeFile() {
-    if (!file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    IntegrateReader reader(*this);
+void ReadMergeFile(CrystalArray& xls, RunContext* ctx) {
+    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
+    xls.sourceName = xls.file->getName();
+    IntegrateReader reader(xls, ctx);
     reader.ReadHeader();
     reader.ReadCrystals();
+}
+
+BoundingBox ReadRegion(RunContext& ctx, stringFile& file) {
+    auto xls = std::make_unique<CrystalArray>(kRegionCapacity);
+    xls->file = &file;
+    ReadMergeFile(*xls, &ctx);
+    return BoundingBox(std::move(xls));
+}
+
+std::unique_ptr<HoleSet> ReadHoleSet(RunContext& ctx, std::size_t capacity, stringFile& file) {
+    auto holes = std::make_unique<HoleSet>(capacity);
+    holes->file = &file;
+    ReadMergeFile(*holes, &ctx);
+    return holes;
 }
 
 }  // namespace korvale

@@ -1,13 +1,19 @@
 // The Integrate file writer. It writes what the reader accepts: crystals
 // numbered from 1 and the bounds in the reader's "Bounds:" and "Ctr/R/H:"
 // forms, so shaved and simulated datasets can be analysed again.
+#include "io/IntegrateWriter.h"
+
 #include <string>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Reporter.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "io/stringFile.h"
+#include "stats/Stats.h"
 
 namespace korvale {
 
@@ -25,15 +31,29 @@ std::string Bound3(double v, bool roundUp) {
     return s;
 }
 
+// The dataset path without its extension (the whole path when its last
+// component has no "."). Reports and simulations replace the extension (the
+// last "."); hull exports and shaved datasets cut the name at its first "."
+// (HullExportBase, ShavedIntegratePath). The files' names follow these two
+// rules, so they are kept apart.
+std::string PathWithoutExtension(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
 }  // namespace
 
-void BoundingBox::writeIntegrateFile(stringFile& out, const std::string& firstLine,
-                                     const std::string& secondLine) const {
+void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::string& firstLine,
+                        const std::string& secondLine, Reporter* reporter) {
+    const std::unique_ptr<CrystalArray>& crystals = region.crystals;
+    const ShapeKind kind = region.kind;
     out.putOneLine(firstLine);
     out.putOneLine(secondLine);
     const std::size_t n = crystals ? crystals->size() : 0;
     out.putOneLine(FormatC("Number of crystals:\t%d", static_cast<int>(n)));
-    out.putOneLine(FormatC("Total volume:\t%.5f", Volume()));
+    out.putOneLine(FormatC("Total volume:\t%.5f", region.Volume()));
     if (crystals && (kind == kCubeBox || kind == kRPBox)) {
         const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
         out.putOneLine("Bounds:\t" + Bound3(lo.x, false) + "\t" + Bound3(lo.y, false) + "\t" +
@@ -46,12 +66,48 @@ void BoundingBox::writeIntegrateFile(stringFile& out, const std::string& firstLi
                        Bound3(crystals->cylHeight, true));
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (calc) calc->progress(static_cast<double>(i));
+        if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
         out.putOneLine(FormatC("%d\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", static_cast<int>(i + 1),
                                xl.center.x, xl.center.y, xl.center.z, xl.r,
                                static_cast<int>(xl.s), static_cast<int>(xl.id)));
     }
+}
+
+// Writes the simulation as an Integrate file beside the dataset. The file
+// states the shape the crystals were drawn in (the fitted primitive, which
+// need not be the dataset's stated bounds), so reading it back gives the
+// same region without a bounds question.
+void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& measured, int run,
+                         double newMeanR) {
+    const stringFile* dataset = sim.crystals->file;
+    if (!dataset) return;  // a region built in memory has no file to name it after
+    const std::string path =
+        FormatC("%s_Sim_%d.Int", PathWithoutExtension(dataset->getPath()).c_str(), run);
+    const std::string first = FormatC(
+        "Korvale version %s || Envelope output; Run number %d; Original mean radius=%f; New mean "
+        "radius=%f",
+        ctx.host->versionText().c_str(), run, measured.meanRadius, newMeanR);
+
+    BoundingBox stated(sim);
+    CrystalArray& xls = *stated.crystals;
+    const Point3DFloat c = sim.center.point;
+    if (sim.kind == kCubeBox || sim.kind == kRPBox) {
+        const Point3DFloat half = sim.kind == kCubeBox
+                                      ? Point3DFloat(sim.sideLen, sim.sideLen, sim.sideLen) / 2
+                                      : sim.dimensions / 2;
+        xls.boundsKind = 1;
+        xls.boundsLow = c - half;
+        xls.boundsHigh = c + half;
+    } else if (sim.kind == kCylBox) {
+        xls.boundsKind = 2;
+        xls.cylCentre = c;
+        xls.cylRadius = sim.rad;
+        xls.cylHeight = sim.ht;
+    }
+    stringFile out(true, path);
+    writeIntegrateFile(stated, out, first, "Envelope Simulation Integrate File", &ctx.reporter);
+    out.writeOrThrow();
 }
 
 }  // namespace korvale

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "io/Format.h"
+#include "core/Format.h"
 
 namespace korvale {
 

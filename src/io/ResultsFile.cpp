@@ -3,16 +3,20 @@
 // statistic beside its envelope summary, the correlation-function table and
 // the crystal table. Numbers are formatted in the C locale whatever the
 // process runs in, and the file is written in one piece when complete.
+#include "io/ResultsFile.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/DistanceFunctionsFile.h"
-#include "io/Format.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -22,7 +26,6 @@ namespace korvale {
 
 namespace {
 
-constexpr double kLargestDouble = 1.7976931348623157e+308;
 constexpr const char* kCurveNames[kNumCurves] = {"L",   "Lgd",  "PCF",   "PCFgd",
                                                  "MCF", "MCF3", "MCFgd", "MCF3gd"};
 
@@ -157,57 +160,61 @@ void WriteCrystals(stringFile& out, const CrystalArray& xls) {
 
 }  // namespace
 
-void Calculator::saveResults(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
-    setupProgress("Writing Output Files...", nullptr, nullptr, nullptr, 6, 0, 6, 0, false);
-    log("Starting saveResults\n");
-    if (prefs->includeMeanCSD) DoMeanCumCSD(stats, region, shaveNumber);
-    progress(1);
-    if (prefs->includeMaxCSD) DoMaxCumCSD(stats, region, shaveNumber);
-    progress(2);
-    if (prefs->includeLogCSD) DoLogCSD(stats, region, shaveNumber);
-    progress(3);
-    if (prefs->includeRegCSD) {
-        DoNNCSD(stats, region, shaveNumber);
-        progress(4);
-        DoRegCSD(stats, region, shaveNumber);
-        progress(5);
+void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                 const HoleSet* holes, short shaveNumber) {
+    ProgressPhase phase = Phase("Writing Output Files...", 0, 6, 0);
+    phase.increments = 6;
+    ctx.reporter.setupProgress(phase);
+    ctx.reporter.log("Starting saveResults\n");
+    if (ctx.prefs.includeMeanCSD) DoMeanCumCSD(ctx, stats, region, shaveNumber);
+    ctx.reporter.progress(1);
+    if (ctx.prefs.includeMaxCSD) DoMaxCumCSD(ctx, stats, region, shaveNumber);
+    ctx.reporter.progress(2);
+    if (ctx.prefs.includeLogCSD) DoLogCSD(ctx, stats, region, shaveNumber);
+    ctx.reporter.progress(3);
+    if (ctx.prefs.includeRegCSD) {
+        DoNNCSD(ctx, stats, region, shaveNumber);
+        ctx.reporter.progress(4);
+        DoRegCSD(ctx, stats, region, shaveNumber);
+        ctx.reporter.progress(5);
     }
-    if (prefs->outputKorvale) DoKorvaleFile(stats, region, holes, shaveNumber);
-    if (stats->distanceFunctions) {  // the .GFJ file beside the results file
+    if (ctx.prefs.outputKorvale) DoKorvaleFile(ctx, stats, region, holes, shaveNumber);
+    if (stats.distanceFunctions) {  // the .GFJ file beside the results file
         const std::string path =
             DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
-        WriteDistanceFunctionsFile(path, *stats->distanceFunctions,
-                                   {LastPathComponent(region->crystals->file->getPath()),
-                                    "Korvale v" + host->versionText(), shaveNumber,
-                                    prefs->outputSigmas, prefs->confidence});
+        WriteDistanceFunctionsFile(path, *stats.distanceFunctions,
+                                   {LastPathComponent(region.crystals->file->getPath()),
+                                    "Korvale v" + ctx.host->versionText(), shaveNumber,
+                                    ctx.prefs.outputSigmas, ctx.prefs.confidence});
     }
-    progress(6);
+    ctx.reporter.progress(6);
 }
 
-void Calculator::DoKorvaleFile(Stats* stats, BoundingBox* region, HoleSet* holes, short shaveNumber) {
-    const CrystalArray& xls = *region->crystals;
+void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                   const HoleSet* holes, short shaveNumber) {
+    const CrystalArray& xls = *region.crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
     out.putOneLine(LastPathComponent(datasetPath));
-    out.putOneLine("Korvale v" + host->versionText());
+    out.putOneLine("Korvale v" + ctx.host->versionText());
     out.putOneLine(xls.description);
     out.putOneLine("============ Begin Processing Parameters ============");
-    WritePrefsSettings(&out);
+    WritePrefsSettings(*ctx.host, out);
     out.putOneLine("============ End Processing Parameters ============");
     const bool namedHoles = holes && holes->file;
     out.putOneLine("Holes File: " + (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
     out.putOneLine("============ Begin Single-scale Statistics ============");
-    WriteSingleScale(out, *stats, *prefs);
+    WriteSingleScale(out, stats, ctx.prefs);
     out.putOneLine("============ End Single-scale Statistics ============");
-    if (prefs->doLMcfPcf) WriteCorrelationFunctions(out, *stats, *prefs);
-    if (prefs->outputCrystals) WriteCrystals(out, xls);
+    if (ctx.prefs.doLMcfPcf) WriteCorrelationFunctions(out, stats, ctx.prefs);
+    if (ctx.prefs.outputCrystals) WriteCrystals(out, xls);
     out.writeOrThrow();
 }
 
-void Calculator::WritePrefsSettings(stringFile* out) {
-    for (const auto& entry : host->getDefaultValues())
-        out->putOneLine(entry.first + ": " + host->settingText(entry.first));
+void WritePrefsSettings(Host& host, stringFile& out) {
+    for (const auto& entry : host.getDefaultValues())
+        out.putOneLine(entry.first + ": " + host.settingText(entry.first));
 }
 
 }  // namespace korvale

@@ -15,7 +15,7 @@
 #include <optional>
 #include <set>
 
-#include "io/Format.h"
+#include "core/Format.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -442,7 +442,7 @@ int ShaveStepOf(const std::string& path) {
 }  // namespace
 
 ResultsReadError::ResultsReadError(std::string file, std::size_t line, const std::string& problem)
-    : std::runtime_error(file + ": " +
+    : MessageError(file + ": " +
                          (line ? "line " + std::to_string(line) + ": " : std::string()) + problem),
       file_(std::move(file)),
       line_(line),

@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/Errors.h"
+
 namespace korvale {
 
 // A results file that cannot be read, is not a results file or is cut short.
 // what() reads "FILE: line N: what is wrong" (or "FILE: what is wrong" when
 // no line is to blame).
-class ResultsReadError : public std::runtime_error {
+class ResultsReadError : public MessageError {
   public:
     ResultsReadError(std::string file, std::size_t line, const std::string& problem);
     const std::string& file() const { return file_; }

@@ -5,11 +5,12 @@
 #include <limits>
 #include <optional>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
-#include "io/Format.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
@@ -207,35 +208,35 @@ std::vector<double> BinRegCSD(const std::vector<Crystal>& xls, double maxRadius)
     return bins;
 }
 
-// ---- The Calculator's writers ----------------------------------------
+// ---- The writers ----------------------------------------
 
-std::string Calculator::MakeCSDFilePath(BoundingBox* region, short kind, short shaveNumber) {
-    if (!region || !region->crystals || !region->crystals->file)
+std::string MakeCSDFilePath(const BoundingBox& region, short kind, short shaveNumber) {
+    if (!region.crystals || !region.crystals->file)
         throw MessageError(
             "A size-distribution file was requested for a region without a dataset file.");
-    return CSDPathFor(region->crystals->file->getPath(), kind, shaveNumber);
+    return CSDPathFor(region.crystals->file->getPath(), kind, shaveNumber);
 }
 
-void Calculator::SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber,
-                         const std::vector<double>& bins, short kind, double binWidth) {
+void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stats,
+             short shaveNumber, const std::vector<double>& bins, short kind, double binWidth) {
     const char* kindText = KindText(kind);
     if (!kindText) throw MessageError(FormatC("There is no size distribution of kind %d.", kind));
 
     stringFile out(true, MakeCSDFilePath(region, kind, shaveNumber));
-    std::string first = "Korvale v" + host->versionText() + kindText;
+    std::string first = "Korvale v" + ctx.host->versionText() + kindText;
     if (shaveNumber >= 0) first += FormatC("; Shave iteration #%d", shaveNumber);
     out.putOneLine(first);
-    out.putOneLine(region->crystals->description);
+    out.putOneLine(region.crystals->description);
     if (kind == kNNCSDKind) {
-        out.putOneLine(FormatC("Number of valid crystals:\t%hi", stats->numValidPairs));
-        out.putOneLine(FormatC("Mean nearest neighbor size:\t%f", Printable(stats->meanNNRadius)));
+        out.putOneLine(FormatC("Number of valid crystals:\t%d", stats.numValidPairs));
+        out.putOneLine(FormatC("Mean nearest neighbor size:\t%f", Printable(stats.meanNNRadius)));
     } else {
-        out.putOneLine(FormatC("Number of positive crystals:\t%hi", stats->numSizedCrystals));
+        out.putOneLine(FormatC("Number of positive crystals:\t%d", stats.numSizedCrystals));
     }
     switch (kind) {
         case kMeanCSDKind:
-            out.putOneLine(
-                FormatC("Mean (x%3.2f) normalized size distribution data", prefs->maxValueMeanCSD));
+            out.putOneLine(FormatC("Mean (x%3.2f) normalized size distribution data",
+                                   ctx.prefs.maxValueMeanCSD));
             break;
         case kMaxCSDKind:
             out.putOneLine("Max normalized size distribution data");
@@ -247,8 +248,8 @@ void Calculator::SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber,
             out.putOneLine("Nearest-neighbor size distribution data");
             break;
         default:
-            out.putOneLine(
-                FormatC("Regular size distribution data, delta L = %3.3f cm", prefs->deltaLRegCSD));
+            out.putOneLine(FormatC("Regular size distribution data, delta L = %3.3f cm",
+                                   ctx.prefs.deltaLRegCSD));
             break;
     }
     bool cumulative = kind == kMeanCSDKind || kind == kMaxCSDKind;
@@ -270,35 +271,40 @@ void Calculator::SaveCSD(BoundingBox* region, Stats* stats, short shaveNumber,
     out.writeOrThrow();
 }
 
-void Calculator::DoMeanCumCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
-    SaveCSD(region, stats, shaveNumber,
-            BinMeanCumCSD(region->crystals->xls, stats->meanRadius, prefs->maxValueMeanCSD,
-                          prefs->numClassesMeanCSD),
+void DoMeanCumCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                  short shaveNumber) {
+    SaveCSD(ctx, region, stats, shaveNumber,
+            BinMeanCumCSD(region.crystals->xls, stats.meanRadius, ctx.prefs.maxValueMeanCSD,
+                          ctx.prefs.numClassesMeanCSD),
             kMeanCSDKind, 0);
 }
 
-void Calculator::DoMaxCumCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
-    SaveCSD(region, stats, shaveNumber,
-            BinMaxCumCSD(region->crystals->xls, stats->maxRadius, stats->numCrystals,
-                         prefs->numClassesMaxCSD),
+void DoMaxCumCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                 short shaveNumber) {
+    SaveCSD(ctx, region, stats, shaveNumber,
+            BinMaxCumCSD(region.crystals->xls, stats.maxRadius, stats.numCrystals,
+                         ctx.prefs.numClassesMaxCSD),
             kMaxCSDKind, 0);
 }
 
-void Calculator::DoLogCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
-    SaveCSD(region, stats, shaveNumber,
-            BinLogCSD(region->crystals->xls, stats->maxRadius, stats->totalVolume,
-                      prefs->numClassesLogCSD),
+void DoLogCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+              short shaveNumber) {
+    SaveCSD(ctx, region, stats, shaveNumber,
+            BinLogCSD(region.crystals->xls, stats.maxRadius, stats.totalVolume,
+                      ctx.prefs.numClassesLogCSD),
             kLogCSDKind, 0);
 }
 
-void Calculator::DoNNCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
-    SaveCSD(region, stats, shaveNumber, BinNNCSD(region->crystals->xls, stats->maxNNRadius),
-            kNNCSDKind, stats->maxNNRadius / kNumBinsNNCSD);
+void DoNNCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+             short shaveNumber) {
+    SaveCSD(ctx, region, stats, shaveNumber, BinNNCSD(region.crystals->xls, stats.maxNNRadius),
+            kNNCSDKind, stats.maxNNRadius / kNumBinsNNCSD);
 }
 
-void Calculator::DoRegCSD(Stats* stats, BoundingBox* region, short shaveNumber) {
-    SaveCSD(region, stats, shaveNumber, BinRegCSD(region->crystals->xls, stats->maxRadius),
-            kRegCSDKind, stats->maxRadius / kNumBinsRegCSD);
+void DoRegCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+              short shaveNumber) {
+    SaveCSD(ctx, region, stats, shaveNumber, BinRegCSD(region.crystals->xls, stats.maxRadius),
+            kRegCSDKind, stats.maxRadius / kNumBinsRegCSD);
 }
 
 }  // namespace korvale

@@ -7,9 +7,13 @@
 
 namespace korvale {
 
-// The crystal-size-distribution (CSD) files written beside a dataset. The
-// Calculator's DoMeanCumCSD ... DoRegCSD bin a region's crystals with the
-// functions below and hand the bins to SaveCSD, which writes the file.
+class BoundingBox;
+struct RunContext;
+struct Stats;
+
+// The crystal-size-distribution (CSD) files written beside a dataset.
+// DoMeanCumCSD ... DoRegCSD bin a region's crystals with the functions below
+// and hand the bins to SaveCSD, which writes the file.
 
 // Kind codes of MakeCSDFilePath (kind 6 names the results file).
 inline constexpr short kMeanCSDKind = 0;
@@ -34,6 +38,22 @@ const char* CSDExtension(short kind);
 // then the kind's extension. A name longer than kMaxReportNameBytes (shave
 // suffix included) keeps its first bytes, never splitting a UTF-8 character.
 std::string CSDPathFor(const std::string& datasetPath, short kind, short shaveNumber);
+
+// The report path of a kind for the region's dataset file (see CSDPathFor).
+std::string MakeCSDFilePath(const BoundingBox& region, short kind, short shaveNumber = -1);
+// Writes one size-distribution file of `kind` with the given bins.
+void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stats,
+             short shaveNumber, const std::vector<double>& bins, short kind, double binWidth);
+void DoMeanCumCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                  short shaveNumber);
+void DoMaxCumCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                 short shaveNumber);
+void DoLogCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+              short shaveNumber);
+void DoNNCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+             short shaveNumber);
+void DoRegCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+              short shaveNumber);
 
 // ---- Binning ----------------------------------------------------------
 // Each function returns the bin values as written to the file. A

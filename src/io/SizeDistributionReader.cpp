@@ -2,8 +2,8 @@
 // one or two count lines, title, column names) and rows of numbers.
 #include "io/SizeDistributionReader.h"
 
-#include "engine/Errors.h"
-#include "io/Format.h"
+#include "core/Errors.h"
+#include "core/Format.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 

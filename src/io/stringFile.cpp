@@ -8,7 +8,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
 #include "io/AtomicWrite.h"
 
 namespace korvale {
@@ -75,7 +75,9 @@ stringFile::stringFile(bool forOutput, const std::string& filePath, bool direct)
 }
 
 stringFile::~stringFile() {
-    if (isForOutput && !writeDirectly && !committed &&
+    // Buffered lines already written (by writeToFile or writeOrThrow) are
+    // not written a second time.
+    if (isForOutput && !writeDirectly && !committed && !written &&
         std::uncaught_exceptions() <= exceptionsAtStart)
         writeToFile();
     if (writeHandle) std::fclose(writeHandle);
@@ -130,12 +132,12 @@ bool stringFile::readFromFile() {
 }
 
 std::string stringFile::getOneLine() {
-    if (lineIndex >= lines.size()) throw UnexpectedEOF{getName()};
+    if (lineIndex >= lines.size()) throw UnexpectedEOF(getName());
     return lines[lineIndex++];
 }
 
 std::string stringFile::peekLine() const {
-    if (lineIndex >= lines.size()) throw UnexpectedEOF{getName()};
+    if (lineIndex >= lines.size()) throw UnexpectedEOF(getName());
     return lines[lineIndex];
 }
 
@@ -150,6 +152,7 @@ void stringFile::putOneLine(const std::string& text) {
         return;
     }
     lines.push_back(text);
+    written = false;
 }
 
 void stringFile::putOneLine(const char* text) { putOneLine(std::string(text ? text : "")); }
@@ -162,13 +165,14 @@ bool stringFile::writeToFile() {
         bytes += lines[i];
     }
     writeError = WriteFileAtomically(path, bytes);
-    return writeError.empty();
+    written = writeError.empty();
+    return written;
 }
 
 void stringFile::writeOrThrow() {
     if (!writeDirectly && !committed) {
         committed = true;
-        writeToFile();
+        if (!written) writeToFile();
     }
     if (!writeError.empty()) throw MessageError(WriteFailureText(path, writeError));
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
+
 namespace korvale {
 
 // A UTF-8 text file handled as a list of lines. Input files are read whole
@@ -13,8 +15,11 @@ namespace korvale {
 class stringFile {
 public:
     // Thrown when a line is asked for past the last one; carries the file's
-    // name (the last component of its path).
-    struct UnexpectedEOF {
+    // name (the last component of its path). Readers catch it and report
+    // the file's own fault; one that escapes is a reader's mistake.
+    struct UnexpectedEOF : ProgrammingError {
+        explicit UnexpectedEOF(const std::string& fileName)
+            : ProgrammingError("read past the end of " + fileName), name(fileName) {}
         std::string name;
     };
 
@@ -33,7 +38,8 @@ public:
     void putOneLine(const char* text);
     // Buffered mode: joins the lines with LF (none after the last) and
     // replaces the file as a whole (the reason of a failure goes to
-    // `writeError`). Direct mode: nothing, true.
+    // `writeError`); the destructor then leaves it alone unless more lines
+    // are put. Direct mode: nothing, true.
     bool writeToFile();
     // Writers of reports call this once their text is complete: buffered
     // mode writes the file now (the destructor then writes nothing more);
@@ -58,6 +64,9 @@ public:
     std::string writeError;
     // Set once the buffered file was written (or failed) by writeOrThrow.
     bool committed = false;
+    // Buffered mode: the lines are on disk as they stand (nothing put since
+    // the last successful writeToFile).
+    bool written = false;
     // Exceptions in flight at construction: a buffered file whose writer is
     // left by an exception is not written half-done by the destructor.
     int exceptionsAtStart = 0;

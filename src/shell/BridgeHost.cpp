@@ -33,7 +33,7 @@ R BridgeHost::ask(F&& fn) {
     try {
         return pump_->request<R>(std::function<R()>(std::forward<F>(fn)));
     } catch (const MessagePump::Closed&) {
-        throw Calculator::kStopCode;
+        throw StopRequested{};
     }
 }
 
@@ -95,7 +95,7 @@ int BridgeHost::postError(const char* message, const char* title,
     if (titles.isEmpty() && !IsErrorTitle(t)) {
         // A note: its only button is OK, whenever it is shown.
         settle();
-        if (pump_->isClosed()) throw Calculator::kStopCode;
+        if (pump_->isClosed()) throw StopRequested{};
         heldNote_ = Note{m, t, dismissIn};
         return 1000;
     }
@@ -161,7 +161,7 @@ std::optional<QString> BridgeHost::getHolesFile() {
 void BridgeHost::runEnded(bool completed) {
     try {
         settle();
-    } catch (int) {
+    } catch (const StopRequested&) {
         // The program is ending; the note has nobody to go to.
     }
     pump_->post([shell = shell_, completed] { shell->runEnded(completed); });

@@ -1,12 +1,17 @@
 #pragma once
 #include <vector>
 
+#include "core/Errors.h"
+
 namespace korvale {
 
 // A growable array of doubles.
 class CFloatArray {
 public:
-    struct ArrayIOErr {};
+    // Pop on an empty array.
+    struct ArrayIOErr : ProgrammingError {
+        ArrayIOErr() : ProgrammingError("CFloatArray::Pop on an empty array") {}
+    };
 
     CFloatArray() { values_.reserve(1000); }
     void Push(double v) { values_.push_back(v); }

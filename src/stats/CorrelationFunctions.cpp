@@ -7,14 +7,15 @@
 #include <cmath>
 #include <vector>
 
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/EdgeCorrection.h"
+#include "stats/NearestNeighbourStats.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -74,7 +75,8 @@ inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c
 
 }  // namespace
 
-double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes) {
+double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                            const HoleSet* holes) {
     const SideSet& counting = IntensityCountingShape(region);
     const double a =
         stats.isMeasured ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
@@ -83,10 +85,10 @@ double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const
         volume = stats.isMeasured ? counting.Volume() : region.Volume();
     } else {
         const SideSet& sampling = IntensitySamplingShape(region);
-        const std::int32_t reps = region.prefs->MCReps;
+        const std::int32_t reps = ctx.prefs.MCReps;
         long n = 0;
         for (std::int32_t i = 0; i < reps; ++i) {
-            const Point3DFloat p = sampling.RandPtInPrimitive(region.calc->rng);
+            const Point3DFloat p = sampling.RandPtInPrimitive(ctx.rng);
             if (counting.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
         }
         volume = sampling.Volume() * n / reps;
@@ -94,24 +96,24 @@ double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const
     return a * (a - 1) / (volume * volume);
 }
 
-void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    const int n = stats->numTestDistances;
-    const std::vector<double>& h = stats->testDistances;
-    const CrystalArray& xls = *region->crystals;
-    const int numXls = std::min<int>(stats->numXlsUsed, static_cast<int>(xls.size()));
-    const double c = prefs->EpanecnikovCVal / CubeRoot(stats->intensity);
+void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+    const int n = stats.numTestDistances;
+    const std::vector<double>& h = stats.testDistances;
+    const CrystalArray& xls = *region.crystals;
+    const int numXls = std::min<int>(stats.numXlsUsed, static_cast<int>(xls.size()));
+    const double c = ctx.prefs.EpanecnikovCVal / CubeRoot(stats.intensity);
     const double hMax = n >= 1 ? h[static_cast<std::size_t>(n)] : 0;
-    const double mu = prefs->useVolume ? stats->meanExtVol : stats->meanRadiusCF;
-    auto mark = [&](const Crystal& xl) { return prefs->useVolume ? xl.vext : xl.r; };
+    const double mu = ctx.prefs.useVolume ? stats.meanExtVol : stats.meanRadiusCF;
+    auto mark = [&](const Crystal& xl) { return ctx.prefs.useVolume ? xl.vext : xl.r; };
 
-    std::vector<double>& L = stats->L();
-    std::vector<double>& Lgd = stats->Lgd();
-    std::vector<double>& PCF = stats->PCF();
-    std::vector<double>& PCFgd = stats->PCFgd();
-    std::vector<double>& MCF = stats->MCF();
-    std::vector<double>& MCF3 = stats->MCF3();
-    std::vector<double>& MCFgd = stats->MCFgd();
-    std::vector<double>& MCF3gd = stats->MCF3gd();
+    std::vector<double>& L = stats.L();
+    std::vector<double>& Lgd = stats.Lgd();
+    std::vector<double>& PCF = stats.PCF();
+    std::vector<double>& PCFgd = stats.PCFgd();
+    std::vector<double>& MCF = stats.MCF();
+    std::vector<double>& MCF3 = stats.MCF3();
+    std::vector<double>& MCFgd = stats.MCFgd();
+    std::vector<double>& MCF3gd = stats.MCF3gd();
 
     // Per test distance: centres at least h from the border, pairs inside
     // the kernel window, and the same for the guard estimators (counted once
@@ -119,7 +121,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
     const std::size_t len = static_cast<std::size_t>(std::max(n, 0)) + 1;
     std::vector<long> guardCount(len, 0), pairCount(len, 0), guardPairCount(len, 0);
 
-    setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, numXls, 0, false);
+    ctx.reporter.setupProgress(Phase("Calculating L, PCF, MCF...", 0, numXls, 0));
 
     // Border distances, once per crystal.
     std::vector<double> border(static_cast<std::size_t>(std::max(numXls, 0)));
@@ -135,10 +137,10 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
             if (gi >= h[static_cast<std::size_t>(l)]) ++guardCount[static_cast<std::size_t>(l)];
     };
 
-    TranslationCorrection correction(*region);
-    if (straightforward) {
+    TranslationCorrection correction(ctx, region);
+    if (ctx.straightforward) {
         for (int i = 0; i < numXls; ++i) {
-            progress(i);
+            ctx.reporter.progress(i);
             const Crystal& xi = xls.xls[static_cast<std::size_t>(i)];
             const double gi = border[static_cast<std::size_t>(i)];
             addGuards(gi);
@@ -149,7 +151,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                 const double d = xi.center.Distance(xk.center);
                 if (d > c + hMax) continue;
                 const double u = correction.OffsetIntersectVol(xi.center, xk.center);
-                AddPairTerms(sums, h, c, prefs->useRaeburn, d, u, gi,
+                AddPairTerms(sums, h, c, ctx.prefs.useRaeburn, d, u, gi,
                              border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1, n);
             }
         }
@@ -208,7 +210,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                    [&](std::int32_t k) { return k < numXls; });
         // A Monte Carlo edge correction draws from the dataset's generator, so
         // those are taken one after the other in pair order.
-        const bool drawsRandomly = region->kind == kSidesBox;
+        const bool drawsRandomly = region.kind == kSidesBox;
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l
@@ -228,7 +230,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
             std::vector<long long> guardSteps;  // differences of the L guard counts
             std::vector<long long> firstCount;  // pairs by lo, for sharing the work
         };
-        WorkerPool* const pool = WorkersOf(*this);
+        WorkerPool* const pool = WorkersOf(ctx);
         const std::size_t threadCount = ParallelSlices(pool);
         // The pair lists keep their storage from one call to the next on this
         // thread (the envelope simulations come here a hundred times), which
@@ -307,7 +309,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
             std::size_t i = 0;
             for (Pairs& slice : slices) {
                 for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
-                    progress(static_cast<double>(i));
+                    ctx.reporter.progress(static_cast<double>(i));
                     addGuards(border[i]);
                     if (!drawsRandomly) continue;
                     for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
@@ -354,7 +356,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         // taken once (the same values).
         const double kernelScale = 0.75 / c, cSquared = c * c;
         // 4 pi h_l^2 per test distance (4 pi d^2 per pair with Raeburn's area).
-        const bool raeburn = prefs->useRaeburn;
+        const bool raeburn = ctx.prefs.useRaeburn;
         std::vector<double> fourPiArea(len);
         for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
             fourPiArea[l] = kFourPi * (h[l] * h[l]);
@@ -376,8 +378,8 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                         std::vector<double>* const mine[] = {
                             &myL, &myLgd, &myPCF, &myMCF, &myMCF3, &myPCFgd, &myMCFgd, &myMCF3gd};
                         std::vector<double>* const theirs[] = {
-                            &stats->L(),    &stats->Lgd(),   &stats->PCF(),   &stats->MCF(),
-                            &stats->MCF3(), &stats->PCFgd(), &stats->MCFgd(), &stats->MCF3gd()};
+                            &stats.L(),    &stats.Lgd(),   &stats.PCF(),   &stats.MCF(),
+                            &stats.MCF3(), &stats.PCFgd(), &stats.MCFgd(), &stats.MCF3gd()};
                         for (int q = 0; q < 8; ++q) {
                             if (back)
                                 (*theirs[q])[ls] = (*mine[q])[ls];
@@ -459,9 +461,9 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         kept = std::move(slices);
     }
 
-    stats->intensitySquared = FindIntensitySquared(*stats, *region, holes);
-    const double lambda2 = stats->intensitySquared;
-    const double lambda = stats->intensity;
+    stats.intensitySquared = FindIntensitySquared(ctx, stats, region, holes);
+    const double lambda2 = stats.intensitySquared;
+    const double lambda = stats.intensity;
     for (int l = 1; l <= n; ++l) {
         const std::size_t ls = static_cast<std::size_t>(l);
         const double hl = h[ls];
@@ -471,10 +473,10 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         MCF[ls] = PCF[ls] != 0 ? MCF[ls] / PCF[ls] : 0;
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
-            Lgd[ls] =
-                std::pow(Lgd[ls] / (VolumeMinusGuard(*region, holes, hl) * lambda2) * 0.75 / kPi,
-                         1.0 / 3.0) -
-                hl;
+            Lgd[ls] = std::pow(Lgd[ls] / (VolumeMinusGuard(ctx, region, holes, hl) * lambda2) *
+                                   0.75 / kPi,
+                               1.0 / 3.0) -
+                      hl;
         const double guards = static_cast<double>(guardCount[ls]);
         PCFgd[ls] = PCFgd[ls] / (guards * lambda);
         MCFgd[ls] = MCFgd[ls] / (guards * mu * mu * lambda);

@@ -4,6 +4,7 @@ namespace korvale {
 
 class BoundingBox;
 class HoleSet;
+struct RunContext;
 struct Stats;
 
 // The estimate of the squared intensity that normalises L and the pair
@@ -11,6 +12,11 @@ struct Stats;
 // counting volume (less the holes, by Monte Carlo, when holes are given). A
 // measured record counts the centres inside its counting shape, a
 // simulation record takes `numXlsUsed` and the primitive's volume.
-double FindIntensitySquared(const Stats& stats, const BoundingBox& region, const HoleSet* holes);
+// The Monte Carlo estimate draws from ctx.rng.
+double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                            const HoleSet* holes);
+
+// The eight correlation curves at the record's test distances.
+void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
 
 }  // namespace korvale

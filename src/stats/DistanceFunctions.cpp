@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "crystals/CrystalArray.h"
-#include "engine/ParallelFor.h"
+#include "core/ParallelFor.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
+#include "crystals/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
+#include "core/NumericHelpers.h"
 #include "stats/EdgeCorrection.h"
 
 namespace korvale {
@@ -297,7 +297,7 @@ TestGrid MakeTestGrid(const BoundingBox& region, const HoleSet* holes, std::size
 ErodedVolume RegionErodedVolume(const BoundingBox& region, const HoleSet* holes,
                                 const TestGrid& grid) {
     if (!holes && (region.kind == kRPBox || region.kind == kCylBox || region.kind == kCubeBox))
-        return [&region](double s) { return VolumeMinusGuard(region, nullptr, s); };
+        return [&region](double s) { return *ClosedFormVolumeMinusGuard(region, s); };
     return [&grid](double s) {
         const auto& b = grid.sortedBorder;
         const auto farther = b.end() - std::upper_bound(b.begin(), b.end(), s);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

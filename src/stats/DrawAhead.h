@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/ParallelFor.h"
-#include "engine/Rand48.h"
+#include "core/ParallelFor.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 

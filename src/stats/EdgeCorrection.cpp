@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
+#include "core/RunContext.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 
 namespace korvale {
 
@@ -14,7 +14,8 @@ double Epanecnikov(double c, double x) {
     return 0.75 / c * (1 - x * x / (c * c));
 }
 
-TranslationCorrection::TranslationCorrection(const BoundingBox& region) : region_(region) {
+TranslationCorrection::TranslationCorrection(RunContext& ctx, const BoundingBox& region)
+    : ctx_(ctx), region_(region) {
     cube_.kind = kCubeBox;
 }
 
@@ -45,9 +46,8 @@ double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Po
         }
         case kSidesBox:
             return SidesBoxOverlap(f);
-        default:
-            throw MessageError("Problem in OffsetIntersectVolume");
     }
+    throw MessageError("Problem in OffsetIntersectVolume");
 }
 
 // Points drawn in a cube that holds both the region and its translate (the
@@ -56,7 +56,7 @@ double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Po
 double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     if (!region_.exscribedBox) throw MessageError("Problem in OffsetIntersectVolume");
     if (!translated_) {
-        translated_ = std::make_unique<BoundingBox>(region_.calc);
+        translated_ = std::make_unique<BoundingBox>();
         translated_->SideSet::Copy(region_);
     }
     translated_->offset = f;
@@ -67,8 +67,8 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     cube_.sideLen = edge;
     cube_.center = region_.center.point + f / 2;
 
-    Rand48& rng = region_.calc->rng;
-    const int numPts = region_.prefs->numCFOffsetVolPts;
+    Rand48& rng = ctx_.rng;
+    const int numPts = ctx_.prefs.numCFOffsetVolPts;
     int w = 0;
     for (int i = 0; i < numPts; ++i) {
         const Point3DFloat pt = cube_.RandPtInPrimitive(rng);
@@ -77,37 +77,43 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     return edge * edge * edge * w / numPts;
 }
 
-double OffsetIntersectVol(const BoundingBox& region, const Point3DFloat& p, const Point3DFloat& q) {
-    TranslationCorrection correction(region);
+double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Point3DFloat& p,
+                          const Point3DFloat& q) {
+    TranslationCorrection correction(ctx, region);
     return correction.OffsetIntersectVol(p, q);
 }
 
-double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double h) {
-    if (!holes) {
-        switch (region.kind) {
-            case kRPBox: {
-                const Point3DFloat& d = region.dimensions;
-                if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0;
-                return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
-            }
-            case kCylBox:
-                if (region.ht - 2 * h < 0 || region.rad - h < 0) return 0;
-                return (region.ht - 2 * h) * kPi * (region.rad - h) * (region.rad - h);
-            case kCubeBox: {
-                const double a = region.sideLen - 2 * h;
-                return a > 0 ? a * a * a : 0;
-            }
-            default:
-                break;  // a facet set: Monte Carlo below
+std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h) {
+    switch (region.kind) {
+        case kRPBox: {
+            const Point3DFloat& d = region.dimensions;
+            if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0.0;
+            return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
         }
+        case kCylBox:
+            if (region.ht - 2 * h < 0 || region.rad - h < 0) return 0.0;
+            return (region.ht - 2 * h) * kPi * (region.rad - h) * (region.rad - h);
+        case kCubeBox: {
+            const double a = region.sideLen - 2 * h;
+            return a > 0 ? a * a * a : 0.0;
+        }
+        case kSidesBox:
+            break;  // a facet set has no closed form
     }
+    return std::nullopt;
+}
+
+double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes,
+                        double h) {
+    if (!holes)
+        if (const std::optional<double> v = ClosedFormVolumeMinusGuard(region, h)) return *v;
     // Points of a facet set come from its exscribed cube and are kept when
     // inside; points of the simple shapes come from the shape itself.
     const bool sides = region.kind == kSidesBox;
     if (sides && !region.exscribedBox) throw MessageError("Problem in VolumeMinusGuard");
     const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
-    Rand48& rng = region.calc->rng;
-    const std::int32_t reps = region.prefs->MCReps;
+    Rand48& rng = ctx.rng;
+    const std::int32_t reps = ctx.prefs.MCReps;
     long inside = 0, farEnough = 0;
     for (std::int32_t i = 0; i < reps; ++i) {
         const Point3DFloat p = sampler.RandPtInPrimitive(rng);

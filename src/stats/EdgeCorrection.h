@@ -1,13 +1,15 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "geometry/BoundingBox.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 #include "geometry/SideSet.h"
 
 namespace korvale {
 
 class HoleSet;
+struct RunContext;
 
 // The Epanechnikov kernel of half-width c at offset x: 0.75 / c * (1 - x^2/c^2)
 // inside the window, 0 outside it.
@@ -16,7 +18,7 @@ double Epanecnikov(double c, double x);
 // The translation edge correction of the correlation functions: the volume
 // common to a region and its translate by p - q. Cubes, prisms and cylinders
 // have closed forms; a facet set (hull) is estimated by Monte Carlo with
-// `numCFOffsetVolPts` points drawn from the region's calculator generator.
+// `numCFOffsetVolPts` points drawn from the run's generator.
 //
 // One object serves one computation over one region. The facet-set estimate
 // needs a translated copy of the region's shape and a sampling cube; both
@@ -25,7 +27,7 @@ double Epanecnikov(double c, double x);
 // remembered from an earlier region.
 class TranslationCorrection {
 public:
-    explicit TranslationCorrection(const BoundingBox& region);
+    TranslationCorrection(RunContext& ctx, const BoundingBox& region);
     ~TranslationCorrection();
     TranslationCorrection(const TranslationCorrection&) = delete;
     TranslationCorrection& operator=(const TranslationCorrection&) = delete;
@@ -37,18 +39,23 @@ public:
 private:
     double SidesBoxOverlap(const Point3DFloat& f);
 
+    RunContext& ctx_;
     const BoundingBox& region_;
     std::unique_ptr<BoundingBox> translated_;  // facet sets only, made on first use
     SideSet cube_;                             // the sampling cube of the facet-set estimate
 };
 
 // A one-off translation correction of the region (a fresh object per call).
-double OffsetIntersectVol(const BoundingBox& region, const Point3DFloat& p, const Point3DFloat& q);
+double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Point3DFloat& p,
+                          const Point3DFloat& q);
 
 // The volume of the region's points that lie farther than h from its border
 // and (with holes) from every hole surface, the normaliser of the guard-area
 // estimators. Closed forms for the simple shapes without holes; otherwise a
-// Monte Carlo estimate with `MCReps` points from the region's generator.
-double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double h);
+// Monte Carlo estimate with `MCReps` points from the run's generator.
+double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes, double h);
+// The closed form of the same volume for a prism, cylinder or cube without
+// holes; none for a facet set. Draws nothing.
+std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h);
 
 }  // namespace korvale

@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/RunContext.h"
 
 namespace korvale {
 
@@ -38,6 +38,8 @@ double EnvelopeData::GetVal(int run, int slot, int i) const {
     return set.scalars.at(Index(slot - OneSet::kFirstScalarSlot));
 }
 
+// Two passes (squared deviations from the mean); see MeanAndSD in
+// QuadratTests.cpp for why the quadrat test keeps its own one-pass form.
 void EnvelopeData::GetMeanAndSD(int i, int slot, double& mean, double& sd) const {
     double sum = 0;
     for (int run = 1; run <= runs; ++run) sum += GetVal(run, slot, i);
@@ -101,44 +103,44 @@ void ExtractEnvData(const Stats& sim, OneSet& set) {
             set.curves[Index(k)].at(Index(i)) = sim.Curve(k)[Index(i)];
 }
 
-void EvaluateCFStats(Calculator& calc, Stats& measured, const EnvelopeData& data, bool useSigmas,
+void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data, bool useSigmas,
                      std::int16_t confidence) {
-    calc.log("Starting to Evaluate the CF Stats\n");
+    ctx.reporter.log("Starting to Evaluate the CF Stats\n");
     // The envelope block of each scalar slot, in slot order.
     EnvBlock* blocks[] = {&measured.orderingEnv,      &measured.isolationEnv,  &measured.quadratEnv,
                           &measured.randomPtEnv,      &measured.avramiRatioEnv, &measured.minSeparationEnv,
                           &measured.separationEnv,    &measured.nnRadiusEnv,    &measured.extVolEnv};
     const int n = measured.numTestDistances;
     if (useSigmas) {
-        calc.log("Starting to Measure Means and SDs\n");
+        ctx.reporter.log("Starting to Measure Means and SDs\n");
         for (int slot = OneSet::kFirstScalarSlot; slot < OneSet::kNumSlots; ++slot) {
             EnvBlock& block = *blocks[slot - OneSet::kFirstScalarSlot];
             data.GetMeanAndSD(0, slot, block.envMean, block.envSD);
         }
-        calc.setupProgress("Measuring mean and standard deviation of envelopes...", nullptr, nullptr,
-                           nullptr, -1, 1, n, 1, false);
+        ctx.reporter.setupProgress(
+            Phase("Measuring mean and standard deviation of envelopes...", 1, n, 1));
         for (int i = 1; i <= n; ++i) {
-            calc.progress(i);
+            ctx.reporter.progress(i);
             for (int k = 0; k < kNumCurves; ++k)
                 data.GetMeanAndSD(i, k, measured.envMeanArrays[Index(k)][Index(i)],
                                   measured.envSDArrays[Index(k)][Index(i)]);
         }
     } else {
-        calc.log("Starting to Measure Confidence Intervals\n");
+        ctx.reporter.log("Starting to Measure Confidence Intervals\n");
         for (int slot = OneSet::kFirstScalarSlot; slot < OneSet::kNumSlots; ++slot) {
             EnvBlock& block = *blocks[slot - OneSet::kFirstScalarSlot];
             data.GetMinAndMax(0, slot, confidence, block.envMin, block.envMax);
         }
-        calc.setupProgress("Measuring confidence interval from envelope simulations...", nullptr,
-                           nullptr, nullptr, -1, 1, n, 1, false);
+        ctx.reporter.setupProgress(
+            Phase("Measuring confidence interval from envelope simulations...", 1, n, 1));
         for (int i = 1; i <= n; ++i) {
-            calc.progress(i);
+            ctx.reporter.progress(i);
             for (int k = 0; k < kNumCurves; ++k)
                 data.GetMinAndMax(i, k, confidence, measured.envMinArrays[Index(k)][Index(i)],
                                   measured.envMaxArrays[Index(k)][Index(i)]);
         }
     }
-    calc.log("Finished Evaluating CF Stats\n");
+    ctx.reporter.log("Finished Evaluating CF Stats\n");
 }
 
 }  // namespace korvale

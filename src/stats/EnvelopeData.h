@@ -7,7 +7,8 @@
 
 namespace korvale {
 
-class Calculator;
+class Rand48;
+struct RunContext;
 
 // The values one envelope simulation contributes: the eight curves (slots
 // 0 .. 7, indexed 1 .. numDistances) and nine scalars (slots 8 .. 16).
@@ -60,7 +61,7 @@ void ExtractEnvData(const Stats& simulation, OneSet& set);
 
 // Writes the envelope summaries into the measured record: mean and SD when
 // useSigmas, else the confidence limits at `confidence` percent.
-void EvaluateCFStats(Calculator& calc, Stats& measured, const EnvelopeData& data, bool useSigmas,
+void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data, bool useSigmas,
                      std::int16_t confidence);
 
 }  // namespace korvale

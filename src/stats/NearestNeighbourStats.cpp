@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Bounds.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/Bounds.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/Stats.h"
 
 namespace korvale {
 
-double Calculator::NearestSideHoleDist(BoundingBox* region, HoleSet* holes, const Point3DFloat& p) {
-    double d = region->NearestSideDist(p);
+double NearestSideHoleDist(const BoundingBox& region, const HoleSet* holes, const Point3DFloat& p) {
+    double d = region.NearestSideDist(p);
     if (holes) d = std::min(d, holes->NearestHoleDist(p));
     return d;
 }
@@ -33,7 +33,7 @@ template <class Candidates>
 void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
                    const Candidates& candidates) {
     Crystal& xl = xls[i];
-    std::int16_t nearest = kNoNeighbour;
+    int nearest = kNoNeighbour;
     double best = border * border;  // squared distance of the best candidate
     double gap = border;
     for (const auto cj : candidates) {
@@ -46,7 +46,7 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
         const double dsq = dx * dx + dy * dy + dz * dz;
         // Strict comparisons: ties keep the lower index.
         if (dsq < best) {
-            nearest = static_cast<std::int16_t>(j);
+            nearest = static_cast<int>(j);
             best = dsq;
         }
         const double g = std::sqrt(dsq) - xl.r - other.r;
@@ -59,14 +59,14 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
 
 }  // namespace
 
-void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
-    std::vector<Crystal>& xls = region->crystals->xls;
+void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes) {
+    std::vector<Crystal>& xls = region.crystals->xls;
     const std::size_t n = xls.size();
-    setupProgress("Calculating Nearest Neighbors...", nullptr, nullptr, nullptr, -1, 0,
-                  static_cast<double>(n) - 1, 0, false);
-    if (straightforward) {
+    ctx.reporter.setupProgress(
+        Phase("Calculating Nearest Neighbors...", 0, static_cast<double>(n) - 1, 0));
+    if (ctx.straightforward) {
         for (std::size_t i = 0; i < n; ++i) {
-            progress(static_cast<double>(i));
+            ctx.reporter.progress(static_cast<double>(i));
             FindNeighbour(xls, i, NearestSideHoleDist(region, holes, xls[i].center), AllIndices{n});
         }
         return;
@@ -88,7 +88,7 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
     // Each crystal's answer depends on the others' centres and radii only,
     // so slices of crystals are searched at the same time.
     ParallelFor(
-        WorkersOf(*this), n,
+        WorkersOf(ctx), n,
         [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t i = first; i < last; ++i) {
                 Crystal& xl = xls[i];
@@ -124,24 +124,24 @@ void Calculator::ComputeNeighbors(Stats*, BoundingBox* region, HoleSet* holes) {
                         return !(bound > need);
                     });
                 const bool found = nearest >= 0 && best < borderSquared;
-                xl.near = found ? static_cast<std::int16_t>(nearest) : kNoNeighbour;
+                xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
                 xl.dist = std::sqrt(found ? best : borderSquared);
                 xl.edgeToEdge = gap < border ? gap : border;
             }
         },
         64);
-    for (std::size_t i = 0; i < n; ++i) progress(static_cast<double>(i));
+    for (std::size_t i = 0; i < n; ++i) ctx.reporter.progress(static_cast<double>(i));
 }
 
-void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
-    const std::vector<Crystal>& xls = region->crystals->xls;
+void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
+    const std::vector<Crystal>& xls = region.crystals->xls;
     const std::size_t n = xls.size();
-    setupProgress("Calculating ordering stats...", nullptr, nullptr, nullptr, -1, 0,
-                  static_cast<double>(n), 0, false);
+    ctx.reporter.setupProgress(
+        Phase("Calculating ordering stats...", 0, static_cast<double>(n), 0));
     Bounds separation, nnRadius;
-    std::int16_t validCrystals = 0, validPairs = 0;
+    int validCrystals = 0, validPairs = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        progress(static_cast<double>(i));
+        ctx.reporter.progress(static_cast<double>(i));
         const Crystal& xl = xls[i];
         if (!(xl.r > 0) || !HasNeighbour(xl)) continue;
         ++validCrystals;
@@ -152,30 +152,30 @@ void Calculator::ComputeNNStats(Stats* stats, BoundingBox* region, HoleSet*) {
             nnRadius.Update(neighbour.r);
         }
     }
-    progress(static_cast<double>(n));
-    stats->numValidCrystals = validCrystals;
-    stats->numValidPairs = validPairs;
+    ctx.reporter.progress(static_cast<double>(n));
+    stats.numValidCrystals = validCrystals;
+    stats.numValidPairs = validPairs;
 
     // With no or one valid crystal the divisions below give infinities or
     // not-a-number, which the reports show as they are.
     const double a = validCrystals, b = validPairs;
-    stats->minSeparation = separation.minValue;
-    stats->maxSeparation = separation.maxValue;
-    stats->meanSeparation = separation.sum / a;
-    stats->separationSD =
+    stats.minSeparation = separation.minValue;
+    stats.maxSeparation = separation.maxValue;
+    stats.meanSeparation = separation.sum / a;
+    stats.separationSD =
         std::sqrt((a * separation.sumSquares - separation.sum * separation.sum) / (a * (a - 1)));
-    stats->minNNRadius = nnRadius.minValue;
-    stats->maxNNRadius = nnRadius.maxValue;
-    stats->meanNNRadius = nnRadius.sum / b;
-    stats->nnRadiusSD =
+    stats.minNNRadius = nnRadius.minValue;
+    stats.maxNNRadius = nnRadius.maxValue;
+    stats.meanNNRadius = nnRadius.sum / b;
+    stats.nnRadiusSD =
         std::sqrt((b * nnRadius.sumSquares - nnRadius.sum * nnRadius.sum) / (b * (b - 1)));
 
     // Mean nearest-neighbour distance of a Poisson pattern of this intensity.
-    const double expected = 0.554 / CubeRoot(stats->intensity);
-    stats->orderingIndex = stats->meanSeparation / expected;
-    stats->orderingTTest =
-        std::fabs(stats->meanSeparation - expected) / (stats->separationSD / std::sqrt(a));
-    stats->isolationIndex = (stats->meanRadius - stats->meanNNRadius) / stats->meanRadius * 100;
+    const double expected = 0.554 / CubeRoot(stats.intensity);
+    stats.orderingIndex = stats.meanSeparation / expected;
+    stats.orderingTTest =
+        std::fabs(stats.meanSeparation - expected) / (stats.separationSD / std::sqrt(a));
+    stats.isolationIndex = (stats.meanRadius - stats.meanNNRadius) / stats.meanRadius * 100;
 }
 
 }  // namespace korvale

@@ -8,16 +8,17 @@
 #include <limits>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
-#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/CFloatArray.h"
 #include "stats/DrawAhead.h"
+#include "stats/NearestNeighbourStats.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -35,6 +36,10 @@ const char* const kNoRoomText =
     "sphere fits wholly inside the sample.";
 
 // Mean and standard deviation over repetitions; one repetition has SD 0.
+// Not shared with EnvelopeData::GetMeanAndSD on purpose: this one sums
+// squares in one pass and special-cases a single repetition, that one sums
+// squared deviations in a second pass (a single run gives not-a-number). The
+// reports depend on each form to the last bit.
 void MeanAndSD(const std::vector<double>& values, double& mean, double& sd) {
     const double r = static_cast<double>(values.size());
     double sum = 0, sumSquares = 0;
@@ -96,40 +101,41 @@ bool SphereFits(const BoundingBox& region, const HoleSet* holes, double rho,
 
 }  // namespace
 
-bool Get3DRandSphere(Calculator& calc, const Stats& stats, const BoundingBox& region,
+bool Get3DRandSphere(Rand48& rng, const Stats& stats, const BoundingBox& region,
                      const HoleSet* holes, double rho, Point3DFloat& centre, long maxDraws) {
     const Point3DFloat low(stats.xMin, stats.yMin, stats.zMin);
     const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
     for (long n = 0; n < maxDraws; ++n) {
-        centre = RandPtNearBox(calc, low, high);
+        centre = RandPtNearBox(rng, low, high);
         if (SphereFits(region, holes, rho, centre)) return true;
     }
     return false;
 }
 
-void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    const std::vector<Crystal>& xls = region->crystals->xls;
+void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
+                    const HoleSet* holes) {
+    const std::vector<Crystal>& xls = region.crystals->xls;
     const double count = static_cast<double>(xls.size());
     // A sphere of this radius holds 2 centres on average.
-    const double rho = CubeRoot(6 * stats->totalVolume / (count * kFourPi));
+    const double rho = CubeRoot(6 * stats.totalVolume / (count * kFourPi));
     const double rhoSquared = rho * rho;
 
     auto fail = [&](const char* text) {
-        postError(text, "Quadrat Failed", nullptr, -1, 3);
-        stats->quadratSD = 0;
-        stats->quadratMean = 0;
-        stats->quadratDOF = 0;
+        ctx.reporter.postError(Alert{text, "Quadrat Failed", {}, -1, 3});
+        stats.quadratSD = 0;
+        stats.quadratMean = 0;
+        stats.quadratDOF = 0;
         throw QuadratFailed{};
     };
 
     const double minExtent =
-        std::min({stats->xMax - stats->xMin, stats->yMax - stats->yMin, stats->zMax - stats->zMin});
+        std::min({stats.xMax - stats.xMin, stats.yMax - stats.yMin, stats.zMax - stats.zMin});
     // Written as "not smaller" so that a radius that is not a number fails too.
     if (!(2 * rho < minExtent)) fail(kLopsidedText);
 
     // Classes 0 .. q - 1 and a tail class for q or more centres, q the first
     // class whose expected count falls below 5.
-    const double placings = prefs->quadratNumPlacings;
+    const double placings = ctx.prefs.quadratNumPlacings;
     std::vector<double> expected;
     int q = 0;
     for (int m = 0;; ++m) {
@@ -144,16 +150,15 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     }
     double expectedTail = placings;
     for (double e : expected) expectedTail -= e;
-    stats->quadratDOF = static_cast<std::int16_t>(q - 1);
+    stats.quadratDOF = static_cast<std::int16_t>(q - 1);
 
-    const int reps = prefs->quadratNumReps;
-    setupProgress("Computing spherical quadrat test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
-                  false);
+    const int reps = ctx.prefs.quadratNumReps;
+    ctx.reporter.setupProgress(Phase("Computing spherical quadrat test...", 0, reps, 0));
     CFloatArray chiSquares;
     // The index over the centres, with cells about the sphere's size.
     CellGrid grid;
-    if (!straightforward) grid.Build(xls, rho);
-    WorkerPool* const pool = WorkersOf(*this);
+    if (!ctx.straightforward) grid.Build(xls, rho);
+    WorkerPool* const pool = WorkersOf(ctx);
     BatchSize ahead;
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
     // The number of centres in the sphere around `centre`.
@@ -163,7 +168,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
             const double dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
             if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
         };
-        if (straightforward) {
+        if (ctx.straightforward) {
             for (const Crystal& xl : xls) tally(0, xl.center);
         } else {
             grid.VisitCube(centre, grid.Slack(rho), tally, true);
@@ -182,20 +187,20 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         chi += tailDiff * tailDiff / expectedTail;
         chiSquares.Push(chi);
     };
-    const int perRep = prefs->quadratNumPlacings;
-    if (!straightforward && perRep > 0 && reps > 0) {
+    const int perRep = ctx.prefs.quadratNumPlacings;
+    if (!ctx.straightforward && perRep > 0 && reps > 0) {
         // The candidate centres are drawn in turn, tested and counted on all
         // threads, and taken in draw order as Get3DRandSphere would take them.
-        const Point3DFloat low(stats->xMin, stats->yMin, stats->zMin);
-        const Point3DFloat high(stats->xMax, stats->yMax, stats->zMax);
+        const Point3DFloat low(stats.xMin, stats.yMin, stats.zMin);
+        const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
         int rep = 0, taken = 0;
         long draws = 0;
-        progress(rep);
+        ctx.reporter.progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
         DrawAhead<Point3DFloat, long>(
-            rng, pool, [&] { return RandPtNearBox(*this, low, high); },
+            ctx.rng, pool, [&] { return RandPtNearBox(ctx.rng, low, high); },
             [&](const Point3DFloat& p) -> long {
-                return SphereFits(*region, holes, rho, p) ? centresIn(p) : -1;
+                return SphereFits(region, holes, rho, p) ? centresIn(p) : -1;
             },
             [&](const Point3DFloat&, long inside) {
                 ahead.Seen();
@@ -210,7 +215,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
                 addChiSquare();
                 taken = 0;
                 if (++rep == reps) return true;
-                progress(rep);
+                ctx.reporter.progress(rep);
                 std::fill(classCounts.begin(), classCounts.end(), 0);
                 return false;
             },
@@ -218,40 +223,39 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
     } else {
         Point3DFloat centre;
         for (int rep = 0; rep < reps; ++rep) {
-            progress(rep);
+            ctx.reporter.progress(rep);
             std::fill(classCounts.begin(), classCounts.end(), 0);
             for (int k = 0; k < perRep; ++k) {
-                if (!Get3DRandSphere(*this, *stats, *region, holes, rho, centre)) fail(kNoRoomText);
+                if (!Get3DRandSphere(ctx.rng, stats, region, holes, rho, centre)) fail(kNoRoomText);
                 ++classCounts[static_cast<std::size_t>(std::min<long>(centresIn(centre), q))];
             }
             addChiSquare();
         }
     }
-    progress(reps);
+    ctx.reporter.progress(reps);
     if (chiSquares.size() == 0) {
-        stats->quadratMean = stats->quadratSD = std::numeric_limits<double>::quiet_NaN();
+        stats.quadratMean = stats.quadratSD = std::numeric_limits<double>::quiet_NaN();
         return;
     }
-    MeanAndSD(chiSquares.values(), stats->quadratMean, stats->quadratSD);
+    MeanAndSD(chiSquares.values(), stats.quadratMean, stats.quadratSD);
 }
 
-void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    const std::vector<Crystal>& xls = region->crystals->xls;
+void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+    const std::vector<Crystal>& xls = region.crystals->xls;
     if (xls.empty())
         throw MessageError(
             "Can't do the random point test on this sample.  It holds no crystals, so there is no "
             "nearest crystal to measure to.");
-    const int reps = prefs->RPNumReps;
-    const int placings = prefs->RPNumPlacings;
-    setupProgress("Computing random point test...", nullptr, nullptr, nullptr, -1, 0, reps, 0,
-                  false);
-    const double lambda = stats->intensity;
+    const int reps = ctx.prefs.RPNumReps;
+    const int placings = ctx.prefs.RPNumPlacings;
+    ctx.reporter.setupProgress(Phase("Computing random point test...", 0, reps, 0));
+    const double lambda = stats.intensity;
     CellGrid grid;
-    if (!straightforward) grid.Build(xls, TypicalSpacing(xls));
+    if (!ctx.straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
-    WorkerPool* const pool = WorkersOf(*this);
+    WorkerPool* const pool = WorkersOf(ctx);
     BatchSize ahead;
-    const bool drawAhead = !straightforward && placings > 0;
+    const bool drawAhead = !ctx.straightforward && placings > 0;
     if (drawAhead && reps > 0) {
         // The points are drawn in turn, their nearest centres and border
         // distances found on all threads, and the sums made in draw order.
@@ -262,9 +266,9 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
         int rep = 1, taken = 0;
         long rejects = 0;
         double sum = 0;
-        progress(rep - 1);
+        ctx.reporter.progress(rep - 1);
         DrawAhead<Point3DFloat, Verdict>(
-            rng, pool, [&] { return Get3DRandPt(*region, holes); },
+            ctx.rng, pool, [&] { return Get3DRandPt(ctx.rng, region, holes); },
             [&](const Point3DFloat& p) {
                 std::int32_t nearest = -1;
                 const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
@@ -285,21 +289,22 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
                 taken = 0;
                 sum = 0;
                 if (++rep > reps) return true;
-                progress(rep - 1);
+                ctx.reporter.progress(rep - 1);
                 return false;
             },
             [&] { return ahead.Next((reps - rep + 1) * placings - taken); });
     }
     for (int rep = 1; rep <= reps && !drawAhead; ++rep) {
-        progress(rep - 1);
+        ctx.reporter.progress(rep - 1);
         double sum = 0;
         for (int k = 0; k < placings; ++k) {
             for (long rejects = 0;; ++rejects) {
                 if (rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
-                const Point3DFloat p = Get3DRandPt(*region, holes);
+                const Point3DFloat p = Get3DRandPt(ctx.rng, region, holes);
                 std::int32_t nearest = -1;
-                const double d = straightforward ? NearestCentreDist(xls, p)
-                                                 : std::sqrt(grid.NearestSquared(p, -1, nearest));
+                const double d = ctx.straightforward
+                                     ? NearestCentreDist(xls, p)
+                                     : std::sqrt(grid.NearestSquared(p, -1, nearest));
                 if (d > NearestSideHoleDist(region, holes, p)) continue;
                 sum += d * d * d;
                 break;
@@ -307,11 +312,11 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
         }
         values.push_back(kEightThirdsPi * lambda * sum);
     }
-    progress(reps);
+    ctx.reporter.progress(reps);
     double mean = std::numeric_limits<double>::quiet_NaN(), sd = mean;
     if (!values.empty()) MeanAndSD(values, mean, sd);
-    stats->randomPtMean = mean / (2.0 * placings);
-    stats->randomPtSD = sd / (2.0 * placings);
+    stats.randomPtMean = mean / (2.0 * placings);
+    stats.randomPtSD = sd / (2.0 * placings);
 }
 
 }  // namespace korvale

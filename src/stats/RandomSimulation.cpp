@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "io/Format.h"
 #include "stats/VolumeFraction.h"
 
 namespace korvale {
@@ -32,23 +32,22 @@ void Shift(std::vector<double>& radii, double delta) {
 // failures; every later failure asks the user through the "Really Bad
 // Simulation" alert and retries with the same factor. Returns the factor
 // that worked.
-double MakeFirstSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
-                           double F, const HoleSet* holes) {
-    Calculator& calc = *region.calc;
+double MakeFirstSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
+                           bool placement, double F, const HoleSet* holes) {
     double beta = 1.0;
-    const int allowance = calc.getPrefs()->makeDCEnv ? 60 : 1;
+    const int allowance = ctx.prefs.makeDCEnv ? 60 : 1;
     int alerts = 0, sameAnswers = 0, lastAnswer = INT_MIN;
     for (int attempt = 1;; ++attempt) {
         try {
-            MakeRandomSimulation(region, radii, placement, F, holes, beta);
+            MakeRandomSimulation(ctx, region, radii, placement, F, holes, beta);
             return beta;
-        } catch (const BoundingBox::SimulationErr&) {
+        } catch (const SimulationErr&) {
             if (attempt < allowance) {
                 beta *= 0.9;
                 continue;
             }
             const int answer =
-                calc.postError(kReallyBadSimulationText, "Really Bad Simulation", nullptr, -1, -1);
+                ctx.reporter.postError(Alert{kReallyBadSimulationText, "Really Bad Simulation"});
             ++alerts;
             sameAnswers = answer == lastAnswer ? sameAnswers + 1 : 1;
             lastAnswer = answer;
@@ -70,20 +69,19 @@ void CountMatchingStep(int& steps) {
 
 }  // namespace
 
-void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
-                          double F, const HoleSet* holes, double beta) {
-    Calculator& calc = *region.calc;
-    const PrefStruct& prefs = *calc.getPrefs();
+void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
+                          bool placement, double F, const HoleSet* holes, double beta) {
+    const PrefStruct& prefs = ctx.prefs;
     CrystalArray& xls = *region.crystals;
     xls.Clear();
     const nuclProbType* model = prefs.matchPDF ? xls.GetNuclProb() : nullptr;
     const std::size_t n = radii.size();
-    calc.setupProgress("Making a randomized crystal array", nullptr, nullptr, nullptr, -1, 0,
-                       static_cast<double>(n), 1, false);
+    ctx.reporter.setupProgress(
+        Phase("Making a randomized crystal array", 0, static_cast<double>(n), 1));
 
     // The placement test searches the crystals placed so far through an
     // index that grows with the arrangement (the same answers as a scan).
-    const bool indexed = !calc.straightforward;
+    const bool indexed = !ctx.straightforward;
     double maxAbsR = 0;
     for (double r : radii) maxAbsR = std::fmax(maxAbsR, std::fabs(r));
     PlacementIndex index;
@@ -92,19 +90,23 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
     bool failed = false;
     for (int attempt = 1; attempt <= kNumSimMakerRestarts; ++attempt) {
         xls.Clear();
-        if (indexed) index.Reset(region, maxAbsR, n);
+        if (indexed) {
+            Point3DFloat low, high;
+            ShapeBox(region, low, high);
+            index.Reset(low, high, maxAbsR, n);
+        }
         failed = false;
         for (std::size_t j = 0; j < n && !failed; ++j) {
-            calc.progress(static_cast<double>(j));
-            calc.StopCheck();
+            ctx.reporter.progress(static_cast<double>(j));
+            ctx.reporter.StopCheck();
             Crystal xl;
             xl.r = radii[j];
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
-                xl.center = region.RandPtInPrimitive(calc.rng, model);
-                const int test = indexed
-                                     ? CrystalIntersectsIndexed(xls, index, xl, placement, F, beta)
-                                     : xls.CrystalIntersects(xl, placement, F, beta);
+                xl.center = region.RandPtInPrimitive(ctx.rng, model);
+                const int test =
+                    indexed ? CrystalIntersectsIndexed(prefs, xls, index, xl, placement, F, beta)
+                            : xls.CrystalIntersects(prefs, xl, placement, F, beta);
                 if (test == 1) {
                     ++crit1Failures;
                 } else if (test == 2) {
@@ -122,25 +124,26 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
         if (!failed) break;
     }
     xls.RebuildList();
-    calc.log(
+    ctx.reporter.log(
         FormatC("Failed to place\t%ld\tcrystals due to criterion 1, and\t%ld\tcrystals due to "
                 "criterion 2.\n",
                 crit1Failures, crit2Failures));
     if (failed) {
         if (!prefs.makeDCEnv)
-            calc.postError(
+            ctx.reporter.postError(Alert{
                 "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with "
-                "finer "
-                "grain.",
-                "Bad Simulation", nullptr, -1, 3);
-        throw BoundingBox::SimulationErr{};
+                "finer grain.",
+                "Bad Simulation",
+                {},
+                -1,
+                3});
+        throw SimulationErr{};
     }
 }
 
-double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
+double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
                                 const std::vector<double>& radii, double F, bool placement) {
-    Calculator& calc = *region.calc;
-    const PrefStruct& prefs = *calc.getPrefs();
+    const PrefStruct& prefs = ctx.prefs;
     const double tol = F * prefs.VFPercent / 100;
     const double coarseTol = 5 * tol;
     const double V = region.Volume();
@@ -149,15 +152,14 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
     double factor = meanR0 <= 2 ? 32 : 1;
     std::vector<double> W = radii;
 
-    calc.setupProgress("Making Envelope Simulation", nullptr, nullptr, nullptr, -1, -1, -1, -1,
-                       true);
+    ctx.reporter.setupProgress(Indeterminate("Making Envelope Simulation"));
 
-    const double beta = MakeFirstSimulation(region, W, placement, F, holes);
-    calc.log(
+    const double beta = MakeFirstSimulation(ctx, region, W, placement, F, holes);
+    ctx.reporter.log(
         FormatC("Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a "
                 "VF of\t%.3f\n",
                 beta, F));
-    calc.progress(1);
+    ctx.reporter.progress(1);
 
     double result = meanR0;
     if (!prefs.matchVF || radii.empty()) return result;
@@ -167,31 +169,31 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
         Shift(W, delta);
         result += delta;
         region.crystals->Clear();
-        MakeRandomSimulation(region, W, placement, F, holes, 0);
+        MakeRandomSimulation(ctx, region, W, placement, F, holes, 0);
     };
 
     int steps = 0;
-    double phi = GetVolumeFraction(region, W[0], -1, holes);
+    double phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
     if (std::fabs(phi - F) > tol) {
         // Coarse phase: large steps judged by rough estimates, halving the
         // factor on each overshoot. The rough granularity is taken from the
         // current settings every time.
-        const double roughGranularity = region.GetMCVolFracGranularity(-2);
+        const double roughGranularity = region.GetMCVolFracGranularity(ctx.prefs.MCReps, -2);
         if (std::fabs(phi - F) > coarseTol && coarseTol > roughGranularity) {
             int direction = Sign(F - phi);
             while (factor > 1) {
                 CountMatchingStep(steps);
                 try {
                     resize((F - phi) * V / N * 1.5 * factor);
-                } catch (const BoundingBox::SimulationErr&) {
+                } catch (const SimulationErr&) {
                     // Back to the dataset's radii; this one is not guarded.
                     W = radii;
                     result = meanR0;
-                    MakeRandomSimulation(region, W, placement, F, holes, 0);
+                    MakeRandomSimulation(ctx, region, W, placement, F, holes, 0);
                     break;
                 }
-                phi = GetVolumeFraction(region, W[0], -2, holes);
-                calc.progress(1);
+                phi = GetVolumeFraction(ctx, region, W[0], -2, holes);
+                ctx.reporter.progress(1);
                 if (std::fabs(phi - F) <= coarseTol) {
                     factor /= 2;
                     break;
@@ -205,7 +207,7 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
 
         // Fine phase: full estimates, the step halved whenever it changes
         // direction (down to 0.002).
-        phi = GetVolumeFraction(region, W[0], -1, holes);
+        phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
         double s = 16;
         int direction = Sign(F - phi);
         while (std::fabs(phi - F) > tol) {
@@ -213,21 +215,21 @@ double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
             const double delta = s * (F - phi) * V / N * 1.5;
             try {
                 resize(delta);
-            } catch (const BoundingBox::SimulationErr&) {
+            } catch (const SimulationErr&) {
                 for (std::size_t i = 0; i < W.size(); ++i) W[i] = radii[i] + delta / 2;
                 result = Mean(W);
                 if (s > 0.002) s /= 2;
                 continue;
             }
-            phi = GetVolumeFraction(region, W[0], -1, holes);
-            calc.progress(1);
+            phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+            ctx.reporter.progress(1);
             if (Sign(F - phi) != direction || std::fabs(phi - F) <= tol) {
                 if (s > 0.002) s /= 2;
                 direction = Sign(F - phi);
             }
         }
     }
-    calc.log(
+    ctx.reporter.log(
         FormatC("Got Good Sim.  Target VF:\t%.3f\tTarget MeanR:\t%.3f\tEnv VF:\t%.3f\tEnv "
                 "MeanR:\t%.3f\n",
                 F, meanR0, phi, result));

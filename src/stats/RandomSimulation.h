@@ -1,9 +1,16 @@
 #pragma once
+#include <exception>
 #include <vector>
 
 namespace korvale {
 
 class BoundingBox;
+struct RunContext;
+
+// Thrown when no arrangement could be placed; the callers retry.
+struct SimulationErr : std::exception {
+    const char* what() const noexcept override { return "no random arrangement could be placed"; }
+};
 class HoleSet;
 
 // Placements tried per crystal, and attempts per arrangement.
@@ -31,16 +38,16 @@ inline constexpr const char* kReallyBadSimulationText =
 // accepted by the crystal array's CrystalIntersects (placement flag, target
 // volume fraction F, spacing factor beta) and outside every hole; up to
 // kNumSimMakerRestarts attempts. Fills the region's crystal array and
-// rebuilds its sorted list; throws BoundingBox::SimulationErr when the last
-// attempt fails too, and 101 on a stop.
-void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii, bool placement,
-                          double F, const HoleSet* holes, double beta);
+// rebuilds its sorted list; throws SimulationErr when the last attempt
+// fails too, and StopRequested on a stop.
+void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
+                          bool placement, double F, const HoleSet* holes, double beta);
 
 // A simulation of the dataset's radii (largest first) whose Monte Carlo
 // volume fraction matches F within `VFPercent` percent when `matchVF` is on:
 // the radii are shifted in coarse, then fine steps. Leaves the arrangement in
 // the region's crystal array and returns the mean radius finally used.
-double MakeGoodRandomSimulation(BoundingBox& region, const HoleSet* holes,
+double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
                                 const std::vector<double>& radii, double F, bool placement);
 
 }  // namespace korvale

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "engine/Calculator.h"
-#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
 
@@ -31,7 +31,7 @@ const SideSet& IntensitySamplingShape(const BoundingBox& region) {
     return *region.exscribedBox;
 }
 
-double FindIntensity(Calculator& calc, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
     const CrystalArray& xls = *region.crystals;
     const SideSet& C = IntensityCountingShape(region);
     if (!holes) {
@@ -40,21 +40,21 @@ double FindIntensity(Calculator& calc, Stats& stats, BoundingBox& region, const 
     }
     const double a = C.NumPointsInBox(xls);
     const SideSet& S = IntensitySamplingShape(region);
-    const std::int32_t reps = calc.getPrefs()->MCReps;
+    const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t n = 0;
     for (std::int32_t k = 0; k < reps; ++k) {
-        const Point3DFloat p = S.RandPtInPrimitive(calc.rng);
+        const Point3DFloat p = S.RandPtInPrimitive(ctx.rng);
         if (C.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
     }
     const double volume = S.Volume() * n / reps;
     return (stats.isMeasured ? a : stats.numXlsUsed) / volume;
 }
 
-Point3DFloat RandPtNearBox(Calculator& calc, const Point3DFloat& low, const Point3DFloat& high) {
+Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high) {
     Point3DFloat p;
-    p.x = RandomDbl(calc.rng, low.x, high.x);
-    p.y = RandomDbl(calc.rng, low.y, high.y);
-    p.z = RandomDbl(calc.rng, low.z, high.z);
+    p.x = RandomDbl(rng, low.x, high.x);
+    p.y = RandomDbl(rng, low.y, high.y);
+    p.z = RandomDbl(rng, low.z, high.z);
     return p;
 }
 
@@ -62,74 +62,73 @@ bool InBoxNotHole(const BoundingBox& region, const HoleSet* holes, const Point3D
     return region.PointInBox(p, 0) && !(holes && holes->PointInHole(p));
 }
 
-double FindSwissVolume(Calculator& calc, BoundingBox& region, const HoleSet* holes) {
+double FindSwissVolume(RunContext& ctx, BoundingBox& region, const HoleSet* holes) {
     const Point3DFloat low(region.xMin.point.x, region.yMin.point.y, region.zMin.point.z);
     const Point3DFloat high(region.xMax.point.x, region.yMax.point.y, region.zMax.point.z);
-    const std::int32_t reps = calc.getPrefs()->MCReps;
+    const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t n = 0;
     for (std::int32_t k = 0; k < reps; ++k)
-        if (InBoxNotHole(region, holes, RandPtNearBox(calc, low, high))) ++n;
+        if (InBoxNotHole(region, holes, RandPtNearBox(ctx.rng, low, high))) ++n;
     const double boxVolume = (high.x - low.x) * (high.y - low.y) * (high.z - low.z);
     return boxVolume * n / reps;
 }
 
-Point3DFloat Get3DRandPt(BoundingBox& region, const HoleSet* holes) {
+Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* holes) {
     Point3DFloat p;
-    region.RandPtInPrimitiveNotHole(p, holes);
+    region.RandPtInPrimitiveNotHole(rng, p, holes);
     return p;
 }
 
 // ---- Stages ------------------------------------------------------------
 
-void Calculator::DoInitialStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    const CrystalArray& xls = *region->crystals;
+void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+    const CrystalArray& xls = *region.crystals;
     if (holes) {
-        stats->totalVolume = FindSwissVolume(*this, *region, holes);
-        stats->surfaceArea = -1;
-        stats->surfaceToVolume = -1;
+        stats.totalVolume = FindSwissVolume(ctx, region, holes);
+        stats.surfaceArea = -1;
+        stats.surfaceToVolume = -1;
     } else {
-        stats->totalVolume = region->Volume();
-        stats->surfaceArea = region->SurfaceArea();
-        stats->surfaceToVolume = stats->surfaceArea / stats->totalVolume;
+        stats.totalVolume = region.Volume();
+        stats.surfaceArea = region.SurfaceArea();
+        stats.surfaceToVolume = stats.surfaceArea / stats.totalVolume;
     }
-    stats->numCrystals = xls.GetCount();
-    log("Finding Intensity\n");
-    stats->intensity = FindIntensity(*this, *stats, *region, holes);
+    stats.numCrystals = xls.GetCount();
+    ctx.reporter.log("Finding Intensity\n");
+    stats.intensity = FindIntensity(ctx, stats, region, holes);
     double largest = 0;
     for (const Crystal& xl : xls.xls) largest = std::max(largest, xl.r);
-    stats->maxRadius = largest;
-    stats->numXlsUsed = stats->numCrystals;
-    log("Getting Volume Fraction\n");
+    stats.maxRadius = largest;
+    stats.numXlsUsed = stats.numCrystals;
+    ctx.reporter.log("Getting Volume Fraction\n");
     // The Monte Carlo fraction is taken over the whole region, holes included.
-    stats->volumeFractionMC = GetVolumeFraction(*region, stats->maxRadius, -1, nullptr);
-    stats->numSizedCrystals = stats->numCrystals;
-    stats->xMin = region->xMin.point.x;
-    stats->xMax = region->xMax.point.x;
-    stats->yMin = region->yMin.point.y;
-    stats->yMax = region->yMax.point.y;
-    stats->zMin = region->zMin.point.z;
-    stats->zMax = region->zMax.point.z;
-    stats->growthType = xls.growthType;
+    stats.volumeFractionMC = GetVolumeFraction(ctx, region, stats.maxRadius, -1, nullptr);
+    stats.numSizedCrystals = stats.numCrystals;
+    stats.xMin = region.xMin.point.x;
+    stats.xMax = region.xMax.point.x;
+    stats.yMin = region.yMin.point.y;
+    stats.yMax = region.yMax.point.y;
+    stats.zMin = region.zMin.point.z;
+    stats.zMax = region.zMax.point.z;
+    stats.growthType = xls.growthType;
 }
 
-void Calculator::ComputeVolumes(Stats* stats, BoundingBox* region, HoleSet*) {
-    CrystalArray& xls = *region->crystals;
+void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region) {
+    CrystalArray& xls = *region.crystals;
     const std::size_t n = xls.size();
-    setupProgress("Computing volumes...", nullptr, nullptr, nullptr, -1, 0, static_cast<double>(n),
-                  0, false);
-    const bool indexed = !straightforward && stats->growthType != 6;
+    ctx.reporter.setupProgress(Phase("Computing volumes...", 0, static_cast<double>(n), 0));
+    const bool indexed = !ctx.straightforward && stats.growthType != 6;
     for (std::size_t i = 0; i < n; ++i) {
-        progress(static_cast<double>(i));
+        ctx.reporter.progress(static_cast<double>(i));
         Crystal& xl = xls.xls[i];
         const double a = std::fabs(xl.r);
         xl.vext = kFourThirdsPi * a * a * a;
-        if (stats->growthType == 6)
+        if (stats.growthType == 6)
             xl.vact = xl.vext;
         else if (!indexed)
-            xl.vact = CorrectedXlVol(stats, &xls, static_cast<std::int16_t>(i), xl);
+            xl.vact = CorrectedXlVol(stats.numEngulfed, xls, i, xl);
     }
     // The same cut volumes, each from the neighbours near enough to cut it.
-    if (indexed) IndexedCutVolumes(stats, xls.xls, WorkersOf(*this));
+    if (indexed) IndexedCutVolumes(stats.numEngulfed, xls.xls, WorkersOf(ctx));
 }
 
 namespace {
@@ -154,62 +153,62 @@ struct Moments {
 
 }  // namespace
 
-void Calculator::ComputeRadiusStats(Stats* stats, BoundingBox* region, HoleSet*) {
-    const CrystalArray& xls = *region->crystals;
+void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
+    const CrystalArray& xls = *region.crystals;
     const std::size_t count = xls.size();
-    setupProgress("Calculating radius and volume stats...", nullptr, nullptr, nullptr, -1, 0,
-                  static_cast<double>(count), 0, false);
+    ctx.reporter.setupProgress(
+        Phase("Calculating radius and volume stats...", 0, static_cast<double>(count), 0));
     Moments radius, ext, act;
     for (std::size_t i = 0; i < count; ++i) {
-        progress(static_cast<double>(i));
+        ctx.reporter.progress(static_cast<double>(i));
         const Crystal& xl = xls.xls[i];
         radius.Add(std::fabs(xl.r));
         ext.Add(xl.vext);
         act.Add(xl.vact);
     }
-    const double N = stats->numCrystals;
-    const double n = stats->numSizedCrystals;
+    const double N = stats.numCrystals;
+    const double n = stats.numSizedCrystals;
 
-    stats->minRadius = radius.min;
-    stats->maxRadius = radius.max;
-    stats->meanRadius = radius.sum / N;
-    if (stats->meanRadiusCF == 0) stats->meanRadiusCF = stats->meanRadius;
-    stats->radiusSD = radius.SD(N, n);
+    stats.minRadius = radius.min;
+    stats.maxRadius = radius.max;
+    stats.meanRadius = radius.sum / N;
+    if (stats.meanRadiusCF == 0) stats.meanRadiusCF = stats.meanRadius;
+    stats.radiusSD = radius.SD(N, n);
 
-    stats->minExtVol = ext.min;
-    stats->maxExtVol = ext.max;
-    stats->meanExtVol = ext.sum / N;
-    stats->extVolSD = ext.SD(N, n);
+    stats.minExtVol = ext.min;
+    stats.maxExtVol = ext.max;
+    stats.meanExtVol = ext.sum / N;
+    stats.extVolSD = ext.SD(N, n);
 
-    stats->minActVol = act.min;
-    stats->maxActVol = act.max;
-    stats->meanActVol = act.sum / N;
-    stats->actVolSD = act.SD(N, n);
+    stats.minActVol = act.min;
+    stats.maxActVol = act.max;
+    stats.meanActVol = act.sum / N;
+    stats.actVolSD = act.SD(N, n);
 
-    stats->volumeFraction = act.sum / stats->totalVolume;
-    stats->density = N / stats->totalVolume;
+    stats.volumeFraction = act.sum / stats.totalVolume;
+    stats.density = N / stats.totalVolume;
 }
 
-void Calculator::ComputeAvramiTest(Stats* stats, BoundingBox* region, HoleSet*) {
+void ComputeAvramiTest(Stats& stats, const BoundingBox& region) {
     double act = 0, ext = 0;
-    for (const Crystal& xl : region->crystals->xls) {
+    for (const Crystal& xl : region.crystals->xls) {
         act += std::fabs(xl.vact);
         ext += std::fabs(xl.vext);
     }
-    const double A = act / stats->totalVolume;
-    const double E = ext / stats->totalVolume;
-    stats->avramiActVol = A;
-    stats->avramiExtVol = E;
-    stats->avramiExtVolRand = std::log(1 / (1 - A));
-    stats->avramiRatio = E / std::log(1 / (1 - A));
+    const double A = act / stats.totalVolume;
+    const double E = ext / stats.totalVolume;
+    stats.avramiActVol = A;
+    stats.avramiExtVol = E;
+    stats.avramiExtVolRand = std::log(1 / (1 - A));
+    stats.avramiRatio = E / std::log(1 / (1 - A));
 }
 
-void Calculator::ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet*) {
+void ComputeCSDStats(Stats& stats, const BoundingBox& region) {
     std::vector<double> R;
-    for (const Crystal& xl : region->crystals->xls)
+    for (const Crystal& xl : region.crystals->xls)
         if (xl.r > 0) R.push_back(xl.r);
-    stats->skewness = 0;
-    stats->excessKurtosis = 0;
+    stats.skewness = 0;
+    stats.excessKurtosis = 0;
     if (R.empty()) return;
 
     const double m = static_cast<double>(R.size());
@@ -226,8 +225,8 @@ void Calculator::ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet*) {
     m2 /= m;
     m3 /= m;
     m4 /= m;
-    stats->skewness = m3 / std::exp(1.5 * std::log(m2));
-    stats->excessKurtosis = m4 / (m2 * m2) - 3;
+    stats.skewness = m3 / std::exp(1.5 * std::log(m2));
+    stats.excessKurtosis = m4 / (m2 * m2) - 3;
 
     std::sort(R.begin(), R.end());
     // For few radii the rounded index of a high quantile can fall one past
@@ -239,12 +238,12 @@ void Calculator::ComputeCSDStats(Stats* stats, BoundingBox* region, HoleSet*) {
         return R[std::min(static_cast<std::size_t>(k), last)];
     };
     auto Q = [&](double q) { return at(m * q); };
-    for (int j = 1; j <= 9; ++j) stats->deciles[j] = at((m / 10) * j);
+    for (int j = 1; j <= 9; ++j) stats.deciles[j] = at((m / 10) * j);
 
     const double P02 = Q(0.0228), P98 = Q(0.9772), P16 = Q(0.1587), P84 = Q(0.8413);
-    const double median = stats->deciles[5];
-    stats->csdShapeSkew = 2 * (median - P02) / (P98 - P02) - 1;
-    stats->csdShapeFlat = 2 * (P84 - P16) / (P98 - P02) - 1;
+    const double median = stats.deciles[5];
+    stats.csdShapeSkew = 2 * (median - P02) / (P98 - P02) - 1;
+    stats.csdShapeFlat = 2 * (P84 - P16) / (P98 - P02) - 1;
 }
 
 }  // namespace korvale

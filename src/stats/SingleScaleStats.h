@@ -1,19 +1,20 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 
 class BoundingBox;
-class Calculator;
+class Rand48;
+struct RunContext;
 class HoleSet;
 class SideSet;
 struct Stats;
 
 // Helpers of the single-scale statistics that the later stages (quadrat and
 // random-point tests, correlation functions) use as well. Every random draw
-// comes from calc.rng; Monte Carlo estimates use the `MCReps` setting.
+// comes from ctx.rng; Monte Carlo estimates use the `MCReps` setting.
 
 // The shape in which crystals are counted for the intensity: the region's own
 // shape when it is a rectangular prism, else its inscribed companion (the
@@ -25,14 +26,28 @@ const SideSet& IntensityCountingShape(const BoundingBox& region);
 const SideSet& IntensitySamplingShape(const BoundingBox& region);
 
 // Crystals per unit volume (see the counting and sampling shapes above).
-double FindIntensity(Calculator& calc, Stats& stats, BoundingBox& region, const HoleSet* holes);
+double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
 // Monte Carlo volume of the region less the holes.
-double FindSwissVolume(Calculator& calc, BoundingBox& region, const HoleSet* holes);
+double FindSwissVolume(RunContext& ctx, BoundingBox& region, const HoleSet* holes);
 // A point uniform in the axis-aligned box from low to high (x, then y, then z).
-Point3DFloat RandPtNearBox(Calculator& calc, const Point3DFloat& low, const Point3DFloat& high);
+Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high);
 // Inside the region (zero tolerance) and in no hole.
 bool InBoxNotHole(const BoundingBox& region, const HoleSet* holes, const Point3DFloat& p);
 // A point of the region's shape that lies in no hole.
-Point3DFloat Get3DRandPt(BoundingBox& region, const HoleSet* holes);
+Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* holes);
+
+// ---- Stages, in the order of a reduction -------------------------------
+
+// Sample volume and surface, counts, intensity, largest radius, the Monte
+// Carlo volume fraction and the extents of the extreme points.
+void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
+// Every crystal's whole (vext) and cut (vact) volume; counts engulfment.
+void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region);
+// Radius and volume moments, volume fraction and density.
+void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region);
+// The Avrami test from the summed volumes.
+void ComputeAvramiTest(Stats& stats, const BoundingBox& region);
+// Skewness, excess kurtosis, deciles and the two shape statistics of the radii.
+void ComputeCSDStats(Stats& stats, const BoundingBox& region);
 
 }  // namespace korvale

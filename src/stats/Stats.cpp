@@ -1,9 +1,10 @@
 #include "stats/Stats.h"
 
+#include "core/NumericHelpers.h"
+
 namespace korvale {
 
 namespace {
-constexpr double kLargestDouble = 1.7976931348623157e+308;
 constexpr double kLargestSingle = 3.4028234663852886e+38;
 constexpr double kSmallestSingle = 1.1754943508222875e-38;
 }  // namespace

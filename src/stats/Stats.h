@@ -29,7 +29,7 @@ struct Stats {
     bool isMeasured;
     bool useSigmas = true;
     std::vector<double> testDistances;
-    std::int16_t crit1Rejects, crit2Rejects;
+    int crit1Rejects, crit2Rejects;
     double crit1Setting, crit2Setting;
     double avramiActVol;
     EnvBlock avramiRatioEnv;
@@ -72,12 +72,12 @@ struct Stats {
     double csdShapeSkew;
     double csdShapeFlat;
     double meanRadiusCF;
-    std::int16_t numCrystals;
-    std::int16_t numEngulfed;
+    int numCrystals;
+    int numEngulfed;
     std::int16_t numTestDistances = -1;
-    std::int16_t numValidPairs;
-    std::int16_t numValidCrystals;
-    std::int16_t numXlsUsed;
+    int numValidPairs;
+    int numValidCrystals;
+    int numXlsUsed;
     EnvBlock orderingEnv;
     double orderingIndex;
     double orderingTTest;
@@ -88,7 +88,7 @@ struct Stats {
     double skewness;
     double surfaceArea;
     double surfaceToVolume;
-    std::int16_t numSizedCrystals;
+    int numSizedCrystals;
     double volumeFractionMC;
     double density;
     double volumeFraction;

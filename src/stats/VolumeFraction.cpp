@@ -4,12 +4,12 @@
 #include <exception>
 #include <vector>
 
+#include "core/Errors.h"
+#include "core/ParallelFor.h"
+#include "core/RunContext.h"
+#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/Errors.h"
-#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
-#include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "stats/DrawAhead.h"
 
@@ -32,10 +32,9 @@ bool Covered(const CrystalArray& xls, const Point3DFloat& p, double searchDist) 
 
 }  // namespace
 
-double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t count,
-                         const HoleSet* holes) {
-    Calculator& calc = *region.calc;
-    const std::int32_t reps = calc.getPrefs()->MCReps;
+double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist,
+                         std::int32_t count, const HoleSet* holes) {
+    const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t c = count;
     if (c == -2)
         c = reps / BoundingBox::kRoughMCReductionFactor;
@@ -44,9 +43,11 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
     if (c >= kPointsPerBatch) c -= c % kPointsPerBatch;
     const std::int32_t batches = c / kPointsPerBatch;
 
-    calc.log("Calculating Volume Fraction\n");
-    calc.setupProgress("Determining volume fraction using monte carlo method.", nullptr, nullptr,
-                       "Reducing", -1, 1, batches, 1, false);
+    ctx.reporter.log("Calculating Volume Fraction\n");
+    ProgressPhase phase =
+        Phase("Determining volume fraction using monte carlo method.", 1, batches, 1);
+    phase.title = "Reducing";
+    ctx.reporter.setupProgress(phase);
 
     const CrystalArray& xls = *region.crystals;
     if (!xls.VerifyList()) throw MessageError("Unable to verify crystal list in GetVolumeFraction");
@@ -56,7 +57,7 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
     // covering crystal that also passes the sorted list's window tests is
     // one the list offers too; when rounding leaves that in doubt the list
     // decides. Larger crystals (or a request for the plain scan) use the list.
-    bool indexed = !calc.straightforward && xls.size() > 0;
+    bool indexed = !ctx.straightforward && xls.size() > 0;
     for (const Crystal& xl : xls.xls)
         if (xl.r > 0 && !(xl.r <= searchDist)) indexed = false;
     CellGrid grid;
@@ -81,7 +82,7 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
 
     std::int32_t covered = 0;
     Point3DFloat p;
-    if (c >= kPointsPerBatch && !calc.straightforward) {
+    if (c >= kPointsPerBatch && !ctx.straightforward) {
         // The points are drawn in turn and tested on all threads; progress,
         // stop checks and the count follow in draw order. A draw that fails
         // is reported where the one-by-one loop would have met it.
@@ -92,12 +93,12 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
         std::exception_ptr failure;
         std::int32_t taken = 0;
         DrawAhead<Drawn, bool>(
-            calc.rng, WorkersOf(calc),
+            ctx.rng, WorkersOf(ctx),
             [&] {
                 if (failure) return Drawn{Point3DFloat(), true};
                 try {
                     Point3DFloat q;
-                    region.RandPtInPrimitiveNotHole(q, holes);
+                    region.RandPtInPrimitiveNotHole(ctx.rng, q, holes);
                     return Drawn{q, false};
                 } catch (...) {
                     failure = std::current_exception();
@@ -107,8 +108,8 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
             [&](const Drawn& d) { return !d.failed && isCovered(d.p); },
             [&](const Drawn& d, bool inside) {
                 if (taken % kPointsPerBatch == 0) {
-                    calc.progress(taken / kPointsPerBatch + 1);
-                    calc.StopCheck();
+                    ctx.reporter.progress(taken / kPointsPerBatch + 1);
+                    ctx.reporter.StopCheck();
                 }
                 if (d.failed) std::rethrow_exception(failure);
                 if (inside) ++covered;
@@ -117,23 +118,26 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
             [&] { return static_cast<std::size_t>(c - taken); });
     } else if (c >= kPointsPerBatch) {
         for (std::int32_t b = 1; b <= batches; ++b) {
-            calc.progress(b);
-            calc.StopCheck();
+            ctx.reporter.progress(b);
+            ctx.reporter.StopCheck();
             for (std::int32_t k = 0; k < kPointsPerBatch; ++k) {
-                region.RandPtInPrimitiveNotHole(p, holes);
+                region.RandPtInPrimitiveNotHole(ctx.rng, p, holes);
                 if (isCovered(p)) ++covered;
             }
         }
     } else {
-        calc.postError(
+        ctx.reporter.postError(Alert{
             "The monte carlo repetitions should be a large number, at least 1000.  Your value was "
             "too small to give good results.",
-            "Bad Monte Caro Value", nullptr, -1, 5);
+            "Bad Monte Caro Value",
+            {},
+            -1,
+            5});
         for (std::int32_t k = 1; k <= c; ++k) {
-            region.RandPtInPrimitiveNotHole(p, holes);
+            region.RandPtInPrimitiveNotHole(ctx.rng, p, holes);
             if (isCovered(p)) ++covered;
-            calc.progress(k);
-            calc.StopCheck();
+            ctx.reporter.progress(k);
+            ctx.reporter.StopCheck();
         }
     }
     return static_cast<double>(covered) / static_cast<double>(c);

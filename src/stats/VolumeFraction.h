@@ -4,6 +4,7 @@
 namespace korvale {
 
 class BoundingBox;
+struct RunContext;
 class HoleSet;
 
 // The crystal volume fraction of the region by Monte Carlo: the share of
@@ -12,9 +13,9 @@ class HoleSet;
 // largest radius). count is the number of points; -1 means `MCReps` and -2
 // the rough `MCReps` / 10. From 20 points on it is rounded down to a multiple
 // of 20 and drawn in batches of 20 with a stop check per batch; fewer points
-// post a warning first. Draws from the region's calculator; throws a message
-// when the crystals' sorted list is out of date, and 101 on a stop.
-double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t count,
-                         const HoleSet* holes);
+// post a warning first. Draws from ctx.rng; throws a message
+// when the crystals' sorted list is out of date, and StopRequested on a stop.
+double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist,
+                         std::int32_t count, const HoleSet* holes);
 
 }  // namespace korvale

@@ -36,7 +36,7 @@ TEST(CrystalArray, NearbyCountScansSmallListsAndBracketsLargeOnes) {
         {100, 50, 0, 49, 51, 3},      // a zero-width window on one element
     };
     for (const Case& c : cases) {
-        CrystalArray a(nullptr, 600);
+        CrystalArray a(600);
         FillLine(a, c.n);
         std::int32_t first = -7, last = -7;
         EXPECT_EQ(a.NearbyCount(c.x, c.w, first, last), c.count) << c.n << " " << c.x;
@@ -46,7 +46,7 @@ TEST(CrystalArray, NearbyCountScansSmallListsAndBracketsLargeOnes) {
 }
 
 TEST(CrystalArray, NearbyXlsFiltersOnYAndZStrictly) {
-    CrystalArray a(nullptr, 10);
+    CrystalArray a(10);
     a.PushXl(At(0, 0, 0));
     a.PushXl(At(0.5, 1.0, 0));   // |dy| equals w: dropped
     a.PushXl(At(0.5, 0.5, 0.9)); // kept
@@ -56,14 +56,14 @@ TEST(CrystalArray, NearbyXlsFiltersOnYAndZStrictly) {
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::int32_t>{0, 2}));
 
-    CrystalArray empty(nullptr, 10);
+    CrystalArray empty(10);
     EXPECT_EQ(empty.NearbyXls(Point3DFloat(3, 3, 3), 1), std::vector<std::int32_t>{0});
     EXPECT_TRUE(empty.VerifyList());
     EXPECT_TRUE(std::isnan(empty.Average().x));
 }
 
 TEST(CrystalArray, ListInvariantFollowsRebuild) {
-    CrystalArray a(nullptr, 10);
+    CrystalArray a(10);
     FillLine(a, 40);
     EXPECT_TRUE(a.VerifyList());
     a.GetItemPtr(3)->center.x = 100;  // the list is now stale
@@ -76,7 +76,7 @@ TEST(CrystalArray, ListInvariantFollowsRebuild) {
 }
 
 TEST(CrystalArray, CopyIsDeepAndClearKeepsBounds) {
-    CrystalArray src(nullptr, 10);
+    CrystalArray src(10);
     FillLine(src, 3);
     src.growthType = 6;
     src.boundsKind = 1;
@@ -85,7 +85,7 @@ TEST(CrystalArray, CopyIsDeepAndClearKeepsBounds) {
     src.nuclProb = std::make_unique<nuclProbType>();
     src.nuclProb->axis[0].halfWaves = 2;
 
-    CrystalArray copy(nullptr, 10);
+    CrystalArray copy(10);
     copy.Copy(src);
     EXPECT_EQ(copy.growthType, 6);
     EXPECT_EQ(copy.size(), 3u);

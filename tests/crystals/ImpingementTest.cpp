@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "stats/Stats.h"
@@ -28,7 +29,7 @@ struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
     Calculator calc{nullptr, &host, &prefs};
-    CrystalArray xls{&calc, 600};
+    CrystalArray xls{600};
 
     void Add(const std::vector<Crystal>& crystals) {
         for (const Crystal& c : crystals) xls.PushXl(c);
@@ -78,8 +79,8 @@ TEST(CutVolume, PairsAgainstHandComputedCaps) {
         Engine e;
         e.Add({pc.a, pc.b});
         Stats stats(true);
-        EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 0, e.xls.xls[0]), pc.xlVolA, 1e-12);
-        EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 1, e.xls.xls[1]), pc.xlVolB, 1e-12);
+        EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 0, e.xls.xls[0]), pc.xlVolA, 1e-12);
+        EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 1, e.xls.xls[1]), pc.xlVolB, 1e-12);
         EXPECT_EQ(stats.numEngulfed, pc.engulfed);
         EXPECT_NEAR(e.xls.CorrectedCrystalVolume(e.xls.xls[0]), pc.crystalVolA, 1e-12);
         EXPECT_NEAR(e.xls.CorrectedCrystalVolume(e.xls.xls[1]), pc.crystalVolB, 1e-12);
@@ -91,15 +92,15 @@ TEST(CutVolume, CapsOfSeveralNeighboursAddUpAndNeverGoNegative) {
     // Two neighbours at d = 1 on opposite sides: two caps of height 0.5.
     e.Add({Xl(0, 0, 0, 1), Xl(1, 0, 0, 1), Xl(-1, 0, 0, 1)});
     Stats stats(true);
-    EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 0, e.xls.xls[0]), Sphere(1) - 2 * Cap(0.5, 1),
-                1e-12);
+    EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 0, e.xls.xls[0]),
+                Sphere(1) - 2 * Cap(0.5, 1), 1e-12);
 
     // Six neighbours at d = 0.2 each take a large cap: the sum exceeds the
     // sphere and the volume is clamped at 0.
     Engine crowded;
     crowded.Add({Xl(0, 0, 0, 1), Xl(0.2, 0, 0, 1), Xl(-0.2, 0, 0, 1), Xl(0, 0.2, 0, 1),
                  Xl(0, -0.2, 0, 1), Xl(0, 0, 0.2, 1), Xl(0, 0, -0.2, 1)});
-    EXPECT_EQ(crowded.calc.CorrectedXlVol(&stats, &crowded.xls, 0, crowded.xls.xls[0]), 0.0);
+    EXPECT_EQ(CorrectedXlVol(stats.numEngulfed, crowded.xls, 0, crowded.xls.xls[0]), 0.0);
     EXPECT_EQ(crowded.xls.CorrectedCrystalVolume(crowded.xls.xls[0]), 0.0);
 }
 
@@ -120,8 +121,8 @@ TEST(CutVolume, VolumeStageAgreesWithABruteForceIntegration) {
                 if (x * x + y * y + z * z < 1 && x < plane) ++inside;
             }
     Stats stats(true);
-    EXPECT_NEAR(e.calc.CorrectedXlVol(&stats, &e.xls, 0, e.xls.xls[0]), inside * step * step * step,
-                2e-3);
+    EXPECT_NEAR(CorrectedXlVol(stats.numEngulfed, e.xls, 0, e.xls.xls[0]),
+                inside * step * step * step, 2e-3);
 }
 
 // The cut volume of a sphere of radius R with one neighbour of radius rn at
@@ -139,7 +140,7 @@ TEST(ImpingementCorrection, EnlargesRadiiUntilCutVolumesMatchActualVolumes) {
     Crystal a = Xl(0, 0, 0, 1), b = Xl(1.5, 0, 0, -1);  // b keeps its negative sign
     for (Crystal* c : {&a, &b}) c->vact = c->vext = Sphere(1);
     e.Add({a, b});
-    e.xls.CorrectForImpingement();
+    e.xls.CorrectForImpingement(e.calc.context);
 
     const Crystal& A = e.xls.xls[0];
     const Crystal& B = e.xls.xls[1];
@@ -157,14 +158,14 @@ TEST(ImpingementCorrection, EnlargesRadiiUntilCutVolumesMatchActualVolumes) {
 
 TEST(ImpingementCorrection, EngulfedCrystalsAndEmptyArraysChangeNothing) {
     Engine empty;
-    EXPECT_NO_THROW(empty.xls.CorrectForImpingement());
+    EXPECT_NO_THROW(empty.xls.CorrectForImpingement(empty.calc.context));
 
     Engine e;
     Crystal small = Xl(0.1, 0, 0, 0.2), large = Xl(0, 0, 0, 1);
     small.vact = small.vext = Sphere(0.2);
     large.vact = large.vext = Sphere(1);
     e.Add({small, large});
-    e.xls.CorrectForImpingement();
+    e.xls.CorrectForImpingement(e.calc.context);
     EXPECT_NEAR(e.xls.xls[0].r, 0.2, 1e-12);
     EXPECT_NEAR(e.xls.xls[1].r, 1.0, 1e-12);
     EXPECT_EQ(e.xls.xls[0].vext, Sphere(0.2));
@@ -208,9 +209,11 @@ TEST(CrystalIntersects, ReturnCodes) {
         e.prefs.makeDCEnv = ic.dc;
         e.prefs.crit1Factor = ic.crit1;
         e.prefs.crit2Factor = ic.crit2;
-        EXPECT_EQ(e.xls.CrystalIntersects(ic.candidate, ic.placement, ic.F, ic.beta), 0);  // empty
+        EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, ic.candidate, ic.placement, ic.F, ic.beta),
+                  0);  // empty
         e.Add({Xl(0, 0, 0, 1)});
-        EXPECT_EQ(e.xls.CrystalIntersects(ic.candidate, ic.placement, ic.F, ic.beta), ic.expected);
+        EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, ic.candidate, ic.placement, ic.F, ic.beta),
+                  ic.expected);
     }
 }
 
@@ -223,7 +226,7 @@ TEST(CrystalIntersects, StopsAtTheFirstFailureInIndexOrder) {
     // The first crystal fails criterion 2, the second would refuse the
     // candidate as lying inside it.
     e.Add({Xl(0, 0, 0, 1), Xl(1.2, 0, 0, 2)});
-    EXPECT_EQ(e.xls.CrystalIntersects(Xl(1.2, 0, 0, 0.3), true, 0.1, 1), 2);
+    EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, Xl(1.2, 0, 0, 0.3), true, 0.1, 1), 2);
 }
 
 }  // namespace

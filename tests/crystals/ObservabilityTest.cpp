@@ -39,7 +39,7 @@ struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
     Calculator calc{nullptr, &host, &prefs};
-    CrystalArray xls{&calc, 600};
+    CrystalArray xls{600};
 
     explicit Engine(bool verbose = true) {
         prefs.verbose = verbose;
@@ -61,7 +61,7 @@ TEST(ObservabilityValues, OnePairGivesItsOwnCriteria) {
     // r = 1 at d = 1.5: x0 = 0.75, q1 = 2, q2 = 3.5. A far crystal adds no pair.
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1), Xl(10, 0, 0, 1)});
     double a1 = -1, a2 = -1;
-    e.xls.FindObservabilityValues(1, a1, a2);
+    e.xls.FindObservabilityValues(e.calc.context, 1, a1, a2);
     EXPECT_DOUBLE_EQ(a1, 2.0);
     EXPECT_DOUBLE_EQ(a2, 3.5);
     ASSERT_FALSE(e.host.setups.empty());
@@ -99,7 +99,7 @@ TEST(ObservabilityValues, PercentileIndexOverSortedLists) {
         Engine e(false);
         e.Add(crystals);
         double a1 = 0, a2 = 0;
-        e.xls.FindObservabilityValues(c.percent, a1, a2);
+        e.xls.FindObservabilityValues(e.calc.context, c.percent, a1, a2);
         // Distinct values lie more than 1e-6 apart.
         EXPECT_NEAR(a1, q1s[c.index], 1e-9);
         EXPECT_NEAR(a2, q2s[c.index], 1e-9);
@@ -111,11 +111,11 @@ TEST(ObservabilityValues, NoOverlappingPairMergesNothingAndSaysSo) {
     // Touching crystals do not overlap.
     e.Add({Xl(0, 0, 0, 1), Xl(2, 0, 0, 1), Xl(0, 5, 0, 0.5)});
     double a1 = -1, a2 = -1;
-    e.xls.FindObservabilityValues(1, a1, a2);
+    e.xls.FindObservabilityValues(e.calc.context, 1, a1, a2);
     EXPECT_EQ(a1, 0.0);
     EXPECT_EQ(a2, 0.0);
-    std::int16_t r1 = 0, r2 = 0;
-    e.xls.FilterForObservability(a1, a2, r1, r2);
+    int r1 = 0, r2 = 0;
+    e.xls.FilterForObservability(e.calc.context, a1, a2, r1, r2);
     EXPECT_EQ(e.xls.size(), 3u);
     const std::string log = e.Log();
     EXPECT_NE(log.find("Measured Observability Values for 0 impinged crystals.\n"
@@ -123,14 +123,14 @@ TEST(ObservabilityValues, NoOverlappingPairMergesNothingAndSaysSo) {
               std::string::npos);
 
     Engine empty(false);
-    EXPECT_NO_THROW(empty.xls.FindObservabilityValues(1, a1, a2));
+    EXPECT_NO_THROW(empty.xls.FindObservabilityValues(empty.calc.context, 1, a1, a2));
 }
 
 TEST(ObservabilityFilter, PassingPairsStay) {
     Engine e;
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1)});
-    std::int16_t r1 = 5, r2 = 7;
-    e.xls.FilterForObservability(0.85, 3.0, r1, r2);
+    int r1 = 5, r2 = 7;
+    e.xls.FilterForObservability(e.calc.context, 0.85, 3.0, r1, r2);
     EXPECT_EQ(e.xls.size(), 2u);
     EXPECT_EQ(r1, 5);  // the counters are left alone
     EXPECT_EQ(r2, 7);
@@ -157,8 +157,8 @@ TEST(ObservabilityFilter, FailingPairBecomesOneCrystalOfTheUnionVolume) {
         SCOPED_TRACE(mc.name);
         Engine e;
         e.Add({mc.a, mc.b, Xl(20, 20, 20, 1)});
-        std::int16_t r1 = 0, r2 = 0;
-        e.xls.FilterForObservability(mc.a1, mc.a2, r1, r2);
+        int r1 = 0, r2 = 0;
+        e.xls.FilterForObservability(e.calc.context, mc.a1, mc.a2, r1, r2);
         ASSERT_EQ(e.xls.size(), 2u);
         // The untouched crystal moves down; the merged one is appended.
         EXPECT_EQ(e.xls.xls[0].center.x, 20.0);
@@ -185,8 +185,8 @@ TEST(ObservabilityFilter, MergedCrystalsAreComparedAgain) {
     // 0 and 1 merge first (criterion 1). The merged crystal, appended after
     // crystal 2, then overlaps crystal 2 and fails as well.
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1), Xl(0.75, 1.5, 0, 1)});
-    std::int16_t r1 = 0, r2 = 0;
-    e.xls.FilterForObservability(2.5, 3.0, r1, r2);
+    int r1 = 0, r2 = 0;
+    e.xls.FilterForObservability(e.calc.context, 2.5, 3.0, r1, r2);
     EXPECT_EQ(e.xls.size(), 1u);
     const std::string log = e.Log();
     const std::size_t first = log.find("numbers were 0 and 1, and added a new one, number 2\n");
@@ -199,8 +199,8 @@ TEST(ObservabilityFilter, MergedCrystalsAreComparedAgain) {
 TEST(ObservabilityFilter, QuietWithoutVerbose) {
     Engine e(false);
     e.Add({Xl(0, 0, 0, 1), Xl(1.5, 0, 0, 1)});
-    std::int16_t r1 = 0, r2 = 0;
-    e.xls.FilterForObservability(2.5, 3.0, r1, r2);
+    int r1 = 0, r2 = 0;
+    e.xls.FilterForObservability(e.calc.context, 2.5, 3.0, r1, r2);
     EXPECT_EQ(e.xls.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(e.dir.file("sample.Int_Log.txt")));
 }

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
-#include "engine/Rand48.h"
 #include "engine/SettingsTable.h"
 #include "geometry/SideSet.h"
 #include "stats/Stats.h"
@@ -69,9 +69,11 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
         e.prefs.makeDCEnv = m.dc;
         e.prefs.crit1Factor = 0.9f;
         e.prefs.crit2Factor = 3.5f;
-        CrystalArray xls(&e.calc, 0);
+        CrystalArray xls(0);
         PlacementIndex index;
-        index.Reset(Cube2(), 0.25, placed.size());
+        Point3DFloat low, high;
+        ShapeBox(Cube2(), low, high);
+        index.Reset(low, high, 0.25, placed.size());
         for (const Crystal& c : placed) index.Push(xls, c);
         Rand48 rng(5);
         int failures[4] = {0, 0, 0, 0};
@@ -83,9 +85,9 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
             if (t % 97 == 0)
                 candidate.center = placed[static_cast<std::size_t>(t) % placed.size()].center;
             candidate.r = 0.02 + 0.2 * rng.Next();
-            const int scan = xls.CrystalIntersects(candidate, m.placement, m.F, m.beta);
+            const int scan = xls.CrystalIntersects(e.prefs, candidate, m.placement, m.F, m.beta);
             const int indexed =
-                CrystalIntersectsIndexed(xls, index, candidate, m.placement, m.F, m.beta);
+                CrystalIntersectsIndexed(e.prefs, xls, index, candidate, m.placement, m.F, m.beta);
             ASSERT_EQ(indexed, scan) << "mode " << (&m - modes) << " candidate " << t;
             ++failures[scan];
         }
@@ -105,7 +107,7 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
 TEST(OverlapIndex, CutVolumesAndEngulfedCountsMatchTheScan) {
     Engine e;
     for (const std::int32_t seed : {3, 4, 5}) {
-        CrystalArray xls(&e.calc, 0);
+        CrystalArray xls(0);
         for (const Crystal& c : Cloud(500, 0.02, 0.3, seed == 4, seed)) xls.PushXl(c);
         // One crystal engulfed by a neighbour, one engulfing a small one.
         xls.xls[11].center = xls.xls[12].center;
@@ -115,11 +117,11 @@ TEST(OverlapIndex, CutVolumesAndEngulfedCountsMatchTheScan) {
         std::vector<double> expected;
         for (std::size_t i = 0; i < xls.size(); ++i)
             expected.push_back(
-                e.calc.CorrectedXlVol(&scanned, &xls, static_cast<std::int16_t>(i), xls.xls[i]));
+                CorrectedXlVol(scanned.numEngulfed, xls, static_cast<std::int16_t>(i), xls.xls[i]));
         for (unsigned threads : {1u, 3u}) {
             e.calc.threads = threads;
             indexed.numEngulfed = 0;
-            IndexedCutVolumes(&indexed, xls.xls, nullptr);
+            IndexedCutVolumes(indexed.numEngulfed, xls.xls, nullptr);
             for (std::size_t i = 0; i < xls.size(); ++i)
                 ASSERT_EQ(xls.xls[i].vact, expected[i]) << "crystal " << i;
             EXPECT_EQ(indexed.numEngulfed, scanned.numEngulfed);
@@ -133,15 +135,15 @@ TEST(OverlapIndex, ImpingementCorrectionMatchesTheScan) {
     e.prefs.impingementMeanErr = 0.01f;
     std::vector<Crystal> crystals = Cloud(300, 0.05, 0.2, true, 8);
     for (Crystal& c : crystals) c.vact = c.vext = 4.1887902047863905 * std::fabs(c.r * c.r * c.r);
-    CrystalArray plain(&e.calc, 0), fast(&e.calc, 0);
+    CrystalArray plain(0), fast(0);
     for (const Crystal& c : crystals) {
         plain.PushXl(c);
         fast.PushXl(c);
     }
     e.calc.straightforward = true;
-    plain.CorrectForImpingement();
+    plain.CorrectForImpingement(e.calc.context);
     e.calc.straightforward = false;
-    fast.CorrectForImpingement();
+    fast.CorrectForImpingement(e.calc.context);
     for (std::size_t i = 0; i < crystals.size(); ++i) {
         ASSERT_EQ(fast.xls[i].r, plain.xls[i].r) << i;
         ASSERT_EQ(fast.xls[i].vext, plain.xls[i].vext) << i;
@@ -153,19 +155,19 @@ TEST(OverlapIndex, ObservabilityValuesAndMergesMatchTheScan) {
     Engine e;
     e.prefs.verbose = true;
     for (const double a1 : {0.85, 1.9}) {
-        CrystalArray plain(&e.calc, 0), fast(&e.calc, 0);
+        CrystalArray plain(0), fast(0);
         for (const Crystal& c : Cloud(350, 0.03, 0.25, false, 12)) {
             plain.PushXl(c);
             fast.PushXl(c);
         }
         double p1 = 0, p2 = 0, f1 = 0, f2 = 0;
-        std::int16_t r1 = 0, r2 = 0;
+        int r1 = 0, r2 = 0;
         e.calc.straightforward = true;
-        plain.FindObservabilityValues(5, p1, p2);
-        plain.FilterForObservability(a1, 4.0, r1, r2);
+        plain.FindObservabilityValues(e.calc.context, 5, p1, p2);
+        plain.FilterForObservability(e.calc.context, a1, 4.0, r1, r2);
         e.calc.straightforward = false;
-        fast.FindObservabilityValues(5, f1, f2);
-        fast.FilterForObservability(a1, 4.0, r1, r2);
+        fast.FindObservabilityValues(e.calc.context, 5, f1, f2);
+        fast.FilterForObservability(e.calc.context, a1, 4.0, r1, r2);
         EXPECT_TRUE(Same(f1, p1)) << f1 << " " << p1;
         EXPECT_TRUE(Same(f2, p2)) << f2 << " " << p2;
         ASSERT_EQ(fast.size(), plain.size());

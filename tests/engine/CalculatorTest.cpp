@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
+#include "core/Errors.h"
+#include "core/Point3DFloat.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "support/RecordingHost.h"
@@ -51,27 +55,6 @@ struct DriverRun {
     }
 };
 
-TEST(Calculator, ProgressIsThrottledToTenthsOfTheRange) {
-    RecordingHost host;
-    PrefStruct prefs = DefaultPrefs();
-    Calculator calc(nullptr, &host, &prefs);
-    calc.setupProgress("phase", nullptr, nullptr, nullptr, -1, 0, 100, 0, false);
-    for (int x = 0; x <= 100; ++x) calc.progress(x);
-    EXPECT_EQ(host.progressValues, (std::vector<double>{11, 22, 33, 44, 55, 66, 77, 88, 99}));
-    EXPECT_EQ(host.setups.at(0).shaveMessage, "<none>");
-}
-
-TEST(Calculator, PostErrorSplitsButtonsAndAnswersTheIndex) {
-    RecordingHost host;
-    PrefStruct prefs = DefaultPrefs();
-    Calculator calc(nullptr, &host, &prefs);
-    host.answers = {2};
-    EXPECT_EQ(calc.postError("m", "t", "A|B|C", 0, -1), 2);
-    EXPECT_EQ(host.alerts.at(0).buttons, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(calc.postError("m", "t", nullptr, -1, -1), 0);
-    EXPECT_TRUE(host.alerts.at(1).buttons.empty());
-}
-
 TEST(Calculator, VerboseRunWritesItsLogBesideNothingElse) {
     DriverRun run;
     std::string data = run.dir.write("run7.Int", SmallDataset());
@@ -113,6 +96,60 @@ TEST(Calculator, AStopEndsTheRunWithoutAlertOrReport) {
     EXPECT_TRUE(run.host.alerts.empty());
     EXPECT_FALSE(std::filesystem::exists(run.dir.file("a.Korvale")));
     EXPECT_FALSE(std::filesystem::exists(run.dir.file("b.Int_Log.txt")));
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Each kind of failure meets its own fate in the file policy: a stop and an
+// already reported failure end the file quietly, a message is logged and
+// shown, and a programming error (a bad angle is a message) leaves the
+// policy for the front end, never taken for a stop. The log closes in
+// every case.
+TEST(Calculator, FilePolicyGivesEachKindOfFailureItsFate) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        bool passesOn;
+        std::string alert;  // the alert's text, empty for none
+    };
+    const Case cases[] = {
+        {"stop", [] { throw StopRequested{}; }, false, ""},
+        {"already reported", [] { throw AlreadyReported{}; }, false, ""},
+        {"message", [] { throw MessageError("Problem here"); }, false, "Problem here"},
+        // The first vector's length underflows to 0: the cosine is infinite.
+        {"bad angle",
+         [] {
+             (void)Point3DFloat(1e-320, 0, 0).Angle({1, 0, 0});
+         },
+         false, Point3DFloat::TrigErr().what()},
+        {"programming error", [] { throw ProgrammingError("broken"); }, true, ""},
+        {"other exception", [] { throw std::out_of_range("index"); }, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun run;
+        run.prefs.verbose = true;
+        Calculator calc(nullptr, &run.host, &run.prefs);
+        bool result = true;
+        if (c.passesOn) {
+            EXPECT_ANY_THROW(calc.ProcessFile("run7.Int", "_Log.txt", c.fail));
+            EXPECT_TRUE(run.host.alerts.empty());
+        } else {
+            EXPECT_NO_THROW(result = calc.ProcessFile("run7.Int", "_Log.txt", c.fail));
+            EXPECT_FALSE(result);
+        }
+        EXPECT_FALSE(calc.context.reporter.LogOpen());
+        if (!c.alert.empty()) {
+            ASSERT_EQ(run.host.alerts.size(), 1u);
+            EXPECT_EQ(run.host.alerts[0].message, c.alert);
+            EXPECT_EQ(run.host.alerts[0].title, "Korvale Error");
+            EXPECT_EQ(TempDir::read(run.dir.file("run7.Int_Log.txt")), c.alert);
+        }
+    }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/Format.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
-#include "io/Format.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 

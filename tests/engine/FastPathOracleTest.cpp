@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/Format.h"
+#include "core/Rand48.h"
 #include "engine/Calculator.h"
-#include "engine/Rand48.h"
 #include "engine/SettingsTable.h"
-#include "io/Format.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Rand48.h"
+#include "core/Rand48.h"
 #include "engine/SettingsDefaults.h"
 #include "engine/SettingsTable.h"
 

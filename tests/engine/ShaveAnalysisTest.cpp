@@ -14,6 +14,7 @@
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -70,13 +71,13 @@ struct Regions {
     Regions(Shave& s, const std::string& text) {
         calc = std::make_unique<Calculator>(nullptr, &s.host, &s.prefs);
         file = std::make_unique<stringFile>(false, s.dir.write("run7.Int", text));
-        source = std::make_unique<BoundingBox>(calc.get(), *file);
+        source = std::make_unique<BoundingBox>(ReadRegion(calc->context, *file));
         copy = std::make_unique<BoundingBox>(*source);
     }
     // Steps from 0 while shaveData carries them out (at most `limit`).
     int StepsCarriedOut(int limit = 100) {
         for (int k = 0; k < limit; ++k)
-            if (!calc->shaveData(source.get(), copy.get(), static_cast<short>(k))) return k;
+            if (!shaveData(calc->context.prefs, *source, *copy, static_cast<short>(k))) return k;
         return limit;
     }
 };
@@ -135,7 +136,7 @@ TEST(ShaveData, TrimsPrismBoundsByDirectionAndAxis) {
         s.prefs.direction = c.direction;
         Regions r(s, Dataset(kPrismBounds, {0, 0, 0}, {10, 20, 40}, 5));
         for (short k = 0; k <= 2; ++k)
-            ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
+            ASSERT_TRUE(shaveData(r.calc->context.prefs, *r.source, *r.copy, k));
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.boundsLow, c.lo);
         ExpectPoint(xls.boundsHigh, c.hi);
@@ -178,7 +179,7 @@ TEST(ShaveData, TrimsCylinderBoundsByDirectionAndAxis) {
         s.prefs.direction = c.direction;
         Regions r(s, Dataset(kCylBounds, {1, 1, 0}, {9, 9, 20}, 6));
         for (short k = 0; k <= 2; ++k)
-            ASSERT_TRUE(r.calc->shaveData(r.source.get(), r.copy.get(), k));
+            ASSERT_TRUE(shaveData(r.calc->context.prefs, *r.source, *r.copy, k));
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.cylCentre, c.centre);
         EXPECT_NEAR(xls.cylRadius, c.radius, 1e-12);
@@ -311,13 +312,13 @@ TEST(ShaveAnalysis, SavedStepsAreReadableDatasets) {
               "Korvale version 1.0 || Shaved 20.00%,keeping AR,from outside\nMeasured crystals\n");
     Calculator again(nullptr, &s.host, &s.prefs);
     stringFile file(false, saved);
-    BoundingBox back(&again, file);
+    BoundingBox back = ReadRegion(again.context, file);
     const CrystalArray& xls = *back.crystals;
     EXPECT_EQ(xls.boundsKind, 1);
     ExpectPoint(xls.boundsLow, {1, 2, 4});
     ExpectPoint(xls.boundsHigh, {9, 18, 36});
     stringFile original(false, path);
-    BoundingBox whole(&again, original);
+    BoundingBox whole = ReadRegion(again.context, original);
     EXPECT_EQ(xls.size(), InsidePrism(whole.crystals->xls, {1, 2, 4}, {9, 18, 36}));
     EXPECT_EQ(xls.description, "Measured crystals");
 
@@ -339,7 +340,7 @@ TEST(ShaveAnalysis, SavedCylinderStepKeepsItsShape) {
     Calculator calc(nullptr, &s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     stringFile file(false, s.dir.file("core_shave_5.Int"));
-    BoundingBox back(&calc, file);
+    BoundingBox back = ReadRegion(calc.context, file);
     EXPECT_EQ(back.crystals->boundsKind, 2);
     ExpectPoint(back.crystals->cylCentre, {5, 5, 5});
     EXPECT_NEAR(back.crystals->cylRadius, 2, 1e-12);
@@ -397,7 +398,7 @@ TEST(ShaveAnalysis, StopDuringAStepEndsTheFile) {
     EXPECT_EQ(host.shaveMessages.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7_shave_0.MeanCSD")));
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("run7_shave_1.MeanCSD")));
-    EXPECT_TRUE(calc.logFile == nullptr);
+    EXPECT_FALSE(calc.context.reporter.LogOpen());
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7.Int_log")));
 }
 

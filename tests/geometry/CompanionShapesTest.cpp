@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Errors.h"
-#include "geometry/BoundingBox.h"
 #include "RegionFixture.h"
+#include "core/Errors.h"
+#include "geometry/BoundingBox.h"
 
 namespace korvale {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(CompanionShapesTest, BoxRegionGetsAnInscribedCubeAndAnEnclosingCube) {
     region->center = Point3DFloat(0, 0, 0);
     SetExtremes(*region);
     const double d = region->GetMinDimension() / 100;
-    region->BetterInscribedBox();
+    region->BetterInscribedBox(calc->context.reporter);
 
     ASSERT_TRUE(region->inscribedBox && region->exscribedBox);
     const SideSet& in = *region->inscribedBox;
@@ -84,7 +84,7 @@ TEST_F(CompanionShapesTest, OctahedronRegionKeepsAnOctahedron) {
     auto region = Region({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}});
     MakeOctahedronFacets(*region, {0, 0, 0}, 1);
     SetExtremes(*region);
-    region->BetterInscribedBox();
+    region->BetterInscribedBox(calc->context.reporter);
     ASSERT_TRUE(region->inscribedBox);
     const SideSet& oct = *region->inscribedBox;
     ASSERT_EQ(oct.kind, kSidesBox);
@@ -103,7 +103,7 @@ TEST_F(CompanionShapesTest, StatedShapesGetNoCompanions) {
     region->SetDimensions(1, 1, 1);
     region->inscribedBox = std::make_unique<SideSet>();
     region->exscribedBox = std::make_unique<SideSet>();
-    region->BetterInscribedBox();
+    region->BetterInscribedBox(calc->context.reporter);
     EXPECT_FALSE(region->inscribedBox);
     EXPECT_FALSE(region->exscribedBox);
     calc->CloseLog();
@@ -115,7 +115,7 @@ TEST_F(CompanionShapesTest, FlatRegionEndsWithAnErrorInsteadOfWalkingForever) {
     auto region = Region({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
     region->center = Point3DFloat(0.5, 0.5, 0);
     SetExtremes(*region);
-    EXPECT_THROW(region->BetterInscribedBox(), MessageError);
+    EXPECT_THROW(region->BetterInscribedBox(calc->context.reporter), MessageError);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 #include "HullChecks.h"
 #include "RegionFixture.h"
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "io/HullExport.h"
 
 namespace korvale::testing {
 namespace {
@@ -24,7 +25,7 @@ protected:
         prefs.seed = seed;
         calc->ReseedGenerators();
         auto region = Region(pts);
-        region->FindConvexHull();
+        region->FindConvexHull(calc->context, ExportBoxData);
         return region;
     }
 
@@ -205,7 +206,7 @@ TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
         calc->ReseedGenerators();
         auto r = Region(c.pts);
         try {
-            r->FindConvexHull();
+            r->FindConvexHull(calc->context, ExportBoxData);
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             const std::string text = e.what();
@@ -223,8 +224,9 @@ TEST_F(ConvexHullTest, ErrorNamesTheDatasetFile) {
     stringFile input(false, dir.write("flat.Int", "x\n"));
     auto r = Region({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}});
     r->crystals->file = &input;
+    r->crystals->sourceName = input.getName();  // as the reader sets it
     try {
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context, ExportBoxData);
         ADD_FAILURE() << "no error";
     } catch (const MessageError& e) {
         EXPECT_NE(std::string(e.what()).find("the crystals of flat.Int: "), std::string::npos)
@@ -236,10 +238,9 @@ TEST_F(ConvexHullTest, StopRequestIsHonouredBetweenInsertions) {
     host.stopAfterChecks = 2;
     auto r = Region(RandomPoints(5, 40, {0, 0, 0}, {1, 1, 1}));
     try {
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context, ExportBoxData);
         ADD_FAILURE() << "the hull ignored the stop request";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+    } catch (const StopRequested&) {
     }
     EXPECT_EQ(host.stopChecks, 3);
 }
@@ -311,7 +312,7 @@ TEST_F(ConvexHullTest, HullExportOnlyWhenAskedFor) {
         stringFile input(false, dir.write("hull.Int", "x\n"));
         auto r = Region(kBipyramid);
         r->crystals->file = &input;
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context, ExportBoxData);
         if (!wanted) {
             EXPECT_FALSE(std::filesystem::exists(exportPath));
             continue;
@@ -327,7 +328,7 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         const char* name;
         bool oneOutside;
         int answer;  // to the bounds question
-        std::int16_t kind;
+        ShapeKind kind;
         std::size_t crystalsLeft;
     };
     const Case cases[] = {{"all inside", false, -1, kRPBox, 20},
@@ -343,7 +344,7 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         r->crystals->boundsHigh = {1, 1, 1};
         host.answers.clear();
         if (c.answer >= 0) host.answers.push_back(c.answer);
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context, ExportBoxData);
         EXPECT_EQ(r->kind, c.kind);
         EXPECT_EQ(r->crystals->size(), c.crystalsLeft);
         EXPECT_EQ(r->hullPoints != nullptr, c.kind == kSidesBox);

@@ -5,10 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/Errors.h"
-#include "geometry/HoleSet.h"
-#include "io/stringFile.h"
 #include "RegionFixture.h"
+#include "core/Errors.h"
+#include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
+#include "io/stringFile.h"
 
 namespace korvale {
 namespace {
@@ -20,7 +21,7 @@ protected:
             false, dir.write("holes.Int", "Holes\nholes\nNumber of crystals:\t" +
                                               std::to_string(count) + "\nTotal volume:\t1\n" +
                                               crystalLines));
-        return std::make_unique<HoleSet>(calc.get(), 100, *input);
+        return ReadHoleSet(calc->context, 100, *input);
     }
     std::unique_ptr<stringFile> input;
 };
@@ -71,7 +72,7 @@ TEST_F(HoleSetTest, TidyCrystalsUpRemovesCentresStrictlyInside) {
     auto holes = Holes("1 0 0 0 1 0 0\n2 0.5 0 0 1 0 0\n", 2);
     auto region = Region({{0.2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {-2, 0, 0}, {1.6, 0, 0}});
     CrystalArray& a = *region->crystals;
-    holes->TidyCrystalsUp(a);
+    holes->TidyCrystalsUp(a, &calc->context.reporter);
     ASSERT_EQ(a.size(), 4u);
     EXPECT_EQ(a.xls[0].center.y, 1);
     EXPECT_EQ(a.xls[1].center.x, 3);
@@ -86,10 +87,10 @@ TEST_F(HoleSetTest, TidyCrystalsUpRemovesCentresStrictlyInside) {
 
 TEST_F(HoleSetTest, TidyCrystalsUpRebuildsTheListEvenWhenNothingGoes) {
     auto holes = Holes("1 100 100 100 1 0 0\n", 1);
-    CrystalArray a(calc.get(), 4);
+    CrystalArray a(4);
     for (double x : {3.0, 1.0, 2.0}) a.PushXl(testing::MakeCrystal(x, 0, 0));
     EXPECT_TRUE(a.xList.empty());
-    holes->TidyCrystalsUp(a);
+    holes->TidyCrystalsUp(a, &calc->context.reporter);
     EXPECT_EQ(a.size(), 3u);
     EXPECT_EQ(a.xList.size(), 3u);
     EXPECT_TRUE(a.VerifyList());

@@ -10,9 +10,10 @@
 
 #include "HullChecks.h"
 #include "RegionFixture.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "geometry/PrimitiveFitting.h"
+#include "io/HullExport.h"
 
 namespace korvale::testing {
 namespace {
@@ -22,7 +23,7 @@ protected:
     void Fit(BoundingBox& r, std::int16_t shape, bool exscribed) {
         prefs.sampleShape = shape;
         prefs.exscribedPrimitive = exscribed;
-        calc->FindBestPrimitive(&r, nullptr);
+        FindBestPrimitive(calc->context, r);
     }
 
     std::unique_ptr<BoundingBox> StatedPrism(const Point3DFloat& lo, const Point3DFloat& hi) {
@@ -40,7 +41,7 @@ protected:
         for (const Point3DFloat& p : RandomPoints(3, 20, {0.1, 0.1, 0.1}, {1.9, 1.9, 1.9}))
             pts.push_back(p * (side / 2));
         auto r = Region(pts);
-        r->FindConvexHull();
+        r->FindConvexHull(calc->context, ExportBoxData);
         return r;
     }
 };
@@ -285,7 +286,7 @@ TEST_F(PrimitiveFittingTest, BadShapeWhenTheRegionOffersNoRoom) {
         host.alerts.clear();
         auto r = CubeHull(2);
         r->center = Point3DFloat(20, 20, 20);  // no room anywhere near the centre
-        EXPECT_THROW(Fit(*r, shape, false), Calculator::CalcError);
+        EXPECT_THROW(Fit(*r, shape, false), PrimitiveFitFailed);
         ASSERT_EQ(host.alerts.size(), 1u);
         const RecordingHost::Alert& a = host.alerts[0];
         EXPECT_EQ(a.title, "Bad Shape");
@@ -341,7 +342,7 @@ TEST_F(PrimitiveFittingTest, PrimitiveInBoxProbesCornersAndRims) {
     auto region = StatedPrism({-1, -1, -1}, {1, 1, 1});
     struct Case {
         const char* name;
-        std::int16_t kind;
+        ShapeKind kind;
         Point3DFloat centre, dims;  // cube: dims.x is the edge; cylinder: rad, ht
         bool inside;
     };

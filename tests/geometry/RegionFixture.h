@@ -28,8 +28,8 @@ struct RegionFixture {
 
     // A region without a shape yet, holding crystals at the given centres.
     std::unique_ptr<BoundingBox> Region(const std::vector<Point3DFloat>& centres) {
-        auto region = std::make_unique<BoundingBox>(calc.get());
-        region->crystals = std::make_unique<CrystalArray>(calc.get(), 16);
+        auto region = std::make_unique<BoundingBox>();
+        region->crystals = std::make_unique<CrystalArray>(16);
         FillCrystals(*region->crystals, centres);
         return region;
     }

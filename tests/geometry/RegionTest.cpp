@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/Errors.h"
+#include "RegionFixture.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
-#include "RegionFixture.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -60,11 +61,11 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     auto region = Region({});
     struct Case {
         const char* what;
-        std::int16_t kind;
+        ShapeKind kind;
         Point3DFloat p;
         double expected;
     };
-    auto setup = [&](std::int16_t kind) {
+    auto setup = [&](ShapeKind kind) {
         region->kind = kind;
         region->center = Point3DFloat(1, 1, 1);
         region->offset = {};
@@ -100,7 +101,7 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     hull->offset = {100, 100, 100};
     EXPECT_NEAR(hull->NearestSideDist({0.5, 0, 0}), 0.5, 1e-12);
 
-    hull->kind = 9;
+    hull->kind = static_cast<ShapeKind>(9);
     try {
         hull->NearestSideDist({0, 0, 0});
         FAIL() << "no exception";
@@ -115,7 +116,7 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     region->SetDimensions(3, 1.5, 4);
     region->SetDimensions(0.5, 2.0);
     const struct {
-        std::int16_t kind;
+        ShapeKind kind;
         double minDim, area;
     } cases[] = {
         {kCubeBox, 2, 24},
@@ -124,8 +125,8 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     };
     for (const auto& c : cases) {
         region->kind = c.kind;
-        EXPECT_DOUBLE_EQ(region->GetMinDimension(), c.minDim) << c.kind;
-        EXPECT_NEAR(region->SurfaceArea(), c.area, 1e-12) << c.kind;
+        EXPECT_DOUBLE_EQ(region->GetMinDimension(), c.minDim) << static_cast<int>(c.kind);
+        EXPECT_NEAR(region->SurfaceArea(), c.area, 1e-12) << static_cast<int>(c.kind);
     }
     // Facet set: smallest distance between opposite extreme points (full 3-D
     // distances), area from the facets.
@@ -139,7 +140,7 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     EXPECT_DOUBLE_EQ(region->GetMinDimension(), 3);
     EXPECT_NEAR(region->SurfaceArea(), 2 * (12 + 8 + 6), 1e-12);
 
-    region->kind = 5;
+    region->kind = static_cast<ShapeKind>(5);
     EXPECT_THROW(region->GetMinDimension(), MessageError);
     EXPECT_EQ(region->SurfaceArea(), 0);
 }
@@ -154,7 +155,7 @@ TEST_F(RegionTest, MonteCarloGranularityUsesIntegerDivision) {
                  {1005, -2, 1.0 / 100}, {1005, 3, 1.0 / 1005}};
     for (const auto& c : cases) {
         prefs.MCReps = c.reps;
-        EXPECT_DOUBLE_EQ(region->GetMCVolFracGranularity(c.mode), c.expected);
+        EXPECT_DOUBLE_EQ(region->GetMCVolFracGranularity(prefs.MCReps, c.mode), c.expected);
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(RegionTest, StatedPrismHoldingEveryCrystalNeedsNoQuestion) {
     region->crystals->boundsKind = 1;
     region->crystals->boundsLow = {0, 0, 0};
     region->crystals->boundsHigh = {10, 10, 10};
-    EXPECT_TRUE(region->CheckedAgainstBounds());
+    EXPECT_TRUE(region->CheckedAgainstBounds(calc->context.reporter));
     EXPECT_TRUE(host.alerts.empty());
     EXPECT_EQ(region->kind, kRPBox);
     EXPECT_EQ(region->center.point.x, 5);
@@ -187,7 +188,7 @@ TEST_F(RegionTest, StatedCylinderAndItsExtremePoints) {
     region->crystals->cylRadius = 4;
     region->crystals->cylHeight = 6;
     host.answers = {1};
-    EXPECT_FALSE(region->CheckedAgainstBounds());
+    EXPECT_FALSE(region->CheckedAgainstBounds(calc->context.reporter));
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_NE(host.alerts[0].message.find(": 1 crystals (out of 2)"), std::string::npos);
     EXPECT_EQ(region->kind, kCylBox);
@@ -234,7 +235,7 @@ TEST_F(RegionTest, BoundsQuestionAnsweredBothWays) {
         region->crystals->boundsLow = {0, 0, 0};
         region->crystals->boundsHigh = {1, 1, 1};
         f.host.answers = {c.answer};
-        EXPECT_EQ(region->CheckedAgainstBounds(), c.result);
+        EXPECT_EQ(region->CheckedAgainstBounds(f.calc->context.reporter), c.result);
         ASSERT_EQ(f.host.alerts.size(), 1u);
         EXPECT_EQ(f.host.alerts[0].message, question);
         EXPECT_EQ(f.host.alerts[0].title, "Bounds Error");
@@ -251,7 +252,7 @@ TEST_F(RegionTest, BoundsCheckWithoutStatedBoundsIsAnError) {
     auto region = Region({{0, 0, 0}});
     region->crystals->boundsKind = 0;
     try {
-        region->CheckedAgainstBounds();
+        region->CheckedAgainstBounds(calc->context.reporter);
         FAIL() << "no exception";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Problem in CheckedAgainstBounds.");
@@ -264,7 +265,7 @@ TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
     // A prism region takes the stated prism even when a cylinder is stated
     // as well; a cylinder region the stated cylinder.
     const struct {
-        std::int16_t kind;
+        ShapeKind kind;
         std::size_t kept;
     } cases[] = {{kRPBox, 5}, {kCubeBox, 5}, {kCylBox, 1}};
     for (const auto& c : cases) {
@@ -278,7 +279,7 @@ TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
         a.cylRadius = 4.9;
         a.cylHeight = 10;
         region->AdjustToBounds();
-        EXPECT_EQ(a.size(), c.kept) << c.kind;
+        EXPECT_EQ(a.size(), c.kept) << static_cast<int>(c.kind);
         for (const Crystal& xl : a.xls) EXPECT_TRUE(region->PointInBox(xl.center, 0));
         EXPECT_EQ(a.xList.size(), a.size());
         EXPECT_TRUE(a.VerifyList());
@@ -331,11 +332,12 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
                                      "1\t0.5\t0\t0\t0.6\t0\t0\n");
     stringFile file(false, path);
-    HoleSet holes(calc.get(), 100, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(calc->context, 100, file);
+    HoleSet& holes = *holesOwner;
     int inHoleRegion = 0;
     for (int i = 0; i < 2000; ++i) {
         Point3DFloat p;
-        region->RandPtInPrimitiveNotHole(p, &holes);
+        region->RandPtInPrimitiveNotHole(calc->context.rng, p, &holes);
         ASSERT_TRUE(region->RawPointInBox(p, 0));
         ASSERT_FALSE(holes.PointInHole(p));
         if (p.x > 0) ++inHoleRegion;
@@ -346,9 +348,9 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
     EXPECT_LT(inHoleRegion, 950);
     // Without holes every draw is kept.
     Point3DFloat p;
-    const auto before = calc->rng.State();
-    region->RandPtInPrimitiveNotHole(p, nullptr);
-    EXPECT_NE(calc->rng.State(), before);
+    const auto before = calc->context.rng.State();
+    region->RandPtInPrimitiveNotHole(calc->context.rng, p, nullptr);
+    EXPECT_NE(calc->context.rng.State(), before);
 }
 
 TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
@@ -361,9 +363,10 @@ TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
                                      "1\t0\t0\t0\t5\t0\t0\n");
     stringFile file(false, path);
-    HoleSet holes(calc.get(), 100, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(calc->context, 100, file);
+    HoleSet& holes = *holesOwner;
     Point3DFloat p;
-    EXPECT_THROW(region->RandPtInPrimitiveNotHole(p, &holes), MessageError);
+    EXPECT_THROW(region->RandPtInPrimitiveNotHole(calc->context.rng, p, &holes), MessageError);
 }
 
 TEST_F(RegionTest, CopiesAreDeep) {
@@ -381,7 +384,6 @@ TEST_F(RegionTest, CopiesAreDeep) {
     EXPECT_EQ(copy.crystals->boundsKind, 1);
     EXPECT_EQ(copy.hullPoints->size(), 2u);
     EXPECT_EQ(copy.xMin.number, 0);
-    EXPECT_EQ(copy.calc, calc.get());
     copy.crystals->RemoveItem(0);
     EXPECT_EQ(region->crystals->size(), 2u);
 

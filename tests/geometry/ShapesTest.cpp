@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ShapeFixtures.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Errors.h"
-#include "geometry/NumericHelpers.h"
 #include "geometry/Side.h"
 #include "geometry/SideSet.h"
-#include "ShapeFixtures.h"
 
 namespace korvale {
 namespace {
@@ -169,8 +169,8 @@ TEST(SideSetTest, PointsOnAndJustOffEachBoundary) {
 
 TEST(SideSetTest, UnknownKindThrowsOrAnswersMinusOne) {
     SideSet s;
-    s.kind = 7;
-    EXPECT_THROW(s.RawPointInBox({0, 0, 0}, 0), int);
+    s.kind = static_cast<ShapeKind>(7);
+    EXPECT_THROW(s.RawPointInBox({0, 0, 0}, 0), ProgrammingError);
     EXPECT_EQ(s.Volume(), -1);
     try {
         s.AspectRatio();
@@ -350,7 +350,7 @@ TEST(SideSetTest, FacetSetWithNothingInsideItsCubeEndsWithAnError) {
 // ---- Counting crystals ------------------------------------------------------------
 
 TEST(SideSetTest, CountsCrystalCentresWithBoundaryInside) {
-    CrystalArray xls(nullptr, 8);
+    CrystalArray xls(8);
     testing::FillCrystals(xls, {{0, 0, 0}, {1, 0, 0}, {1.0001, 0, 0}, {0, -1, 1}, {5, 5, 5}});
     SideSet s = Cube({0, 0, 0}, 2);
     EXPECT_EQ(s.NumPointsInBox(xls), 3);
@@ -358,7 +358,7 @@ TEST(SideSetTest, CountsCrystalCentresWithBoundaryInside) {
     s.sideLen = 10.0;
     EXPECT_EQ(s.NumPointsInBox(xls), 5);
     EXPECT_TRUE(s.AllPointsInBox(xls));
-    CrystalArray none(nullptr, 1);
+    CrystalArray none(1);
     s.sideLen = 0;
     EXPECT_TRUE(s.AllPointsInBox(none));
     EXPECT_EQ(s.NumPointsInBox(none), 0);
@@ -415,7 +415,7 @@ TEST(SideSetTest, MakeAllInVectsOnlyForFacetSets) {
         EXPECT_NEAR(side.inVect.Distance({0, 0, 0}), 1, 1e-12);
     }
     SideSet c = Cube({0, 0, 0}, 1);
-    EXPECT_THROW(c.MakeAllInVects(), int);
+    EXPECT_THROW(c.MakeAllInVects(), ProgrammingError);
 }
 
 TEST(SideSetTest, PointOnBoxAndCalcCtr) {
@@ -441,6 +441,17 @@ TEST(SideSetTest, PointOnBoxAndCalcCtr) {
     EXPECT_DOUBLE_EQ(m.x, 0.75);
     EXPECT_DOUBLE_EQ(m.y, 0.75);
     EXPECT_DOUBLE_EQ(m.z, 1.5);
+
+    // Numbers beyond 16 bits are vertices of their own (65537 is not 1).
+    SideSet large;
+    large.PushSide(
+        Side(NumberedPt({0, 0, 0}, 1), NumberedPt({3, 0, 0}, 40000), NumberedPt({0, 3, 0}, 65537)));
+    large.PushSide(
+        Side(NumberedPt({0, 0, 0}, 1), NumberedPt({0, 0, 6}, 70000), NumberedPt({3, 0, 0}, 40000)));
+    Point3DFloat l = large.CalcCtr();
+    EXPECT_DOUBLE_EQ(l.x, 0.75);
+    EXPECT_DOUBLE_EQ(l.y, 0.75);
+    EXPECT_DOUBLE_EQ(l.z, 1.5);
 }
 
 TEST(SideSetTest, CopiesAreDeepAndReplaceCompanions) {

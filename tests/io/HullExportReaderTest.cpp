@@ -5,12 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/Calculator.h"
+#include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "io/HullExport.h"
 #include "io/HullExportReader.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
@@ -25,11 +26,11 @@ TEST(HullExportReader, ReadsBackTheExportedHull) {
     PrefStruct prefs = DefaultPrefs();
     prefs.outputHull = true;
     RecordingHost host;
-    Calculator calc(nullptr, &host, &prefs);
-    calc.ReseedGenerators();
+    RunContext context(&host, prefs);
+    context.ReseedGenerators();
     stringFile file(false, dataset);
-    BoundingBox region(&calc, file);
-    region.FindConvexHull();
+    BoundingBox region = ReadRegion(context, file);
+    region.FindConvexHull(context, ExportBoxData);
     const HullExportContents got = ReadHullExport(HullExportPath(dataset));
     EXPECT_EQ(got.base, dir.file("basalt"));
     // The export is written before the facets are reoriented, so compare

@@ -47,8 +47,8 @@ protected:
     // A region read from `datasetPath`, holding the tetrahedron
     // (0,0,0), (2,0,0), (0,2,0), (0,0,2) as four hand-made facets.
     std::unique_ptr<BoundingBox> Tetrahedron(stringFile& dataset) {
-        auto r = std::make_unique<BoundingBox>(&calc);
-        r->crystals = std::make_unique<CrystalArray>(&calc, 4);
+        auto r = std::make_unique<BoundingBox>();
+        r->crystals = std::make_unique<CrystalArray>(4);
         r->crystals->file = &dataset;
         const NumberedPt o({0, 0, 0}, 0), a({2, 0, 0}, 1), b({0, 2, 0}, 2), c({0, 0, 2}, 3);
         const double k = 0.5773502691896258;  // 1 / sqrt(3)
@@ -72,7 +72,7 @@ protected:
 TEST_F(HullExportTest, TinyHullFileContent) {
     stringFile dataset(false, dir.write("tiny.Int", "x\n"));
     auto r = Tetrahedron(dataset);
-    r->ExportBoxData();
+    ExportBoxData(*r);
     const std::string base = dir.file("tiny");
     const std::string expected =
         "Bounding Box Export for:\t" + base +
@@ -93,7 +93,7 @@ TEST_F(HullExportTest, OtherKindsGetTheTwoHeadLinesOnly) {
     stringFile dataset(false, dir.write("prism.Int", "x\n"));
     auto r = Tetrahedron(dataset);
     r->kind = kRPBox;
-    r->ExportBoxData();
+    ExportBoxData(*r);
     EXPECT_EQ(TempDir::read(dir.file("prism_bbox.txt")),
               "Bounding Box Export for:\t" + dir.file("prism") +
                   "\nCurrent Center:\t0.500000\t0.500000\t0.500000");
@@ -113,7 +113,7 @@ TEST_F(HullExportTest, WhereTheFileLands) {
         SCOPED_TRACE(c.dataset);
         stringFile dataset(false, dir.write(c.dataset, "x\n"));
         auto r = Tetrahedron(dataset);
-        r->ExportBoxData();
+        ExportBoxData(*r);
         const std::string text = TempDir::read(dir.file(c.exported));
         EXPECT_EQ(text.rfind("Bounding Box Export for:\t" +
                                  HullExportBase(dir.file(c.dataset)) + "\n",
@@ -128,7 +128,7 @@ TEST_F(HullExportTest, ReplacesAnOlderExport) {
     stringFile dataset(false, dir.write("again.Int", "x\n"));
     auto r = Tetrahedron(dataset);
     r->kind = kCylBox;
-    r->ExportBoxData();
+    ExportBoxData(*r);
     EXPECT_EQ(TempDir::read(dir.file("again_bbox.txt")),
               "Bounding Box Export for:\t" + dir.file("again") +
                   "\nCurrent Center:\t0.500000\t0.500000\t0.500000");

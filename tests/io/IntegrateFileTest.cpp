@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
+#include "io/IntegrateWriter.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
@@ -42,7 +43,7 @@ protected:
     // Reads a whole dataset written to a file of the given name.
     std::unique_ptr<BoundingBox> Read(const std::string& text, const std::string& name = "d.Int") {
         lastInput = std::make_unique<stringFile>(false, dir.write(name, text));
-        return std::make_unique<BoundingBox>(calc.get(), *lastInput);
+        return std::make_unique<BoundingBox>(ReadRegion(calc->context, *lastInput));
     }
     std::unique_ptr<stringFile> lastInput;
 };
@@ -223,8 +224,7 @@ TEST_F(IntegrateTest, ProgressAndStop) {
     try {
         Read(std::string(kHeader) + kTwoCrystals);
         FAIL() << "no stop";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+    } catch (const StopRequested&) {
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         const std::string path = std::string(KORVALE_TEST_DATA) + "/integrate/" + c.name;
         stringFile input(false, path);
         try {
-            BoundingBox region(&engine, input);
+            BoundingBox region = ReadRegion(engine.context, input);
             ADD_FAILURE() << c.name << ": read without error";
             continue;
         } catch (const MessageError& e) {
@@ -296,7 +296,7 @@ TEST_F(IntegrateTest, CorpusFilesThatAreWellFormed) {
     } cases[] = {{"crlf_hex_octal.Int", 3, 1}, {"three_crystals.Int", 3, 0}, {"planar.Int", 9, 0}};
     for (const auto& c : cases) {
         stringFile input(false, std::string(KORVALE_TEST_DATA) + "/integrate/" + c.name);
-        BoundingBox region(calc.get(), input);
+        BoundingBox region = ReadRegion(calc->context, input);
         EXPECT_EQ(region.crystals->size(), c.crystals) << c.name;
         EXPECT_EQ(region.crystals->boundsKind, c.boundsKind) << c.name;
     }
@@ -315,7 +315,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     const std::string out = dir.file("written.Int");
     {
         stringFile file(true, out);
-        region->writeIntegrateFile(file, "First text", "Second text");
+        writeIntegrateFile(*region, file, "First text", "Second text");
     }
     const std::string written = TempDir::read(out);
     EXPECT_EQ(written,
@@ -326,7 +326,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
               "3\t2.00000\t-0.50000\t0.50000\t0.30000\t1\t13");
 
     stringFile again(false, out);
-    BoundingBox back(calc.get(), again);
+    BoundingBox back = ReadRegion(calc->context, again);
     const CrystalArray& a = *back.crystals;
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a.boundsKind, 1);
@@ -336,7 +336,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     EXPECT_EQ(a.xls[2].id, 13);
     EXPECT_EQ(a.description, "Second text");
     // Everything written inside the bounds is inside them when read back.
-    EXPECT_TRUE(back.CheckedAgainstBounds());
+    EXPECT_TRUE(back.CheckedAgainstBounds(calc->context.reporter));
     EXPECT_TRUE(host.alerts.empty());
 }
 
@@ -348,10 +348,10 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     const std::string cyl = dir.file("cyl.Int");
     {
         stringFile file(true, cyl);
-        region->writeIntegrateFile(file, "A", "B");
+        writeIntegrateFile(*region, file, "A", "B");
     }
     stringFile cylIn(false, cyl);
-    BoundingBox cylBack(calc.get(), cylIn);
+    BoundingBox cylBack = ReadRegion(calc->context, cylIn);
     EXPECT_EQ(cylBack.crystals->boundsKind, 2);
     EXPECT_EQ(cylBack.crystals->cylRadius, 4.001);
     EXPECT_EQ(cylBack.crystals->cylCentre.y, 2);
@@ -362,14 +362,14 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     const std::string hull = dir.file("hull.Int");
     {
         stringFile file(true, hull);
-        region->writeIntegrateFile(file, "A", "B");
+        writeIntegrateFile(*region, file, "A", "B");
     }
     const std::string text = TempDir::read(hull);
     EXPECT_EQ(text.find("Bounds"), std::string::npos);
     EXPECT_EQ(text.find("Ctr/R/H"), std::string::npos);
     EXPECT_NE(text.find("Total volume:\t0.00000\n1\t"), std::string::npos);
     stringFile hullIn(false, hull);
-    BoundingBox hullBack(calc.get(), hullIn);
+    BoundingBox hullBack = ReadRegion(calc->context, hullIn);
     EXPECT_EQ(hullBack.crystals->boundsKind, 0);
     EXPECT_EQ(hullBack.crystals->size(), 2u);
 }

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
@@ -87,15 +88,15 @@ TEST(IntegrateNumbers, FieldsThatAreNotFiniteSingleNumbersAreReadingErrors) {
     TempDir dir;
     for (const Bad& c : cases) {
         RecordingHost host;
-        Calculator calc(nullptr, &host, &prefs);
+        RunContext context(&host, prefs);
         const std::string path = dir.write("bad.Int", c.text);
         for (bool asHoles : {false, true}) {
             stringFile input(false, path);
             try {
                 if (asHoles)
-                    HoleSet holes(&calc, 100, input);
+                    ReadHoleSet(context, 100, input);
                 else
-                    BoundingBox region(&calc, input);
+                    ReadRegion(context, input);
                 ADD_FAILURE() << c.what << ": read without error";
             } catch (const MessageError& e) {
                 const std::string text = e.what();
@@ -127,9 +128,9 @@ TEST(IntegrateNumbers, CrystalLinesBeyondTheStatedCountAreWarnedOf) {
             text += std::to_string(i) + "\t" + std::to_string(i * 0.1) + "\t0\t0\t0.05\t0\t0\n";
         const std::string path = dir.write("extra.Int", text + c.tail);
         RecordingHost host;
-        Calculator calc(nullptr, &host, &prefs);
+        RunContext context(&host, prefs);
         stringFile input(false, path);
-        BoundingBox region(&calc, input);
+        BoundingBox region = ReadRegion(context, input);
         EXPECT_EQ(region.crystals->size(), static_cast<std::size_t>(c.stated));
         if (!c.warned) {
             EXPECT_TRUE(host.alerts.empty()) << c.stated << " of " << c.lines;

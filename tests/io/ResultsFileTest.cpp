@@ -13,11 +13,13 @@
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/ResultsFile.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -83,7 +85,7 @@ struct ResultsFixture {
     Calculator calc{nullptr, &host, &prefs};
     std::string datasetPath;
     std::unique_ptr<stringFile> dataset;
-    BoundingBox region{&calc};
+    BoundingBox region;
     std::unique_ptr<Stats> stats;
 
     explicit ResultsFixture(const std::string& name = "run7.Int", bool sigmas = false) {
@@ -94,7 +96,7 @@ struct ResultsFixture {
         host.version = "2.5.1";
         datasetPath = dir.file(name);
         dataset = std::make_unique<stringFile>(false, datasetPath);
-        region.crystals = std::make_unique<CrystalArray>(&calc, 4);
+        region.crystals = std::make_unique<CrystalArray>(4);
         region.crystals->file = dataset.get();
         region.crystals->description = "Measured garnets";
         AddCrystal({1, 2, 3}, 0.5, 0.5, 0.52, 1, 10, 1, 2.5, 1.5);
@@ -211,7 +213,7 @@ struct ResultsFixture {
 
     std::string ResultsPath() const { return dir.file("run7.Korvale"); }
     std::string Write(HoleSet* holes = nullptr) {
-        calc.DoKorvaleFile(stats.get(), &region, holes, -1);
+        DoKorvaleFile(calc.context, *stats, region, holes, -1);
         return TempDir::read(ResultsPath());
     }
 };
@@ -345,7 +347,8 @@ TEST(ResultsFile, HolesLineNamesTheHolesFile) {
     const std::string path = f.dir.write(
         "deep holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
     stringFile file(false, path);
-    HoleSet holes(&f.calc, 10, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(f.calc.context, 10, file);
+    HoleSet& holes = *holesOwner;
     EXPECT_EQ(f.Write(&holes), Join(ExpectedFile("Holes File: deep holes.Int")));
 }
 
@@ -451,7 +454,7 @@ TEST(ResultsFile, PathDropsTheExtensionAndKeeps242Bytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataset);
         ResultsFixture f(c.dataset);
-        f.calc.DoKorvaleFile(f.stats.get(), &f.region, nullptr, -1);
+        DoKorvaleFile(f.calc.context, *f.stats, f.region, nullptr, -1);
         const std::string bytes = TempDir::read(f.dir.file(c.results));
         EXPECT_EQ(bytes.substr(0, bytes.find('\n')), c.dataset);
     }
@@ -462,7 +465,7 @@ TEST(ResultsFile, SaveResultsWritesOnlyWhenAsked) {
         SCOPED_TRACE(wanted);
         ResultsFixture f;
         f.prefs.outputKorvale = wanted;
-        f.calc.saveResults(f.stats.get(), &f.region, nullptr, -1);
+        saveResults(f.calc.context, *f.stats, f.region, nullptr, -1);
         EXPECT_EQ(std::filesystem::exists(f.ResultsPath()), wanted);
         ASSERT_FALSE(f.host.setups.empty());
         const auto& setup = f.host.setups.front();

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "core/RunContext.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "io/Format.h"
+#include "core/Format.h"
+#include "io/IntegrateReader.h"
+#include "io/ResultsFile.h"
 #include "io/ResultsReader.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -56,9 +58,9 @@ struct Written {
     TempDir dir;
     RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    RunContext context{&host, prefs};
     std::unique_ptr<stringFile> dataset;
-    BoundingBox region{&calc};
+    BoundingBox region;
     Stats stats{true};
     std::unique_ptr<stringFile> holesFile;
     std::unique_ptr<HoleSet> holes;
@@ -71,7 +73,7 @@ struct Written {
         host.prefs = &prefs;
         host.version = "3.1.4";
         dataset = std::make_unique<stringFile>(false, dir.file("garnet run.Int"));
-        region.crystals = std::make_unique<CrystalArray>(&calc, 4);
+        region.crystals = std::make_unique<CrystalArray>(4);
         region.crystals->file = dataset.get();
         region.crystals->description = "Measured garnets\twith a tab";
         AddCrystal({1, 2, 3}, 0.5, 0.49, 0.52, 1, 10, 1, 2.5, 1.5);
@@ -83,9 +85,9 @@ struct Written {
                 "deep holes.Int",
                 "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
             holesFile = std::make_unique<stringFile>(false, path);
-            holes = std::make_unique<HoleSet>(&calc, 10, *holesFile);
+            holes = ReadHoleSet(context, 10, *holesFile);
         }
-        calc.DoKorvaleFile(&stats, &region, holes.get(), v.shaveStep);
+        DoKorvaleFile(context, stats, region, holes.get(), v.shaveStep);
     }
 
     std::string ResultsPath(short shaveStep) const {
@@ -388,7 +390,7 @@ TEST(ResultsReader, NotCalculatedAvramiLines) {
     Written w(v);
     w.stats.growthType = 6;
     w.prefs.doImpingement = false;
-    w.calc.DoKorvaleFile(&w.stats, &w.region, nullptr, -1);
+    DoKorvaleFile(w.context, w.stats, w.region, nullptr, -1);
     const ResultsData d = ReadResultsFile(w.ResultsPath(-1));
     for (const char* q :
          {"avrami_ext_vol", "avrami_act_vol", "avrami_ext_vol_rand", "avrami_ratio"}) {

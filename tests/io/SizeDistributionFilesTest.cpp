@@ -195,8 +195,8 @@ struct CSDFixture {
         prefs.numClassesLogCSD = 4;
         calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
         dataset = std::make_unique<stringFile>(false, dir.file("run7.Int"));
-        region = std::make_unique<BoundingBox>(calc.get());
-        region->crystals = std::make_unique<CrystalArray>(calc.get(), 10);
+        region = std::make_unique<BoundingBox>();
+        region->crystals = std::make_unique<CrystalArray>(10);
         region->crystals->file = dataset.get();
         region->crystals->description = "Test crystals";
         for (double r : {3.5, 1.0, 2.0, 0.5}) {
@@ -225,7 +225,7 @@ struct CSDFixture {
 
 TEST(SizeDistributionFiles, MeanFileTextExactly) {
     CSDFixture f;
-    f.calc->DoMeanCumCSD(&f.stats, f.region.get(), -1);
+    DoMeanCumCSD(f.calc->context, f.stats, *f.region, -1);
     // Reference 3, n 4: k = trunc(4 r / 3). 3.5 -> 4 -> bin 0; 1.0 -> 1 -> bin
     // 3; 2.0 -> 2 -> bin 2; 0.5 -> 0 -> index 4, not binned. 4 counted.
     EXPECT_EQ(TempDir::read(f.dir.file("run7.MeanCSD")),
@@ -243,7 +243,7 @@ TEST(SizeDistributionFiles, MeanFileTextExactly) {
 TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
     struct Case {
         const char* file;
-        void (Calculator::*write)(Stats*, BoundingBox*, short);
+        void (*write)(const RunContext&, const Stats&, const BoundingBox&, short);
         short shave;
         std::vector<std::string> head;  // the lines before the rows
         std::size_t rows;
@@ -251,7 +251,7 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
     };
     const Case cases[] = {
         {"run7_shave_2.MeanCSD",
-         &Calculator::DoMeanCumCSD,
+         &DoMeanCumCSD,
          2,
          {"Korvale v1.0; Mean Cumulative CSD (CSD1); Shave iteration #2", "Test crystals",
           "Number of positive crystals:\t4", "Mean (x3.00) normalized size distribution data",
@@ -260,7 +260,7 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
          "   0.00000\t  25.00000\t  25.00000"},
         // maxRadius 3.5, n 4: 3.5 -> bin 1, 1.0 -> k 1 -> bin 3, 2.0 -> k 2 -> bin 2.
         {"run7.MaxCSD",
-         &Calculator::DoMaxCumCSD,
+         &DoMaxCumCSD,
          -1,
          {"Korvale v1.0Max Cumulative CSD (CSD2)", "Test crystals",
           "Number of positive crystals:\t4", "Max normalized size distribution data",
@@ -268,7 +268,7 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
          4,
          "   0.00000\t   0.00000\t   0.00000"},
         {"run7.LogCSD",
-         &Calculator::DoLogCSD,
+         &DoLogCSD,
          -1,
          {"Korvale v1.0Log CSD (CSD3)", "Test crystals", "Number of positive crystals:\t4",
           "Logarithmic size distribution data", "bin\tpercent"},
@@ -276,7 +276,7 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
          ""},
         // Every neighbour is crystal 0 or 1 (r 3.5 or 1.0): 3.5 / 0.07 -> 49, 1.0 -> 14.
         {"run7_shave_0.NNCSD",
-         &Calculator::DoNNCSD,
+         &DoNNCSD,
          0,
          {"Korvale v1.0Nearest-Neighbor CSD (CSD5); Shave iteration #0", "Test crystals",
           "Number of valid crystals:\t3", "Mean nearest neighbor size:\t0.250000",
@@ -284,7 +284,7 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
          50,
          "   0.00000\t   0.00000"},
         {"run7.RegCSD",
-         &Calculator::DoRegCSD,
+         &DoRegCSD,
          -1,
          {"Korvale v1.0Regular CSD (CSD4)", "Test crystals", "Number of positive crystals:\t4",
           "Regular size distribution data, delta L = 0.100 cm", "bin\tpercent"},
@@ -294,7 +294,7 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         CSDFixture f;
-        (f.calc.get()->*c.write)(&f.stats, f.region.get(), c.shave);
+        c.write(f.calc->context, f.stats, *f.region, c.shave);
         auto lines = f.Lines(c.file);
         ASSERT_EQ(lines.size(), c.head.size() + c.rows);
         for (std::size_t i = 0; i < c.head.size(); ++i) EXPECT_EQ(lines[i], c.head[i]);
@@ -304,13 +304,13 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
     }
     // The regular rows step by w = maxRadius / 50 = 0.07; the last holds 3.5.
     CSDFixture f;
-    f.calc->DoRegCSD(&f.stats, f.region.get(), -1);
+    DoRegCSD(f.calc->context, f.stats, *f.region, -1);
     auto lines = f.Lines("run7.RegCSD");
     EXPECT_EQ(lines[5 + 1], "   0.07000\t   0.00000");
     EXPECT_EQ(lines[5 + 49], "   3.43000\t  25.00000");
     // The nearest-neighbour file: three crystals have crystal 0 (r 3.5, bin
     // 49) as their neighbour and one has crystal 1 (r 1.0, bin 14).
-    f.calc->DoNNCSD(&f.stats, f.region.get(), -1);
+    DoNNCSD(f.calc->context, f.stats, *f.region, -1);
     lines = f.Lines("run7.NNCSD");
     EXPECT_EQ(lines[6 + 14], "   0.98000\t  25.00000");
     EXPECT_EQ(lines[6 + 49], "   3.43000\t  75.00000");
@@ -319,14 +319,14 @@ TEST(SizeDistributionFiles, EveryKindHasItsHeaderRowsAndShaveLabel) {
 TEST(SizeDistributionFiles, ZeroDivisorIsWrittenAsNan) {
     CSDFixture f;
     f.stats.numCrystals = 0;
-    f.calc->DoMaxCumCSD(&f.stats, f.region.get(), -1);
+    DoMaxCumCSD(f.calc->context, f.stats, *f.region, -1);
     auto lines = f.Lines("run7.MaxCSD");
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[5], "   0.00000\t       nan\t       nan");
     // No neighbour anywhere and a mean that is not a number (whatever its sign).
     for (Crystal& xl : f.region->crystals->xls) xl.near = kNoNeighbour;
     f.stats.meanNNRadius = std::copysign(std::nan(""), -1.0);
-    f.calc->DoNNCSD(&f.stats, f.region.get(), -1);
+    DoNNCSD(f.calc->context, f.stats, *f.region, -1);
     lines = f.Lines("run7.NNCSD");
     ASSERT_EQ(lines.size(), 56u);
     EXPECT_EQ(lines[3], "Mean nearest neighbor size:\tnan");

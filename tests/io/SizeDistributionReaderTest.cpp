@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
+#include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
@@ -28,10 +28,10 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
     PrefStruct prefs = DefaultPrefs();
     RecordingHost host;
     TempDir dir;
-    Calculator calc(nullptr, &host, &prefs);
+    RunContext context(&host, prefs);
     stringFile dataset(false, dir.file("run7.Int"));
-    BoundingBox region(&calc);
-    region.crystals = std::make_unique<CrystalArray>(&calc, 10);
+    BoundingBox region;
+    region.crystals = std::make_unique<CrystalArray>(10);
     region.crystals->file = &dataset;
     region.crystals->description = "Test crystals";
     const std::vector<double> bins = {12.5, 0, 37.25, 50.125};
@@ -46,7 +46,7 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
     Stats stats{true};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        calc.SaveCSD(&region, &stats, -1, bins, c.kind, c.width);
+        SaveCSD(context, region, stats, -1, bins, c.kind, c.width);
         const SizeDistributionContents got =
             ReadSizeDistribution(CSDPathFor(dataset.getPath(), c.kind, -1), c.kind);
         EXPECT_EQ(got.description, "Test crystals");
@@ -68,7 +68,7 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
         }
     }
     // Not-a-number bins come back as not-a-number.
-    calc.SaveCSD(&region, &stats, -1, {std::nan(""), 1}, kRegCSDKind, 0.1);
+    SaveCSD(context, region, stats, -1, {std::nan(""), 1}, kRegCSDKind, 0.1);
     const auto nan =
         ReadSizeDistribution(CSDPathFor(dataset.getPath(), kRegCSDKind, -1), kRegCSDKind);
     EXPECT_TRUE(std::isnan(nan.columns[1][0]));

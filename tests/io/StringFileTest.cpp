@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "io/stringFile.h"
 #include "support/TempDir.h"
 
@@ -68,6 +70,29 @@ TEST(StringFile, BufferedOutputIsWrittenWholeWithoutFinalLineEnd) {
         EXPECT_EQ(TempDir::read(path), "an older, longer file\nwith two lines\n");
     }
     EXPECT_EQ(TempDir::read(path), "x\ny");
+}
+
+// A file written explicitly is not written again when the object goes: the
+// destructor would otherwise replace it a second time (or bring back one
+// removed since).
+TEST(StringFile, ExplicitlyWrittenBufferedFileIsWrittenOnce) {
+    TempDir dir;
+    const std::string path = dir.file("sim.Int");
+    {
+        stringFile out(true, path, false);
+        out.putOneLine("first");
+        ASSERT_TRUE(out.writeToFile());
+        EXPECT_EQ(TempDir::read(path), "first");
+        std::filesystem::remove(path);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        stringFile out(true, path, false);
+        out.putOneLine("a");
+        ASSERT_TRUE(out.writeToFile());
+        out.putOneLine("b");  // put after the write: the destructor writes it
+    }
+    EXPECT_EQ(TempDir::read(path), "a\nb");
 }
 
 TEST(StringFile, DirectOutputAppendsAtOnce) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "core/Errors.h"
 #include "shell/Alert.h"
 #include "shell/BridgeHost.h"
 #include "shell/MessagePump.h"
@@ -221,8 +222,7 @@ TEST(Bridge, ClosedBridgeAnswersStop) {
         try {
             host.postError("m", "t", {}, -1, -1);
             ADD_FAILURE() << "postError returned";
-        } catch (int code) {
-            EXPECT_EQ(code, 101);
+        } catch (const StopRequested&) {
         }
         host.progress(1);  // one-way messages are dropped quietly
     });

@@ -12,11 +12,12 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "core/Errors.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "shell/ProgressController.h"
 #include "shell/SettingsWindow.h"
@@ -306,7 +307,13 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
         engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
             PrefStruct prefs;
             Calculator calc(nullptr, &host, &prefs);
-            answer = calc.postError("The message", c.title, c.buttons, c.defaultButton, -1);
+            Alert alert("The message", c.title ? c.title : "");
+            if (c.buttons) {
+                std::stringstream titles(c.buttons);
+                for (std::string b; std::getline(titles, b, '|');) alert.buttons.push_back(b);
+            }
+            alert.defaultButton = c.defaultButton;
+            answer = calc.context.reporter.postError(alert);
             return false;
         };
         QString text, informative;

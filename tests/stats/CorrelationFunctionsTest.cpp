@@ -8,13 +8,15 @@
 #include <random>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
+#include "stats/CorrelationFunctions.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
@@ -37,30 +39,29 @@ struct Engine {
 };
 
 // An RP box region centred at c with edge lengths d and no crystals yet.
-std::unique_ptr<BoundingBox> MakeRPRegion(Calculator& calc, Point3DFloat c, Point3DFloat d) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+std::unique_ptr<BoundingBox> MakeRPRegion(Point3DFloat c, Point3DFloat d) {
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kRPBox;
     region->center = c;
     region->dimensions = d;
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(600);
     return region;
 }
 
-std::unique_ptr<BoundingBox> MakeCylRegion(Calculator& calc, Point3DFloat c, double r, double h) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+std::unique_ptr<BoundingBox> MakeCylRegion(Point3DFloat c, double r, double h) {
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kCylBox;
     region->center = c;
     region->rad = r;
     region->ht = h;
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(600);
     return region;
 }
 
 // A facet-set region: the twelve triangles of the box lo .. hi, with an
 // exscribed cube of edge `cubeEdge` around its centre.
-std::unique_ptr<BoundingBox> MakeSidesRegion(Calculator& calc, Point3DFloat lo, Point3DFloat hi,
-                                             double cubeEdge) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+std::unique_ptr<BoundingBox> MakeSidesRegion(Point3DFloat lo, Point3DFloat hi, double cubeEdge) {
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kSidesBox;
     region->center = (lo + hi) / 2;
     auto corner = [&](int i) {
@@ -82,7 +83,7 @@ std::unique_ptr<BoundingBox> MakeSidesRegion(Calculator& calc, Point3DFloat lo, 
     region->exscribedBox->kind = kCubeBox;
     region->exscribedBox->center = region->center;
     region->exscribedBox->sideLen = cubeEdge;
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(600);
     return region;
 }
 
@@ -107,7 +108,7 @@ double GridOverlap(Point3DFloat lo, Point3DFloat hi, int m, InA inA, InB inB) {
 TEST(TranslationCorrection, PrismMatchesBruteForceOverlap) {
     Engine e;
     const Point3DFloat c(1, -2, 0.5), d(4, 3, 5);
-    auto region = MakeRPRegion(*e.calc, c, d);
+    auto region = MakeRPRegion(c, d);
     auto inPrism = [&](Point3DFloat p, Point3DFloat shift) {
         return std::fabs(p.x - c.x - shift.x) <= d.x / 2 && std::fabs(p.y - c.y - shift.y) <= d.y / 2 &&
                std::fabs(p.z - c.z - shift.z) <= d.z / 2;
@@ -117,18 +118,19 @@ TEST(TranslationCorrection, PrismMatchesBruteForceOverlap) {
         const Point3DFloat p = c + f * 0.25, q = p - f;
         const double brute = GridOverlap(c - d, c + d, 80, [&](Point3DFloat x) { return inPrism(x, {0, 0, 0}); },
                                          [&](Point3DFloat x) { return inPrism(x, f); });
-        EXPECT_NEAR(OffsetIntersectVol(*region, p, q), brute, 0.03 * d.x * d.y * d.z)
+        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, p, q), brute,
+                    0.03 * d.x * d.y * d.z)
             << "offset " << f.x << " " << f.y << " " << f.z;
     }
     // Beyond the extent along one axis nothing is shared.
-    EXPECT_EQ(OffsetIntersectVol(*region, {0, 0, 0}, {0, 3.01, 0}), 0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, {0, 0, 0}, {0, 3.01, 0}), 0);
 }
 
 TEST(TranslationCorrection, CylinderMatchesBruteForceOverlap) {
     Engine e;
     const Point3DFloat c(0.5, 0.5, 2);
     const double R = 2, H = 3;
-    auto region = MakeCylRegion(*e.calc, c, R, H);
+    auto region = MakeCylRegion(c, R, H);
     auto inCyl = [&](Point3DFloat p, Point3DFloat shift) {
         const double dx = p.x - c.x - shift.x, dy = p.y - c.y - shift.y;
         return std::sqrt(dx * dx + dy * dy) < R && std::fabs(p.z - c.z - shift.z) <= H / 2;
@@ -139,20 +141,21 @@ TEST(TranslationCorrection, CylinderMatchesBruteForceOverlap) {
         const Point3DFloat lo(c.x - 2 * R, c.y - 2 * R, c.z - H), hi(c.x + 2 * R, c.y + 2 * R, c.z + H);
         const double brute = GridOverlap(lo, hi, 100, [&](Point3DFloat x) { return inCyl(x, {0, 0, 0}); },
                                          [&](Point3DFloat x) { return inCyl(x, f); });
-        EXPECT_NEAR(OffsetIntersectVol(*region, f, {0, 0, 0}), brute, 0.02 * full)
+        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, f, {0, 0, 0}), brute, 0.02 * full)
             << "offset " << f.x << " " << f.y << " " << f.z;
     }
-    EXPECT_EQ(OffsetIntersectVol(*region, {4.01, 0, 0}, {0, 0, 0}), 0);
-    EXPECT_EQ(OffsetIntersectVol(*region, {0, 0, 3.01}, {0, 0, 0}), 0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, {4.01, 0, 0}, {0, 0, 0}), 0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, {0, 0, 3.01}, {0, 0, 0}), 0);
 }
 
 TEST(TranslationCorrection, CubeIsThePrismOfEqualEdges) {
     Engine e;
-    BoundingBox cube(e.calc.get());
+    BoundingBox cube;
     cube.kind = kCubeBox;
     cube.sideLen = 2;
-    EXPECT_DOUBLE_EQ(OffsetIntersectVol(cube, {0.5, -0.25, 1}, {0, 0, 0}), 1.5 * 1.75 * 1.0);
-    EXPECT_EQ(OffsetIntersectVol(cube, {2.5, 0, 0}, {0, 0, 0}), 0);
+    EXPECT_DOUBLE_EQ(OffsetIntersectVol(e.calc->context, cube, {0.5, -0.25, 1}, {0, 0, 0}),
+                     1.5 * 1.75 * 1.0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, cube, {2.5, 0, 0}, {0, 0, 0}), 0);
 }
 
 // The facet-set estimate is taken against the region it is given, also
@@ -169,19 +172,20 @@ TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
                           {{-1, 0, 0}, {5, 1, 1}, 6.5, {1, 0.25, 0}},
                           {{0, 0, 0}, {2, 2, 2}, 3.5, {0.5, 0.5, 0.5}}};
     for (const Case& k : cases) {
-        auto region = MakeSidesRegion(*e.calc, k.lo, k.hi, k.cube);
+        auto region = MakeSidesRegion(k.lo, k.hi, k.cube);
         const Point3DFloat d = k.hi - k.lo;
         const double exact = (d.x - std::fabs(k.f.x)) * (d.y - std::fabs(k.f.y)) * (d.z - std::fabs(k.f.z));
-        EXPECT_NEAR(OffsetIntersectVol(*region, k.f, {0, 0, 0}), exact, 0.06 * exact);
+        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, k.f, {0, 0, 0}), exact,
+                    0.06 * exact);
     }
 }
 
 TEST(TranslationCorrection, UnknownKindIsAnError) {
     Engine e;
-    BoundingBox odd(e.calc.get());
-    odd.kind = 7;
+    BoundingBox odd;
+    odd.kind = static_cast<ShapeKind>(7);
     try {
-        OffsetIntersectVol(odd, {1, 0, 0}, {0, 0, 0});
+        OffsetIntersectVol(e.calc->context, odd, {1, 0, 0}, {0, 0, 0});
         FAIL() << "no error";
     } catch (const MessageError& err) {
         EXPECT_STREQ(err.what(), "Problem in OffsetIntersectVolume");
@@ -192,9 +196,9 @@ TEST(TranslationCorrection, UnknownKindIsAnError) {
 
 TEST(VolumeMinusGuard, ClosedFormsWithoutHoles) {
     Engine e;
-    auto prism = MakeRPRegion(*e.calc, {0, 0, 0}, {4, 3, 5});
-    auto cyl = MakeCylRegion(*e.calc, {0, 0, 0}, 2, 3);
-    BoundingBox cube(e.calc.get());
+    auto prism = MakeRPRegion({0, 0, 0}, {4, 3, 5});
+    auto cyl = MakeCylRegion({0, 0, 0}, 2, 3);
+    BoundingBox cube;
     cube.kind = kCubeBox;
     cube.sideLen = 2;
     struct Case {
@@ -205,14 +209,17 @@ TEST(VolumeMinusGuard, ClosedFormsWithoutHoles) {
                           {prism.get(), 1.6, 0},               {cyl.get(), 0.5, 2 * kPiTest * 1.5 * 1.5},
                           {cyl.get(), 1.6, 0},                 {&cube, 0.25, 1.5 * 1.5 * 1.5},
                           {&cube, 1.0, 0},                     {&cube, 1.2, 0}};
-    for (const Case& k : cases) EXPECT_NEAR(VolumeMinusGuard(*k.region, nullptr, k.h), k.expected, 1e-12) << k.h;
+    for (const Case& k : cases)
+        EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *k.region, nullptr, k.h), k.expected, 1e-12)
+            << k.h;
 }
 
 TEST(VolumeMinusGuard, MonteCarloForFacetSetsAndHoles) {
     Engine e;
     e.prefs.MCReps = 200000;
-    auto sides = MakeSidesRegion(*e.calc, {0, 0, 0}, {2, 2, 2}, 3.0);
-    EXPECT_NEAR(VolumeMinusGuard(*sides, nullptr, 0.25), 1.5 * 1.5 * 1.5, 0.04 * 3.375);
+    auto sides = MakeSidesRegion({0, 0, 0}, {2, 2, 2}, 3.0);
+    EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *sides, nullptr, 0.25), 1.5 * 1.5 * 1.5,
+                0.04 * 3.375);
 
     // A prism 0 .. 4 with a hole of radius 1 at its centre: the points
     // farther than 0.5 from the faces and from the hole's surface.
@@ -221,10 +228,11 @@ TEST(VolumeMinusGuard, MonteCarloForFacetSetsAndHoles) {
                                             "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t64\n"
                                             "1\t2\t2\t2\t1\t0\t0\n");
     stringFile holesFile(false, holesPath);
-    HoleSet holes(e.calc.get(), 100, holesFile);
-    auto prism = MakeRPRegion(*e.calc, {2, 2, 2}, {4, 4, 4});
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(e.calc->context, 100, holesFile);
+    HoleSet& holes = *holesOwner;
+    auto prism = MakeRPRegion({2, 2, 2}, {4, 4, 4});
     const double expected = 27 - 4.0 / 3 * kPiTest * 1.5 * 1.5 * 1.5;
-    EXPECT_NEAR(VolumeMinusGuard(*prism, &holes, 0.5), expected, 0.04 * expected);
+    EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *prism, &holes, 0.5), expected, 0.04 * expected);
 }
 
 // ---- The eight curves --------------------------------------------------
@@ -340,7 +348,7 @@ TEST_P(CurvesOnABox, MatchTheirDefinitions) {
     e.prefs.useRaeburn = GetParam().raeburn;
     e.prefs.useVolume = GetParam().volumeMarks;
     BoxDataset data(40);
-    auto region = MakeRPRegion(*e.calc, data.center, data.dim);
+    auto region = MakeRPRegion(data.center, data.dim);
     for (const Crystal& xl : data.xls) region->crystals->PushXl(xl);
     region->crystals->RebuildList();
 
@@ -360,7 +368,7 @@ TEST_P(CurvesOnABox, MatchTheirDefinitions) {
     const double step = 0.1;
     for (int i = 1; i <= n; ++i) stats.testDistances[static_cast<std::size_t>(i)] = i * step;
 
-    e.calc->ComputeCFs_Both(&stats, region.get(), nullptr);
+    ComputeCFs_Both(e.calc->context, stats, *region, nullptr);
 
     const double kernelC = e.prefs.EpanecnikovCVal / std::cbrt(stats.intensity);
     const double mu = GetParam().volumeMarks ? stats.meanExtVol : stats.meanRadiusCF;
@@ -393,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Marks, CurvesOnABox,
 // centres to average over (not a number) and MCF3gd keeps its 0.
 TEST(CurvesGuardArea, NoCentreFarEnoughFromTheBorder) {
     Engine e;
-    auto region = MakeRPRegion(*e.calc, {5, 5, 0.1}, {10, 10, 0.2});
+    auto region = MakeRPRegion({5, 5, 0.1}, {10, 10, 0.2});
     std::mt19937 gen(3);
     std::uniform_real_distribution<double> u(0, 10), uz(0, 0.2);
     for (int i = 0; i < 60; ++i) {
@@ -411,7 +419,7 @@ TEST(CurvesGuardArea, NoCentreFarEnoughFromTheBorder) {
     stats.SetCFParams(10, true);
     for (int i = 1; i <= 10; ++i) stats.testDistances[static_cast<std::size_t>(i)] = 0.15 * i;
 
-    e.calc->ComputeCFs_Both(&stats, region.get(), nullptr);
+    ComputeCFs_Both(e.calc->context, stats, *region, nullptr);
 
     bool anyPCF = false;
     for (int l = 1; l <= 10; ++l) {
@@ -424,7 +432,7 @@ TEST(CurvesGuardArea, NoCentreFarEnoughFromTheBorder) {
         anyPCF = anyPCF || stats.PCF()[i] > 0;
     }
     EXPECT_TRUE(anyPCF);
-    EXPECT_EQ(VolumeMinusGuard(*region, nullptr, 0.15), 0);
+    EXPECT_EQ(VolumeMinusGuard(e.calc->context, *region, nullptr, 0.15), 0);
 }
 
 TEST(Kernel, Epanecnikov) {

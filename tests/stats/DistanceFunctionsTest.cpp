@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
-#include "engine/ParallelFor.h"
-#include "engine/Rand48.h"
+#include "core/RunContext.h"
+#include "core/ParallelFor.h"
+#include "core/Rand48.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
@@ -31,17 +32,17 @@ constexpr double kNaN = NAN;
 struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    RunContext context{&host, prefs};
 };
 
 // An RP box from lo to hi holding crystals at the given centres.
-std::unique_ptr<BoundingBox> Box(Calculator& calc, Point3DFloat lo, Point3DFloat hi,
+std::unique_ptr<BoundingBox> Box(Point3DFloat lo, Point3DFloat hi,
                                  const std::vector<Point3DFloat>& centres = {}) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kRPBox;
     region->center = NumberedPt((lo + hi) / 2, -1);
     region->dimensions = hi - lo;
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(kRegionCapacity);
     for (const Point3DFloat& c : centres) {
         Crystal xl;
         xl.center = c;
@@ -53,8 +54,8 @@ std::unique_ptr<BoundingBox> Box(Calculator& calc, Point3DFloat lo, Point3DFloat
 
 // The twelve triangles of the box lo .. hi as a facet set (a hull), with an
 // exscribed cube around it.
-std::unique_ptr<BoundingBox> FacetBox(Calculator& calc, Point3DFloat lo, Point3DFloat hi) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+std::unique_ptr<BoundingBox> FacetBox(Point3DFloat lo, Point3DFloat hi) {
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kSidesBox;
     region->center = NumberedPt((lo + hi) / 2, -1);
     auto corner = [&](int i) {
@@ -76,17 +77,17 @@ std::unique_ptr<BoundingBox> FacetBox(Calculator& calc, Point3DFloat lo, Point3D
     region->exscribedBox->kind = kCubeBox;
     region->exscribedBox->center = region->center;
     region->exscribedBox->sideLen = 2 * std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(kRegionCapacity);
     return region;
 }
 
-std::unique_ptr<BoundingBox> Cylinder(Calculator& calc, Point3DFloat c, double rad, double ht) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+std::unique_ptr<BoundingBox> Cylinder(Point3DFloat c, double rad, double ht) {
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kCylBox;
     region->center = NumberedPt(c, -1);
     region->rad = rad;
     region->ht = ht;
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(kRegionCapacity);
     return region;
 }
 
@@ -95,7 +96,7 @@ struct Holes {
     testing::TempDir dir;
     std::unique_ptr<stringFile> file;
     std::unique_ptr<HoleSet> set;
-    Holes(Calculator& calc, const std::vector<std::array<double, 4>>& spheres) {
+    Holes(RunContext& context, const std::vector<std::array<double, 4>>& spheres) {
         std::string text = "Holes\nholes\nNumber of crystals:\t" + std::to_string(spheres.size()) +
                            "\nTotal volume:\t1\n";
         int n = 0;
@@ -104,7 +105,7 @@ struct Holes {
                     std::to_string(s[1]) + "\t" + std::to_string(s[2]) + "\t" +
                     std::to_string(s[3]) + "\t0\t0\n";
         file = std::make_unique<stringFile>(false, dir.write("holes.Int", text));
-        set = std::make_unique<HoleSet>(&calc, 100, *file);
+        set = ReadHoleSet(context, 100, *file);
     }
 };
 
@@ -127,7 +128,7 @@ void ExpectCurve(const std::vector<double>& got, const std::vector<double>& want
 // border form's denominators.
 TEST(DistanceFunctions, NearestNeighbourEstimatesOfAHandfulOfCrystals) {
     Engine e;
-    auto box = Box(e.calc, {0, 0, 0}, {10, 10, 10},
+    auto box = Box({0, 0, 0}, {10, 10, 10},
                    {{1, 5, 5}, {2, 5, 5}, {5, 5, 5}, {5, 5, 8}, {8, 2, 2}});
     const std::vector<Crystal>& xls = box->crystals->xls;
     std::vector<double> border;
@@ -159,7 +160,7 @@ TEST(DistanceFunctions, NearestNeighbourEstimatesOfAHandfulOfCrystals) {
 // sqrt(2) (three) and sqrt(3) from it, the outer ones beyond their borders.
 TEST(DistanceFunctions, EmptySpaceEstimatesOnAGridSmallEnoughToCount) {
     Engine e;
-    auto box = Box(e.calc, {0, 0, 0}, {4, 4, 4}, {{1.5, 1.5, 1.5}});
+    auto box = Box({0, 0, 0}, {4, 4, 4}, {{1.5, 1.5, 1.5}});
     const TestGrid grid = MakeTestGrid(*box, nullptr, 64, nullptr);
     EXPECT_EQ(grid.CellCount(), 64u);
     EXPECT_DOUBLE_EQ(grid.cellVolume, 1);
@@ -197,8 +198,8 @@ TEST(DistanceFunctions, IndexedDistancesEqualTheScans) {
             centres.emplace_back(c.x + 0.6 * (rng.Next() - 0.5), c.y + 0.6 * (rng.Next() - 0.5),
                                  c.z + 0.6 * (rng.Next() - 0.5));
     }
-    auto box = Box(e.calc, {0, 0, 0}, {10, 5, 10}, centres);
-    Holes holes(e.calc, {{5, 2.5, 5, 1.2}});
+    auto box = Box({0, 0, 0}, {10, 5, 10}, centres);
+    Holes holes(e.context, {{5, 2.5, 5, 1.2}});
     const TestGrid grid = MakeTestGrid(*box, holes.set.get(), 20000, nullptr);
     const std::vector<Crystal>& xls = box->crystals->xls;
     std::vector<double> border;
@@ -230,7 +231,7 @@ TEST(DistanceFunctions, IndexedDistancesEqualTheScans) {
     std::vector<Point3DFloat> corner;
     for (int k = 0; k < 300; ++k)
         corner.emplace_back(2 * rng.Next(), 2 * rng.Next(), 2 * rng.Next());
-    auto sparse = Box(e.calc, {0, 0, 0}, {10, 10, 10}, corner);
+    auto sparse = Box({0, 0, 0}, {10, 10, 10}, corner);
     const TestGrid wide = MakeTestGrid(*sparse, nullptr, 20000, nullptr);
     const auto far =
         NearestCentreDistances(wide.points, wide.border, sparse->crystals->xls, {nullptr, true});
@@ -253,15 +254,15 @@ TEST(DistanceFunctions, PoissonPatternsInEveryRegion) {
         Engine e;
         std::unique_ptr<BoundingBox> region;
         if (c.region == 1)
-            region = Cylinder(e.calc, {2.5, 2.5, 2.5}, 2.5, 5);
+            region = Cylinder({2.5, 2.5, 2.5}, 2.5, 5);
         else if (c.region == 2)
-            region = FacetBox(e.calc, {0, 0, 0}, {5, 5, 5});
+            region = FacetBox({0, 0, 0}, {5, 5, 5});
         else
-            region = Box(e.calc, {0, 0, 0}, {5, 5, 5});
+            region = Box({0, 0, 0}, {5, 5, 5});
         std::unique_ptr<Holes> holes;
         if (c.region == 3)
             holes = std::make_unique<Holes>(
-                e.calc, std::vector<std::array<double, 4>>{{1.5, 1.5, 2.5, 1}, {3.6, 3.4, 3, 0.8}});
+                e.context, std::vector<std::array<double, 4>>{{1.5, 1.5, 2.5, 1}, {3.6, 3.4, 3, 0.8}});
         const HoleSet* holeSet = holes ? holes->set.get() : nullptr;
 
         // Uniform points of the region at intensity 30.

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/EnvelopeData.h"
 #include "stats/RandomSimulation.h"
@@ -167,7 +168,7 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         Engine e;
         Stats measured(true);
         measured.SetCFParams(n, false);
-        EvaluateCFStats(*e.calc, measured, data, false, 96);
+        EvaluateCFStats(e.calc->context, measured, data, false, 96);
         // 2nd smallest run is run 2, 2nd largest run 99.
         const EnvBlock* blocks[] = {&measured.orderingEnv, &measured.isolationEnv, &measured.quadratEnv,
                                     &measured.randomPtEnv, &measured.avramiRatioEnv, &measured.minSeparationEnv,
@@ -189,7 +190,7 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         Engine e;
         Stats measured(true);
         measured.SetCFParams(n, true);
-        EvaluateCFStats(*e.calc, measured, data, true, 96);
+        EvaluateCFStats(e.calc->context, measured, data, true, 96);
         // Runs 1 .. 100 times a: mean 50.5 a, SD a sqrt(100 * 101 / 12).
         const double sdOfRuns = std::sqrt(100.0 * 101.0 / 12.0);
         EXPECT_DOUBLE_EQ(measured.quadratEnv.envMean, 50.5 * 10);
@@ -204,12 +205,12 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
 
 // ---- Random simulations -------------------------------------------------
 
-std::unique_ptr<BoundingBox> PrismRegion(Calculator& calc, Point3DFloat lo, Point3DFloat hi) {
-    auto region = std::make_unique<BoundingBox>(&calc);
+std::unique_ptr<BoundingBox> PrismRegion(Point3DFloat lo, Point3DFloat hi) {
+    auto region = std::make_unique<BoundingBox>();
     region->kind = kRPBox;
     region->center = (lo + hi) / 2;
     region->dimensions = hi - lo;
-    region->crystals = std::make_unique<CrystalArray>(&calc, 600);
+    region->crystals = std::make_unique<CrystalArray>(600);
     region->crystals->growthType = 1;
     return region;
 }
@@ -226,11 +227,12 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     const std::string holesPath = dir.write(
         "holes.Int", "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t27\n1\t1.5\t1.5\t1.5\t1\t0\t0\n");
     stringFile holesFile(false, holesPath);
-    HoleSet holes(e.calc.get(), 100, holesFile);
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(e.calc->context, 100, holesFile);
+    HoleSet& holes = *holesOwner;
+    auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     const std::vector<double> radii = Radii(80, 0.2);
 
-    MakeRandomSimulation(*region, radii, true, 0.05, &holes, 1.0);
+    MakeRandomSimulation(e.calc->context, *region, radii, true, 0.05, &holes, 1.0);
 
     const CrystalArray& xls = *region->crystals;
     ASSERT_EQ(xls.size(), radii.size());
@@ -245,9 +247,10 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     // The same seed gives the same arrangement.
     Engine again;
     stringFile holesFile2(false, holesPath);
-    HoleSet holes2(again.calc.get(), 100, holesFile2);
-    auto region2 = PrismRegion(*again.calc, {0, 0, 0}, {3, 3, 3});
-    MakeRandomSimulation(*region2, radii, true, 0.05, &holes2, 1.0);
+    std::unique_ptr<HoleSet> holes2Owner = ReadHoleSet(again.calc->context, 100, holesFile2);
+    HoleSet& holes2 = *holes2Owner;
+    auto region2 = PrismRegion({0, 0, 0}, {3, 3, 3});
+    MakeRandomSimulation(again.calc->context, *region2, radii, true, 0.05, &holes2, 1.0);
     for (std::size_t i = 0; i < xls.size(); ++i) {
         EXPECT_EQ(region2->crystals->xls[i].center.x, xls.xls[i].center.x);
         EXPECT_EQ(region2->crystals->xls[i].center.z, xls.xls[i].center.z);
@@ -257,12 +260,11 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
 TEST(RandomSimulation, AStopRequestEndsPlacement) {
     Engine e;
     e.host.stopAfterChecks = 3;
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     try {
-        MakeRandomSimulation(*region, Radii(10, 0.1), true, 0.05, nullptr, 1.0);
+        MakeRandomSimulation(e.calc->context, *region, Radii(10, 0.1), true, 0.05, nullptr, 1.0);
         FAIL() << "no stop";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+    } catch (const StopRequested&) {
     }
 }
 
@@ -300,12 +302,12 @@ TEST_P(FirstSimulation, EndsWithTheReallyBadAlertAsAnError) {
     e.prefs.makeDCEnv = c.makeDCEnv;
     e.prefs.observabilityFilter = false;
     for (int a : c.answers) e.host.answers.push_back(a);
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {1, 1, 1});
+    auto region = PrismRegion({0, 0, 0}, {1, 1, 1});
     // With the diffusion rule the spacing limit F^(-1/3) |dr| beta stays
     // above the cube's diagonal even after 59 relaxations at F = 1e-12.
     const std::vector<double> radii = c.makeDCEnv ? std::vector<double>{1.0, 0.1} : std::vector<double>{5.0, 0.1};
     try {
-        MakeGoodRandomSimulation(*region, nullptr, radii, 1e-12, true);
+        MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, 1e-12, true);
         FAIL() << "the impossible simulation succeeded";
     } catch (const MessageError& err) {
         EXPECT_EQ(std::string(err.what()), kReallyBadSimulationText);
@@ -339,10 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GoodSimulation, WithoutMatchingTheRadiiStayAsGiven) {
     Engine e;
     e.prefs.matchVF = false;
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     const std::vector<double> radii = Radii(50, 0.2);
     const double mean = std::accumulate(radii.begin(), radii.end(), 0.0) / radii.size();
-    EXPECT_DOUBLE_EQ(MakeGoodRandomSimulation(*region, nullptr, radii, 0.05, true), mean);
+    EXPECT_DOUBLE_EQ(MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, 0.05, true),
+                     mean);
     ASSERT_EQ(region->crystals->size(), radii.size());
     for (std::size_t i = 0; i < radii.size(); ++i) EXPECT_EQ(region->crystals->xls[i].r, radii[i]);
     EXPECT_TRUE(e.host.alerts.empty());
@@ -356,7 +359,7 @@ TEST(GoodSimulation, MatchingShiftsEveryRadiusAlike) {
     e.prefs.matchVF = true;
     e.prefs.VFPercent = 10;
     e.prefs.observabilityFilter = false;
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     const std::vector<double> radii = Radii(60, 0.15);
     double vf0 = 0;
     for (double r : radii) vf0 += 4.1887902047863905 * r * r * r;
@@ -364,14 +367,16 @@ TEST(GoodSimulation, MatchingShiftsEveryRadiusAlike) {
     const double target = 4 * vf0;
     const double mean0 = std::accumulate(radii.begin(), radii.end(), 0.0) / radii.size();
 
-    const double mean = MakeGoodRandomSimulation(*region, nullptr, radii, target, false);
+    const double mean =
+        MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, target, false);
 
     EXPECT_GT(mean, mean0);
     const CrystalArray& xls = *region->crystals;
     ASSERT_EQ(xls.size(), radii.size());
     for (std::size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(xls.xls[i].r - radii[i], mean - mean0, 1e-12);
     e.prefs.MCReps = 100000;
-    EXPECT_NEAR(GetVolumeFraction(*region, xls.xls[0].r, -1, nullptr), target, 2 * 0.1 * target);
+    EXPECT_NEAR(GetVolumeFraction(e.calc->context, *region, xls.xls[0].r, -1, nullptr), target,
+                2 * 0.1 * target);
 }
 
 // With no tolerance at all a Monte Carlo fraction (a multiple of 1/1000)
@@ -383,9 +388,10 @@ TEST(GoodSimulation, MatchingThatCannotConvergeEndsWithAnError) {
     e.prefs.VFPercent = 0;
     e.prefs.MCReps = 1000;
     e.prefs.observabilityFilter = false;
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     try {
-        MakeGoodRandomSimulation(*region, nullptr, Radii(10, 0.3), 0.0123456, false);
+        MakeGoodRandomSimulation(e.calc->context, *region, nullptr, Radii(10, 0.3), 0.0123456,
+                                 false);
         FAIL() << "the matching ended";
     } catch (const MessageError& err) {
         EXPECT_NE(std::string(err.what()).find("Couldn't match the volume fraction"), std::string::npos);
@@ -455,7 +461,7 @@ TEST(EnvelopeRun, SummariesBracketTheSimulations) {
     Engine e;
     e.prefs.numEnvelopeRuns = 6;
     e.prefs.MCReps = 1000;
-    auto region = PrismRegion(*e.calc, {0, 0, 0}, {3, 3, 3});
+    auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     std::mt19937 gen(5);
     std::uniform_real_distribution<double> u(0.1, 2.9), ur(0.05, 0.15);
     for (int i = 0; i < 60; ++i) {
@@ -509,7 +515,7 @@ TEST(EnvelopeRun, SimulationFilesAreWrittenAndReadableAgain) {
     // crystals inside its bounds, and analyses without any alert.
     stringFile file(false, run.dir.file("rock_Sim_1.Int"));
     Engine e;
-    BoundingBox back(e.calc.get(), file);
+    BoundingBox back = ReadRegion(e.calc->context, file);
     EXPECT_EQ(back.crystals->size(), 60u);
     EXPECT_EQ(back.crystals->boundsKind, 1);
     run.host.alerts.clear();

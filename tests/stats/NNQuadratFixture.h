@@ -17,14 +17,14 @@ struct BoxSample {
     RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
     Calculator calc{nullptr, &host, &prefs};
-    BoundingBox region{&calc};
+    BoundingBox region;
     Stats stats{true};
 
     BoxSample(const Point3DFloat& low, const Point3DFloat& high) {
         region.kind = kRPBox;
         region.center = NumberedPt((low + high) / 2, -1);
         region.SetDimensions(high - low);
-        region.crystals = std::make_unique<CrystalArray>(&calc, 16);
+        region.crystals = std::make_unique<CrystalArray>(16);
         stats.xMin = low.x;
         stats.yMin = low.y;
         stats.zMin = low.z;

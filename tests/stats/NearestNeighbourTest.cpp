@@ -8,6 +8,7 @@
 #include "stats/NearestNeighbourStats.h"
 #include "stats/NNQuadratFixture.h"
 #include "support/TempDir.h"
+#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -31,8 +32,8 @@ struct HandSample : BoxSample {
         stats.meanRadius = 0.4;
     }
     void Run(HoleSet* holes = nullptr) {
-        calc.ComputeNeighbors(&stats, &region, holes);
-        calc.ComputeNNStats(&stats, &region, holes);
+        ComputeNeighbors(calc.context, region, holes);
+        ComputeNNStats(calc.context, stats, region);
     }
 };
 
@@ -90,16 +91,37 @@ TEST(NearestNeighbours, StatisticsCountNeighboursOfCrystalZero) {
 
 // A hole near crystal 3 becomes its border: the surface at (1,1,1.6) minus
 // 0.2 is 0.4 away.
+// Indices beyond 32767 are kept whole: a dataset larger than 16-bit
+// numbers allow finds the neighbours of its last crystals.
+TEST(NearestNeighbours, IndicesBeyondSixteenBits) {
+    constexpr int kSide = 33;  // 33^3 = 35937 crystals on a jittered lattice
+    BoxSample s({0, 0, 0}, {kSide, kSide, kSide});
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            for (int k = 0; k < kSide; ++k)
+                s.Add({i + 0.5, j + 0.5, k + 0.5 + 0.01 * ((i + 2 * j + 3 * k) % 7)}, 0.1);
+    // A crystal in the middle with an index past 32767, moved towards the
+    // next one along z.
+    const std::size_t moved = (30 * kSide + 16) * kSide + 16;
+    ASSERT_GT(moved, 32767u);
+    s.xls()[moved].center.z += 0.4;
+    ComputeNeighbors(s.calc.context, s.region, nullptr);
+    EXPECT_EQ(s.xls()[moved].near, static_cast<int>(moved) + 1);
+    EXPECT_EQ(ReportedNear(s.xls()[moved]), static_cast<int>(moved) + 1);
+    EXPECT_EQ(s.xls()[moved + 1].near, static_cast<int>(moved));
+}
+
 TEST(NearestNeighbours, HoleSurfaceActsAsBorder) {
     testing::TempDir dir;
     const std::string path = dir.write(
         "holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1000\n1 1 1 1.6 0.2 0 0\n");
     HandSample s;
     stringFile file(false, path);
-    HoleSet holes(&s.calc, 10, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(s.calc.context, 10, file);
+    HoleSet& holes = *holesOwner;
     ASSERT_EQ(holes.size(), 1u);
-    EXPECT_NEAR(s.calc.NearestSideHoleDist(&s.region, &holes, {1, 1, 1}), 0.4, 1e-12);
-    EXPECT_NEAR(s.calc.NearestSideHoleDist(&s.region, nullptr, {1, 1, 1}), 1.0, 1e-12);
+    EXPECT_NEAR(NearestSideHoleDist(s.region, &holes, {1, 1, 1}), 0.4, 1e-12);
+    EXPECT_NEAR(NearestSideHoleDist(s.region, nullptr, {1, 1, 1}), 1.0, 1e-12);
     s.Run(&holes);
     const Crystal& xl = s.xls()[3];
     EXPECT_FALSE(HasNeighbour(xl));
@@ -118,7 +140,7 @@ TEST(NearestNeighbours, GapOfTouchingAndOverlappingPairs) {
         BoxSample s({0, 0, 0}, {10, 10, 10});
         s.Add({5, 5, 5}, c.r0);
         s.Add({6, 5, 5}, c.r1);
-        s.calc.ComputeNeighbors(&s.stats, &s.region, nullptr);
+        ComputeNeighbors(s.calc.context, s.region, nullptr);
         EXPECT_NEAR(s.xls()[0].edgeToEdge, c.gap, 1e-12);
         EXPECT_NEAR(s.xls()[1].edgeToEdge, c.gap, 1e-12);
         EXPECT_EQ(s.xls()[1].near, 0);
@@ -132,7 +154,7 @@ TEST(NearestNeighbours, TiesKeepTheLowerIndex) {
     s.Add({4, 5, 5}, 0.1);
     s.Add({6, 5, 5}, 0.1);
     s.Add({5, 5, 5}, 0.1);
-    s.calc.ComputeNeighbors(&s.stats, &s.region, nullptr);
+    ComputeNeighbors(s.calc.context, s.region, nullptr);
     EXPECT_EQ(s.xls()[2].near, 0);
 }
 
@@ -144,8 +166,8 @@ TEST(NearestNeighbours, NoValidCrystalGivesNotANumber) {
     s.Add({9, 9, 9}, 0.5);
     s.stats.intensity = 0.002;
     s.stats.meanRadius = 0.5;
-    s.calc.ComputeNeighbors(&s.stats, &s.region, nullptr);
-    s.calc.ComputeNNStats(&s.stats, &s.region, nullptr);
+    ComputeNeighbors(s.calc.context, s.region, nullptr);
+    ComputeNNStats(s.calc.context, s.stats, s.region);
     EXPECT_EQ(s.stats.numValidCrystals, 0);
     EXPECT_TRUE(std::isnan(s.stats.meanSeparation));
     EXPECT_TRUE(std::isnan(s.stats.orderingIndex));

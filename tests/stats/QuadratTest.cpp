@@ -3,11 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Errors.h"
+#include "core/Errors.h"
+#include "core/NumericHelpers.h"
 #include "geometry/HoleSet.h"
-#include "geometry/NumericHelpers.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/NNQuadratFixture.h"
+#include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "support/TempDir.h"
 
@@ -55,8 +57,8 @@ struct PatternSample : BoxSample {
 TEST(QuadratTests, PatternsGiveTheExpectedSide) {
     PatternSample random(Pattern::Random), lattice(Pattern::Lattice), clustered(Pattern::Clustered);
     for (PatternSample* s : {&random, &lattice, &clustered}) {
-        s->calc.ComputeQuadrat(&s->stats, &s->region, nullptr);
-        s->calc.ComputeRandomPt(&s->stats, &s->region, nullptr);
+        ComputeQuadrat(s->calc.context, s->stats, s->region, nullptr);
+        ComputeRandomPt(s->calc.context, s->stats, s->region, nullptr);
         EXPECT_EQ(s->stats.quadratDOF, 6);  // 1000 placings: 7 classes and the tail
         EXPECT_GT(s->stats.quadratSD, 0);
         EXPECT_GT(s->stats.randomPtSD, 0);
@@ -75,8 +77,8 @@ TEST(QuadratTests, PatternsGiveTheExpectedSide) {
 
     // Ordering index of the random pattern near 1 as well.
     random.stats.meanRadius = 0.1;
-    random.calc.ComputeNeighbors(&random.stats, &random.region, nullptr);
-    random.calc.ComputeNNStats(&random.stats, &random.region, nullptr);
+    ComputeNeighbors(random.calc.context, random.region, nullptr);
+    ComputeNNStats(random.calc.context, random.stats, random.region);
     EXPECT_NEAR(random.stats.orderingIndex, 1, 0.12);
 }
 
@@ -87,8 +89,8 @@ TEST(QuadratTests, SameSeedSameResultsOtherSeedOthers) {
         s.prefs.quadratNumReps = 3;
         s.prefs.RPNumReps = 3;
         s.calc.ReseedGenerators();
-        s.calc.ComputeQuadrat(&s.stats, &s.region, nullptr);
-        s.calc.ComputeRandomPt(&s.stats, &s.region, nullptr);
+        ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr);
+        ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr);
         return std::vector<double>{s.stats.quadratMean, s.stats.quadratSD, s.stats.randomPtMean,
                                    s.stats.randomPtSD};
     };
@@ -106,8 +108,8 @@ TEST(QuadratTests, SingleRepetitionAndClassCount) {
     s.prefs.RPNumReps = 1;
     s.prefs.quadratNumPlacings = 100;
     s.prefs.RPNumPlacings = 100;
-    s.calc.ComputeQuadrat(&s.stats, &s.region, nullptr);
-    s.calc.ComputeRandomPt(&s.stats, &s.region, nullptr);
+    ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr);
+    ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr);
     EXPECT_EQ(s.stats.quadratDOF, 4);
     EXPECT_EQ(s.stats.quadratSD, 0);
     EXPECT_EQ(s.stats.randomPtSD, 0);
@@ -126,7 +128,7 @@ TEST(QuadratTests, ChiSquareFromClassCounts) {
     s.stats.totalVolume = 0.45 * 0.45 * 0.45 * 3 * kFourPi / 6;
     s.prefs.quadratNumPlacings = 100;
     s.prefs.quadratNumReps = 2;
-    s.calc.ComputeQuadrat(&s.stats, &s.region, nullptr);
+    ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr);
     double chi = 0, sum = 0;
     for (int m = 0; m < 5; ++m) {
         const double expected = 100 * std::exp(-2.0) * std::pow(2.0, m) / factorial(m);
@@ -146,7 +148,7 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
     BoxSample s({0, 0, 0}, {10, 10, 0.5});
     for (int i = 0; i < 10; ++i) s.Add({1.0 + i * 0.8, 5, 0.25}, 0.1);
     s.stats.quadratMean = 99;
-    EXPECT_THROW(s.calc.ComputeQuadrat(&s.stats, &s.region, nullptr), Calculator::QuadratFailed);
+    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr), QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
     EXPECT_EQ(s.host.alerts[0].message,
@@ -157,7 +159,7 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
     // The random-point test is unaffected.
     s.stats.intensity = 10 / 50.0;
     s.prefs.RPNumReps = 2;
-    EXPECT_NO_THROW(s.calc.ComputeRandomPt(&s.stats, &s.region, nullptr));
+    EXPECT_NO_THROW(ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr));
     EXPECT_GT(s.stats.randomPtMean, 0);
 }
 
@@ -170,11 +172,12 @@ TEST(QuadratTests, NoRoomForTheSphereEndsTheTest) {
     BoxSample s({0, 0, 0}, {10, 10, 10});
     s.Add({2, 2, 2}, 0.1);
     stringFile file(false, path);
-    HoleSet holes(&s.calc, 10, file);
+    std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(s.calc.context, 10, file);
+    HoleSet& holes = *holesOwner;
     // rho = 3: a centre 3 from every side lies within sqrt(12) of the middle,
     // less than 3 from the hole's surface.
     s.stats.totalVolume = 27 * kFourPi / 6;
-    EXPECT_THROW(s.calc.ComputeQuadrat(&s.stats, &s.region, &holes), Calculator::QuadratFailed);
+    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, &holes), QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
     EXPECT_NE(s.host.alerts[0].message.find("No place was found"), std::string::npos);
@@ -195,7 +198,7 @@ TEST(QuadratTests, RandomPointTestNeedsAReachableCrystal) {
         if (c.withCrystal) s.Add({50, 50, 50}, 0.1);
         s.stats.intensity = 1;
         try {
-            s.calc.ComputeRandomPt(&s.stats, &s.region, nullptr);
+            ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr);
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Errors.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
@@ -39,12 +40,12 @@ struct Sample {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
     Calculator calc{nullptr, &host, &prefs};
-    BoundingBox region{&calc};
+    BoundingBox region;
     std::unique_ptr<stringFile> holesFile;
     std::unique_ptr<HoleSet> holes;
 
     Sample() {
-        region.crystals = std::make_unique<CrystalArray>(&calc, 600);
+        region.crystals = std::make_unique<CrystalArray>(600);
         region.kind = kRPBox;
         region.SetDimensions(2, 2, 4);
         region.center.point = {1, 1, 2};
@@ -75,7 +76,7 @@ struct Sample {
                     std::to_string(h.center.y) + "\t" + std::to_string(h.center.z) + "\t" +
                     std::to_string(h.r) + "\t0\t0";
         holesFile = std::make_unique<stringFile>(false, dir.write("holes.Int", text));
-        holes = std::make_unique<HoleSet>(&calc, 100, *holesFile);
+        holes = ReadHoleSet(calc.context, 100, *holesFile);
     }
 };
 
@@ -87,13 +88,13 @@ TEST(VolumeFraction, NearTheExactFractionAndReproduciblePerSeed) {
     s.Add({Xl(1, 1, 1, 1), Xl(1, 1, 3, 1)});
     s.prefs.MCReps = 5000;
     const double exact = 2 * Sphere(1) / 16;
-    const double first = GetVolumeFraction(s.region, 1, -1, nullptr);
+    const double first = GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr);
     EXPECT_NEAR(first, exact, 0.03);  // about four standard errors
     s.calc.ReseedGenerators();
-    EXPECT_EQ(GetVolumeFraction(s.region, 1, -1, nullptr), first);
+    EXPECT_EQ(GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr), first);
     s.prefs.seed = 12345;
     s.calc.ReseedGenerators();
-    EXPECT_NE(GetVolumeFraction(s.region, 1, -1, nullptr), first);
+    EXPECT_NE(GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr), first);
 
     ASSERT_FALSE(s.host.setups.empty());
     const auto& setup = s.host.setups.back();
@@ -118,7 +119,7 @@ TEST(VolumeFraction, PointCountsAndTheSmallCountWarning) {
         Sample s;
         s.Add({Xl(1, 1, 2, 1)});
         s.prefs.MCReps = c.reps;
-        const double f = GetVolumeFraction(s.region, 1, c.count, nullptr);
+        const double f = GetVolumeFraction(s.calc.context, s.region, 1, c.count, nullptr);
         EXPECT_EQ(s.host.setups.back().max, c.batches);
         ASSERT_EQ(s.host.alerts.size(), c.warns ? 1u : 0u);
         if (c.warns) {
@@ -137,7 +138,7 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stale.Add({Xl(1, 1, 2, 1)});
     stale.xls().xls[0].center.x = 1.5;  // moved without rebuilding the list
     try {
-        GetVolumeFraction(stale.region, 1, -1, nullptr);
+        GetVolumeFraction(stale.calc.context, stale.region, 1, -1, nullptr);
         FAIL() << "expected a message";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Unable to verify crystal list in GetVolumeFraction");
@@ -147,15 +148,14 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stopped.Add({Xl(1, 1, 2, 1)});
     stopped.host.stopAfterChecks = 3;
     try {
-        GetVolumeFraction(stopped.region, 1, -1, nullptr);
-        FAIL() << "expected the stop code";
-    } catch (int code) {
-        EXPECT_EQ(code, 101);
+        GetVolumeFraction(stopped.calc.context, stopped.region, 1, -1, nullptr);
+        FAIL() << "expected the stop";
+    } catch (const StopRequested&) {
     }
 
     // No crystal at all: nothing is covered (and nothing is read past the end).
     Sample empty;
-    EXPECT_EQ(GetVolumeFraction(empty.region, 0, -1, nullptr), 0.0);
+    EXPECT_EQ(GetVolumeFraction(empty.calc.context, empty.region, 0, -1, nullptr), 0.0);
 }
 
 TEST(VolumeFraction, PointsInHolesAreDrawnAgain) {
@@ -165,7 +165,8 @@ TEST(VolumeFraction, PointsInHolesAreDrawnAgain) {
     // region less the hole, 4.18879 / (16 - 4.18879 / 8).
     s.AddHoles({Xl(1, 1, 3, 0.5)});
     s.prefs.MCReps = 5000;
-    EXPECT_NEAR(GetVolumeFraction(s.region, 1, -1, s.holes.get()), Sphere(1) / (16 - Sphere(0.5)), 0.03);
+    EXPECT_NEAR(GetVolumeFraction(s.calc.context, s.region, 1, -1, s.holes.get()),
+                Sphere(1) / (16 - Sphere(0.5)), 0.03);
 }
 
 // ---- Initial statistics ------------------------------------------------
@@ -176,7 +177,7 @@ TEST(InitialStats, PrismWithoutHoles) {
     s.Add({Xl(0.5, 0.5, 0.5, 0.2), Xl(1.5, 1.5, 3.5, 0.4), Xl(1, 1, 2, 0.3), Xl(5, 5, 5, 0.1)});
     s.xls().growthType = 10;
     Stats stats(true);
-    s.calc.DoInitialStats(&stats, &s.region, nullptr);
+    DoInitialStats(s.calc.context, stats, s.region, nullptr);
     EXPECT_EQ(stats.totalVolume, 16.0);
     EXPECT_EQ(stats.surfaceArea, 2 * (4 + 8 + 8.0));
     EXPECT_EQ(stats.surfaceToVolume, 40.0 / 16);
@@ -198,7 +199,7 @@ TEST(InitialStats, PrismWithoutHoles) {
     // A simulation record divides its crystal count by the region's volume.
     Stats sim(false);
     sim.numXlsUsed = 8;
-    s.calc.DoInitialStats(&sim, &s.region, nullptr);
+    DoInitialStats(s.calc.context, sim, s.region, nullptr);
     EXPECT_EQ(sim.intensity, 8.0 / 16);
 }
 
@@ -206,7 +207,7 @@ TEST(InitialStats, NegativeRadiiGiveAZeroLargestRadius) {
     Sample s;
     s.Add({Xl(1, 1, 1, -0.5), Xl(1, 1, 3, -0.2)});
     Stats stats(true);
-    s.calc.DoInitialStats(&stats, &s.region, nullptr);
+    DoInitialStats(s.calc.context, stats, s.region, nullptr);
     EXPECT_EQ(stats.maxRadius, 0.0);
     EXPECT_EQ(stats.volumeFractionMC, 0.0);
 }
@@ -218,12 +219,12 @@ TEST(InitialStats, HolesMakeTheVolumeAMonteCarloEstimate) {
     s.AddHoles({Xl(1, 1, 2, 0.8)});
     const double swiss = 16 - Sphere(0.8);
     Stats stats(true);
-    s.calc.DoInitialStats(&stats, &s.region, s.holes.get());
+    DoInitialStats(s.calc.context, stats, s.region, s.holes.get());
     EXPECT_EQ(stats.surfaceArea, -1.0);
     EXPECT_EQ(stats.surfaceToVolume, -1.0);
     EXPECT_NEAR(stats.totalVolume, swiss, 0.15);  // about four standard errors
     EXPECT_NEAR(stats.intensity, 2 / swiss, 0.02);
-    EXPECT_NEAR(FindSwissVolume(s.calc, s.region, s.holes.get()), swiss, 0.15);
+    EXPECT_NEAR(FindSwissVolume(s.calc.context, s.region, s.holes.get()), swiss, 0.15);
 }
 
 TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
@@ -238,7 +239,7 @@ TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
     s.AddHoles({Xl(0, 0, 0, 0.5)});
     const double volume = kPiT * 4 - Sphere(0.5);
     Stats stats(true);
-    EXPECT_NEAR(FindIntensity(s.calc, stats, s.region, s.holes.get()), 2 / volume, 0.01);
+    EXPECT_NEAR(FindIntensity(s.calc.context, stats, s.region, s.holes.get()), 2 / volume, 0.01);
 }
 
 // ---- Volumes and moments -----------------------------------------------
@@ -249,7 +250,7 @@ TEST(Volumes, ExtendedAndCutVolumes) {
     s.Add({Xl(1, 1, 1, 1), Xl(1, 1, 2, 1)});
     Stats stats(true);
     stats.growthType = 1;
-    s.calc.ComputeVolumes(&stats, &s.region, nullptr);
+    ComputeVolumes(s.calc.context, stats, s.region);
     for (const Crystal& xl : s.xls().xls) {
         EXPECT_NEAR(xl.vext, Sphere(1), 1e-12);
         EXPECT_NEAR(xl.vact, Sphere(1) - kPiT * 0.25 * 2.5 / 3, 1e-12);
@@ -261,7 +262,7 @@ TEST(Volumes, ExtendedAndCutVolumes) {
     dc.Add({Xl(1, 1, 1, 1), Xl(1, 1, 2, -1)});
     Stats dcStats(true);
     dcStats.growthType = 6;
-    dc.calc.ComputeVolumes(&dcStats, &dc.region, nullptr);
+    ComputeVolumes(dc.calc.context, dcStats, dc.region);
     for (const Crystal& xl : dc.xls().xls) {
         EXPECT_NEAR(xl.vext, Sphere(1), 1e-12);
         EXPECT_EQ(xl.vact, xl.vext);
@@ -279,7 +280,7 @@ TEST(RadiusStats, MomentsOfAHandfulOfCrystals) {
     Stats stats(true);
     stats.numCrystals = stats.numSizedCrystals = 4;
     stats.totalVolume = 8;
-    s.calc.ComputeRadiusStats(&stats, &s.region, nullptr);
+    ComputeRadiusStats(s.calc.context, stats, s.region);
     EXPECT_EQ(stats.minRadius, 1.0);
     EXPECT_EQ(stats.maxRadius, 4.0);
     EXPECT_EQ(stats.meanRadius, 2.5);
@@ -305,7 +306,7 @@ TEST(RadiusStats, MomentsOfAHandfulOfCrystals) {
     single.numCrystals = single.numSizedCrystals = 1;
     single.totalVolume = 1;
     single.meanRadiusCF = 7;
-    one.calc.ComputeRadiusStats(&single, &one.region, nullptr);
+    ComputeRadiusStats(one.calc.context, single, one.region);
     EXPECT_EQ(single.radiusSD, 0.0);
     EXPECT_EQ(single.extVolSD, 0.0);
     EXPECT_EQ(single.meanRadiusCF, 7.0);
@@ -318,7 +319,7 @@ TEST(CSDStats, MomentsDecilesAndShapeOnFiveRadii) {
     s.Add({Xl(0, 0, 0, 4), Xl(0, 0, 0, 10), Xl(0, 0, 0, -2), Xl(0, 0, 0, 1), Xl(0, 0, 0, 3),
            Xl(0, 0, 0, 0), Xl(0, 0, 0, 2)});
     Stats stats(true);
-    s.calc.ComputeCSDStats(&stats, &s.region, nullptr);
+    ComputeCSDStats(stats, s.region);
     // Deviations -3 -2 -1 0 6: m2 = 10, m3 = 36, m4 = 278.8.
     EXPECT_NEAR(stats.skewness, 36 / std::pow(10.0, 1.5), 1e-12);
     EXPECT_NEAR(stats.excessKurtosis, 278.8 / 100 - 3, 1e-12);
@@ -341,7 +342,7 @@ TEST(CSDStats, QuantileIndicesForSmallCounts) {
         for (int k = m; k >= 1; --k) crystals.push_back(Xl(0, 0, 0, k));
         s.Add(crystals);
         Stats stats(true);
-        s.calc.ComputeCSDStats(&stats, &s.region, nullptr);
+        ComputeCSDStats(stats, s.region);
         auto expected = [m](double position) {
             long k = std::lround(position);
             return static_cast<double>(k >= m ? m : k + 1);  // R[k] = k + 1
@@ -361,7 +362,7 @@ TEST(CSDStats, NoPositiveRadiusLeavesEverythingAtZero) {
     s.Add({Xl(0, 0, 0, -1), Xl(0, 0, 0, -2)});
     Stats stats(true);
     stats.skewness = 5;
-    s.calc.ComputeCSDStats(&stats, &s.region, nullptr);
+    ComputeCSDStats(stats, s.region);
     EXPECT_EQ(stats.skewness, 0.0);
     EXPECT_EQ(stats.excessKurtosis, 0.0);
     for (int j = 1; j <= 9; ++j) EXPECT_EQ(stats.deciles[j], 0.0);
@@ -376,7 +377,7 @@ TEST(AvramiTest, FractionsAndRatio) {
     s.xls().xls[1].vext = 3;
     Stats stats(true);
     stats.totalVolume = 8;
-    s.calc.ComputeAvramiTest(&stats, &s.region, nullptr);
+    ComputeAvramiTest(stats, s.region);
     EXPECT_EQ(stats.avramiActVol, 0.25);
     EXPECT_EQ(stats.avramiExtVol, 5.0 / 8);
     EXPECT_NEAR(stats.avramiExtVolRand, std::log(4.0 / 3), 1e-15);

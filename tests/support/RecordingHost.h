@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Host.h"
-#include "engine/PrefStruct.h"
+#include "core/PrefStruct.h"
 
 namespace korvale::testing {
 

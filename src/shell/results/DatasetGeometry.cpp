@@ -2,11 +2,13 @@
 // builder, run on a silent host (no progress, no log, no alerts).
 #include "shell/results/DatasetGeometry.h"
 
+#include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/Host.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -48,9 +50,9 @@ PrefStruct QuietPrefs() {
 
 DatasetSpheres ReadDatasetSpheres(const std::string& path) {
     stringFile file(false, path);
-    CrystalArray xls(nullptr, 600);
+    CrystalArray xls(kRegionCapacity);
     xls.file = &file;
-    xls.ReadMergeFile();
+    ReadMergeFile(xls);
     DatasetSpheres out;
     out.description = xls.description;
     out.spheres.reserve(xls.size());
@@ -67,13 +69,13 @@ DatasetSpheres ReadDatasetSpheres(const std::string& path) {
 std::vector<HullExportContents::Facet> ConvexHullOfCentres(const std::string& datasetPath) {
     SilentHost host;
     const PrefStruct prefs = QuietPrefs();
-    Calculator calc(nullptr, &host, &prefs);
-    calc.ReseedGenerators();
+    RunContext context(&host, prefs);
+    context.ReseedGenerators();
     stringFile file(false, datasetPath);
-    BoundingBox region(&calc, file);
+    BoundingBox region = ReadRegion(context, file);
     try {
-        region.FindConvexHull();
-    } catch (int) {
+        region.FindConvexHull(context, nullptr);
+    } catch (const RunEnded&) {
         throw MessageError("The convex hull of \"" + datasetPath + "\" could not be built.");
     }
     std::vector<HullExportContents::Facet> facets;

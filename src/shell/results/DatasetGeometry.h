@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 #include "io/HullExportReader.h"
 
 namespace korvale {

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 #include "io/HullExportReader.h"
 
 namespace korvale {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QVector3D>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 

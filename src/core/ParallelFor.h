@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Calculator.h"
+#include "core/RunContext.h"
 
 namespace korvale {
 
-// Threads that wait for slices of work, kept for the life of a calculator so
+// Threads that wait for slices of work, kept for the life of a run context so
 // that sharing out a short loop costs no thread start. The calling thread
 // always takes the first slice itself.
 class WorkerPool {
@@ -120,9 +120,9 @@ void ParallelFor(WorkerPool* pool, std::size_t count, Body&& body, std::size_t g
 // The number of slices ParallelFor will use (for sizing per-slice results).
 inline std::size_t ParallelSlices(const WorkerPool* pool) { return pool ? pool->Helpers() + 1 : 1; }
 
-// The calculator's helpers for the indexed searches: none when it runs on
+// The run's helpers for the indexed searches: none when it runs on
 // one thread or the straightforward scans; made on first use.
-inline WorkerPool* WorkersOf(Calculator& calc) {
+inline WorkerPool* WorkersOf(RunContext& calc) {
     if (calc.straightforward || calc.threads <= 1) return nullptr;
     if (!calc.workers || calc.workers->Helpers() + 1 != calc.threads)
         calc.workers = std::make_shared<WorkerPool>(calc.threads - 1);

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/Rand48.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 
+// The largest finite double (the envelope limits start from it).
+inline constexpr double kLargestDouble = 1.7976931348623157e+308;
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kFourThirdsPi = 4.1887902047863905;
 inline constexpr double kFourPi = 12.566370614359172;

@@ -1,4 +1,4 @@
-#include "geometry/CellGrid.h"
+#include "crystals/CellGrid.h"
 
 #include <algorithm>
 #include <limits>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "io/Format.h"
+#include "core/Format.h"
 
 namespace korvale {
 namespace {
@@ -33,7 +33,8 @@ TEST(Format, ParsesLikeScanf) {
         std::optional<std::int64_t> value;
         std::size_t used;
     } ints[] = {
-        {"  42 rest", 42, 4}, {"0x1F", 31, 4}, {"017", 15, 3}, {"-5", -5, 2}, {"abc", std::nullopt, 0},
+        {"  42 rest", 42, 4}, {"0x1F", 31, 4},          {"017", 15, 3},
+        {"-5", -5, 2},        {"abc", std::nullopt, 0},
     };
     for (const Case& c : ints) {
         std::size_t used = 0;

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "geometry/Point3DFloat.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 
@@ -9,11 +9,11 @@ namespace korvale {
 // (-1 for a bare position). Identity is the number, not the position.
 struct NumberedPt {
     Point3DFloat point;
-    std::int16_t number = 0;
+    int number = 0;
     bool faceted = false;
 
     NumberedPt() = default;
-    NumberedPt(const Point3DFloat& p, std::int16_t n) : point(p), number(n) {}
+    NumberedPt(const Point3DFloat& p, int n) : point(p), number(n) {}
 
     bool operator==(const NumberedPt& q) const { return number == q.number; }
     NumberedPt& operator=(const NumberedPt& q) = default;

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "geometry/Bounds.h"
-#include "geometry/NumberedPt.h"
-#include "geometry/NumericHelpers.h"
-#include "geometry/Point3DFloat.h"
+#include "core/Bounds.h"
+#include "core/NumberedPt.h"
+#include "core/NumericHelpers.h"
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 namespace {
@@ -97,7 +97,8 @@ TEST(Point3DFloat, AngleExceedsAnswersAsTheAngleComparison) {
             Point3DFloat a(RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1));
             Point3DFloat b;
             if (i % 2 == 0) {
-                b = Point3DFloat(RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1));
+                b = Point3DFloat(RandomDbl(rng, -1, 1), RandomDbl(rng, -1, 1),
+                                 RandomDbl(rng, -1, 1));
             } else {
                 // A direction at the limit angle from a, nudged by up to 1e-8 rad.
                 Point3DFloat u = a.Unit();

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "engine/Rand48.h"
-#include "geometry/NumericHelpers.h"
-#include "stats/ShuffleArray.h"
+#include "core/NumericHelpers.h"
+#include "core/Rand48.h"
+#include "core/ShuffleArray.h"
 
 namespace korvale {
 namespace {
@@ -13,7 +13,8 @@ TEST(Rand48, MatchesTheCLibrarySequence) {
     for (long seed : {0L, 1L, 1234567L, -99L, 2147483647L}) {
         srand48(seed);
         Rand48 r(static_cast<std::int32_t>(seed));
-        for (int i = 0; i < 1000; ++i) ASSERT_EQ(r.Next(), drand48()) << "seed " << seed << " draw " << i;
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(r.Next(), drand48()) << "seed " << seed << " draw " << i;
     }
 }
 

@@ -1,11 +1,11 @@
-#include "stats/ShuffleArray.h"
+#include "core/ShuffleArray.h"
 
 #include <utility>
 
 namespace korvale {
 
-ShuffleArray::ShuffleArray(std::int16_t n, Rand48& rng) {
-    for (std::int16_t i = 0; i < n; ++i) values_.push_back(i);
+ShuffleArray::ShuffleArray(int n, Rand48& rng) {
+    for (int i = 0; i < n; ++i) values_.push_back(i);
     // Fisher-Yates from the back: every order equally likely.
     for (std::size_t i = values_.size(); i > 1; --i) {
         std::size_t j = static_cast<std::size_t>(rng.Next() * static_cast<double>(i));
@@ -14,9 +14,9 @@ ShuffleArray::ShuffleArray(std::int16_t n, Rand48& rng) {
     }
 }
 
-std::int16_t ShuffleArray::Pop() {
+int ShuffleArray::Pop() {
     if (values_.empty()) throw ArrayIOErr{};
-    std::int16_t v = values_.back();
+    int v = values_.back();
     values_.pop_back();
     return v;
 }

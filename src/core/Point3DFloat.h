@@ -1,12 +1,21 @@
 #pragma once
 #include <cmath>
 
+#include "core/Errors.h"
+
 namespace korvale {
 
 // A three-vector of doubles: a position, a difference, a normal or an extent.
 struct Point3DFloat {
-    // Thrown by Angle when the cosine is far outside [-1, 1].
-    struct TrigErr {};
+    // Thrown by Angle when the cosine is far outside [-1, 1] (degenerate or
+    // not-finite coordinates); it ends the dataset file with its message.
+    struct TrigErr : MessageError {
+        TrigErr()
+            : MessageError(
+                  "An angle between two directions could not be computed: their cosine lies far "
+                  "outside -1 to 1.  The dataset probably holds coordinates that are not finite "
+                  "numbers.") {}
+    };
 
     double x = 0, y = 0, z = 0;
 
@@ -62,5 +71,11 @@ struct Point3DFloat {
         return Angle(b) > limit;
     }
 };
+
+// The coordinate of p along an axis (0 x, 1 y, 2 z).
+inline double& Coord(Point3DFloat& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+inline double Coord(const Point3DFloat& p, int axis) {
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
 
 }  // namespace korvale

@@ -5,7 +5,7 @@ namespace korvale {
 
 // The 48-bit linear congruential generator of srand48/drand48, as a value
 // type: X' = (0x5DEECE66D * X + 0xB) mod 2^48, a draw is X / 2^48. Every
-// random draw of the engine comes from an instance owned by the Calculator,
+// random draw of the engine comes from an instance owned by the run context,
 // so results depend only on the seed, never on global state.
 class Rand48 {
 public:

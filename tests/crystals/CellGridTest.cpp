@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/Rand48.h"
-#include "geometry/CellGrid.h"
+#include "core/Rand48.h"
+#include "crystals/CellGrid.h"
 
 namespace korvale {
 namespace {

@@ -1,12 +1,13 @@
-#include "io/Format.h"
+#include "core/Format.h"
+
+#include <locale.h>
 
 #include <cerrno>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace korvale {
 
@@ -19,13 +20,13 @@ locale_t CLocale() {
 
 // Switches the calling thread to the "C" locale for its lifetime.
 class CLocaleScope {
-public:
+  public:
     CLocaleScope() : previous_(uselocale(CLocale())) {}
     ~CLocaleScope() { uselocale(previous_); }
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
-private:
+  private:
     locale_t previous_;
 };
 

@@ -1,4 +1,4 @@
-#include "geometry/NumericHelpers.h"
+#include "core/NumericHelpers.h"
 
 #include <cmath>
 

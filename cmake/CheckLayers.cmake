@@ -1,0 +1,49 @@
+# Fails when a source file includes a header of a folder above its own.
+# Run at build time (target korvale_layers) with -DSOURCE_DIR=<repo>/src.
+#
+# The engine's folders, lowest first; each may include its own headers and
+# those of the folders before it:
+#   core -> crystals -> geometry -> stats -> io -> engine
+# engine/Host.h is the interface of the front ends' hosts; it holds no code
+# and the reporter (core) and the report writers (io) speak through it, so
+# every folder may include it. The front ends come after the engine: store
+# may include the engine's folders, plot (the curve charts) the engine's
+# folders too; progress (the figure both front ends show) only itself; cli
+# and shell all of these (but not each other).
+set(layers core crystals geometry stats io engine)
+set(allowed_store ${layers} store)
+set(allowed_progress progress)
+set(allowed_plot ${layers} plot)
+set(allowed_cli ${layers} store progress plot cli)
+set(allowed_shell ${layers} store progress plot shell)
+
+set(below "")
+foreach(layer IN LISTS layers)
+  list(APPEND below ${layer})
+  set(allowed_${layer} ${below})
+endforeach()
+
+set(violations "")
+foreach(folder IN LISTS layers ITEMS store progress plot cli shell)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "/.*" "" target "${header}")
+      if(header STREQUAL "engine/Host.h")
+        continue()
+      endif()
+      list(FIND allowed_${folder} "${target}" found)
+      if(found EQUAL -1)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+        string(APPEND violations "  ${shown} includes ${header}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes against the direction core -> crystals -> geometry -> stats -> "
+                      "io -> engine -> front ends:\n${violations}")
+endif()

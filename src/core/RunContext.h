@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+
+#include "core/PrefStruct.h"
+#include "core/Rand48.h"
+#include "core/Reporter.h"
+
+namespace korvale {
+
+class Host;
+class WorkerPool;
+
+// What every stage of a run needs besides its data: the settings, the
+// random generators, the reporter and the threads it may use. It is passed
+// explicitly; a function that takes it (or one of its generators) may draw,
+// one that does not, cannot.
+struct RunContext {
+    RunContext(Host* hostObject, const PrefStruct& settings)
+        : host(hostObject), prefs(settings), reporter(hostObject, settings.verbose) {}
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    // The platform services (version text, stored setting texts, log
+    // folder, simulation files); messages to the user go through `reporter`.
+    Host* host;
+    const PrefStruct& prefs;
+    Reporter reporter;
+
+    // Every random draw of a dataset (RandomDbl and friends take this one).
+    Rand48 rng;
+    // The generator of ShuffleArray, kept apart so shuffles do not shift the
+    // main sequence; reseeded with `seed` at the start of each file as well.
+    Rand48 shuffleRng;
+
+    // Use the plain all-pairs scans instead of the spatial index (the slow
+    // reference the indexed searches are checked against; same results).
+    bool straightforward = false;
+    // Threads the indexed searches of one dataset may use (results do not
+    // depend on it), and the helpers kept for them (engine/ParallelFor.h).
+    unsigned threads = 1;
+    std::shared_ptr<WorkerPool> workers;
+
+    // Reseeds both generators with `seed`.
+    void ReseedGenerators() {
+        rng.Seed(prefs.seed);
+        shuffleRng.Seed(prefs.seed);
+    }
+};
+
+}  // namespace korvale
