@@ -15,6 +15,7 @@
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
 #include "stats/EdgeCorrection.h"
+#include "stats/HullEdgeCorrection.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -304,6 +305,14 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         // Progress, guard counts and (for facet sets) the random edge
         // corrections on this thread, crystal by crystal.
         {
+            // A hull's corrections are drawn for many pairs at once.
+            const bool hullBatches = drawsRandomly && HullEstimatesApply(*region);
+            HullCorrectionQueue hull(*region, region->prefs->numCFOffsetVolPts, region->calc->rng,
+                                     pool);
+            for (std::size_t i = 0, s = 0; hullBatches && s < slices.size(); ++s)
+                for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
+                    for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1]; ++q)
+                        hull.Add(centre[i] - centre[static_cast<std::size_t>(slices[s].partner[q])]);
             std::size_t i = 0;
             for (Pairs& slice : slices) {
                 for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
@@ -311,7 +320,8 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                     addGuards(border[i]);
                     if (!drawsRandomly) continue;
                     for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                        slice.u[q] = correction.OffsetIntersectVol(
+                        slice.u[q] = hullBatches ? hull.Next()
+                                                 : correction.OffsetIntersectVol(
                             centre[i], centre[static_cast<std::size_t>(slice.partner[q])]);
                         slice.scan[q].twoOverU = 2 / slice.u[q];
                     }

@@ -4,8 +4,10 @@
 
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/ParallelFor.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
+#include "stats/HullEdgeCorrection.h"
 
 namespace korvale {
 
@@ -108,6 +110,8 @@ double VolumeMinusGuard(const BoundingBox& region, const HoleSet* holes, double 
     const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
     Rand48& rng = region.calc->rng;
     const std::int32_t reps = region.prefs->MCReps;
+    if (sides && !region.calc->straightforward && HullEstimatesApply(region))
+        return HullVolumeMinusGuard(region, holes, h, reps, rng, WorkersOf(*region.calc));
     long inside = 0, farEnough = 0;
     for (std::int32_t i = 0; i < reps; ++i) {
         const Point3DFloat p = sampler.RandPtInPrimitive(rng);

@@ -1,0 +1,119 @@
+#include "stats/HullEdgeCorrection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/ParallelFor.h"
+#include "geometry/HoleSet.h"
+#include "geometry/HullGrid.h"
+#include "geometry/SideSet.h"
+
+namespace korvale {
+
+namespace {
+
+// A uniform point of a cube costs exactly three draws (x, y, z).
+constexpr std::uint64_t kDrawsPerCubePoint = 3;
+
+bool SameOffset(const Point3DFloat& a, const Point3DFloat& b) {
+    return std::memcmp(&a, &b, sizeof(Point3DFloat)) == 0;
+}
+
+}  // namespace
+
+bool HullEstimatesApply(const SideSet& region) {
+    if (region.kind != kSidesBox || !region.exscribedBox) return false;
+    if (region.exscribedBox->kind != kCubeBox) return false;
+    if (!SameOffset(region.exscribedBox->offset, region.offset)) return false;
+    if (region.inscribedBox && !SameOffset(region.inscribedBox->offset, region.offset))
+        return false;
+    return HullGrid::Shared(region)->Usable();
+}
+
+void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offsets,
+                                std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
+                                WorkerPool* pool, double* volumes) {
+    const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
+    const double edge = region.exscribedBox->sideLen;
+    const int numPts = pointsPerPair;
+    const std::uint64_t drawsPerPair =
+        kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(numPts, 0));
+    const Rand48 start = rng;
+    const Point3DFloat own = region.offset;
+    ParallelFor(
+        pool, count,
+        [&](std::size_t, std::size_t first, std::size_t last) {
+            Rand48 local = start;
+            local.Skip(first * drawsPerPair);
+            // The sampling cube of the estimate: the hull's quick-reject
+            // edge, centred halfway between the region and its translate.
+            SideSet cube;
+            cube.kind = kCubeBox;
+            cube.sideLen = edge;
+            for (std::size_t j = first; j < last; ++j) {
+                const Point3DFloat f = offsets[j];
+                cube.center = region.center.point + f / 2;
+                int w = 0;
+                for (int i = 0; i < numPts; ++i) {
+                    const Point3DFloat pt = cube.RandPtInPrimitive(local);
+                    if (grid->InRegion(pt, f) && grid->InRegion(pt, own)) ++w;
+                }
+                volumes[j] = edge * edge * edge * w / numPts;
+            }
+        },
+        4);
+    rng = start;
+    rng.Skip(count * drawsPerPair);
+}
+
+double HullCorrectionQueue::Next() {
+    if (next_ == volumes_.size()) {
+        // About a sixteenth of all pairs at a time.
+        const std::size_t batch = std::max<std::size_t>(256, offsets_.size() / 16);
+        const std::size_t from = volumes_.size();
+        const std::size_t to = std::min(offsets_.size(), from + batch);
+        volumes_.resize(to);
+        HullTranslationCorrections(region_, offsets_.data() + from, to - from, pointsPerPair_, rng_,
+                                   pool_, volumes_.data() + from);
+    }
+    return volumes_.at(next_++);
+}
+
+double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double h,
+                            std::int32_t reps, Rand48& rng, WorkerPool* pool) {
+    const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
+    const SideSet& sampler = *region.exscribedBox;
+    const std::size_t count = static_cast<std::size_t>(std::max<std::int32_t>(reps, 0));
+    const Rand48 start = rng;
+    const Point3DFloat own = region.offset;
+    std::vector<long> inside(ParallelSlices(pool), 0), farEnough(ParallelSlices(pool), 0);
+    ParallelFor(
+        pool, count,
+        [&](std::size_t part, std::size_t first, std::size_t last) {
+            Rand48 local = start;
+            local.Skip(first * kDrawsPerCubePoint);
+            long in = 0, far = 0;
+            for (std::size_t i = first; i < last; ++i) {
+                const Point3DFloat p = sampler.RandPtInPrimitive(local);
+                if (!grid->RawInside(p, own)) continue;
+                ++in;
+                if (grid->NearestSideDist(p) > h && (!holes || holes->NearestHoleDist(p) > h))
+                    ++far;
+            }
+            inside[part] = in;
+            farEnough[part] = far;
+        },
+        256);
+    rng = start;
+    rng.Skip(count * kDrawsPerCubePoint);
+    long in = 0, far = 0;
+    for (std::size_t part = 0; part < inside.size(); ++part) {
+        in += inside[part];
+        far += farEnough[part];
+    }
+    return far * region.Volume() / in;
+}
+
+}  // namespace korvale
