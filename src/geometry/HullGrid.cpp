@@ -14,7 +14,7 @@ namespace korvale {
 
 namespace {
 
-constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;
+constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;  // as in the class
 // Cells along the longest side of the box; the other sides in proportion.
 constexpr int kCellsAlongLongest = 64;
 constexpr std::uint32_t kNoList = std::numeric_limits<std::uint32_t>::max();
@@ -355,22 +355,6 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
             }
 }
 
-std::ptrdiff_t HullGrid::CellOf(const Point3DFloat& q) const {
-    const double tx = (q.x - lo_.x) * inverseCell_.x;
-    const double ty = (q.y - lo_.y) * inverseCell_.y;
-    const double tz = (q.z - lo_.z) * inverseCell_.z;
-    if (!(tx >= 0 && tx < cells_[0] && ty >= 0 && ty < cells_[1] && tz >= 0 && tz < cells_[2]))
-        return -1;
-    return (static_cast<std::ptrdiff_t>(tx) * cells_[1] + static_cast<std::ptrdiff_t>(ty)) *
-               cells_[2] +
-           static_cast<std::ptrdiff_t>(tz);
-}
-
-bool HullGrid::OffsetCovered(const Point3DFloat& offset) const {
-    return std::fabs(offset.x) <= offsetLimit_ && std::fabs(offset.y) <= offsetLimit_ &&
-           std::fabs(offset.z) <= offsetLimit_;
-}
-
 bool HullGrid::RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) const {
     for (const PlaneFacet& f : facets_)
         if (f.Rejects(p, offset)) return false;
@@ -387,7 +371,7 @@ bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p, const Point3DF
     return true;
 }
 
-bool HullGrid::RawInside(const Point3DFloat& p, const Point3DFloat& offset) const {
+bool HullGrid::RawInsideSlow(const Point3DFloat& p, const Point3DFloat& offset) const {
     if (!usable_ || !OffsetCovered(offset)) return RawAllFacets(p, offset);
     const std::ptrdiff_t cell = CellOf(p - offset);
     if (cell < 0) return RawAllFacets(p, offset);
@@ -402,7 +386,7 @@ bool HullGrid::InRegionExact(const Point3DFloat& p, const Point3DFloat& offset,
                      : RawAllFacets(p, offset);
 }
 
-bool HullGrid::InRegion(const Point3DFloat& p, const Point3DFloat& offset) const {
+bool HullGrid::InRegionSlow(const Point3DFloat& p, const Point3DFloat& offset) const {
     if (!usable_ || !OffsetCovered(offset)) return InRegionExact(p, offset, -1);
     const std::ptrdiff_t cell = CellOf(p - offset);
     if (cell < 0) {
@@ -499,6 +483,18 @@ std::shared_ptr<const HullGrid> HullGrid::Shared(const SideSet& hull) {
     kept.emplace_front(std::move(key), grid);
     if (kept.size() > kKept) kept.pop_back();
     return grid;
+}
+
+std::shared_ptr<const HullGrid> HullGrid::ForRegion(const SideSet& region) {
+    auto same = [](const Point3DFloat& a, const Point3DFloat& b) {
+        return std::memcmp(&a, &b, sizeof(Point3DFloat)) == 0;
+    };
+    if (region.kind != kSidesBox || !region.exscribedBox) return nullptr;
+    if (region.exscribedBox->kind != kCubeBox) return nullptr;
+    if (!same(region.exscribedBox->offset, region.offset)) return nullptr;
+    if (region.inscribedBox && !same(region.inscribedBox->offset, region.offset)) return nullptr;
+    std::shared_ptr<const HullGrid> grid = Shared(region);
+    return grid->Usable() ? grid : nullptr;
 }
 
 }  // namespace korvale

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,16 +51,26 @@ public:
     // simulations work in copies of the measured region and need not build
     // it again. A few recent grids are kept.
     static std::shared_ptr<const HullGrid> Shared(const SideSet& hull);
+    // The shared grid of a region's point tests: for a facet set with its
+    // quick-reject cube whose companions are displaced like itself, when
+    // the grid is usable; none otherwise (the region then answers itself).
+    static std::shared_ptr<const HullGrid> ForRegion(const SideSet& region);
 
     bool Usable() const { return usable_; }
 
     // The facet set's own test (SideSet::RawPointInBox with margin 0) of p
     // when the set is displaced by `offset`.
-    bool RawInside(const Point3DFloat& p, const Point3DFloat& offset) const;
+    bool RawInside(const Point3DFloat& p, const Point3DFloat& offset) const {
+        const std::uint8_t state = Lookup(rawClass_, p, offset);
+        return state == kUnsure ? RawInsideSlow(p, offset) : state == kIn;
+    }
     // The region's test with its companions (BoundingBox::PointInBox with
     // margin 0) of p when the region and both companions are displaced by
     // `offset`.
-    bool InRegion(const Point3DFloat& p, const Point3DFloat& offset) const;
+    bool InRegion(const Point3DFloat& p, const Point3DFloat& offset) const {
+        const std::uint8_t state = Lookup(regionClass_, p, offset);
+        return state == kUnsure ? InRegionSlow(p, offset) : state == kIn;
+    }
     // BoundingBox::NearestSideDist of a facet set (which ignores the offset).
     double NearestSideDist(const Point3DFloat& p) const;
 
@@ -73,17 +84,39 @@ public:
     struct Companion;
 
 private:
+    static constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;
+    // The cell's decided answer for p, or kUnsure (also outside the box).
+    std::uint8_t Lookup(const std::vector<std::uint8_t>& classes, const Point3DFloat& p,
+                        const Point3DFloat& offset) const {
+        if (!usable_ || !OffsetCovered(offset)) return kUnsure;
+        const std::ptrdiff_t cell = CellOf(p - offset);
+        return cell < 0 ? kUnsure : classes[static_cast<std::size_t>(cell)];
+    }
+    std::ptrdiff_t CellOf(const Point3DFloat& q) const {
+        const double tx = (q.x - lo_.x) * inverseCell_.x;
+        const double ty = (q.y - lo_.y) * inverseCell_.y;
+        const double tz = (q.z - lo_.z) * inverseCell_.z;
+        if (!(tx >= 0 && tx < cells_[0] && ty >= 0 && ty < cells_[1] && tz >= 0 && tz < cells_[2]))
+            return -1;
+        return (static_cast<std::ptrdiff_t>(tx) * cells_[1] + static_cast<std::ptrdiff_t>(ty)) *
+                   cells_[2] +
+               static_cast<std::ptrdiff_t>(tz);
+    }
+    bool OffsetCovered(const Point3DFloat& offset) const {
+        return std::fabs(offset.x) <= offsetLimit_ && std::fabs(offset.y) <= offsetLimit_ &&
+               std::fabs(offset.z) <= offsetLimit_;
+    }
+    bool RawInsideSlow(const Point3DFloat& p, const Point3DFloat& offset) const;
+    bool InRegionSlow(const Point3DFloat& p, const Point3DFloat& offset) const;
     struct Block;
     void Classify(const Block& block, std::uint8_t rawState,
                   const std::vector<std::uint32_t>& rawActive, std::uint8_t innerState,
                   const std::vector<std::uint32_t>& innerActive, std::uint8_t outerState,
                   const std::vector<std::uint32_t>& nearActive);
     std::uint32_t StoreList(const std::vector<std::uint32_t>& list);
-    std::ptrdiff_t CellOf(const Point3DFloat& q) const;
     bool RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) const;
     bool RawListed(std::size_t cell, const Point3DFloat& p, const Point3DFloat& offset) const;
     bool InRegionExact(const Point3DFloat& p, const Point3DFloat& offset, std::ptrdiff_t cell) const;
-    bool OffsetCovered(const Point3DFloat& offset) const;
 
     bool usable_ = false;
     std::vector<PlaneFacet> facets_;        // the hull's facets: pt1 and inVect

@@ -1,7 +1,6 @@
 #include "stats/HullEdgeCorrection.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,20 +16,9 @@ namespace {
 // A uniform point of a cube costs exactly three draws (x, y, z).
 constexpr std::uint64_t kDrawsPerCubePoint = 3;
 
-bool SameOffset(const Point3DFloat& a, const Point3DFloat& b) {
-    return std::memcmp(&a, &b, sizeof(Point3DFloat)) == 0;
-}
-
 }  // namespace
 
-bool HullEstimatesApply(const SideSet& region) {
-    if (region.kind != kSidesBox || !region.exscribedBox) return false;
-    if (region.exscribedBox->kind != kCubeBox) return false;
-    if (!SameOffset(region.exscribedBox->offset, region.offset)) return false;
-    if (region.inscribedBox && !SameOffset(region.inscribedBox->offset, region.offset))
-        return false;
-    return HullGrid::Shared(region)->Usable();
-}
+bool HullEstimatesApply(const SideSet& region) { return HullGrid::ForRegion(region) != nullptr; }
 
 void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offsets,
                                 std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
@@ -47,18 +35,24 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
         [&](std::size_t, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * drawsPerPair);
-            // The sampling cube of the estimate: the hull's quick-reject
-            // edge, centred halfway between the region and its translate.
-            SideSet cube;
-            cube.kind = kCubeBox;
-            cube.sideLen = edge;
             for (std::size_t j = first; j < last; ++j) {
                 const Point3DFloat f = offsets[j];
-                cube.center = region.center.point + f / 2;
+                // The sampling cube of the estimate: the hull's quick-reject
+                // edge, centred halfway between the region and its
+                // translate; its points drawn as SideSet::RandPtInPrimitive
+                // draws a cube's (the same operations in the same order).
+                const Point3DFloat c = region.center.point + f / 2;
+                const Point3DFloat half = Point3DFloat(edge, edge, edge) / 2;
+                const Point3DFloat low = c - half;
+                const Point3DFloat width(c.x + half.x - low.x, c.y + half.y - low.y,
+                                         c.z + half.z - low.z);
                 int w = 0;
                 for (int i = 0; i < numPts; ++i) {
-                    const Point3DFloat pt = cube.RandPtInPrimitive(local);
-                    if (grid->InRegion(pt, f) && grid->InRegion(pt, own)) ++w;
+                    Point3DFloat pt;
+                    pt.x = low.x + width.x * local.Next();
+                    pt.y = low.y + width.y * local.Next();
+                    pt.z = low.z + width.z * local.Next();
+                    if (grid->InRegion(pt, own) && grid->InRegion(pt, f)) ++w;
                 }
                 volumes[j] = edge * edge * edge * w / numPts;
             }

@@ -16,6 +16,7 @@
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
 #include "geometry/NumericHelpers.h"
+#include "geometry/RegionTests.h"
 #include "stats/CFloatArray.h"
 #include "stats/DrawAhead.h"
 #include "stats/SingleScaleStats.h"
@@ -87,7 +88,8 @@ class BatchSize {
 
 // Whether a sphere of radius rho around `centre` lies inside the region and
 // clear of every hole.
-bool SphereFits(const BoundingBox& region, const HoleSet* holes, double rho,
+template <class Region>
+bool SphereFits(const Region& region, const HoleSet* holes, double rho,
                 const Point3DFloat& centre) {
     if (!region.PointInBox(centre, 0)) return false;
     if (!(region.NearestSideDist(centre) >= rho)) return false;
@@ -188,6 +190,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         // threads, and taken in draw order as Get3DRandSphere would take them.
         const Point3DFloat low(stats->xMin, stats->yMin, stats->zMin);
         const Point3DFloat high(stats->xMax, stats->yMax, stats->zMax);
+        const RegionTests tests(*region, true);
         int rep = 0, taken = 0;
         long draws = 0;
         progress(rep);
@@ -195,7 +198,7 @@ void Calculator::ComputeQuadrat(Stats* stats, BoundingBox* region, HoleSet* hole
         DrawAhead<Point3DFloat, long>(
             rng, pool, [&] { return RandPtNearBox(*this, low, high); },
             [&](const Point3DFloat& p) -> long {
-                return SphereFits(*region, holes, rho, p) ? centresIn(p) : -1;
+                return SphereFits(tests, holes, rho, p) ? centresIn(p) : -1;
             },
             [&](const Point3DFloat&, long inside) {
                 ahead.Seen();
@@ -259,16 +262,22 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
             double d;
             bool kept;
         };
+        const RegionTests tests(*region, true);
         int rep = 1, taken = 0;
         long rejects = 0;
         double sum = 0;
         progress(rep - 1);
         DrawAhead<Point3DFloat, Verdict>(
-            rng, pool, [&] { return Get3DRandPt(*region, holes); },
+            rng, pool,
+            [&] {
+                Point3DFloat p;
+                tests.RandPtInPrimitiveNotHole(p, holes);
+                return p;
+            },
             [&](const Point3DFloat& p) {
                 std::int32_t nearest = -1;
                 const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
-                return Verdict{d, !(d > NearestSideHoleDist(region, holes, p))};
+                return Verdict{d, !(d > tests.NearestSideHoleDist(holes, p))};
             },
             [&](const Point3DFloat&, const Verdict& v) {
                 ahead.Seen();

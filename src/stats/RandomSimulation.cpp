@@ -10,6 +10,7 @@
 #include "engine/Errors.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/RegionTests.h"
 #include "io/Format.h"
 #include "stats/VolumeFraction.h"
 
@@ -87,6 +88,7 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
     double maxAbsR = 0;
     for (double r : radii) maxAbsR = std::fmax(maxAbsR, std::fabs(r));
     PlacementIndex index;
+    const RegionTests tests(region, indexed);
 
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
@@ -101,7 +103,7 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
             xl.r = radii[j];
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
-                xl.center = region.RandPtInPrimitive(calc.rng, model);
+                xl.center = tests.RandPtInPrimitive(calc.rng, model);
                 const int test = indexed
                                      ? CrystalIntersectsIndexed(xls, index, xl, placement, F, beta)
                                      : xls.CrystalIntersects(xl, placement, F, beta);

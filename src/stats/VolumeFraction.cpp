@@ -11,6 +11,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
+#include "geometry/RegionTests.h"
 #include "stats/DrawAhead.h"
 
 namespace korvale {
@@ -91,13 +92,14 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
         };
         std::exception_ptr failure;
         std::int32_t taken = 0;
+        const RegionTests tests(region, true);
         DrawAhead<Drawn, bool>(
             calc.rng, WorkersOf(calc),
             [&] {
                 if (failure) return Drawn{Point3DFloat(), true};
                 try {
                     Point3DFloat q;
-                    region.RandPtInPrimitiveNotHole(q, holes);
+                    tests.RandPtInPrimitiveNotHole(q, holes);
                     return Drawn{q, false};
                 } catch (...) {
                     failure = std::current_exception();

@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+
+#include "engine/Rand48.h"
+#include "geometry/Point3DFloat.h"
+
+namespace korvale {
+
+class BoundingBox;
+class HoleSet;
+class HullGrid;
+struct nuclProbType;
+
+// The point tests and random points of a region, answered through the
+// hull's classification grid when the region is a facet set (and `fast` is
+// asked for), else by the region itself. Every answer and every draw is the
+// region's own: the same operations, just fewer facets visited.
+class RegionTests {
+public:
+    RegionTests(const BoundingBox& region, bool fast);
+    ~RegionTests();
+
+    // BoundingBox::PointInBox.
+    bool PointInBox(const Point3DFloat& p, double margin) const;
+    // BoundingBox::NearestSideDist.
+    double NearestSideDist(const Point3DFloat& p) const;
+    // The smaller of NearestSideDist and the nearest hole's distance (holes
+    // may be none), as the border distance of the statistics.
+    double NearestSideHoleDist(const HoleSet* holes, const Point3DFloat& p) const;
+    // SideSet::RandPtInPrimitive of the region.
+    Point3DFloat RandPtInPrimitive(Rand48& rng, const nuclProbType* model = nullptr) const;
+    // BoundingBox::RandPtInPrimitiveNotHole, drawing like it from the
+    // region's calculator generator.
+    void RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const;
+
+private:
+    const BoundingBox& region_;
+    std::shared_ptr<const HullGrid> grid_;  // only for a facet set it can serve
+};
+
+}  // namespace korvale
