@@ -14,7 +14,7 @@ namespace korvale {
 
 namespace {
 
-constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;  // as in the class
+constexpr std::uint8_t kOut = HullGrid::kOut, kIn = HullGrid::kIn, kUnsure = HullGrid::kUnsure;
 // Cells along the longest side of the box; the other sides in proportion.
 constexpr int kCellsAlongLongest = 64;
 constexpr std::uint32_t kNoList = std::numeric_limits<std::uint32_t>::max();
@@ -125,6 +125,15 @@ std::uint8_t ClassifyCube(const Point3DFloat& centre, double sideLen, const Poin
     return inside ? kIn : kUnsure;
 }
 
+// A bound held as a float, rounded away from the value it bounds (down
+// for a lower bound, direction -1; up for an upper one).
+float Outward(double bound, int direction) {
+    float f = static_cast<float>(bound);
+    if (direction < 0 && f > bound) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    if (direction > 0 && f < bound) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
 // The region's test is inner || (outer && raw).
 std::uint8_t Combine(std::uint8_t inner, std::uint8_t outer, std::uint8_t raw) {
     if (inner == kIn) return kIn;
@@ -140,23 +149,47 @@ std::uint8_t Combine(std::uint8_t inner, std::uint8_t outer, std::uint8_t raw) {
 void NearestCandidates(const std::vector<HullGrid::DistanceFacet>& facets,
                        const std::vector<std::uint32_t>& active, const Point3DFloat& mid,
                        const Point3DFloat& half, double slack, std::vector<double>& scratch,
-                       std::vector<std::uint32_t>& out) {
+                       std::vector<std::uint32_t>& out, double& low, double& high) {
     out.clear();
     scratch.resize(active.size());
     double nearest = std::numeric_limits<double>::infinity();
+    double least = nearest;
     for (std::size_t j = 0; j < active.size(); ++j) {
         const HullGrid::DistanceFacet& f = facets[active[j]];
         const double s = std::fabs(Dot(f.normal, mid - f.pt1)) / f.length;
         const double r = AbsDot(f.normal, half) / f.length;
         nearest = std::min(nearest, s + r);
         scratch[j] = std::max(0.0, s - r);
+        least = std::min(least, scratch[j]);
     }
     for (std::size_t j = 0; j < active.size(); ++j)
         if (scratch[j] <= nearest + 4 * slack) out.push_back(active[j]);
+    // The nearest side's distance lies between the least distance any facet
+    // can have and the least that the nearest of them can reach.
+    low = least - 4 * slack;
+    high = nearest + 4 * slack;
 }
 }  // namespace
 
 HullGrid::HullGrid(const SideSet& hull) {
+    // Until the grid is built: one border cell, where every query visits all facets.
+    rawClass_.assign(64, kUnsure);
+    regionClass_.assign(64, kUnsure);
+    blockRaw_.assign(1, kUnsure);
+    blockRegion_.assign(1, kUnsure);
+    rawList_.assign(64, kNoList);
+    nearList_.assign(64, kNoList);
+    nearLow_.assign(64, -std::numeric_limits<float>::infinity());
+    nearHigh_.assign(64, std::numeric_limits<float>::infinity());
+    for (const Side& s : hull.sides) {
+        facets_.push_back(PlaneFacet{s.pt1.point, s.inVect});
+        DistanceFacet d;
+        d.pt1 = s.pt1.point;
+        d.normal = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
+        d.length = std::sqrt(d.normal.x * d.normal.x + d.normal.y * d.normal.y +
+                             d.normal.z * d.normal.z);
+        distances_.push_back(d);
+    }
     if (hull.kind != kSidesBox || hull.sides.empty()) return;
     bool sound = true;
     Point3DFloat lo(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
@@ -179,24 +212,17 @@ HullGrid::HullGrid(const SideSet& hull) {
     };
 
     std::vector<std::uint32_t> rawActive, nearActive;
-    facets_.reserve(hull.sides.size());
-    distances_.reserve(hull.sides.size());
-    for (const Side& s : hull.sides) {
-        const auto index = static_cast<std::uint32_t>(facets_.size());
+    for (std::uint32_t index = 0; index < hull.sides.size(); ++index) {
+        const Side& s = hull.sides[index];
         include(s.pt1.point);
         include(s.pt2.point);
         include(s.pt3.point);
-        facets_.push_back(planeFacet(s, rawActive, index));
-        DistanceFacet d;
-        d.pt1 = s.pt1.point;
-        d.normal = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
-        d.length = std::sqrt(d.normal.x * d.normal.x + d.normal.y * d.normal.y +
-                             d.normal.z * d.normal.z);
+        planeFacet(s, rawActive, index);
         // A facet without a normal has an undefined distance, which the
         // loop never takes as the smallest.
+        const DistanceFacet& d = distances_[index];
         if (!Finite(d.normal) || std::isinf(d.length)) sound = false;
         if (d.length > 0) nearActive.push_back(index);
-        distances_.push_back(d);
     }
     auto companion = [&](const SideSet& shape, bool quickAccept) -> std::unique_ptr<Companion> {
         auto c = std::make_unique<Companion>();
@@ -254,17 +280,54 @@ HullGrid::HullGrid(const SideSet& hull) {
             kCellsAlongLongest);
     cell_ = {size.x / cells_[0], size.y / cells_[1], size.z / cells_[2]};
     inverseCell_ = {1 / cell_.x, 1 / cell_.y, 1 / cell_.z};
+    for (int a = 0; a < 3; ++a) {
+        framed_[a] = cells_[a] + 2;
+        top_[a] = framed_[a] - 1;
+    }
+    const std::size_t blocks[3] = {static_cast<std::size_t>(framed_[0] + 3) / 4,
+                                   static_cast<std::size_t>(framed_[1] + 3) / 4,
+                                   static_cast<std::size_t>(framed_[2] + 3) / 4};
+    blockStrideY_ = blocks[2];
+    blockStrideX_ = blocks[1] * blockStrideY_;
 
-    const std::size_t count = static_cast<std::size_t>(cells_[0]) * cells_[1] * cells_[2];
+    // The border cells: the facet test visits every facet there; the
+    // region's test is false when both companion cubes lie well inside the
+    // box (a facet-set companion is asked itself).
+    const std::size_t count = blocks[0] * blockStrideX_ * 64;
     rawClass_.assign(count, kUnsure);
-    regionClass_.assign(count, kUnsure);
+    regionClass_.assign(count, outer_ && (!inner_ || inner_->cube) ? kOut : kUnsure);
     rawList_.assign(count, kNoList);
     nearList_.assign(count, kNoList);
+    nearLow_.assign(count, -std::numeric_limits<float>::infinity());
+    nearHigh_.assign(count, std::numeric_limits<float>::infinity());
 
     const Block all{{0, 0, 0}, {cells_[0], cells_[1], cells_[2]}, {}, {}};
     const std::vector<std::uint32_t> none;
     Classify(all, kUnsure, rawActive, inner_ ? kUnsure : kOut, inner_ ? inner_->active : none,
              outer_ ? kUnsure : kIn, nearActive);
+
+    // The class of every block whose cells (those inside the frame) agree.
+    blockRaw_.assign(blocks[0] * blockStrideX_, kUnsure);
+    blockRegion_.assign(blocks[0] * blockStrideX_, kUnsure);
+    auto agreed = [&](const std::vector<std::uint8_t>& classes, std::size_t bx, std::size_t by,
+                      std::size_t bz) {
+        int seen = -1;
+        for (std::size_t x = 4 * bx; x < std::min<std::size_t>(4 * bx + 4, framed_[0]); ++x)
+            for (std::size_t y = 4 * by; y < std::min<std::size_t>(4 * by + 4, framed_[1]); ++y)
+                for (std::size_t z = 4 * bz; z < std::min<std::size_t>(4 * bz + 4, framed_[2]); ++z) {
+                    const int c = classes[Place(x, y, z)];
+                    if (seen >= 0 && c != seen) return kUnsure;
+                    seen = c;
+                }
+        return static_cast<std::uint8_t>(seen < 0 ? kUnsure : seen);
+    };
+    for (std::size_t bx = 0; bx < blocks[0]; ++bx)
+        for (std::size_t by = 0; by < blocks[1]; ++by)
+            for (std::size_t bz = 0; bz < blocks[2]; ++bz) {
+                const std::size_t block = bx * blockStrideX_ + by * blockStrideY_ + bz;
+                blockRaw_[block] = agreed(rawClass_, bx, by, bz);
+                blockRegion_[block] = agreed(regionClass_, bx, by, bz);
+            }
     usable_ = true;
 }
 
@@ -291,6 +354,8 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
 
     // A test decided for a block stays decided in every part of it.
     std::vector<std::uint32_t> rawUnsure, innerUnsure, nearest;
+    double nearLow = -std::numeric_limits<double>::infinity();
+    double nearHigh = std::numeric_limits<double>::infinity();
     if (raw == kUnsure)
         raw = ClassifyPlanes(facets_, rawActive, block.mid, block.half, slack_, rawUnsure);
     if (innerState == kUnsure) {
@@ -305,7 +370,8 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
     const std::uint8_t region = Combine(innerState, outerState, raw);
     if (raw != kOut) {
         std::vector<double> scratch;
-        NearestCandidates(distances_, nearActive, block.mid, block.half, slack_, scratch, nearest);
+        NearestCandidates(distances_, nearActive, block.mid, block.half, slack_, scratch, nearest,
+                          nearLow, nearHigh);
     }
 
     const bool single = block.hi[0] - block.lo[0] == 1 && block.hi[1] - block.lo[1] == 1 &&
@@ -318,12 +384,15 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
         for (int i = block.lo[0]; i < block.hi[0]; ++i)
             for (int j = block.lo[1]; j < block.hi[1]; ++j)
                 for (int k = block.lo[2]; k < block.hi[2]; ++k) {
-                    const std::size_t cell =
-                        (static_cast<std::size_t>(i) * cells_[1] + j) * cells_[2] + k;
+                    const std::size_t cell = Place(static_cast<std::size_t>(i + 1),
+                                                   static_cast<std::size_t>(j + 1),
+                                                   static_cast<std::size_t>(k + 1));
                     rawClass_[cell] = raw;
                     regionClass_[cell] = region;
                     rawList_[cell] = rawAt;
                     nearList_[cell] = nearAt;
+                    nearLow_[cell] = Outward(nearLow, -1);
+                    nearHigh_[cell] = Outward(nearHigh, 1);
                 }
         return;
     }
@@ -364,6 +433,7 @@ bool HullGrid::RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) c
 bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p, const Point3DFloat& offset) const {
     const std::uint8_t state = rawClass_[cell];
     if (state != kUnsure) return state == kIn;
+    if (rawList_[cell] == kNoList) return RawAllFacets(p, offset);
     const std::uint32_t* list = lists_.data() + rawList_[cell];
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j)
@@ -371,52 +441,43 @@ bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p, const Point3DF
     return true;
 }
 
-bool HullGrid::RawInsideSlow(const Point3DFloat& p, const Point3DFloat& offset) const {
-    if (!usable_ || !OffsetCovered(offset)) return RawAllFacets(p, offset);
-    const std::ptrdiff_t cell = CellOf(p - offset);
-    if (cell < 0) return RawAllFacets(p, offset);
-    return RawListed(static_cast<std::size_t>(cell), p, offset);
-}
-
-bool HullGrid::InRegionExact(const Point3DFloat& p, const Point3DFloat& offset,
-                             std::ptrdiff_t cell) const {
+bool HullGrid::InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) const {
     if (inner_ && inner_->Holds(p, offset)) return true;
     if (outer_ && !outer_->Holds(p, offset)) return false;
-    return cell >= 0 ? RawListed(static_cast<std::size_t>(cell), p, offset)
-                     : RawAllFacets(p, offset);
-}
-
-bool HullGrid::InRegionSlow(const Point3DFloat& p, const Point3DFloat& offset) const {
-    if (!usable_ || !OffsetCovered(offset)) return InRegionExact(p, offset, -1);
-    const std::ptrdiff_t cell = CellOf(p - offset);
-    if (cell < 0) {
-        // Both companion cubes lie well inside the box, so neither takes
-        // what lies outside it. (A facet-set companion is asked itself.)
-        if (outer_ && (!inner_ || inner_->cube)) return false;
-        return InRegionExact(p, offset, -1);
-    }
-    const std::uint8_t state = regionClass_[static_cast<std::size_t>(cell)];
-    if (state != kUnsure) return state == kIn;
-    return InRegionExact(p, offset, cell);
+    return Covers(offset) ? RawListed(CellOf(p - offset), p, offset) : RawAllFacets(p, offset);
 }
 
 double HullGrid::NearestSideDist(const Point3DFloat& p) const {
     double best = std::numeric_limits<double>::infinity();
-    const std::ptrdiff_t cell = usable_ ? CellOf(p) : -1;
-    if (cell < 0 || nearList_[static_cast<std::size_t>(cell)] == kNoList) {
+    const std::size_t cell = CellOf(p);
+    if (nearList_[cell] == kNoList) {
         for (const DistanceFacet& f : distances_) {
             const double d = f.Distance(p);
             if (d < best) best = d;
         }
         return best;
     }
-    const std::uint32_t* list = lists_.data() + nearList_[static_cast<std::size_t>(cell)];
+    const std::uint32_t* list = lists_.data() + nearList_[cell];
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j) {
         const double d = distances_[list[j]].Distance(p);
         if (d < best) best = d;
     }
     return best;
+}
+
+bool HullGrid::NearestSideDistAtLeast(const Point3DFloat& p, double v) const {
+    const std::size_t cell = CellOf(p);
+    if (nearLow_[cell] >= v) return true;
+    if (nearHigh_[cell] < v) return false;
+    return NearestSideDist(p) >= v;
+}
+
+bool HullGrid::NearestSideDistAbove(const Point3DFloat& p, double v) const {
+    const std::size_t cell = CellOf(p);
+    if (nearLow_[cell] > v) return true;
+    if (nearHigh_[cell] <= v) return false;
+    return NearestSideDist(p) > v;
 }
 
 double HullGrid::DecidedShare() const {

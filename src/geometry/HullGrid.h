@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -61,20 +62,44 @@ public:
     // The facet set's own test (SideSet::RawPointInBox with margin 0) of p
     // when the set is displaced by `offset`.
     bool RawInside(const Point3DFloat& p, const Point3DFloat& offset) const {
-        const std::uint8_t state = Lookup(rawClass_, p, offset);
-        return state == kUnsure ? RawInsideSlow(p, offset) : state == kIn;
+        if (!Covers(offset)) return RawAllFacets(p, offset);
+        const std::size_t cell = CellOf(p - offset);
+        const std::uint8_t block = blockRaw_[cell >> 6];
+        if (block != kUnsure) return block == kIn;
+        return RawListed(cell, p, offset);
     }
     // The region's test with its companions (BoundingBox::PointInBox with
     // margin 0) of p when the region and both companions are displaced by
-    // `offset`.
+    // `offset`. Only for a usable grid.
     bool InRegion(const Point3DFloat& p, const Point3DFloat& offset) const {
-        const std::uint8_t state = Lookup(regionClass_, p, offset);
-        return state == kUnsure ? InRegionSlow(p, offset) : state == kIn;
+        if (!Covers(offset)) return InRegionExact(p, offset);
+        const std::uint8_t state = RegionClass(p - offset);
+        return state == kUnsure ? InRegionExact(p, offset) : state == kIn;
     }
     // BoundingBox::NearestSideDist of a facet set (which ignores the offset).
     double NearestSideDist(const Point3DFloat& p) const;
+    // NearestSideDist(p) >= v and NearestSideDist(p) > v: the same answers,
+    // mostly from the bounds the cell keeps on the distance.
+    bool NearestSideDistAtLeast(const Point3DFloat& p, double v) const;
+    bool NearestSideDistAbove(const Point3DFloat& p, double v) const;
 
-    // For tests and benchmarks: the share of cells whose point test is
+    // For loops of many queries at one offset: whether the grid answers
+    // queries at this offset at all, and how the region's test comes out in
+    // the cell of q = p - offset (kIn, kOut, or kUnsure: then ask
+    // InRegionExact).
+    static constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;
+    bool Covers(const Point3DFloat& offset) const {
+        return usable_ && std::fabs(offset.x) <= offsetLimit_ &&
+               std::fabs(offset.y) <= offsetLimit_ && std::fabs(offset.z) <= offsetLimit_;
+    }
+    std::uint8_t RegionClass(const Point3DFloat& q) const {
+        const std::size_t cell = CellOf(q);
+        const std::uint8_t block = blockRegion_[cell >> 6];
+        return block != kUnsure ? block : regionClass_[cell];
+    }
+    bool InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) const;
+
+    // For tests and benchmarks: the share of cells whose facet test is
     // answered outright, and the cell count.
     double DecidedShare() const;
     std::size_t CellCount() const { return rawClass_.size(); }
@@ -84,30 +109,32 @@ public:
     struct Companion;
 
 private:
-    static constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;
-    // The cell's decided answer for p, or kUnsure (also outside the box).
-    std::uint8_t Lookup(const std::vector<std::uint8_t>& classes, const Point3DFloat& p,
-                        const Point3DFloat& offset) const {
-        if (!usable_ || !OffsetCovered(offset)) return kUnsure;
-        const std::ptrdiff_t cell = CellOf(p - offset);
-        return cell < 0 ? kUnsure : classes[static_cast<std::size_t>(cell)];
+    // The cell of a point. The cells are framed by one layer of border
+    // cells on every side, which take every point beyond the box, so that
+    // finding the cell needs no branch. They are stored by blocks of
+    // 4 x 4 x 4, each block in 64 consecutive places (one cache line of
+    // classes), and every block has a class of its own when its cells
+    // agree: that small table stays in the nearest cache, and most points
+    // fall in blocks wholly inside or outside.
+    void CellIndices(const Point3DFloat& q, std::size_t& x, std::size_t& y, std::size_t& z) const {
+        auto index = [](double t, double top) {
+            // Written so that a coordinate that is not a number lands in the
+            // border; the clamped value converts to int in one instruction.
+            return static_cast<std::size_t>(static_cast<int>(std::min(std::max(0.0, t), top)));
+        };
+        x = index((q.x - lo_.x) * inverseCell_.x + 1, top_[0]);
+        y = index((q.y - lo_.y) * inverseCell_.y + 1, top_[1]);
+        z = index((q.z - lo_.z) * inverseCell_.z + 1, top_[2]);
     }
-    std::ptrdiff_t CellOf(const Point3DFloat& q) const {
-        const double tx = (q.x - lo_.x) * inverseCell_.x;
-        const double ty = (q.y - lo_.y) * inverseCell_.y;
-        const double tz = (q.z - lo_.z) * inverseCell_.z;
-        if (!(tx >= 0 && tx < cells_[0] && ty >= 0 && ty < cells_[1] && tz >= 0 && tz < cells_[2]))
-            return -1;
-        return (static_cast<std::ptrdiff_t>(tx) * cells_[1] + static_cast<std::ptrdiff_t>(ty)) *
-                   cells_[2] +
-               static_cast<std::ptrdiff_t>(tz);
+    std::size_t CellOf(const Point3DFloat& q) const {
+        std::size_t x, y, z;
+        CellIndices(q, x, y, z);
+        return Place(x, y, z);
     }
-    bool OffsetCovered(const Point3DFloat& offset) const {
-        return std::fabs(offset.x) <= offsetLimit_ && std::fabs(offset.y) <= offsetLimit_ &&
-               std::fabs(offset.z) <= offsetLimit_;
+    std::size_t Place(std::size_t x, std::size_t y, std::size_t z) const {
+        return (((x >> 2) * blockStrideX_ + (y >> 2) * blockStrideY_ + (z >> 2)) << 6) |
+               ((x & 3) << 4) | ((y & 3) << 2) | (z & 3);
     }
-    bool RawInsideSlow(const Point3DFloat& p, const Point3DFloat& offset) const;
-    bool InRegionSlow(const Point3DFloat& p, const Point3DFloat& offset) const;
     struct Block;
     void Classify(const Block& block, std::uint8_t rawState,
                   const std::vector<std::uint32_t>& rawActive, std::uint8_t innerState,
@@ -116,22 +143,30 @@ private:
     std::uint32_t StoreList(const std::vector<std::uint32_t>& list);
     bool RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) const;
     bool RawListed(std::size_t cell, const Point3DFloat& p, const Point3DFloat& offset) const;
-    bool InRegionExact(const Point3DFloat& p, const Point3DFloat& offset, std::ptrdiff_t cell) const;
 
     bool usable_ = false;
     std::vector<PlaneFacet> facets_;        // the hull's facets: pt1 and inVect
     std::vector<DistanceFacet> distances_;  // the hull's facets: pt1, normal and its length
     std::unique_ptr<Companion> inner_, outer_;
     Point3DFloat lo_, hi_, cell_, inverseCell_;
-    int cells_[3] = {0, 0, 0};
+    int cells_[3] = {0, 0, 0};          // cells along each axis inside the box
+    int framed_[3] = {1, 1, 1};         // the same with the border cells
+    double top_[3] = {0, 0, 0};         // the last cell index along each axis
+    std::size_t blockStrideX_ = 1, blockStrideY_ = 1;
     double slack_ = 0;        // the margin of every decision (cm)
     double offsetLimit_ = 0;  // offsets beyond this take the plain loops
     // Per cell: how the facet set's test and the region's test come out
     // (kOut, kIn or kUnsure), and where its lists start in lists_ (a count
     // followed by facet indices): the facets in doubt, and the candidates
-    // for the nearest side (none stored outside the hull).
+    // for the nearest side (none outside the hull, in the border cells and
+    // in an unusable grid, whose single cell is a border cell: every facet
+    // is then visited).
     std::vector<std::uint8_t> rawClass_, regionClass_;
+    std::vector<std::uint8_t> blockRaw_, blockRegion_;  // the same per block
     std::vector<std::uint32_t> rawList_, nearList_;
+    // Per cell, bounds on the nearest side's distance as the loop computes
+    // it (infinite where no list is kept).
+    std::vector<float> nearLow_, nearHigh_;
     std::vector<std::uint32_t> lists_;
 };
 

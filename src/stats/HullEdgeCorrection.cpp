@@ -16,6 +16,34 @@ namespace {
 // A uniform point of a cube costs exactly three draws (x, y, z).
 constexpr std::uint64_t kDrawsPerCubePoint = 3;
 
+// The generator's draws three at a time: the three states after a point's
+// x, y and z draws, each computed from the state before the point, so that
+// only one multiplication lies between one point's draws and the next's.
+// The numbers are those of three calls of Rand48::Next.
+class ThreeDraws {
+public:
+    explicit ThreeDraws(const Rand48& from) : state_(from.State()) {}
+    void Next(double& x, double& y, double& z) {
+        const std::uint64_t s = state_;
+        const std::uint64_t s1 = (kA1 * s + kC1) & kMask;
+        const std::uint64_t s2 = (kA2 * s + kC2) & kMask;
+        state_ = (kA3 * s + kC3) & kMask;
+        // The states hold 48 bits, so the signed conversion gives the same
+        // doubles in one instruction.
+        x = static_cast<double>(static_cast<std::int64_t>(s1)) / 281474976710656.0;  // 2^48
+        y = static_cast<double>(static_cast<std::int64_t>(s2)) / 281474976710656.0;
+        z = static_cast<double>(static_cast<std::int64_t>(state_)) / 281474976710656.0;
+    }
+
+private:
+    // X' = (0x5DEECE66D X + 0xB) mod 2^48, applied once, twice and three times.
+    static constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
+    static constexpr std::uint64_t kA1 = 0x5DEECE66Dull, kC1 = 0xBull;
+    static constexpr std::uint64_t kA2 = (kA1 * kA1) & kMask, kC2 = (kA1 * kC1 + kC1) & kMask;
+    static constexpr std::uint64_t kA3 = (kA2 * kA1) & kMask, kC3 = (kA1 * kC2 + kC1) & kMask;
+    std::uint64_t state_;
+};
+
 }  // namespace
 
 bool HullEstimatesApply(const SideSet& region) { return HullGrid::ForRegion(region) != nullptr; }
@@ -47,12 +75,35 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                 const Point3DFloat width(c.x + half.x - low.x, c.y + half.y - low.y,
                                          c.z + half.z - low.z);
                 int w = 0;
+                const bool covered = grid->Covers(own) && grid->Covers(f);
+                ThreeDraws draws(local);
+                local.Skip(drawsPerPair);
                 for (int i = 0; i < numPts; ++i) {
+                    double rx, ry, rz;
+                    draws.Next(rx, ry, rz);
                     Point3DFloat pt;
-                    pt.x = low.x + width.x * local.Next();
-                    pt.y = low.y + width.y * local.Next();
-                    pt.z = low.z + width.z * local.Next();
-                    if (grid->InRegion(pt, own) && grid->InRegion(pt, f)) ++w;
+                    pt.x = low.x + width.x * rx;
+                    pt.y = low.y + width.y * ry;
+                    pt.z = low.z + width.z * rz;
+                    if (!covered) {
+                        if (grid->InRegion(pt, own) && grid->InRegion(pt, f)) ++w;
+                        continue;
+                    }
+                    // Most points of the cube lie outside the region; the
+                    // others are looked up in the translate's cell too, and
+                    // only a point in doubt in one and not refused by the
+                    // other is tested.
+                    const std::uint8_t a = grid->RegionClass(pt - own);
+                    if (a == HullGrid::kOut) continue;
+                    const std::uint8_t b = grid->RegionClass(pt - f);
+                    if (((a | b) & HullGrid::kUnsure) && a != HullGrid::kOut &&
+                        b != HullGrid::kOut) {
+                        if ((a == HullGrid::kIn || grid->InRegionExact(pt, own)) &&
+                            (b == HullGrid::kIn || grid->InRegionExact(pt, f)))
+                            ++w;
+                        continue;
+                    }
+                    w += a & b & HullGrid::kIn;
                 }
                 volumes[j] = edge * edge * edge * w / numPts;
             }
@@ -93,7 +144,7 @@ double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double 
                 const Point3DFloat p = sampler.RandPtInPrimitive(local);
                 if (!grid->RawInside(p, own)) continue;
                 ++in;
-                if (grid->NearestSideDist(p) > h && (!holes || holes->NearestHoleDist(p) > h))
+                if (grid->NearestSideDistAbove(p, h) && (!holes || holes->NearestHoleDist(p) > h))
                     ++far;
             }
             inside[part] = in;

@@ -19,6 +19,7 @@
 #include "geometry/RegionTests.h"
 #include "stats/CFloatArray.h"
 #include "stats/DrawAhead.h"
+#include "stats/RegionDraws.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -92,7 +93,7 @@ template <class Region>
 bool SphereFits(const Region& region, const HoleSet* holes, double rho,
                 const Point3DFloat& centre) {
     if (!region.PointInBox(centre, 0)) return false;
-    if (!(region.NearestSideDist(centre) >= rho)) return false;
+    if (!NearestSideDistAtLeast(region, centre, rho)) return false;
     return !(holes && !(holes->NearestHoleDist(centre) >= rho));
 }
 
@@ -263,21 +264,17 @@ void Calculator::ComputeRandomPt(Stats* stats, BoundingBox* region, HoleSet* hol
             bool kept;
         };
         const RegionTests tests(*region, true);
+        RegionDraws draws(*region, holes, true, pool, true);
         int rep = 1, taken = 0;
         long rejects = 0;
         double sum = 0;
         progress(rep - 1);
         DrawAhead<Point3DFloat, Verdict>(
-            rng, pool,
-            [&] {
-                Point3DFloat p;
-                tests.RandPtInPrimitiveNotHole(p, holes);
-                return p;
-            },
+            rng, pool, [&] { return draws.Next(rng); },
             [&](const Point3DFloat& p) {
                 std::int32_t nearest = -1;
                 const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
-                return Verdict{d, !(d > tests.NearestSideHoleDist(holes, p))};
+                return Verdict{d, tests.WithinBorder(holes, p, d)};
             },
             [&](const Point3DFloat&, const Verdict& v) {
                 ahead.Seen();

@@ -8,10 +8,11 @@
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "geometry/RegionTests.h"
 #include "io/Format.h"
+#include "stats/RegionDraws.h"
 #include "stats/VolumeFraction.h"
 
 namespace korvale {
@@ -88,7 +89,7 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
     double maxAbsR = 0;
     for (double r : radii) maxAbsR = std::fmax(maxAbsR, std::fabs(r));
     PlacementIndex index;
-    const RegionTests tests(region, indexed);
+    RegionDraws draws(region, nullptr, false, WorkersOf(calc), indexed && !model);
 
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
@@ -103,7 +104,7 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
             xl.r = radii[j];
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
-                xl.center = tests.RandPtInPrimitive(calc.rng, model);
+                xl.center = model ? region.RandPtInPrimitive(calc.rng, model) : draws.Next(calc.rng);
                 const int test = indexed
                                      ? CrystalIntersectsIndexed(xls, index, xl, placement, F, beta)
                                      : xls.CrystalIntersects(xl, placement, F, beta);

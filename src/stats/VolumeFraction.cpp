@@ -11,8 +11,8 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/CellGrid.h"
 #include "geometry/HoleSet.h"
-#include "geometry/RegionTests.h"
 #include "stats/DrawAhead.h"
+#include "stats/RegionDraws.h"
 
 namespace korvale {
 
@@ -92,15 +92,13 @@ double GetVolumeFraction(BoundingBox& region, double searchDist, std::int32_t co
         };
         std::exception_ptr failure;
         std::int32_t taken = 0;
-        const RegionTests tests(region, true);
+        RegionDraws draws(region, holes, true, WorkersOf(calc), true);
         DrawAhead<Drawn, bool>(
             calc.rng, WorkersOf(calc),
             [&] {
                 if (failure) return Drawn{Point3DFloat(), true};
                 try {
-                    Point3DFloat q;
-                    tests.RandPtInPrimitiveNotHole(q, holes);
-                    return Drawn{q, false};
+                    return Drawn{draws.Next(calc.rng), false};
                 } catch (...) {
                     failure = std::current_exception();
                     return Drawn{Point3DFloat(), true};
