@@ -481,11 +481,13 @@ bool HullGrid::NearestSideDistAbove(const Point3DFloat& p, double v) const {
 }
 
 double HullGrid::DecidedShare() const {
-    if (regionClass_.empty()) return 0;
-    std::size_t decided = 0;
-    for (std::size_t c = 0; c < regionClass_.size(); ++c)
-        if (rawClass_[c] != kUnsure) ++decided;
-    return static_cast<double>(decided) / static_cast<double>(regionClass_.size());
+    if (!usable_) return 0;
+    std::size_t decided = 0, all = 0;
+    for (int x = 1; x <= cells_[0]; ++x)
+        for (int y = 1; y <= cells_[1]; ++y)
+            for (int z = 1; z <= cells_[2]; ++z, ++all)
+                if (rawClass_[Place(x, y, z)] != kUnsure) ++decided;
+    return static_cast<double>(decided) / static_cast<double>(all);
 }
 
 namespace {

@@ -99,8 +99,8 @@ public:
     }
     bool InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) const;
 
-    // For tests and benchmarks: the share of cells whose facet test is
-    // answered outright, and the cell count.
+    // For tests and benchmarks: the share of the box's cells whose facet
+    // test is answered outright, and the number of places kept.
     double DecidedShare() const;
     std::size_t CellCount() const { return rawClass_.size(); }
 

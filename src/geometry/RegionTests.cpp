@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Calculator.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/HullGrid.h"
 
 namespace korvale {
-
-namespace {
-
-// The rejection caps of the region's own loops (SideSet::RandPtInPrimitive
-// and BoundingBox::RandPtInPrimitiveNotHole). Should a loop here run out,
-// the generator is set back and the region's loop is run instead, which
-// ends the same way with its own error.
-constexpr long kRejectionCap = 2000000;
-constexpr long kHoleRedrawCap = 2000000;
-
-}  // namespace
 
 RegionTests::RegionTests(const BoundingBox& region, bool fast) : region_(region) {
     if (fast) grid_ = HullGrid::ForRegion(region);
@@ -56,34 +44,6 @@ double RegionTests::NearestSideHoleDist(const HoleSet* holes, const Point3DFloat
     double d = NearestSideDist(p);
     if (holes) d = std::min(d, holes->NearestHoleDist(p));
     return d;
-}
-
-Point3DFloat RegionTests::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) const {
-    if (!grid_ || model) return region_.RandPtInPrimitive(rng, model);
-    // A point of the quick-reject cube, drawn again until the facets take it.
-    const Rand48 before = rng;
-    const SideSet& cube = *region_.exscribedBox;
-    for (long n = 0; n < kRejectionCap; ++n) {
-        const Point3DFloat p = cube.RandPtInPrimitive(rng);
-        if (grid_->RawInside(p + region_.offset, region_.offset)) return p;
-    }
-    rng = before;
-    return region_.RandPtInPrimitive(rng, model);
-}
-
-void RegionTests::RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const {
-    if (!grid_) {
-        region_.RandPtInPrimitiveNotHole(p, holes);
-        return;
-    }
-    Rand48& rng = region_.calc->rng;
-    const Rand48 before = rng;
-    for (long n = 0; n < kHoleRedrawCap; ++n) {
-        p = RandPtInPrimitive(rng);
-        if (!holes || !holes->PointInHole(p)) return;
-    }
-    rng = before;
-    region_.RandPtInPrimitiveNotHole(p, holes);
 }
 
 }  // namespace korvale

@@ -1,7 +1,6 @@
 #pragma once
 #include <memory>
 
-#include "engine/Rand48.h"
 #include "geometry/Point3DFloat.h"
 
 namespace korvale {
@@ -9,12 +8,11 @@ namespace korvale {
 class BoundingBox;
 class HoleSet;
 class HullGrid;
-struct nuclProbType;
 
-// The point tests and random points of a region, answered through the
-// hull's classification grid when the region is a facet set (and `fast` is
-// asked for), else by the region itself. Every answer and every draw is the
-// region's own: the same operations, just fewer facets visited.
+// The point tests of a region, answered through the hull's classification
+// grid when the region is a facet set (and `fast` is asked for), else by
+// the region itself. Every answer is the region's own: the same
+// operations, just fewer facets visited.
 class RegionTests {
 public:
     RegionTests(const BoundingBox& region, bool fast);
@@ -32,11 +30,6 @@ public:
     // !(v > NearestSideHoleDist(holes, p)): v reaches no farther than the
     // border; mostly without computing the distance.
     bool WithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const;
-    // SideSet::RandPtInPrimitive of the region.
-    Point3DFloat RandPtInPrimitive(Rand48& rng, const nuclProbType* model = nullptr) const;
-    // BoundingBox::RandPtInPrimitiveNotHole, drawing like it from the
-    // region's calculator generator.
-    void RandPtInPrimitiveNotHole(Point3DFloat& p, const HoleSet* holes) const;
 
 private:
     const BoundingBox& region_;
