@@ -177,6 +177,7 @@ HullGrid::HullGrid(const SideSet& hull) {
     regionClass_.assign(64, kUnsure);
     blockRaw_.assign(1, kUnsure);
     blockRegion_.assign(1, kUnsure);
+    regionLinear_.assign(1, kUnsure);
     rawList_.assign(64, kNoList);
     nearList_.assign(64, kNoList);
     nearLow_.assign(64, -std::numeric_limits<float>::infinity());
@@ -328,6 +329,12 @@ HullGrid::HullGrid(const SideSet& hull) {
                 blockRaw_[block] = agreed(rawClass_, bx, by, bz);
                 blockRegion_[block] = agreed(regionClass_, bx, by, bz);
             }
+    regionLinear_.resize(static_cast<std::size_t>(framed_[0]) * framed_[1] * framed_[2]);
+    for (int x = 0; x < framed_[0]; ++x)
+        for (int y = 0; y < framed_[1]; ++y)
+            for (int z = 0; z < framed_[2]; ++z)
+                regionLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
+                    regionClass_[Place(x, y, z)];
     usable_ = true;
 }
 

@@ -98,6 +98,22 @@ public:
         return block != kUnsure ? block : regionClass_[cell];
     }
     bool InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) const;
+    // The region's classes in plain x, y, z order, with what it takes to
+    // find a cell: the framed cell coordinates of q are
+    // (q - lo) * inverse + 1, truncated and clamped to 0 .. top. For loops
+    // that compute cell coordinates their own way (any rounding of them is
+    // far inside the margin).
+    struct Frame {
+        Point3DFloat lo, inverse;
+        int top[3];
+        std::size_t strideX, strideY;
+        const std::uint8_t* classes;
+    };
+    Frame RegionFrame() const {
+        return Frame{lo_, inverseCell_, {framed_[0] - 1, framed_[1] - 1, framed_[2] - 1},
+                     static_cast<std::size_t>(framed_[1]) * static_cast<std::size_t>(framed_[2]),
+                     static_cast<std::size_t>(framed_[2]), regionLinear_.data()};
+    }
 
     // For tests and benchmarks: the share of the box's cells whose facet
     // test is answered outright, and the number of places kept.
@@ -163,6 +179,7 @@ private:
     // is then visited).
     std::vector<std::uint8_t> rawClass_, regionClass_;
     std::vector<std::uint8_t> blockRaw_, blockRegion_;  // the same per block
+    std::vector<std::uint8_t> regionLinear_;            // the region's, in x, y, z order
     std::vector<std::uint32_t> rawList_, nearList_;
     // Per cell, bounds on the nearest side's distance as the loop computes
     // it (infinite where no list is kept).

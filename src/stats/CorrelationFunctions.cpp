@@ -472,6 +472,20 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
     stats->intensitySquared = FindIntensitySquared(*stats, *region, holes);
     const double lambda2 = stats->intensitySquared;
     const double lambda = stats->intensity;
+    // A hull's guard volumes (Monte Carlo, one distance after another) are
+    // drawn for all distances at once, on all threads.
+    std::vector<double> guardVolume(len, 0);
+    const bool hullGuards = !straightforward && HullEstimatesApply(*region);
+    if (hullGuards) {
+        std::vector<double> guarded;
+        for (int l = 1; l <= n; ++l)
+            if (guardCount[static_cast<std::size_t>(l)] >= 1) guarded.push_back(h[static_cast<std::size_t>(l)]);
+        std::vector<double> volumes(guarded.size());
+        HullVolumesMinusGuard(*region, holes, guarded.data(), guarded.size(), prefs->MCReps, rng,
+                              WorkersOf(*this), volumes.data());
+        for (int l = 1, j = 0; l <= n; ++l)
+            if (guardCount[static_cast<std::size_t>(l)] >= 1) guardVolume[static_cast<std::size_t>(l)] = volumes[static_cast<std::size_t>(j++)];
+    }
     for (int l = 1; l <= n; ++l) {
         const std::size_t ls = static_cast<std::size_t>(l);
         const double hl = h[ls];
@@ -482,7 +496,10 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
             Lgd[ls] =
-                std::pow(Lgd[ls] / (VolumeMinusGuard(*region, holes, hl) * lambda2) * 0.75 / kPi,
+                std::pow(Lgd[ls] /
+                             ((hullGuards ? guardVolume[ls] : VolumeMinusGuard(*region, holes, hl)) *
+                              lambda2) *
+                             0.75 / kPi,
                          1.0 / 3.0) -
                 hl;
         const double guards = static_cast<double>(guardCount[ls]);

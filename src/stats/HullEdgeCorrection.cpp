@@ -1,6 +1,7 @@
 #include "stats/HullEdgeCorrection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,13 @@ constexpr std::uint64_t kDrawsPerCubePoint = 3;
 class ThreeDraws {
 public:
     explicit ThreeDraws(const Rand48& from) : state_(from.State()) {}
+    // The three states themselves; a draw is the state over 2^48.
+    void NextStates(std::uint64_t& x, std::uint64_t& y, std::uint64_t& z) {
+        const std::uint64_t s = state_;
+        x = (kA1 * s + kC1) & kMask;
+        y = (kA2 * s + kC2) & kMask;
+        z = state_ = (kA3 * s + kC3) & kMask;
+    }
     void Next(double& x, double& y, double& z) {
         const std::uint64_t s = state_;
         const std::uint64_t s1 = (kA1 * s + kC1) & kMask;
@@ -43,6 +51,66 @@ private:
     static constexpr std::uint64_t kA3 = (kA2 * kA1) & kMask, kC3 = (kA1 * kC2 + kC1) & kMask;
     std::uint64_t state_;
 };
+
+// The signed conversion of a 48-bit state (one instruction, the same double).
+inline double StateValue(std::uint64_t s) { return static_cast<double>(static_cast<std::int64_t>(s)); }
+
+// The points of one estimate that lie in the region and in its translate,
+// found by cell lookups alone (the same verdicts as the region's tests; the
+// few points in doubt are tested exactly). Each point's cell coordinates
+// are computed straight from its draws, t = K + W s per axis and translate,
+// and the loop has no branch on where a point falls except the rare one to
+// the exact test. False when the cube's cell coordinates are not modest
+// enough for that (the caller then counts the plain way).
+bool CountByCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Point3DFloat& low,
+                  const Point3DFloat& width, const Point3DFloat& own, const Point3DFloat& f,
+                  int& w) {
+    const HullGrid::Frame frame = grid.RegionFrame();
+    constexpr double kTwo48 = 281474976710656.0, kModest = 1 << 30;
+    double Ka[3], Kb[3], W[3];
+    const double lowA[3] = {low.x, low.y, low.z}, widthA[3] = {width.x, width.y, width.z};
+    const double ownA[3] = {own.x, own.y, own.z}, fA[3] = {f.x, f.y, f.z};
+    const double loA[3] = {frame.lo.x, frame.lo.y, frame.lo.z};
+    const double inv[3] = {frame.inverse.x, frame.inverse.y, frame.inverse.z};
+    for (int a = 0; a < 3; ++a) {
+        Ka[a] = (lowA[a] - ownA[a] - loA[a]) * inv[a] + 1;
+        Kb[a] = (lowA[a] - fA[a] - loA[a]) * inv[a] + 1;
+        W[a] = widthA[a] * inv[a] / kTwo48;
+        for (const double k : {Ka[a], Kb[a]})
+            if (!(std::fabs(k) < kModest && std::fabs(k + W[a] * kTwo48) < kModest)) return false;
+    }
+    auto cell = [&](const double* K, double dx, double dy, double dz) {
+        const std::size_t x = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(K[0] + W[0] * dx), 0, frame.top[0]));
+        const std::size_t y = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(K[1] + W[1] * dy), 0, frame.top[1]));
+        const std::size_t z = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(K[2] + W[2] * dz), 0, frame.top[2]));
+        return static_cast<unsigned>(frame.classes[x * frame.strideX + y * frame.strideY + z]);
+    };
+    int count = 0;
+    for (int i = 0; i < numPts; ++i) {
+        std::uint64_t sx, sy, sz;
+        draws.NextStates(sx, sy, sz);
+        const double dx = StateValue(sx), dy = StateValue(sy), dz = StateValue(sz);
+        const unsigned a = cell(Ka, dx, dy, dz), b = cell(Kb, dx, dy, dz);
+        const bool doubt = (((a | b) & HullGrid::kUnsure) != 0) & (a != HullGrid::kOut) &
+                           (b != HullGrid::kOut);
+        if (doubt) {
+            Point3DFloat pt;
+            pt.x = low.x + width.x * (dx / kTwo48);
+            pt.y = low.y + width.y * (dy / kTwo48);
+            pt.z = low.z + width.z * (dz / kTwo48);
+            if ((a == HullGrid::kIn || grid.InRegionExact(pt, own)) &&
+                (b == HullGrid::kIn || grid.InRegionExact(pt, f)))
+                ++count;
+            continue;
+        }
+        count += static_cast<int>(a & b & HullGrid::kIn);
+    }
+    w = count;
+    return true;
+}
 
 }  // namespace
 
@@ -78,6 +146,10 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                 const bool covered = grid->Covers(own) && grid->Covers(f);
                 ThreeDraws draws(local);
                 local.Skip(drawsPerPair);
+                if (covered && CountByCells(*grid, draws, numPts, low, width, own, f, w)) {
+                    volumes[j] = edge * edge * edge * w / numPts;
+                    continue;
+                }
                 for (int i = 0; i < numPts; ++i) {
                     double rx, ry, rz;
                     draws.Next(rx, ry, rz);
@@ -128,37 +200,49 @@ double HullCorrectionQueue::Next() {
 
 double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double h,
                             std::int32_t reps, Rand48& rng, WorkerPool* pool) {
+    double volume = 0;
+    HullVolumesMinusGuard(region, holes, &h, 1, reps, rng, pool, &volume);
+    return volume;
+}
+
+void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const double* distances,
+                           std::size_t count, std::int32_t reps, Rand48& rng, WorkerPool* pool,
+                           double* volumes) {
     const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
     const SideSet& sampler = *region.exscribedBox;
-    const std::size_t count = static_cast<std::size_t>(std::max<std::int32_t>(reps, 0));
+    const std::size_t each = static_cast<std::size_t>(std::max<std::int32_t>(reps, 0));
     const Rand48 start = rng;
     const Point3DFloat own = region.offset;
-    std::vector<long> inside(ParallelSlices(pool), 0), farEnough(ParallelSlices(pool), 0);
+    // Per slice and distance: the points inside, and those far enough.
+    const std::size_t slices = ParallelSlices(pool);
+    std::vector<long> inside(slices * count, 0), farEnough(slices * count, 0);
     ParallelFor(
-        pool, count,
+        pool, each * count,
         [&](std::size_t part, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * kDrawsPerCubePoint);
-            long in = 0, far = 0;
             for (std::size_t i = first; i < last; ++i) {
+                const std::size_t j = i / each;
                 const Point3DFloat p = sampler.RandPtInPrimitive(local);
                 if (!grid->RawInside(p, own)) continue;
-                ++in;
+                ++inside[part * count + j];
+                const double h = distances[j];
                 if (grid->NearestSideDistAbove(p, h) && (!holes || holes->NearestHoleDist(p) > h))
-                    ++far;
+                    ++farEnough[part * count + j];
             }
-            inside[part] = in;
-            farEnough[part] = far;
         },
-        256);
+        1024);
     rng = start;
-    rng.Skip(count * kDrawsPerCubePoint);
-    long in = 0, far = 0;
-    for (std::size_t part = 0; part < inside.size(); ++part) {
-        in += inside[part];
-        far += farEnough[part];
+    rng.Skip(count * each * kDrawsPerCubePoint);
+    const double volume = region.Volume();
+    for (std::size_t j = 0; j < count; ++j) {
+        long in = 0, far = 0;
+        for (std::size_t part = 0; part < slices; ++part) {
+            in += inside[part * count + j];
+            far += farEnough[part * count + j];
+        }
+        volumes[j] = far * volume / in;
     }
-    return far * region.Volume() / in;
 }
 
 }  // namespace korvale

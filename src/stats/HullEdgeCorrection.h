@@ -64,4 +64,11 @@ private:
 double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double h,
                             std::int32_t reps, Rand48& rng, WorkerPool* pool);
 
+// The guard-area volumes of several distances at once: volumes[j] is what
+// HullVolumeMinusGuard(region, holes, distances[j], reps, ...) gives when
+// called for j = 0, 1, ... one after another (its draws follow each other).
+void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const double* distances,
+                           std::size_t count, std::int32_t reps, Rand48& rng, WorkerPool* pool,
+                           double* volumes);
+
 }  // namespace korvale

@@ -61,7 +61,7 @@ void RegionDraws::Refill() {
                     accepted_[i] = kTaken;
             }
         },
-        256);
+        4096);
     batch_ = std::min(2 * batch_, kLargestBatch);
 }
 
