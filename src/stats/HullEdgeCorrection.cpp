@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ParallelFor.h"
+#include "stats/ChunkedFor.h"
 #include "geometry/HoleSet.h"
 #include "geometry/HullGrid.h"
 #include "geometry/SideSet.h"
@@ -126,8 +127,8 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
         kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(numPts, 0));
     const Rand48 start = rng;
     const Point3DFloat own = region.offset;
-    ParallelFor(
-        pool, count,
+    ChunkedFor(
+        pool, count, 4,
         [&](std::size_t, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * drawsPerPair);
@@ -179,8 +180,7 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                 }
                 volumes[j] = edge * edge * edge * w / numPts;
             }
-        },
-        4);
+        });
     rng = start;
     rng.Skip(count * drawsPerPair);
 }
@@ -216,8 +216,8 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
     // Per slice and distance: the points inside, and those far enough.
     const std::size_t slices = ParallelSlices(pool);
     std::vector<long> inside(slices * count, 0), farEnough(slices * count, 0);
-    ParallelFor(
-        pool, each * count,
+    ChunkedFor(
+        pool, each * count, 2048,
         [&](std::size_t part, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * kDrawsPerCubePoint);
@@ -230,8 +230,7 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
                 if (grid->NearestSideDistAbove(p, h) && (!holes || holes->NearestHoleDist(p) > h))
                     ++farEnough[part * count + j];
             }
-        },
-        1024);
+        });
     rng = start;
     rng.Skip(count * each * kDrawsPerCubePoint);
     const double volume = region.Volume();

@@ -6,6 +6,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/HullGrid.h"
+#include "stats/ChunkedFor.h"
 
 namespace korvale {
 
@@ -45,8 +46,8 @@ void RegionDraws::Refill() {
     accepted_.resize(batch_);
     const SideSet& cube = *region_.exscribedBox;
     const Point3DFloat offset = region_.offset;
-    ParallelFor(
-        pool_, batch_,
+    ChunkedFor(
+        pool_, batch_, 512,
         [&](std::size_t, std::size_t from, std::size_t to) {
             Rand48 local = start_;
             local.Skip(kDrawsPerCubePoint * (first_ + from));
@@ -60,8 +61,7 @@ void RegionDraws::Refill() {
                 else
                     accepted_[i] = kTaken;
             }
-        },
-        4096);
+        });
     batch_ = std::min(2 * batch_, kLargestBatch);
 }
 
