@@ -57,8 +57,8 @@ struct HullSample {
     HullSample() {
         prefs.sampleShape = 0;
         calc.ReseedGenerators();
-        file = std::make_unique<stringFile>(false, std::string(KORVALE_EXAMPLES_DIR) +
-                                                       "/basalt_hull.Int");
+        file = std::make_unique<stringFile>(false,
+                                            std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         region = std::make_unique<BoundingBox>(&calc, *file);
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;

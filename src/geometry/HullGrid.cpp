@@ -19,7 +19,9 @@ constexpr std::uint8_t kOut = HullGrid::kOut, kIn = HullGrid::kIn, kUnsure = Hul
 constexpr int kCellsAlongLongest = 64;
 constexpr std::uint32_t kNoList = std::numeric_limits<std::uint32_t>::max();
 
-double Dot(const Point3DFloat& a, const Point3DFloat& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Dot(const Point3DFloat& a, const Point3DFloat& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 double AbsDot(const Point3DFloat& a, const Point3DFloat& b) {
     return std::fabs(a.x) * b.x + std::fabs(a.y) * b.y + std::fabs(a.z) * b.z;
 }
@@ -94,8 +96,9 @@ namespace {
 // a one is only listed: right at a vertex the arc cosine may be undefined
 // or out of range, and the loop's answer (or error) there must stay its own.
 template <class Facet>
-std::uint8_t ClassifyPlanes(const std::vector<Facet>& facets, const std::vector<std::uint32_t>& active,
-                            const Point3DFloat& mid, const Point3DFloat& half, double slack,
+std::uint8_t ClassifyPlanes(const std::vector<Facet>& facets,
+                            const std::vector<std::uint32_t>& active, const Point3DFloat& mid,
+                            const Point3DFloat& half, double slack,
                             std::vector<std::uint32_t>& unsure) {
     unsure.clear();
     bool nearVertex = false;
@@ -137,7 +140,7 @@ float Outward(double bound, int direction) {
 // The region's test is inner || (outer && raw).
 std::uint8_t Combine(std::uint8_t inner, std::uint8_t outer, std::uint8_t raw) {
     if (inner == kIn) return kIn;
-    const std::uint8_t both = (outer == kOut || raw == kOut)  ? kOut
+    const std::uint8_t both = (outer == kOut || raw == kOut) ? kOut
                               : (outer == kIn && raw == kIn) ? kIn
                                                              : kUnsure;
     if (inner == kOut) return both;
@@ -187,13 +190,14 @@ HullGrid::HullGrid(const SideSet& hull) {
         DistanceFacet d;
         d.pt1 = s.pt1.point;
         d.normal = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
-        d.length = std::sqrt(d.normal.x * d.normal.x + d.normal.y * d.normal.y +
-                             d.normal.z * d.normal.z);
+        d.length =
+            std::sqrt(d.normal.x * d.normal.x + d.normal.y * d.normal.y + d.normal.z * d.normal.z);
         distances_.push_back(d);
     }
     if (hull.kind != kSidesBox || hull.sides.empty()) return;
     bool sound = true;
-    Point3DFloat lo(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+    Point3DFloat lo(std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::infinity(),
                     std::numeric_limits<double>::infinity());
     Point3DFloat hi = -lo;
     auto include = [&](const Point3DFloat& p) {
@@ -315,7 +319,8 @@ HullGrid::HullGrid(const SideSet& hull) {
         int seen = -1;
         for (std::size_t x = 4 * bx; x < std::min<std::size_t>(4 * bx + 4, framed_[0]); ++x)
             for (std::size_t y = 4 * by; y < std::min<std::size_t>(4 * by + 4, framed_[1]); ++y)
-                for (std::size_t z = 4 * bz; z < std::min<std::size_t>(4 * bz + 4, framed_[2]); ++z) {
+                for (std::size_t z = 4 * bz; z < std::min<std::size_t>(4 * bz + 4, framed_[2]);
+                     ++z) {
                     const int c = classes[Place(x, y, z)];
                     if (seen >= 0 && c != seen) return kUnsure;
                     seen = c;
@@ -366,11 +371,10 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
     if (raw == kUnsure)
         raw = ClassifyPlanes(facets_, rawActive, block.mid, block.half, slack_, rawUnsure);
     if (innerState == kUnsure) {
-        innerState =
-            inner_->cube
-                ? ClassifyCube(inner_->centre, inner_->sideLen, block.mid, block.half, slack_)
-                : ClassifyPlanes(inner_->facets, innerActive, block.mid, block.half, slack_,
-                                 innerUnsure);
+        innerState = inner_->cube ? ClassifyCube(inner_->centre, inner_->sideLen, block.mid,
+                                                 block.half, slack_)
+                                  : ClassifyPlanes(inner_->facets, innerActive, block.mid,
+                                                   block.half, slack_, innerUnsure);
     }
     if (outerState == kUnsure)
         outerState = ClassifyCube(outer_->centre, outer_->sideLen, block.mid, block.half, slack_);
@@ -391,9 +395,9 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
         for (int i = block.lo[0]; i < block.hi[0]; ++i)
             for (int j = block.lo[1]; j < block.hi[1]; ++j)
                 for (int k = block.lo[2]; k < block.hi[2]; ++k) {
-                    const std::size_t cell = Place(static_cast<std::size_t>(i + 1),
-                                                   static_cast<std::size_t>(j + 1),
-                                                   static_cast<std::size_t>(k + 1));
+                    const std::size_t cell =
+                        Place(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(j + 1),
+                              static_cast<std::size_t>(k + 1));
                     rawClass_[cell] = raw;
                     regionClass_[cell] = region;
                     rawList_[cell] = rawAt;
@@ -437,7 +441,8 @@ bool HullGrid::RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) c
     return true;
 }
 
-bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p, const Point3DFloat& offset) const {
+bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p,
+                         const Point3DFloat& offset) const {
     const std::uint8_t state = rawClass_[cell];
     if (state != kUnsure) return state == kIn;
     if (rawList_[cell] == kNoList) return RawAllFacets(p, offset);

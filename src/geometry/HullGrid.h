@@ -1,7 +1,7 @@
 #pragma once
-#include <cstddef>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,7 +36,7 @@ class SideSet;
 // The grid keeps copies of what it needs, never a reference to the shape;
 // it does not follow later changes of the shape.
 class HullGrid {
-public:
+  public:
     // Builds the grid of a facet set with its companion shapes (either may
     // be absent; a quick-accept shape must be a cube or a facet set, the
     // quick-reject shape a cube). Usable() is false for a shape the grid
@@ -110,9 +110,12 @@ public:
         const std::uint8_t* classes;
     };
     Frame RegionFrame() const {
-        return Frame{lo_, inverseCell_, {framed_[0] - 1, framed_[1] - 1, framed_[2] - 1},
+        return Frame{lo_,
+                     inverseCell_,
+                     {framed_[0] - 1, framed_[1] - 1, framed_[2] - 1},
                      static_cast<std::size_t>(framed_[1]) * static_cast<std::size_t>(framed_[2]),
-                     static_cast<std::size_t>(framed_[2]), regionLinear_.data()};
+                     static_cast<std::size_t>(framed_[2]),
+                     regionLinear_.data()};
     }
 
     // For tests and benchmarks: the share of the box's cells whose facet
@@ -124,7 +127,7 @@ public:
     struct DistanceFacet;
     struct Companion;
 
-private:
+  private:
     // The cell of a point. The cells are framed by one layer of border
     // cells on every side, which take every point beyond the box, so that
     // finding the cell needs no branch. They are stored by blocks of
@@ -165,9 +168,9 @@ private:
     std::vector<DistanceFacet> distances_;  // the hull's facets: pt1, normal and its length
     std::unique_ptr<Companion> inner_, outer_;
     Point3DFloat lo_, hi_, cell_, inverseCell_;
-    int cells_[3] = {0, 0, 0};          // cells along each axis inside the box
-    int framed_[3] = {1, 1, 1};         // the same with the border cells
-    double top_[3] = {0, 0, 0};         // the last cell index along each axis
+    int cells_[3] = {0, 0, 0};   // cells along each axis inside the box
+    int framed_[3] = {1, 1, 1};  // the same with the border cells
+    double top_[3] = {0, 0, 0};  // the last cell index along each axis
     std::size_t blockStrideX_ = 1, blockStrideY_ = 1;
     double slack_ = 0;        // the margin of every decision (cm)
     double offsetLimit_ = 0;  // offsets beyond this take the plain loops

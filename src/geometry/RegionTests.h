@@ -14,7 +14,7 @@ class HullGrid;
 // the region itself. Every answer is the region's own: the same
 // operations, just fewer facets visited.
 class RegionTests {
-public:
+  public:
     RegionTests(const BoundingBox& region, bool fast);
     ~RegionTests();
 
@@ -31,7 +31,7 @@ public:
     // border; mostly without computing the distance.
     bool WithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const;
 
-private:
+  private:
     const BoundingBox& region_;
     std::shared_ptr<const HullGrid> grid_;  // only for a facet set it can serve
 };

@@ -311,8 +311,10 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                                      pool);
             for (std::size_t i = 0, s = 0; hullBatches && s < slices.size(); ++s)
                 for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
-                    for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1]; ++q)
-                        hull.Add(centre[i] - centre[static_cast<std::size_t>(slices[s].partner[q])]);
+                    for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1];
+                         ++q)
+                        hull.Add(centre[i] -
+                                 centre[static_cast<std::size_t>(slices[s].partner[q])]);
             std::size_t i = 0;
             for (Pairs& slice : slices) {
                 for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
@@ -320,9 +322,11 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
                     addGuards(border[i]);
                     if (!drawsRandomly) continue;
                     for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                        slice.u[q] = hullBatches ? hull.Next()
-                                                 : correction.OffsetIntersectVol(
-                            centre[i], centre[static_cast<std::size_t>(slice.partner[q])]);
+                        slice.u[q] = hullBatches
+                                         ? hull.Next()
+                                         : correction.OffsetIntersectVol(
+                                               centre[i],
+                                               centre[static_cast<std::size_t>(slice.partner[q])]);
                         slice.scan[q].twoOverU = 2 / slice.u[q];
                     }
                 }
@@ -474,18 +478,14 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
     const double lambda = stats->intensity;
     // A hull's guard volumes (Monte Carlo, one distance after another) are
     // drawn for all distances at once, on all threads.
-    std::vector<double> guardVolume(len, 0);
     const bool hullGuards = !straightforward && HullEstimatesApply(*region);
-    if (hullGuards) {
-        std::vector<double> guarded;
-        for (int l = 1; l <= n; ++l)
-            if (guardCount[static_cast<std::size_t>(l)] >= 1) guarded.push_back(h[static_cast<std::size_t>(l)]);
-        std::vector<double> volumes(guarded.size());
-        HullVolumesMinusGuard(*region, holes, guarded.data(), guarded.size(), prefs->MCReps, rng,
-                              WorkersOf(*this), volumes.data());
-        for (int l = 1, j = 0; l <= n; ++l)
-            if (guardCount[static_cast<std::size_t>(l)] >= 1) guardVolume[static_cast<std::size_t>(l)] = volumes[static_cast<std::size_t>(j++)];
-    }
+    const std::vector<double> hullGuard =
+        hullGuards ? HullGuardVolumes(*region, holes, h, guardCount, prefs->MCReps, rng,
+                                      WorkersOf(*this))
+                   : std::vector<double>();
+    auto guardVolume = [&](std::size_t l, double hl) {
+        return hullGuards ? hullGuard[l] : VolumeMinusGuard(*region, holes, hl);
+    };
     for (int l = 1; l <= n; ++l) {
         const std::size_t ls = static_cast<std::size_t>(l);
         const double hl = h[ls];
@@ -496,10 +496,7 @@ void Calculator::ComputeCFs_Both(Stats* stats, BoundingBox* region, HoleSet* hol
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
             Lgd[ls] =
-                std::pow(Lgd[ls] /
-                             ((hullGuards ? guardVolume[ls] : VolumeMinusGuard(*region, holes, hl)) *
-                              lambda2) *
-                             0.75 / kPi,
+                std::pow(Lgd[ls] / (guardVolume(ls, hl) * lambda2) * 0.75 / kPi,
                          1.0 / 3.0) -
                 hl;
         const double guards = static_cast<double>(guardCount[ls]);

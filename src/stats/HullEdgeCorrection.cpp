@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/ParallelFor.h"
-#include "stats/ChunkedFor.h"
 #include "geometry/HoleSet.h"
 #include "geometry/HullGrid.h"
 #include "geometry/SideSet.h"
+#include "stats/ChunkedFor.h"
 
 namespace korvale {
 
@@ -23,7 +23,7 @@ constexpr std::uint64_t kDrawsPerCubePoint = 3;
 // only one multiplication lies between one point's draws and the next's.
 // The numbers are those of three calls of Rand48::Next.
 class ThreeDraws {
-public:
+  public:
     explicit ThreeDraws(const Rand48& from) : state_(from.State()) {}
     // The three states themselves; a draw is the state over 2^48.
     void NextStates(std::uint64_t& x, std::uint64_t& y, std::uint64_t& z) {
@@ -44,7 +44,7 @@ public:
         z = static_cast<double>(static_cast<std::int64_t>(state_)) / 281474976710656.0;
     }
 
-private:
+  private:
     // X' = (0x5DEECE66D X + 0xB) mod 2^48, applied once, twice and three times.
     static constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
     static constexpr std::uint64_t kA1 = 0x5DEECE66Dull, kC1 = 0xBull;
@@ -54,7 +54,9 @@ private:
 };
 
 // The signed conversion of a 48-bit state (one instruction, the same double).
-inline double StateValue(std::uint64_t s) { return static_cast<double>(static_cast<std::int64_t>(s)); }
+inline double StateValue(std::uint64_t s) {
+    return static_cast<double>(static_cast<std::int64_t>(s));
+}
 
 // The points of one estimate that lie in the region and in its translate,
 // found by cell lookups alone (the same verdicts as the region's tests; the
@@ -95,8 +97,8 @@ bool CountByCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Poin
         draws.NextStates(sx, sy, sz);
         const double dx = StateValue(sx), dy = StateValue(sy), dz = StateValue(sz);
         const unsigned a = cell(Ka, dx, dy, dz), b = cell(Kb, dx, dy, dz);
-        const bool doubt = (((a | b) & HullGrid::kUnsure) != 0) & (a != HullGrid::kOut) &
-                           (b != HullGrid::kOut);
+        const bool doubt =
+            (((a | b) & HullGrid::kUnsure) != 0) & (a != HullGrid::kOut) & (b != HullGrid::kOut);
         if (doubt) {
             Point3DFloat pt;
             pt.x = low.x + width.x * (dx / kTwo48);
@@ -127,60 +129,57 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
         kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(numPts, 0));
     const Rand48 start = rng;
     const Point3DFloat own = region.offset;
-    ChunkedFor(
-        pool, count, 4,
-        [&](std::size_t, std::size_t first, std::size_t last) {
-            Rand48 local = start;
-            local.Skip(first * drawsPerPair);
-            for (std::size_t j = first; j < last; ++j) {
-                const Point3DFloat f = offsets[j];
-                // The sampling cube of the estimate: the hull's quick-reject
-                // edge, centred halfway between the region and its
-                // translate; its points drawn as SideSet::RandPtInPrimitive
-                // draws a cube's (the same operations in the same order).
-                const Point3DFloat c = region.center.point + f / 2;
-                const Point3DFloat half = Point3DFloat(edge, edge, edge) / 2;
-                const Point3DFloat low = c - half;
-                const Point3DFloat width(c.x + half.x - low.x, c.y + half.y - low.y,
-                                         c.z + half.z - low.z);
-                int w = 0;
-                const bool covered = grid->Covers(own) && grid->Covers(f);
-                ThreeDraws draws(local);
-                local.Skip(drawsPerPair);
-                if (covered && CountByCells(*grid, draws, numPts, low, width, own, f, w)) {
-                    volumes[j] = edge * edge * edge * w / numPts;
+    ChunkedFor(pool, count, 4, [&](std::size_t, std::size_t first, std::size_t last) {
+        Rand48 local = start;
+        local.Skip(first * drawsPerPair);
+        for (std::size_t j = first; j < last; ++j) {
+            const Point3DFloat f = offsets[j];
+            // The sampling cube of the estimate: the hull's quick-reject
+            // edge, centred halfway between the region and its
+            // translate; its points drawn as SideSet::RandPtInPrimitive
+            // draws a cube's (the same operations in the same order).
+            const Point3DFloat c = region.center.point + f / 2;
+            const Point3DFloat half = Point3DFloat(edge, edge, edge) / 2;
+            const Point3DFloat low = c - half;
+            const Point3DFloat width(c.x + half.x - low.x, c.y + half.y - low.y,
+                                     c.z + half.z - low.z);
+            int w = 0;
+            const bool covered = grid->Covers(own) && grid->Covers(f);
+            ThreeDraws draws(local);
+            local.Skip(drawsPerPair);
+            if (covered && CountByCells(*grid, draws, numPts, low, width, own, f, w)) {
+                volumes[j] = edge * edge * edge * w / numPts;
+                continue;
+            }
+            for (int i = 0; i < numPts; ++i) {
+                double rx, ry, rz;
+                draws.Next(rx, ry, rz);
+                Point3DFloat pt;
+                pt.x = low.x + width.x * rx;
+                pt.y = low.y + width.y * ry;
+                pt.z = low.z + width.z * rz;
+                if (!covered) {
+                    if (grid->InRegion(pt, own) && grid->InRegion(pt, f)) ++w;
                     continue;
                 }
-                for (int i = 0; i < numPts; ++i) {
-                    double rx, ry, rz;
-                    draws.Next(rx, ry, rz);
-                    Point3DFloat pt;
-                    pt.x = low.x + width.x * rx;
-                    pt.y = low.y + width.y * ry;
-                    pt.z = low.z + width.z * rz;
-                    if (!covered) {
-                        if (grid->InRegion(pt, own) && grid->InRegion(pt, f)) ++w;
-                        continue;
-                    }
-                    // Most points of the cube lie outside the region; the
-                    // others are looked up in the translate's cell too, and
-                    // only a point in doubt in one and not refused by the
-                    // other is tested.
-                    const std::uint8_t a = grid->RegionClass(pt - own);
-                    if (a == HullGrid::kOut) continue;
-                    const std::uint8_t b = grid->RegionClass(pt - f);
-                    if (((a | b) & HullGrid::kUnsure) && a != HullGrid::kOut &&
-                        b != HullGrid::kOut) {
-                        if ((a == HullGrid::kIn || grid->InRegionExact(pt, own)) &&
-                            (b == HullGrid::kIn || grid->InRegionExact(pt, f)))
-                            ++w;
-                        continue;
-                    }
-                    w += a & b & HullGrid::kIn;
+                // Most points of the cube lie outside the region; the
+                // others are looked up in the translate's cell too, and
+                // only a point in doubt in one and not refused by the
+                // other is tested.
+                const std::uint8_t a = grid->RegionClass(pt - own);
+                if (a == HullGrid::kOut) continue;
+                const std::uint8_t b = grid->RegionClass(pt - f);
+                if (((a | b) & HullGrid::kUnsure) && a != HullGrid::kOut && b != HullGrid::kOut) {
+                    if ((a == HullGrid::kIn || grid->InRegionExact(pt, own)) &&
+                        (b == HullGrid::kIn || grid->InRegionExact(pt, f)))
+                        ++w;
+                    continue;
                 }
-                volumes[j] = edge * edge * edge * w / numPts;
+                w += a & b & HullGrid::kIn;
             }
-        });
+            volumes[j] = edge * edge * edge * w / numPts;
+        }
+    });
     rng = start;
     rng.Skip(count * drawsPerPair);
 }
@@ -217,8 +216,7 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
     const std::size_t slices = ParallelSlices(pool);
     std::vector<long> inside(slices * count, 0), farEnough(slices * count, 0);
     ChunkedFor(
-        pool, each * count, 2048,
-        [&](std::size_t part, std::size_t first, std::size_t last) {
+        pool, each * count, 2048, [&](std::size_t part, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * kDrawsPerCubePoint);
             for (std::size_t i = first; i < last; ++i) {
@@ -242,6 +240,24 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
         }
         volumes[j] = far * volume / in;
     }
+}
+
+std::vector<double> HullGuardVolumes(const SideSet& region, const HoleSet* holes,
+                                     const std::vector<double>& h,
+                                     const std::vector<long>& guardCount, std::int32_t reps,
+                                     Rand48& rng, WorkerPool* pool) {
+    std::vector<double> distances;
+    std::vector<std::size_t> at;
+    for (std::size_t l = 1; l < guardCount.size() && l < h.size(); ++l) {
+        if (guardCount[l] < 1) continue;
+        distances.push_back(h[l]);
+        at.push_back(l);
+    }
+    std::vector<double> volumes(distances.size()), out(guardCount.size(), 0);
+    HullVolumesMinusGuard(region, holes, distances.data(), distances.size(), reps, rng, pool,
+                          volumes.data());
+    for (std::size_t j = 0; j < at.size(); ++j) out[at[j]] = volumes[j];
+    return out;
 }
 
 }  // namespace korvale

@@ -37,7 +37,7 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
 // drawing them a batch of pairs at a time (on all threads) as they are
 // asked for, so that the caller's progress keeps moving.
 class HullCorrectionQueue {
-public:
+  public:
     HullCorrectionQueue(const SideSet& region, std::int32_t pointsPerPair, Rand48& rng,
                         WorkerPool* pool)
         : region_(region), pointsPerPair_(pointsPerPair), rng_(rng), pool_(pool) {}
@@ -46,7 +46,7 @@ public:
     // The next pair's correction.
     double Next();
 
-private:
+  private:
     const SideSet& region_;
     std::int32_t pointsPerPair_;
     Rand48& rng_;
@@ -70,5 +70,14 @@ double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double 
 void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const double* distances,
                            std::size_t count, std::int32_t reps, Rand48& rng, WorkerPool* pool,
                            double* volumes);
+
+// The guard volumes that the correlation functions ask for one distance
+// after another: for l = 1 .. n (h[1 .. n] the test distances) with
+// guardCount[l] >= 1 the value VolumeMinusGuard would give at h[l] in that
+// order, 0 elsewhere; indexed like h.
+std::vector<double> HullGuardVolumes(const SideSet& region, const HoleSet* holes,
+                                     const std::vector<double>& h,
+                                     const std::vector<long>& guardCount, std::int32_t reps,
+                                     Rand48& rng, WorkerPool* pool);
 
 }  // namespace korvale

@@ -104,7 +104,8 @@ void MakeRandomSimulation(BoundingBox& region, const std::vector<double>& radii,
             xl.r = radii[j];
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
-                xl.center = model ? region.RandPtInPrimitive(calc.rng, model) : draws.Next(calc.rng);
+                xl.center =
+                    model ? region.RandPtInPrimitive(calc.rng, model) : draws.Next(calc.rng);
                 const int test = indexed
                                      ? CrystalIntersectsIndexed(xls, index, xl, placement, F, beta)
                                      : xls.CrystalIntersects(xl, placement, F, beta);

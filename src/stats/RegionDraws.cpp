@@ -46,22 +46,20 @@ void RegionDraws::Refill() {
     accepted_.resize(batch_);
     const SideSet& cube = *region_.exscribedBox;
     const Point3DFloat offset = region_.offset;
-    ChunkedFor(
-        pool_, batch_, 512,
-        [&](std::size_t, std::size_t from, std::size_t to) {
-            Rand48 local = start_;
-            local.Skip(kDrawsPerCubePoint * (first_ + from));
-            for (std::size_t i = from; i < to; ++i) {
-                const Point3DFloat p = cube.RandPtInPrimitive(local);
-                candidates_[i] = p;
-                if (!grid_->RawInside(p + offset, offset))
-                    accepted_[i] = kRefused;
-                else if (notHole_ && holes_ && holes_->PointInHole(p))
-                    accepted_[i] = kInHole;
-                else
-                    accepted_[i] = kTaken;
-            }
-        });
+    ChunkedFor(pool_, batch_, 512, [&](std::size_t, std::size_t from, std::size_t to) {
+        Rand48 local = start_;
+        local.Skip(kDrawsPerCubePoint * (first_ + from));
+        for (std::size_t i = from; i < to; ++i) {
+            const Point3DFloat p = cube.RandPtInPrimitive(local);
+            candidates_[i] = p;
+            if (!grid_->RawInside(p + offset, offset))
+                accepted_[i] = kRefused;
+            else if (notHole_ && holes_ && holes_->PointInHole(p))
+                accepted_[i] = kInHole;
+            else
+                accepted_[i] = kTaken;
+        }
+    });
     batch_ = std::min(2 * batch_, kLargestBatch);
 }
 

@@ -25,7 +25,7 @@ class WorkerPool;
 //
 // For any other region, or without the fast path, the region draws itself.
 class RegionDraws {
-public:
+  public:
     // notHole: the points of RandPtInPrimitiveNotHole (holes may be none),
     // else those of RandPtInPrimitive without a probability model.
     RegionDraws(const BoundingBox& region, const HoleSet* holes, bool notHole, WorkerPool* pool,
@@ -38,7 +38,7 @@ public:
     // region's calculator generator (the region's own loop draws from it).
     Point3DFloat Next(Rand48& rng);
 
-private:
+  private:
     void Refill();
     Point3DFloat Plain(Rand48& rng) const;
 

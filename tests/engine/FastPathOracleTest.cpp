@@ -189,11 +189,11 @@ TEST_P(FastPathOracle, WritesTheSameBytesAsTheStraightforwardScans) {
         dir.write("data.Int", Dataset(c.count, c.region, c.description, c.overlap, 9000 + c.count));
     std::string holes;
     if (c.holes)
-        holes = dir.write("holes.Int",
-                          c.holesText
-                              ? c.holesText
-                              : "Holes\nTwo holes\nNumber of crystals:\t2\nTotal volume:\t1\n"
-                                "1\t0.9\t0.9\t0.9\t0.35\t0\t1\n2\t1.9\t1.2\t1.5\t0.25\t0\t2\n");
+        holes =
+            dir.write("holes.Int",
+                      c.holesText ? c.holesText
+                                  : "Holes\nTwo holes\nNumber of crystals:\t2\nTotal volume:\t1\n"
+                                    "1\t0.9\t0.9\t0.9\t0.35\t0\t1\n2\t1.9\t1.2\t1.5\t0.25\t0\t2\n");
     PrefStruct prefs = QuickPrefs();
     c.adjust(prefs);
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry/HullGrid.h"
 #include "RegionFixture.h"
+#include "geometry/HullGrid.h"
 
 namespace korvale {
 namespace {
@@ -34,9 +34,7 @@ int Outcome(Test&& test) {
     }
 }
 
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The example hull region (companions from the hull builder), and variants
 // of it without a quick-accept shape and with an octahedron for one.
@@ -73,7 +71,8 @@ class HullGridTest : public ::testing::Test {
         std::vector<Point3DFloat> base;
         for (const Side& s : region.sides) {
             const Point3DFloat a = s.pt1.point, b = s.pt2.point, c = s.pt3.point;
-            base.insert(base.end(), {a, b, c, (a + b) / 2, (b + c) / 2, (a + c) / 2, (a + b + c) / 3});
+            base.insert(base.end(),
+                        {a, b, c, (a + b) / 2, (b + c) / 2, (a + c) / 2, (a + b + c) / 3});
         }
         std::vector<Point3DFloat> points;
         const double hairs[] = {0, 1e-170, 1e-15, 1e-12, 1e-10, 1e-9, 1e-8, 1e-6, 1e-3};
@@ -94,8 +93,12 @@ class HullGridTest : public ::testing::Test {
                                                   corner & 2 ? h + hair : -h - hair,
                                                   corner & 4 ? h + hair : -h - hair));
         }
-        points.insert(points.end(), {region.center.point, {kNaN, 1, 1}, {kInf, 0, 0},
-                                     {-kInf, -kInf, -kInf}, {1e300, -1e300, 0}, {0, 0, 0}});
+        points.insert(points.end(), {region.center.point,
+                                     {kNaN, 1, 1},
+                                     {kInf, 0, 0},
+                                     {-kInf, -kInf, -kInf},
+                                     {1e300, -1e300, 0},
+                                     {0, 0, 0}});
         return points;
     }
 
@@ -109,8 +112,8 @@ class HullGridTest : public ::testing::Test {
             const Side& s = region.sides[gen() % region.sides.size()];
             double u = unit(gen), v = unit(gen);
             if (u + v > 1) u = 1 - u, v = 1 - v;
-            const Point3DFloat on = s.pt1.point + (s.pt2.point - s.pt1.point) * u +
-                                    (s.pt3.point - s.pt1.point) * v;
+            const Point3DFloat on =
+                s.pt1.point + (s.pt2.point - s.pt1.point) * u + (s.pt3.point - s.pt1.point) * v;
             const double away = std::pow(10.0, -14 + 12 * unit(gen)) * (gen() % 2 ? 1 : -1);
             points.push_back(on + s.inVect * away);
         }
@@ -159,8 +162,8 @@ class HullGridTest : public ::testing::Test {
                 if (grid.NearestSideDistAtLeast(p, v) != (d >= v) ||
                     grid.NearestSideDistAbove(p, v) != (d > v))
                     if (++mismatches <= 5)
-                        ADD_FAILURE() << what << ": distance bound " << v << " at (" << p.x
-                                      << ", " << p.y << ", " << p.z << ")";
+                        ADD_FAILURE() << what << ": distance bound " << v << " at (" << p.x << ", "
+                                      << p.y << ", " << p.z << ")";
             }
         }
         EXPECT_EQ(mismatches, 0) << what;
