@@ -10,6 +10,7 @@
 #include "geometry/HullGrid.h"
 #include "geometry/SideSet.h"
 #include "stats/ChunkedFor.h"
+#include "stats/CubeDraws.h"
 
 namespace korvale {
 
@@ -18,40 +19,6 @@ namespace {
 // A uniform point of a cube costs exactly three draws (x, y, z).
 constexpr std::uint64_t kDrawsPerCubePoint = 3;
 
-// The generator's draws three at a time: the three states after a point's
-// x, y and z draws, each computed from the state before the point, so that
-// only one multiplication lies between one point's draws and the next's.
-// The numbers are those of three calls of Rand48::Next.
-class ThreeDraws {
-  public:
-    explicit ThreeDraws(const Rand48& from) : state_(from.State()) {}
-    // The three states themselves; a draw is the state over 2^48.
-    void NextStates(std::uint64_t& x, std::uint64_t& y, std::uint64_t& z) {
-        const std::uint64_t s = state_;
-        x = (kA1 * s + kC1) & kMask;
-        y = (kA2 * s + kC2) & kMask;
-        z = state_ = (kA3 * s + kC3) & kMask;
-    }
-    void Next(double& x, double& y, double& z) {
-        const std::uint64_t s = state_;
-        const std::uint64_t s1 = (kA1 * s + kC1) & kMask;
-        const std::uint64_t s2 = (kA2 * s + kC2) & kMask;
-        state_ = (kA3 * s + kC3) & kMask;
-        // The states hold 48 bits, so the signed conversion gives the same
-        // doubles in one instruction.
-        x = static_cast<double>(static_cast<std::int64_t>(s1)) / 281474976710656.0;  // 2^48
-        y = static_cast<double>(static_cast<std::int64_t>(s2)) / 281474976710656.0;
-        z = static_cast<double>(static_cast<std::int64_t>(state_)) / 281474976710656.0;
-    }
-
-  private:
-    // X' = (0x5DEECE66D X + 0xB) mod 2^48, applied once, twice and three times.
-    static constexpr std::uint64_t kMask = (std::uint64_t{1} << 48) - 1;
-    static constexpr std::uint64_t kA1 = 0x5DEECE66Dull, kC1 = 0xBull;
-    static constexpr std::uint64_t kA2 = (kA1 * kA1) & kMask, kC2 = (kA1 * kC1 + kC1) & kMask;
-    static constexpr std::uint64_t kA3 = (kA2 * kA1) & kMask, kC3 = (kA1 * kC2 + kC1) & kMask;
-    std::uint64_t state_;
-};
 
 // The signed conversion of a 48-bit state (one instruction, the same double).
 inline double StateValue(std::uint64_t s) {
@@ -219,9 +186,10 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
         pool, each * count, 2048, [&](std::size_t part, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * kDrawsPerCubePoint);
+            CubeDraws cube(sampler.center.point, sampler.sideLen, local);
             for (std::size_t i = first; i < last; ++i) {
                 const std::size_t j = i / each;
-                const Point3DFloat p = sampler.RandPtInPrimitive(local);
+                const Point3DFloat p = cube.Next();
                 if (!grid->RawInside(p, own)) continue;
                 ++inside[part * count + j];
                 const double h = distances[j];

@@ -7,6 +7,7 @@
 #include "geometry/HoleSet.h"
 #include "geometry/HullGrid.h"
 #include "stats/ChunkedFor.h"
+#include "stats/CubeDraws.h"
 
 namespace korvale {
 
@@ -49,8 +50,9 @@ void RegionDraws::Refill() {
     ChunkedFor(pool_, batch_, 512, [&](std::size_t, std::size_t from, std::size_t to) {
         Rand48 local = start_;
         local.Skip(kDrawsPerCubePoint * (first_ + from));
+        CubeDraws points(cube.center.point, cube.sideLen, local);
         for (std::size_t i = from; i < to; ++i) {
-            const Point3DFloat p = cube.RandPtInPrimitive(local);
+            const Point3DFloat p = points.Next();
             candidates_[i] = p;
             if (!grid_->RawInside(p + offset, offset))
                 accepted_[i] = kRefused;
