@@ -6,11 +6,12 @@ sample region (sampleShape 0) against the fitted prism (sampleShape 1).
                                    [--repeats 3] [--envelopes 100]
 
 Each shape is analysed with `korvale run` on one thread (--jobs 1) and on
-every core (the default), --repeats times; the median wall time is kept. It
-prints the times and the two hull/prism ratios, which are the figures to
-compare between builds: both shapes run on the same machine in the same
-minute, so the machine's speed and load largely cancel out (the load average
-is printed too, as the machine may be shared). With --check it also runs the
+every core (the default), --repeats times. It prints the times and the two
+hull/prism ratios of the medians and of the fastest runs, which are the
+figures to compare between builds: both shapes run on the same machine in the
+same minute, so the machine's speed largely cancels out. On a shared machine
+the all-core figures depend on the other load (printed too); the fastest runs
+come nearest to an idle machine. With --check it also runs the
 hull once with --reference-algorithms (slow: minutes) and compares the
 results files byte for byte. The dataset defaults to examples/basalt_hull.Int;
 the settings store is a fresh one in a temporary folder. Standard library only.
@@ -62,6 +63,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
         times = {}
+        best = {}
         reports = {}
         print("load average at start: %.1f %.1f %.1f" % os.getloadavg())
         for jobs, label in ((1, "one thread"), (0, "all cores")):
@@ -76,12 +78,14 @@ def main():
                     if report != reports[name]:
                         sys.exit("%s: the results differ between runs" % name)
                 times[(name, label)] = statistics.median(runs)
+                best[(name, label)] = min(runs)
                 print("%-6s %-11s %8.2f s  (runs: %s)" % (
                     name, label, times[(name, label)], ", ".join("%.2f" % t for t in runs)))
         print("load average at end:   %.1f %.1f %.1f" % os.getloadavg())
         for label in ("one thread", "all cores"):
-            print("hull / prism, %-11s %6.2f" % (
-                label + ":", times[("hull", label)] / times[("prism", label)]))
+            print("hull / prism, %-11s %6.2f (medians), %6.2f (fastest runs)" % (
+                label + ":", times[("hull", label)] / times[("prism", label)],
+                best[("hull", label)] / best[("prism", label)]))
         if args.check:
             seconds, report = analyse(args.korvale, args.dataset, os.path.join(tmp, "ref"), env,
                                       0, 1, args.envelopes, reference=True)

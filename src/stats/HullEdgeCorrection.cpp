@@ -153,8 +153,8 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
 
 double HullCorrectionQueue::Next() {
     if (next_ == volumes_.size()) {
-        // About a sixteenth of all pairs at a time.
-        const std::size_t batch = std::max<std::size_t>(256, offsets_.size() / 16);
+        // About an eighth of all pairs at a time.
+        const std::size_t batch = std::max<std::size_t>(512, offsets_.size() / 8);
         const std::size_t from = volumes_.size();
         const std::size_t to = std::min(offsets_.size(), from + batch);
         volumes_.resize(to);
