@@ -19,7 +19,6 @@ namespace {
 // A uniform point of a cube costs exactly three draws (x, y, z).
 constexpr std::uint64_t kDrawsPerCubePoint = 3;
 
-
 // The signed conversion of a 48-bit state (one instruction, the same double).
 inline double StateValue(std::uint64_t s) {
     return static_cast<double>(static_cast<std::int64_t>(s));
@@ -71,8 +70,10 @@ bool CountByCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Poin
             pt.x = low.x + width.x * (dx / kTwo48);
             pt.y = low.y + width.y * (dy / kTwo48);
             pt.z = low.z + width.z * (dz / kTwo48);
-            if ((a == HullGrid::kIn || grid.InRegionExact(pt, own)) &&
-                (b == HullGrid::kIn || grid.InRegionExact(pt, f)))
+            // The translate's test first, as the loop makes them (a test
+            // that fails on the arc cosine must fail where the loop's does).
+            if ((b == HullGrid::kIn || grid.InRegionExact(pt, f)) &&
+                (a == HullGrid::kIn || grid.InRegionExact(pt, own)))
                 ++count;
             continue;
         }
@@ -126,7 +127,7 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                 pt.y = low.y + width.y * ry;
                 pt.z = low.z + width.z * rz;
                 if (!covered) {
-                    if (grid->InRegion(pt, own) && grid->InRegion(pt, f)) ++w;
+                    if (grid->InRegion(pt, f) && grid->InRegion(pt, own)) ++w;
                     continue;
                 }
                 // Most points of the cube lie outside the region; the
@@ -137,8 +138,8 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                 if (a == HullGrid::kOut) continue;
                 const std::uint8_t b = grid->RegionClass(pt - f);
                 if (((a | b) & HullGrid::kUnsure) && a != HullGrid::kOut && b != HullGrid::kOut) {
-                    if ((a == HullGrid::kIn || grid->InRegionExact(pt, own)) &&
-                        (b == HullGrid::kIn || grid->InRegionExact(pt, f)))
+                    if ((b == HullGrid::kIn || grid->InRegionExact(pt, f)) &&
+                        (a == HullGrid::kIn || grid->InRegionExact(pt, own)))
                         ++w;
                     continue;
                 }

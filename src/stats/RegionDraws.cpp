@@ -22,7 +22,9 @@ constexpr std::size_t kFirstBatch = 256, kLargestBatch = 1 << 15;
 constexpr long kRejectionCap = 2000000;
 constexpr long kHoleRedrawCap = 2000000;
 
-enum : unsigned char { kRefused = 0, kInHole = 1, kTaken = 2 };
+// kFailed: the point's test raised an error, which only counts if the
+// one-by-one loop gets that far.
+enum : unsigned char { kRefused = 0, kInHole = 1, kTaken = 2, kFailed = 3 };
 
 }  // namespace
 
@@ -54,12 +56,16 @@ void RegionDraws::Refill() {
         for (std::size_t i = from; i < to; ++i) {
             const Point3DFloat p = points.Next();
             candidates_[i] = p;
-            if (!grid_->RawInside(p + offset, offset))
-                accepted_[i] = kRefused;
-            else if (notHole_ && holes_ && holes_->PointInHole(p))
-                accepted_[i] = kInHole;
-            else
-                accepted_[i] = kTaken;
+            try {
+                if (!grid_->RawInside(p + offset, offset))
+                    accepted_[i] = kRefused;
+                else if (notHole_ && holes_ && holes_->PointInHole(p))
+                    accepted_[i] = kInHole;
+                else
+                    accepted_[i] = kTaken;
+            } catch (...) {
+                accepted_[i] = kFailed;
+            }
         }
     });
     batch_ = std::min(2 * batch_, kLargestBatch);
@@ -82,6 +88,7 @@ Point3DFloat RegionDraws::Next(Rand48& rng) {
         if (taken_ == first_ + candidates_.size()) Refill();
         const std::size_t j = taken_ - first_;
         ++taken_;
+        if (accepted_[j] == kFailed) break;
         if (accepted_[j] == kRefused) {
             if (++refused < kRejectionCap) continue;
         } else {
@@ -93,11 +100,13 @@ Point3DFloat RegionDraws::Next(Rand48& rng) {
             }
             if (++inHoles < kHoleRedrawCap) continue;
         }
-        // A run as long as the region's cap: its own loop ends it.
-        started_ = false;
-        rng = before;
-        return Plain(rng);
+        break;
     }
+    // A run as long as the region's cap, or a point whose test fails: the
+    // region's own loop, from where this call began, ends it its own way.
+    started_ = false;
+    rng = before;
+    return Plain(rng);
 }
 
 }  // namespace korvale
