@@ -41,7 +41,8 @@ class HullGrid {
     // be absent; a quick-accept shape must be a cube or a facet set, the
     // quick-reject shape a cube). Usable() is false for a shape the grid
     // cannot vouch for (no facets, a degenerate box, an unexpected
-    // companion); every query then takes the plain loop.
+    // companion); the facet test and the distance then take the plain
+    // loops, and the region's test must not be asked.
     explicit HullGrid(const SideSet& hull);
     ~HullGrid();
     HullGrid(const HullGrid&) = delete;
@@ -118,10 +119,9 @@ class HullGrid {
                      regionLinear_.data()};
     }
 
-    // For tests and benchmarks: the share of the box's cells whose facet
-    // test is answered outright, and the number of places kept.
+    // For tests: the share of the box's cells whose facet test is answered
+    // outright.
     double DecidedShare() const;
-    std::size_t CellCount() const { return rawClass_.size(); }
 
     struct PlaneFacet;
     struct DistanceFacet;
