@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <cerrno>
 #include <ctime>
@@ -56,10 +57,10 @@ class StoreLock {
 
 // QSettings re-reads a file that another process changed only when its size
 // or its modification time (to the millisecond) differs from what it read
-// last. Two writes of equal size can share a time stamp (file times advance
-// with the kernel's coarse clock), and the second writer's view of the first
-// write would then be lost. So a writer keeps the lock until the coarse clock
-// has passed its file's time stamp: every later write gets a later stamp.
+// last. A writer keeps the lock until the coarse clock has passed its file's
+// time stamp, so that every later write gets a later stamp and readers that
+// hold the file (the desktop program) notice it. Writers do not rely on it:
+// see MatchFile.
 void WaitPastTimeStamp(const QString& file) {
     struct stat st {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
@@ -70,6 +71,33 @@ void WaitPastTimeStamp(const QString& file) {
         if (now.tv_sec * 1000LL + now.tv_nsec / 1000000 > stamp) return;
         usleep(500);
     }
+}
+
+// Makes the view hold exactly what the file holds now (the caller holds the
+// lock), so that the write that follows is the file plus the change. Without
+// it the view may be stale: QSettings reads and stamps a file in two steps,
+// unlocked, so a write landing between them leaves it with an older text
+// under the newer size and time stamp, and it never reads that file again.
+// The file is parsed from a copy under a name of its own, which Qt's
+// process-wide cache of parsed files cannot serve. Keys whose value differs
+// are set again and keys the file lacks are removed, so whatever Qt merges
+// on the next sync, the result is right. False when the file cannot be
+// parsed.
+bool MatchFile(QSettings& view, const QString& file) {
+    QTemporaryFile copy(file + QStringLiteral(".read-XXXXXX"));
+    if (!copy.open()) return true;  // nowhere to copy: QSettings' own merge
+    QFile source(file);
+    if (source.open(QIODevice::ReadOnly)) copy.write(source.readAll());
+    copy.close();
+    QSettings disk(copy.fileName(), QSettings::IniFormat);
+    if (disk.status() == QSettings::FormatError) return false;
+    for (const QString& key : view.allKeys())
+        if (!disk.contains(key)) view.remove(key);
+    for (const QString& key : disk.allKeys()) {
+        const QVariant value = disk.value(key);
+        if (view.value(key) != value) view.setValue(key, value);
+    }
+    return true;
 }
 
 const SettingInfo& KnownSetting(const std::string& key) {
@@ -109,14 +137,16 @@ void SettingsStore::update(const std::function<void(QSettings&)>& change) {
     QDir().mkpath(QFileInfo(file).absolutePath());
     // Not QSettings' own "<file>.lock", which its sync takes inside this one.
     StoreLock lock(file + QStringLiteral(".update-lock"));
+    if (!damaged_) {
+        settings_->sync();  // take in what other processes wrote meanwhile
+        damaged_ = !MatchFile(*settings_, file);
+    }
     if (damaged_) {
         // What cannot be parsed cannot be merged: start the file afresh.
         settings_.reset();
         QFile::remove(file);
         settings_ = open();
         damaged_ = false;
-    } else {
-        settings_->sync();  // take in what other processes wrote meanwhile
     }
     change(*settings_);
     settings_->sync();
@@ -227,7 +257,7 @@ bool SettingsStore::distanceFunctions() const {
 }
 
 void SettingsStore::setDistanceFunctions(bool on) {
-    settings_->setValue(QString::fromLatin1(kDistanceFunctionsKey), on);
+    update([&](QSettings& s) { s.setValue(QString::fromLatin1(kDistanceFunctionsKey), on); });
 }
 
 bool SettingsStore::sync(std::string* problem) {

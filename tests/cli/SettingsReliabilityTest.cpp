@@ -213,7 +213,9 @@ TEST_F(SettingsReliability, ADamagedStoreIsSaidAndRewrittenWhole) {
 }
 
 // Many `korvale settings set` processes at once, each changing its own key
-// of one store: every value arrives.
+// of one store: every value arrives. Rounds after the first change integers
+// to values of the same length, so a writer's stale view of the file cannot
+// show in its size.
 TEST_F(SettingsReliability, ConcurrentChangesOfTheStoreLoseNothing) {
     if (!fs::exists(testing::KorvaleBinary())) GTEST_SKIP() << "no korvale program";
     std::vector<const SettingInfo*> keys;
@@ -227,7 +229,7 @@ TEST_F(SettingsReliability, ConcurrentChangesOfTheStoreLoseNothing) {
         return info.type == SettingType::Bool ? std::string(round % 2 ? "YES" : "NO")
                                               : std::to_string(7 + round);
     };
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         std::vector<pid_t> children;
         for (const SettingInfo* info : keys)
