@@ -82,30 +82,31 @@ double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Poin
     return correction.OffsetIntersectVol(p, q);
 }
 
+std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h) {
+    return region.visit(PerKind{
+        [&](const RectPrism& k) -> std::optional<double> {
+            const Point3DFloat& d = k.dimensions;
+            if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0.0;
+            return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
+        },
+        [&](const Cylinder& k) -> std::optional<double> {
+            if (k.ht - 2 * h < 0 || k.rad - h < 0) return 0.0;
+            return (k.ht - 2 * h) * kPi * (k.rad - h) * (k.rad - h);
+        },
+        [&](const Cube& k) -> std::optional<double> {
+            const double a = k.sideLen - 2 * h;
+            return a > 0 ? a * a * a : 0.0;
+        },
+        [](const FacetSet&) -> std::optional<double> {
+            return std::nullopt;  // a facet set has no closed form
+        },
+    });
+}
+
 double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes,
                         double h) {
-    if (!holes) {
-        // The shrunken simple shapes in closed form; a facet set has none.
-        const std::optional<double> exact = region.visit(PerKind{
-            [&](const RectPrism& k) -> std::optional<double> {
-                const Point3DFloat& d = k.dimensions;
-                if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0;
-                return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
-            },
-            [&](const Cylinder& k) -> std::optional<double> {
-                if (k.ht - 2 * h < 0 || k.rad - h < 0) return 0;
-                return (k.ht - 2 * h) * kPi * (k.rad - h) * (k.rad - h);
-            },
-            [&](const Cube& k) -> std::optional<double> {
-                const double a = k.sideLen - 2 * h;
-                return a > 0 ? a * a * a : 0;
-            },
-            [](const FacetSet&) -> std::optional<double> {
-                return std::nullopt;  // Monte Carlo below
-            },
-        });
-        if (exact) return *exact;
-    }
+    if (!holes)
+        if (const std::optional<double> v = ClosedFormVolumeMinusGuard(region, h)) return *v;
     // Points of a facet set come from its exscribed cube and are kept when
     // inside; points of the simple shapes come from the shape itself.
     const bool sides = region.is<FacetSet>();
