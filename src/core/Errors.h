@@ -35,8 +35,8 @@ struct MessageError : std::runtime_error {
     explicit MessageError(const std::string& text) : std::runtime_error(text) {}
 };
 
-// A broken promise inside the engine (an impossible shape kind, a read past
-// the end of an array).
+// A broken promise inside the engine (the size data of a kind the shape is
+// not, a read past the end of an array).
 struct ProgrammingError : std::logic_error {
     explicit ProgrammingError(const std::string& text) : std::logic_error(text) {}
 };

@@ -172,10 +172,10 @@ bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& 
     if (!(f < 1)) return false;
 
     if (stated.boundsKind == 1) {
-        copy.kind = kRPBox;
+        copy.become<RectPrism>();
         ShavePrism(p, stated, xls, f);
     } else if (stated.boundsKind == 2) {
-        copy.kind = kCylBox;
+        copy.become<Cylinder>();
         ShaveCylinder(p, stated, xls, f);
     } else {
         throw MessageError(kNeedBoundsText);

@@ -61,7 +61,7 @@ std::string DatasetName(const BoundingBox& region) {
 }
 
 bool BoundingBox::PointInBox(const Point3DFloat& p, double margin) const {
-    if (kind == kSidesBox) {
+    if (is<FacetSet>()) {
         if (inscribedBox && inscribedBox->RawPointInBox(p, 0)) return true;
         if (exscribedBox && !exscribedBox->RawPointInBox(p, 0)) return false;
     }
@@ -70,23 +70,25 @@ bool BoundingBox::PointInBox(const Point3DFloat& p, double margin) const {
 
 double BoundingBox::NearestSideDist(const Point3DFloat& p) const {
     const Point3DFloat c = center.point + offset;
-    switch (kind) {
-        case kCubeBox: {
-            double h = sideLen / 2;
+    return visit(PerKind{
+        [&](const Cube& k) {
+            double h = k.sideLen / 2;
             return std::fmin(h - std::fabs(p.x - c.x),
                              std::fmin(h - std::fabs(p.y - c.y), h - std::fabs(p.z - c.z)));
-        }
-        case kRPBox:
+        },
+        [&](const RectPrism& k) {
+            const Point3DFloat& dimensions = k.dimensions;
             return std::fmin(dimensions.x / 2 - std::fabs(p.x - c.x),
                              std::fmin(dimensions.y / 2 - std::fabs(p.y - c.y),
                                        dimensions.z / 2 - std::fabs(p.z - c.z)));
-        case kCylBox: {
+        },
+        [&](const Cylinder& k) {
             double dx = p.x - c.x, dy = p.y - c.y;
-            return std::fmin(rad - std::sqrt(dx * dx + dy * dy), ht / 2 - std::fabs(p.z - c.z));
-        }
-        case kSidesBox: {
+            return std::fmin(k.rad - std::sqrt(dx * dx + dy * dy), k.ht / 2 - std::fabs(p.z - c.z));
+        },
+        [&](const FacetSet& k) {
             double best = std::numeric_limits<double>::infinity();
-            for (const Side& s : sides) {
+            for (const Side& s : k.sides) {
                 Point3DFloat n = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
                 Point3DFloat w = p - s.pt1.point;
                 double d = std::fabs(n.x * w.x + n.y * w.y + n.z * w.z) /
@@ -94,43 +96,41 @@ double BoundingBox::NearestSideDist(const Point3DFloat& p) const {
                 if (d < best) best = d;
             }
             return best;
-        }
-    }
-    throw MessageError("Problem in NearestSideDist");
+        },
+    });
 }
 
 double BoundingBox::GetMinDimension() const {
-    switch (kind) {
-        case kCubeBox:
-            return sideLen;
-        case kSidesBox:
+    return visit(PerKind{
+        [](const Cube& k) { return k.sideLen; },
+        [&](const FacetSet&) {
             return std::fmin(xMax.point.Distance(xMin.point),
                              std::fmin(yMax.point.Distance(yMin.point),
                                        zMax.point.Distance(zMin.point)));
-        case kRPBox:
+        },
+        [](const RectPrism& k) {
+            const Point3DFloat& dimensions = k.dimensions;
             return std::fmin(dimensions.x, std::fmin(dimensions.y, dimensions.z));
-        case kCylBox:
-            return std::fmin(ht, 2 * rad);
-    }
-    throw MessageError("Problem in GetMinDimension");
+        },
+        [](const Cylinder& k) { return std::fmin(k.ht, 2 * k.rad); },
+    });
 }
 
 double BoundingBox::SurfaceArea() const {
-    switch (kind) {
-        case kCubeBox:
-            return 6 * sideLen * sideLen;
-        case kSidesBox: {
+    return visit(PerKind{
+        [](const Cube& k) { return 6 * k.sideLen * k.sideLen; },
+        [](const FacetSet& k) {
             double a = 0;
-            for (const Side& s : sides) a += s.Area();
+            for (const Side& s : k.sides) a += s.Area();
             return a;
-        }
-        case kRPBox:
+        },
+        [](const RectPrism& k) {
+            const Point3DFloat& dimensions = k.dimensions;
             return 2 * (dimensions.x * dimensions.y + dimensions.x * dimensions.z +
                         dimensions.y * dimensions.z);
-        case kCylBox:
-            return 2 * kPi * rad * rad + 2 * kPi * rad * ht;
-    }
-    return 0;
+        },
+        [](const Cylinder& k) { return 2 * kPi * k.rad * k.rad + 2 * kPi * k.rad * k.ht; },
+    });
 }
 
 void BoundingBox::FindBetterCenter() {
@@ -168,7 +168,7 @@ void BoundingBox::SetOffset(const Point3DFloat& d) {
 void BoundingBox::SetToStatedPrism() {
     const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
     center = (lo + hi) / 2;
-    kind = kRPBox;
+    become<RectPrism>();
     SetDimensions(hi - lo);
     xMax = yMax = zMax = NumberedPt(hi, -1);
     xMin = yMin = zMin = NumberedPt(lo, -1);
@@ -178,9 +178,8 @@ void BoundingBox::SetToStatedCylinder() {
     const Point3DFloat c = crystals->cylCentre;
     const double r = crystals->cylRadius, h = crystals->cylHeight;
     center = c;
-    rad = r;
-    ht = h;
-    kind = kCylBox;
+    become<Cylinder>();
+    SetDimensions(r, h);
     xMin = xMax = yMin = yMax = zMin = zMax = NumberedPt(c, -1);
     xMin.point.x = c.x - r;
     xMax.point.x = c.x + r;
@@ -234,7 +233,7 @@ void BoundingBox::RemoveCrystalsOutside() {
 }
 
 void BoundingBox::AdjustToBounds() {
-    if (kind == kCubeBox || kind == kRPBox)
+    if (is<Cube>() || is<RectPrism>())
         SetToStatedPrism();
     else
         SetToStatedCylinder();

@@ -33,7 +33,7 @@ std::string PointLine(const char* label, const Point3DFloat& p) {
 void BoundingBox::BetterInscribedBox(Reporter& reporter) {
     reporter.log("Making a BetterInscribedBox.\n");
     inscribedBox.reset();
-    if (kind == kRPBox || kind == kCylBox) {
+    if (is<RectPrism>() || is<Cylinder>()) {
         exscribedBox.reset();
         return;
     }
@@ -67,7 +67,7 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
     reporter.log(PointLine("zMax", axis[5]));
 
     auto octahedron = std::make_unique<SideSet>();
-    octahedron->kind = kSidesBox;
+    octahedron->become<FacetSet>();
     octahedron->center = center;
     const NumberedPt* faces[8][3] = {
         {&axMaxZ, &axMaxX, &axMinY}, {&axMaxZ, &axMinY, &axMinX}, {&axMaxZ, &axMinX, &axMaxY},
@@ -83,17 +83,17 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
     // Inscribed cube: grow from a size that surely fits until it no longer
     // does, then keep the last size that fitted.
     auto cube = std::make_unique<SideSet>();
-    cube->kind = kCubeBox;
+    double& cubeEdge = cube->become<Cube>().sideLen;
     cube->center = center;
-    cube->sideLen = NearestSideDist(c) / 1.7320508075688772;
+    cubeEdge = NearestSideDist(c) / 1.7320508075688772;
     for (long n = 0; PrimitiveInBox(*cube); ++n) {
         if (n > kMaxWalkSteps) ThrowUnbounded();
-        cube->sideLen += d;
+        cubeEdge += d;
     }
-    cube->sideLen -= d;
+    cubeEdge -= d;
     reporter.log("\tFound inscribed CubeBox:");
     reporter.log(PointLine("center", c));
-    reporter.log(FormatC("\t\t sideLen = %f\n", cube->sideLen));
+    reporter.log(FormatC("\t\t sideLen = %f\n", cubeEdge));
 
     if (1.5 * cube->Volume() > octahedron->Volume()) {
         inscribedBox = std::move(cube);
@@ -110,19 +110,19 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
         for (const Crystal& xl : crystals->xls) R = std::fmax(R, c.Distance(xl.center));
     exscribedBox.reset();
     auto outer = std::make_unique<SideSet>();
-    outer->kind = kCubeBox;
+    double& outerEdge = outer->become<Cube>().sideLen;
     outer->center = center;
-    outer->sideLen = 2 * R;
+    outerEdge = 2 * R;
     if (crystals && crystals->size() > 0) {
         for (long n = 0; outer->AllPointsInBox(*crystals); ++n) {
             if (n > kMaxWalkSteps) ThrowUnbounded();
-            outer->sideLen -= d;
+            outerEdge -= d;
         }
-        outer->sideLen += d;
+        outerEdge += d;
     }
     reporter.log("\tFound exscribed CubeBox:");
     reporter.log(PointLine("center", c));
-    reporter.log(FormatC("\t\t sideLen = %f\n", outer->sideLen));
+    reporter.log(FormatC("\t\t sideLen = %f\n", outerEdge));
     exscribedBox = std::move(outer);
 }
 

@@ -66,9 +66,9 @@ void RequireFourCrystals(const BoundingBox& region) {
 class VertexCoordinates {
 public:
     explicit VertexCoordinates(const SideSet& shape) {
-        if (shape.kind != kSidesBox) return;
-        coords_.reserve(shape.sides.size() * 3);
-        for (const Side& s : shape.sides) {
+        if (!shape.is<FacetSet>()) return;
+        coords_.reserve(shape.sides().size() * 3);
+        for (const Side& s : shape.sides()) {
             coords_.insert(s.pt1.point);
             coords_.insert(s.pt2.point);
             coords_.insert(s.pt3.point);
@@ -119,15 +119,16 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
     const VertexCoordinates vertices(region);
 
     // The facet test of the sides box's own point test, facet by facet.
-    const std::vector<Side>& sides = region.sides;
+    const bool plainFacetSet =
+        region.is<FacetSet>() && !region.inscribedBox && !region.exscribedBox;
+    static const std::vector<Side> kNoSides;
+    const std::vector<Side>& sides = plainFacetSet ? region.sides() : kNoSides;
     const Point3DFloat offset = region.offset;
     const double limit = kPi / 2 - margin;
     const double cosLimit = std::cos(limit);
     auto rejects = [&](const Side& s, const Point3DFloat& p) {
         return s.inVect.AngleExceeds(p - (s.pt1.point + offset), limit, cosLimit);
     };
-    const bool plainFacetSet =
-        region.kind == kSidesBox && !region.inscribedBox && !region.exscribedBox;
     std::unordered_map<std::uint64_t, std::size_t> facetAt;
     if (plainFacetSet) {
         facetAt.reserve(sides.size());
@@ -178,10 +179,9 @@ void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull
 
     ctx.reporter.log("Finding Convex Hull.\n");
     crystals->boundsKind = 0;
-    kind = kSidesBox;
     // Facets and companions of an earlier shape would mislead every point
     // test made while the hull grows.
-    sides.clear();
+    become<FacetSet>().sides.clear();
     inscribedBox.reset();
     exscribedBox.reset();
     RequireFourCrystals(*this);
@@ -202,7 +202,7 @@ void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull
             throw MessageError("Problem here");
         }
         const std::string message = FormatC("Finding Sides in convex hull... Found %d sides.",
-                                            static_cast<int>(sides.size()));
+                                            static_cast<int>(sides().size()));
         if (ctx.reporter.shouldStopCalculating()) throw StopRequested{};
         ctx.reporter.setProgMessage(message.c_str());
         const double waiting = static_cast<double>(hullPoints->size());
@@ -214,8 +214,8 @@ void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull
     if (ctx.prefs.outputHull && exportHull) exportHull(*this);
 
     MakeAllInVects();
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-        Side s = sides[i];
+    for (std::size_t i = 0; i < sides().size(); ++i) {
+        Side s = sides()[i];
         AlignSide(s);
         UpdateSide(i, s);
     }
@@ -334,10 +334,11 @@ void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
 
     // The facets that q sees leave the hull.
     std::vector<Side> visible;
-    for (std::size_t j = 0; j < sides.size();) {
-        const Side& f = sides[j];
+    std::vector<Side>& facets = sides();
+    for (std::size_t j = 0; j < facets.size();) {
+        const Side& f = facets[j];
         if (f.IsWithout(q) && f.inVect.Angle(q.point - f.pt1.point) > kPi / 2 + kVisibilityMargin) {
-            visible.push_back(sides[j]);
+            visible.push_back(facets[j]);
             RemoveSide(j);
         } else {
             ++j;
@@ -393,7 +394,7 @@ void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
         reporter.log(FormatC(
             "\t Hull now has %d sides and %f volume. Found %d shared edge pairs. Discarded %d "
             "interior points.  %d points remain\n",
-            static_cast<int>(sides.size()), Volume(), sharedPairs, discarded,
+            static_cast<int>(sides().size()), Volume(), sharedPairs, discarded,
             static_cast<int>(work.size())));
 }
 

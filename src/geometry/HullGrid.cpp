@@ -185,7 +185,11 @@ HullGrid::HullGrid(const SideSet& hull) {
     nearList_.assign(64, kNoList);
     nearLow_.assign(64, -std::numeric_limits<float>::infinity());
     nearHigh_.assign(64, std::numeric_limits<float>::infinity());
-    for (const Side& s : hull.sides) {
+    // Only a facet set has facets; any other shape leaves the grid unusable.
+    static const std::vector<Side> kNoSides;
+    const bool facetSet = hull.is<FacetSet>();
+    const std::vector<Side>& sides = facetSet ? hull.sides() : kNoSides;
+    for (const Side& s : sides) {
         facets_.push_back(PlaneFacet{s.pt1.point, s.inVect});
         DistanceFacet d;
         d.pt1 = s.pt1.point;
@@ -194,7 +198,7 @@ HullGrid::HullGrid(const SideSet& hull) {
             std::sqrt(d.normal.x * d.normal.x + d.normal.y * d.normal.y + d.normal.z * d.normal.z);
         distances_.push_back(d);
     }
-    if (hull.kind != kSidesBox || hull.sides.empty()) return;
+    if (!facetSet || sides.empty()) return;
     bool sound = true;
     Point3DFloat lo(std::numeric_limits<double>::infinity(),
                     std::numeric_limits<double>::infinity(),
@@ -217,8 +221,8 @@ HullGrid::HullGrid(const SideSet& hull) {
     };
 
     std::vector<std::uint32_t> rawActive, nearActive;
-    for (std::uint32_t index = 0; index < hull.sides.size(); ++index) {
-        const Side& s = hull.sides[index];
+    for (std::uint32_t index = 0; index < sides.size(); ++index) {
+        const Side& s = sides[index];
         include(s.pt1.point);
         include(s.pt2.point);
         include(s.pt3.point);
@@ -232,24 +236,31 @@ HullGrid::HullGrid(const SideSet& hull) {
     auto companion = [&](const SideSet& shape, bool quickAccept) -> std::unique_ptr<Companion> {
         auto c = std::make_unique<Companion>();
         c->centre = shape.center.point;
-        c->sideLen = shape.sideLen;
-        if (shape.kind == kCubeBox) {
-            const Point3DFloat h(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
-            if (!(shape.sideLen >= 0)) sound = false;
-            include(c->centre - h);
-            include(c->centre + h);
-        } else if (shape.kind == kSidesBox && quickAccept) {
-            c->cube = false;
-            for (const Side& s : shape.sides) {
-                const auto index = static_cast<std::uint32_t>(c->facets.size());
-                include(s.pt1.point);
-                include(s.pt2.point);
-                include(s.pt3.point);
-                c->facets.push_back(planeFacet(s, c->active, index));
-            }
-        } else {
-            sound = false;
-        }
+        shape.visit(PerKind{
+            [&](const Cube& k) {
+                c->sideLen = k.sideLen;
+                const Point3DFloat h(k.sideLen / 2, k.sideLen / 2, k.sideLen / 2);
+                if (!(k.sideLen >= 0)) sound = false;
+                include(c->centre - h);
+                include(c->centre + h);
+            },
+            [&](const FacetSet& k) {
+                if (!quickAccept) {
+                    sound = false;
+                    return;
+                }
+                c->cube = false;
+                for (const Side& s : k.sides) {
+                    const auto index = static_cast<std::uint32_t>(c->facets.size());
+                    include(s.pt1.point);
+                    include(s.pt2.point);
+                    include(s.pt3.point);
+                    c->facets.push_back(planeFacet(s, c->active, index));
+                }
+            },
+            [&](const RectPrism&) { sound = false; },
+            [&](const Cylinder&) { sound = false; },
+        });
         return c;
     };
     if (hull.inscribedBox) inner_ = companion(*hull.inscribedBox, true);
@@ -514,16 +525,25 @@ std::vector<double> ShapeKey(const SideSet& hull) {
         key.push_back(p.z);
     };
     auto shape = [&](const SideSet& s) {
-        key.push_back(static_cast<double>(s.kind));
-        key.push_back(static_cast<double>(s.sides.size()));
+        key.push_back(static_cast<double>(s.shape().index()));
         put(s.center.point);
-        key.push_back(s.sideLen);
-        for (const Side& side : s.sides) {
-            put(side.pt1.point);
-            put(side.pt2.point);
-            put(side.pt3.point);
-            put(side.inVect);
-        }
+        s.visit(PerKind{
+            [&](const Cube& k) { key.push_back(k.sideLen); },
+            [&](const FacetSet& k) {
+                key.push_back(static_cast<double>(k.sides.size()));
+                for (const Side& side : k.sides) {
+                    put(side.pt1.point);
+                    put(side.pt2.point);
+                    put(side.pt3.point);
+                    put(side.inVect);
+                }
+            },
+            [&](const RectPrism& k) { put(k.dimensions); },
+            [&](const Cylinder& k) {
+                key.push_back(k.rad);
+                key.push_back(k.ht);
+            },
+        });
     };
     shape(hull);
     key.push_back(hull.inscribedBox ? 1 : 0);
@@ -564,8 +584,8 @@ std::shared_ptr<const HullGrid> HullGrid::ForRegion(const SideSet& region) {
     auto same = [](const Point3DFloat& a, const Point3DFloat& b) {
         return std::memcmp(&a, &b, sizeof(Point3DFloat)) == 0;
     };
-    if (region.kind != kSidesBox || !region.exscribedBox) return nullptr;
-    if (region.exscribedBox->kind != kCubeBox) return nullptr;
+    if (!region.is<FacetSet>() || !region.exscribedBox) return nullptr;
+    if (!region.exscribedBox->is<Cube>()) return nullptr;
     if (!same(region.exscribedBox->offset, region.offset)) return nullptr;
     if (region.inscribedBox && !same(region.inscribedBox->offset, region.offset)) return nullptr;
     std::shared_ptr<const HullGrid> grid = Shared(region);

@@ -37,7 +37,7 @@ Point3DFloat Extents(const BoundingBox& region) {
 }
 
 std::string PrismLine(const SideSet& s) {
-    const Point3DFloat &c = s.center.point, &d = s.dimensions;
+    const Point3DFloat &c = s.center.point, &d = s.as<RectPrism>().dimensions;
     return FormatC("\t\t center = (%f, %f, %f); dimensions = (%f, %f, %f)\n", c.x, c.y, c.z, d.x, d.y,
                    d.z);
 }
@@ -52,12 +52,11 @@ std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
 }
 
 // The region takes the primitive's kind, centre and size; its inscribedBox
-// becomes a copy of the primitive. Facets and an enclosing cube stay.
+// becomes a copy of the primitive. An enclosing cube stays; the hull's facets
+// go with the facet-set kind.
 void AdoptPrimitive(BoundingBox& region, const SideSet& prim) {
-    region.kind = prim.kind;
+    region.SetShape(prim.shape());
     region.center = prim.center;
-    if (prim.kind == kRPBox) region.SetDimensions(prim.dimensions);
-    if (prim.kind == kCylBox) region.SetDimensions(prim.rad, prim.ht);
     if (region.inscribedBox)
         region.inscribedBox->Copy(prim);
     else
@@ -156,7 +155,8 @@ double LastFittingCoord(SideSet& shape, const BoundingBox& region, const Point3D
 }
 
 void ScaleDimensions(SideSet& s, double fx, double fy, double fz) {
-    s.SetDimensions(s.dimensions.x * fx, s.dimensions.y * fy, s.dimensions.z * fz);
+    const Point3DFloat& d = s.as<RectPrism>().dimensions;
+    s.SetDimensions(d.x * fx, d.y * fy, d.z * fz);
 }
 
 // Grows all three edges by 1 % until the prism no longer fits.
@@ -177,14 +177,14 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
             if (!PointInBox({c.x + s[0] * hx, c.y + s[1] * hy, c.z + s[2] * hz}, 0)) return false;
         return true;
     };
-    switch (prim.kind) {
-        case kCubeBox:
-            return corners(prim.sideLen / 2, prim.sideLen / 2, prim.sideLen / 2);
-        case kRPBox:
-            return corners(prim.dimensions.x / 2, prim.dimensions.y / 2, prim.dimensions.z / 2);
-        case kCylBox: {
+    return prim.visit(PerKind{
+        [&](const Cube& k) { return corners(k.sideLen / 2, k.sideLen / 2, k.sideLen / 2); },
+        [&](const RectPrism& k) {
+            return corners(k.dimensions.x / 2, k.dimensions.y / 2, k.dimensions.z / 2);
+        },
+        [&](const Cylinder& cyl) {
             // Points on both rims, kNumOctantPoints per octant.
-            const double r = prim.rad, h = prim.ht / 2;
+            const double r = cyl.rad, h = cyl.ht / 2;
             for (int i = 1; i <= kNumOctantPoints; ++i) {
                 const double a = i * (kPi / 4) / kNumOctantPoints;
                 const double s = std::sin(a), co = std::cos(a);
@@ -198,11 +198,11 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
                         }
             }
             return true;
-        }
-        case kSidesBox:
-            break;
-    }
-    throw MessageError("There was a problem in PrimitiveInBox");
+        },
+        [](const FacetSet&) -> bool {
+            throw MessageError("There was a problem in PrimitiveInBox");
+        },
+    });
 }
 
 // ---- Dispatch ----------------------------------------------------------
@@ -243,7 +243,7 @@ void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
 
     const CrystalArray& xls = *region.crystals;
     SideSet t;
-    t.kind = kRPBox;
+    t.become<RectPrism>();
     t.center = region.center;
     double X = 1.0001 * e.x, Y = 1.0001 * e.y, Z = 1.0001 * e.z;
     auto apply = [&] { t.SetDimensions(X, Y, Z); };
@@ -299,7 +299,7 @@ void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
 
     const CrystalArray& xls = *region.crystals;
     SideSet t;
-    t.kind = kCylBox;
+    t.become<Cylinder>();
     t.center = region.center;
     double R = 1.25 * 0.5 * std::fmax(e.x, e.y);
     const double H = 1.0001 * e.z;
@@ -341,7 +341,7 @@ void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     const double s = ctx.prefs.shrinkExscribedPrimitive;
     t.SetDimensions(R - s / 2, H - s);
     ctx.reporter.log("\tShrunk the primitive.  It is now this:\n");
-    ctx.reporter.log(CylinderLine(t.center.point, t.ht, t.rad));
+    ctx.reporter.log(CylinderLine(t.center.point, t.as<Cylinder>().ht, t.as<Cylinder>().rad));
     AdoptPrimitive(region, t);
 }
 
@@ -353,12 +353,12 @@ void NewFindBestRPPrimitive(RunContext& ctx, SideSet& out, const BoundingBox& re
         Phase("Looking for best primitive to fit in bounding box...", 1, n, 1));
     const Point3DFloat e = Extents(region);
     SideSet centres;
-    centres.kind = kRPBox;
+    centres.become<RectPrism>();
     centres.center = region.center;
     centres.SetDimensions(e / 3);
 
     SideSet candidate;
-    candidate.kind = kRPBox;
+    candidate.become<RectPrism>();
     double bestVolume = 0;
     NumberedPt bestCentre;
     Point3DFloat bestDims;
@@ -379,7 +379,7 @@ void NewFindBestRPPrimitive(RunContext& ctx, SideSet& out, const BoundingBox& re
         }
     }
 
-    out.kind = kRPBox;
+    out.become<RectPrism>();
     if (bestVolume > 0) {
         out.center = bestCentre;
         out.SetDimensions(bestDims);
@@ -430,7 +430,7 @@ void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     for (int t = 6; t >= 1; --t) {
         const double m = 1 - 0.015 * t, o = 1 - 0.03 * t;
         const int divisor = 7 - t;
-        const Point3DFloat d0 = p.dimensions;
+        const Point3DFloat d0 = p.GetSideLenPt();
         const NumberedPt c0 = p.center;
         double volume[7];
         Point3DFloat dims[7];
@@ -442,12 +442,12 @@ void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
             p.center = c0;
             while (!region.PrimitiveInBox(p)) {
                 ScaleDimensions(p, trial.ox ? o : m, trial.oy ? o : m, trial.oz ? o : m);
-                if (Coord(p.dimensions, trial.checkedAxis) < limit) BadShape(ctx);
+                if (Coord(p.GetSideLenPt(), trial.checkedAxis) < limit) BadShape(ctx);
             }
             PutPrimInMiddle(p, region, divisor);
             GrowPrismUntilOut(p, region);
             volume[k] = p.Volume();
-            dims[k] = p.dimensions;
+            dims[k] = p.GetSideLenPt();
             centres[k] = p.center;
         }
         int best = kChoiceOrder[0];
@@ -459,7 +459,7 @@ void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     while (!region.PrimitiveInBox(p)) ScaleDimensions(p, 0.999, 0.999, 0.999);
 
     ctx.reporter.log("\tFound RP primitive:");
-    const Point3DFloat &c = p.center.point, &d = p.dimensions;
+    const Point3DFloat &c = p.center.point, &d = p.as<RectPrism>().dimensions;
     ctx.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
                              d.x, d.y, d.z));
     AdoptPrimitive(region, p);
@@ -472,7 +472,7 @@ void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region) {
         Phase("Looking for best primitive to fit in bounding box...", 1, kInscribedCylPasses, 1));
     const Point3DFloat e = Extents(region);
     SideSet cyl;
-    cyl.kind = kCylBox;
+    cyl.become<Cylinder>();
     cyl.center = region.center;
     double r = 0.5 * std::fmax(e.x, e.y), h = e.z;
     auto apply = [&] { cyl.SetDimensions(r, h); };

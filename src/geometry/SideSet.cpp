@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
@@ -24,10 +25,10 @@ constexpr long kMaxRejectionDraws = 2000000;
 
 }  // namespace
 
-SideSet::SideSet() { sides.reserve(kReservedSides); }
+SideSet::SideSet() { sides().reserve(kReservedSides); }
 
 SideSet::SideSet(const SideSet& source) {
-    sides.reserve(kReservedSides);
+    sides().reserve(kReservedSides);
     Copy(source);
 }
 
@@ -42,33 +43,29 @@ void SideSet::Copy(const SideSet& source) {
     if (&source == this) return;
     inscribedBox.reset();
     exscribedBox.reset();
-    kind = source.kind;
+    shape_ = source.shape_;
     center = source.center;
-    sideLen = source.sideLen;
-    dimensions = source.dimensions;
-    ht = source.ht;
-    rad = source.rad;
     offset = source.offset;
-    sides = source.sides;
     if (source.inscribedBox) inscribedBox = std::make_unique<SideSet>(*source.inscribedBox);
     if (source.exscribedBox) exscribedBox = std::make_unique<SideSet>(*source.exscribedBox);
 }
 
+void SideSet::ThrowWrongKind(const char* wanted) {
+    throw ProgrammingError(std::string("SideSet: the shape is not a ") + wanted);
+}
+
 double SideSet::AspectRatio() const {
-    switch (kind) {
-        case kCubeBox:
-            return 1.0;
-        case kSidesBox:
-            return -1.0;
-        case kRPBox: {
+    return visit(PerKind{
+        [](const Cube&) { return 1.0; },
+        [](const FacetSet&) { return -1.0; },
+        [](const RectPrism& k) {
+            const Point3DFloat& dimensions = k.dimensions;
             double mx = std::fmax(dimensions.x, std::fmax(dimensions.y, dimensions.z));
             double mn = std::fmin(dimensions.x, std::fmin(dimensions.y, dimensions.z));
             return mx / mn;
-        }
-        case kCylBox:
-            return std::fmax(rad, ht) / std::fmin(rad, ht);
-    }
-    throw MessageError("Shouldn't Be Here!");
+        },
+        [](const Cylinder& k) { return std::fmax(k.rad, k.ht) / std::fmin(k.rad, k.ht); },
+    });
 }
 
 double SideSet::TetrahedronVolume(const Point3DFloat& a, const Point3DFloat& b,
@@ -82,50 +79,48 @@ double SideSet::TetrahedronVolume(const Point3DFloat& a, const Point3DFloat& b,
 }
 
 double SideSet::Volume() const {
-    switch (kind) {
-        case kCubeBox:
-            return sideLen * sideLen * sideLen;
-        case kSidesBox: {
+    return visit(PerKind{
+        [](const Cube& k) { return k.sideLen * k.sideLen * k.sideLen; },
+        [&](const FacetSet& k) {
             double v = 0;
-            for (const Side& s : sides)
+            for (const Side& s : k.sides)
                 v += TetrahedronVolume(s.pt1.point, s.pt2.point, s.pt3.point, center.point);
             return v;
-        }
-        case kRPBox:
-            return dimensions.x * dimensions.y * dimensions.z;
-        case kCylBox:
-            return kPi * ht * rad * rad;
-    }
-    return -1;
+        },
+        [](const RectPrism& k) { return k.dimensions.x * k.dimensions.y * k.dimensions.z; },
+        [](const Cylinder& k) { return kPi * k.ht * k.rad * k.rad; },
+    });
 }
 
 bool SideSet::RawPointInBox(const Point3DFloat& p, double margin) const {
     const Point3DFloat c = center.point + offset;
-    switch (kind) {
-        case kCubeBox: {
-            double h = sideLen / 2;
+    return visit(PerKind{
+        [&](const Cube& k) {
+            double h = k.sideLen / 2;
             return std::fabs(c.x - p.x) <= h && std::fabs(c.y - p.y) <= h &&
                    std::fabs(c.z - p.z) <= h;
-        }
-        case kRPBox:
+        },
+        [&](const RectPrism& k) {
+            const Point3DFloat& dimensions = k.dimensions;
             return std::fabs(c.x - p.x) <= dimensions.x / 2 &&
                    std::fabs(c.y - p.y) <= dimensions.y / 2 &&
                    std::fabs(c.z - p.z) <= dimensions.z / 2;
-        case kCylBox: {
+        },
+        [&](const Cylinder& k) {
             double dx = c.x - p.x, dy = c.y - p.y;
-            return std::sqrt(dx * dx + dy * dy) < rad && std::fabs(c.z - p.z) <= ht / 2;
-        }
-        case kSidesBox: {
+            return std::sqrt(dx * dx + dy * dy) < k.rad && std::fabs(c.z - p.z) <= k.ht / 2;
+        },
+        [&](const FacetSet& k) {
             const double limit = kPi / 2 - margin;
             const double cosLimit = std::cos(limit);
-            for (const Side& s : sides) {
+            for (const Side& s : k.sides) {
                 // An undefined angle (p on the vertex) is NaN and passes.
-                if (s.inVect.AngleExceeds(p - (s.pt1.point + offset), limit, cosLimit)) return false;
+                if (s.inVect.AngleExceeds(p - (s.pt1.point + offset), limit, cosLimit))
+                    return false;
             }
             return true;
-        }
-    }
-    throw ProgrammingError("SideSet::RawPointInBox: unknown shape kind");
+        },
+    });
 }
 
 double SideSet::Calc1Probability(const nuclProb1D& axis, double u) {
@@ -133,35 +128,42 @@ double SideSet::Calc1Probability(const nuclProb1D& axis, double u) {
     return a + (1 - a) * 0.5 * (std::sin(axis.halfWaves * kPi * u - axis.phase * kPi / 180) + 1);
 }
 
+namespace {
+
+// A uniform point of the axis-aligned box with centre c and edges L, or with
+// a model one accepted with the product of the axes' probabilities.
+Point3DFloat RandPtInAlignedBox(Rand48& rng, const Point3DFloat& c, const Point3DFloat& L,
+                                const nuclProbType* model) {
+    const Point3DFloat lo = c - L / 2;
+    for (long n = 0; n < kMaxRejectionDraws; ++n) {
+        Point3DFloat p;
+        p.x = RandomDbl(rng, lo.x, c.x + L.x / 2);
+        p.y = RandomDbl(rng, lo.y, c.y + L.y / 2);
+        p.z = RandomDbl(rng, lo.z, c.z + L.z / 2);
+        if (!model) return p;
+        // The position across the box runs from 0 at the low face to
+        // 1 at the high face on every axis, wherever the box lies.
+        double prob = SideSet::Calc1Probability(model->axis[0], (p.x - lo.x) / L.x) *
+                      SideSet::Calc1Probability(model->axis[1], (p.y - lo.y) / L.y) *
+                      SideSet::Calc1Probability(model->axis[2], (p.z - lo.z) / L.z);
+        if (prob >= RandomDbl(rng, 0, 1)) return p;
+    }
+    ThrowNoRandomPoint();
+}
+
+}  // namespace
+
 Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) const {
     const Point3DFloat c = center.point;
-    if (model) {
-        if (kind == kSidesBox)
-            throw MessageError("Can't do RandPtInPrimitive with PDF on a kSidesBox!");
-        if (kind == kCylBox) throw MessageError("Can't do RandPtInPrimitive with PDF on a kCylBox!");
-    }
-    switch (kind) {
-        case kCubeBox:
-        case kRPBox: {
-            const Point3DFloat L =
-                kind == kCubeBox ? Point3DFloat(sideLen, sideLen, sideLen) : dimensions;
-            const Point3DFloat lo = c - L / 2;
-            for (long n = 0; n < kMaxRejectionDraws; ++n) {
-                Point3DFloat p;
-                p.x = RandomDbl(rng, lo.x, c.x + L.x / 2);
-                p.y = RandomDbl(rng, lo.y, c.y + L.y / 2);
-                p.z = RandomDbl(rng, lo.z, c.z + L.z / 2);
-                if (!model) return p;
-                // The position across the box runs from 0 at the low face to
-                // 1 at the high face on every axis, wherever the box lies.
-                double prob = Calc1Probability(model->axis[0], (p.x - lo.x) / L.x) *
-                              Calc1Probability(model->axis[1], (p.y - lo.y) / L.y) *
-                              Calc1Probability(model->axis[2], (p.z - lo.z) / L.z);
-                if (prob >= RandomDbl(rng, 0, 1)) return p;
-            }
-            ThrowNoRandomPoint();
-        }
-        case kCylBox:
+    return visit(PerKind{
+        [&](const Cube& k) {
+            const double sideLen = k.sideLen;
+            return RandPtInAlignedBox(rng, c, Point3DFloat(sideLen, sideLen, sideLen), model);
+        },
+        [&](const RectPrism& k) { return RandPtInAlignedBox(rng, c, k.dimensions, model); },
+        [&](const Cylinder& k) {
+            if (model) throw MessageError("Can't do RandPtInPrimitive with PDF on a kCylBox!");
+            const double rad = k.rad, ht = k.ht;
             for (long n = 0; n < kMaxRejectionDraws; ++n) {
                 Point3DFloat p;
                 p.x = RandomDbl(rng, c.x - rad, c.x + rad);
@@ -173,7 +175,9 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
                 if (RawPointInBox(p + offset, 0)) return p;
             }
             ThrowNoRandomPoint();
-        case kSidesBox:
+        },
+        [&](const FacetSet&) {
+            if (model) throw MessageError("Can't do RandPtInPrimitive with PDF on a kSidesBox!");
             if (!exscribedBox)
                 throw MessageError(
                     "No random point can be drawn in the sample region before its enclosing "
@@ -183,8 +187,8 @@ Point3DFloat SideSet::RandPtInPrimitive(Rand48& rng, const nuclProbType* model) 
                 if (RawPointInBox(p + offset, 0)) return p;
             }
             ThrowNoRandomPoint();
-    }
-    throw ProgrammingError("SideSet::RandPtInPrimitive: unknown shape kind");
+        },
+    });
 }
 
 int SideSet::NumPointsInBox(const CrystalArray& xls) const {
@@ -201,8 +205,9 @@ bool SideSet::AllPointsInBox(const CrystalArray& xls) const {
 }
 
 void SideSet::RemoveSide(std::size_t i) {
-    if (i >= sides.size()) throw std::out_of_range("SideSet::RemoveSide");
-    sides.erase(sides.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<Side>& facets = sides();
+    if (i >= facets.size()) throw std::out_of_range("SideSet::RemoveSide");
+    facets.erase(facets.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 void SideSet::AlignSide(Side& s) const {
@@ -212,14 +217,13 @@ void SideSet::AlignSide(Side& s) const {
 }
 
 void SideSet::MakeAllInVects() {
-    if (kind != kSidesBox)
-        throw ProgrammingError("SideSet::MakeAllInVects on a shape that is not a facet set");
-    for (Side& s : sides) s.MakeInVect(center.point);
+    for (Side& s : sides()) s.MakeInVect(center.point);
 }
 
 bool SideSet::PointOnBox(const Point3DFloat& p) const {
-    if (kind != kSidesBox) return false;
-    for (const Side& s : sides)
+    const FacetSet* facets = std::get_if<FacetSet>(&shape_);
+    if (!facets) return false;
+    for (const Side& s : facets->sides)
         if (s.PointOnSide(p)) return true;
     return false;
 }
@@ -227,8 +231,9 @@ bool SideSet::PointOnBox(const Point3DFloat& p) const {
 Point3DFloat SideSet::CalcCtr() const {
     // Vertex identity is the number; a flag per number (from the lowest one
     // present) keeps this linear in the number of facets.
+    const std::vector<Side>& facets = sides();
     int low = 0, high = -1;
-    for (const Side& s : sides)
+    for (const Side& s : facets)
         for (const NumberedPt* v : {&s.pt1, &s.pt2, &s.pt3}) {
             low = std::min(low, v->number);
             high = std::max(high, v->number);
@@ -236,51 +241,50 @@ Point3DFloat SideSet::CalcCtr() const {
     std::vector<bool> seen(static_cast<std::size_t>(high - low + 1), false);
     Point3DFloat sum;
     std::size_t count = 0;
-    auto visit = [&](const NumberedPt& v) {
+    auto note = [&](const NumberedPt& v) {
         const auto key = static_cast<std::size_t>(v.number - low);
         if (seen[key]) return;
         seen[key] = true;
         sum = sum + v.point;
         ++count;
     };
-    for (const Side& s : sides) {
-        visit(s.pt1);
-        visit(s.pt2);
-        visit(s.pt3);
+    for (const Side& s : facets) {
+        note(s.pt1);
+        note(s.pt2);
+        note(s.pt3);
     }
     return sum / static_cast<double>(count);
 }
 
 void ShapeBox(const SideSet& shape, Point3DFloat& low, Point3DFloat& high) {
     const Point3DFloat c = shape.center.point;
-    switch (shape.kind) {
-        case kCubeBox: {
-            const Point3DFloat half(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
+    shape.visit(PerKind{
+        [&](const Cube& k) {
+            const Point3DFloat half(k.sideLen / 2, k.sideLen / 2, k.sideLen / 2);
             low = c - half;
             high = c + half;
-            return;
-        }
-        case kRPBox:
-            low = c - shape.dimensions / 2;
-            high = c + shape.dimensions / 2;
-            return;
-        case kCylBox:
-            low = c - Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
-            high = c + Point3DFloat(shape.rad, shape.rad, shape.ht / 2);
-            return;
-        case kSidesBox:
-            break;
-    }
-    low = Point3DFloat(INFINITY, INFINITY, INFINITY);
-    high = -low;
-    for (const Side& side : shape.sides)
-        for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
-            low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
-                   std::fmin(low.z, v->point.z)};
-            high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
-                    std::fmax(high.z, v->point.z)};
-        }
-    if (shape.sides.empty()) low = high = c;
+        },
+        [&](const RectPrism& k) {
+            low = c - k.dimensions / 2;
+            high = c + k.dimensions / 2;
+        },
+        [&](const Cylinder& k) {
+            low = c - Point3DFloat(k.rad, k.rad, k.ht / 2);
+            high = c + Point3DFloat(k.rad, k.rad, k.ht / 2);
+        },
+        [&](const FacetSet& k) {
+            low = Point3DFloat(INFINITY, INFINITY, INFINITY);
+            high = -low;
+            for (const Side& side : k.sides)
+                for (const NumberedPt* v : {&side.pt1, &side.pt2, &side.pt3}) {
+                    low = {std::fmin(low.x, v->point.x), std::fmin(low.y, v->point.y),
+                           std::fmin(low.z, v->point.z)};
+                    high = {std::fmax(high.x, v->point.x), std::fmax(high.y, v->point.y),
+                            std::fmax(high.z, v->point.z)};
+                }
+            if (k.sides.empty()) low = high = c;
+        },
+    });
 }
 
 }  // namespace korvale

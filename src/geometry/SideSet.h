@@ -2,51 +2,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "crystals/Crystal.h"
 #include "core/Rand48.h"
 #include "core/NumberedPt.h"
 #include "core/Point3DFloat.h"
+#include "geometry/Shapes.h"
 #include "geometry/Side.h"
 
 namespace korvale {
 
 class CrystalArray;
 
-// The four kinds of shape, a closed set: every switch over a kind names
-// each of them (no default label), so the compiler reports a switch that
-// misses one.
-enum class ShapeKind : std::int16_t {
-    Cube = 0,      // axis-aligned cube, sideLen
-    Sides = 1,     // convex polyhedron of facets
-    Prism = 2,     // axis-aligned rectangular prism, dimensions
-    Cylinder = 3,  // cylinder with its axis along z, ht and rad
-};
-inline constexpr ShapeKind kCubeBox = ShapeKind::Cube;
-inline constexpr ShapeKind kSidesBox = ShapeKind::Sides;
-inline constexpr ShapeKind kRPBox = ShapeKind::Prism;
-inline constexpr ShapeKind kCylBox = ShapeKind::Cylinder;
-
-// A shape: cube, convex facet set, rectangular prism or z-axis cylinder.
-// Only the field group of the current kind is meaningful. The point test
-// and the side distances use center + offset; volumes, random points and
-// facet orientation use center alone.
+// A shape: cube, convex facet set, rectangular prism or z-axis cylinder
+// (geometry/Shapes.h), with a centre and an offset common to every kind. The
+// point test and the side distances use center + offset; volumes, random
+// points and facet orientation use center alone. The size data of a kind is
+// reached only through is/as/become or a visitor with one overload per kind,
+// so no code can read the fields of a kind the shape is not.
 class SideSet {
 public:
     static constexpr std::size_t kReservedSides = 600;
 
-    ShapeKind kind = kSidesBox;
     NumberedPt center;
-    double sideLen = 0;         // kCubeBox
-    Point3DFloat dimensions;    // kRPBox: edge lengths along x, y, z
-    double ht = 0;              // kCylBox
-    double rad = 0;             // kCylBox
     std::unique_ptr<SideSet> inscribedBox;  // quick accept / fitted primitive copy
     std::unique_ptr<SideSet> exscribedBox;  // quick reject and sampling cube
     Point3DFloat offset;
-    std::vector<Side> sides;    // kSidesBox
 
+    // A facet set without facets, room reserved for kReservedSides.
     SideSet();
     // Deep copies, companions included.
     SideSet(const SideSet& source);
@@ -54,14 +40,51 @@ public:
     ~SideSet();
     void Copy(const SideSet& source);
 
-    void SetDimensions(double x, double y, double z) { dimensions = {x, y, z}; }
-    void SetDimensions(const Point3DFloat& d) { dimensions = d; }
+    template <class K>
+    bool is() const {
+        return std::holds_alternative<K>(shape_);
+    }
+    // The size data of kind K; a shape of another kind throws ProgrammingError.
+    template <class K>
+    K& as() {
+        if (K* k = std::get_if<K>(&shape_)) return *k;
+        ThrowWrongKind(K::kName);
+    }
+    template <class K>
+    const K& as() const {
+        if (const K* k = std::get_if<K>(&shape_)) return *k;
+        ThrowWrongKind(K::kName);
+    }
+    // Makes the shape a K with nil size. A shape that is a K already keeps its
+    // size data, so setting the kind a shape has changes nothing.
+    template <class K>
+    K& become() {
+        if (K* k = std::get_if<K>(&shape_)) return *k;
+        return shape_.template emplace<K>();
+    }
+    const ShapeData& shape() const { return shape_; }
+    void SetShape(const ShapeData& s) { shape_ = s; }
+    // Calls the visitor's overload for the shape's kind (see PerKind).
+    template <class V>
+    decltype(auto) visit(V&& v) const {
+        return std::visit(std::forward<V>(v), shape_);
+    }
+    template <class V>
+    decltype(auto) visit(V&& v) {
+        return std::visit(std::forward<V>(v), shape_);
+    }
+
+    // RP box: the edge lengths.
+    void SetDimensions(double x, double y, double z) { as<RectPrism>().dimensions = {x, y, z}; }
+    void SetDimensions(const Point3DFloat& d) { as<RectPrism>().dimensions = d; }
     // Cylinder: radius first, then height.
     void SetDimensions(double r, double h) {
-        rad = r;
-        ht = h;
+        Cylinder& cyl = as<Cylinder>();
+        cyl.rad = r;
+        cyl.ht = h;
     }
-    Point3DFloat GetSideLenPt() const { return dimensions; }
+    // RP box: the edge lengths as a point.
+    Point3DFloat GetSideLenPt() const { return as<RectPrism>().dimensions; }
 
     double AspectRatio() const;
     double Volume() const;
@@ -78,24 +101,31 @@ public:
     int NumPointsInBox(const CrystalArray& xls) const;
     bool AllPointsInBox(const CrystalArray& xls) const;
 
-    // Facet bookkeeping.
-    std::size_t size() const { return sides.size(); }
-    void PushSide(const Side& s) { sides.push_back(s); }
+    // Facet bookkeeping (facet sets only).
+    std::vector<Side>& sides() { return as<FacetSet>().sides; }
+    const std::vector<Side>& sides() const { return as<FacetSet>().sides; }
+    std::size_t size() const { return sides().size(); }
+    void PushSide(const Side& s) { sides().push_back(s); }
     void RemoveSide(std::size_t i);
-    void UpdateSide(std::size_t i, const Side& s) { sides.at(i) = s; }
-    Side* GetItemPtr(std::size_t i) { return &sides.at(i); }
-    const Side* GetItemPtr(std::size_t i) const { return &sides.at(i); }
-    Side& operator[](std::size_t i) { return sides.at(i); }
-    const Side& operator[](std::size_t i) const { return sides.at(i); }
+    void UpdateSide(std::size_t i, const Side& s) { sides().at(i) = s; }
+    Side* GetItemPtr(std::size_t i) { return &sides().at(i); }
+    const Side* GetItemPtr(std::size_t i) const { return &sides().at(i); }
+    Side& operator[](std::size_t i) { return sides().at(i); }
+    const Side& operator[](std::size_t i) const { return sides().at(i); }
     // Winds the facet so that (pt2 - pt1) x (pt3 - pt1) points toward center.
     void AlignSide(Side& s) const;
-    // kSidesBox only: every facet's inVect toward center; else throws ProgrammingError.
+    // Facet sets only: every facet's inVect toward center; else throws ProgrammingError.
     void MakeAllInVects();
-    // kSidesBox: p is exactly a vertex of some facet; false for other kinds.
+    // Facet set: p is exactly a vertex of some facet; false for other kinds.
     bool PointOnBox(const Point3DFloat& p) const;
     bool PointOnBox(const NumberedPt& p) const { return PointOnBox(p.point); }
     // Mean of the distinct facet vertices (identity by number).
     Point3DFloat CalcCtr() const;
+
+private:
+    [[noreturn]] static void ThrowWrongKind(const char* wanted);
+
+    ShapeData shape_ = FacetSet{};
 };
 
 // The low and high corner of the axis-aligned box around a shape.

@@ -27,13 +27,16 @@ void ExportBoxData(const BoundingBox& region) {
     const std::string base = HullExportBase(region.crystals->file->getPath());
     stringFile out(true, base + "_bbox.txt");
     out.putOneLine("Bounding Box Export for:\t" + base);
-    const Point3DFloat c = region.CalcCtr();
+    // A facet set's centre line is the mean of its vertices; a shape without
+    // facets states its own centre and has nothing more to list.
+    const bool facets = region.is<FacetSet>();
+    const Point3DFloat c = facets ? region.CalcCtr() : region.center.point;
     out.putOneLine(FormatC("Current Center:\t%f\t%f\t%f", c.x, c.y, c.z));
-    if (region.kind != kSidesBox) {
+    if (!facets) {
         out.writeOrThrow();
         return;
     }
-    for (const Side& s : region.sides) {
+    for (const Side& s : region.sides()) {
         const Point3DFloat &a = s.pt1.point, &b = s.pt2.point, &d = s.pt3.point, &n = s.inVect;
         out.putOneLine(FormatC("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f", a.x, a.y, a.z, b.x,
                                b.y, b.z, d.x, d.y, d.z, n.x, n.y, n.z));

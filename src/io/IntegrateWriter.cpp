@@ -48,18 +48,17 @@ std::string PathWithoutExtension(const std::string& path) {
 void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::string& firstLine,
                         const std::string& secondLine, Reporter* reporter) {
     const std::unique_ptr<CrystalArray>& crystals = region.crystals;
-    const ShapeKind kind = region.kind;
     out.putOneLine(firstLine);
     out.putOneLine(secondLine);
     const std::size_t n = crystals ? crystals->size() : 0;
     out.putOneLine(FormatC("Number of crystals:\t%d", static_cast<int>(n)));
     out.putOneLine(FormatC("Total volume:\t%.5f", region.Volume()));
-    if (crystals && (kind == kCubeBox || kind == kRPBox)) {
+    if (crystals && (region.is<Cube>() || region.is<RectPrism>())) {
         const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
         out.putOneLine("Bounds:\t" + Bound3(lo.x, false) + "\t" + Bound3(lo.y, false) + "\t" +
                        Bound3(lo.z, false) + "\t" + Bound3(hi.x, true) + "\t" +
                        Bound3(hi.y, true) + "\t" + Bound3(hi.z, true));
-    } else if (crystals && kind == kCylBox) {
+    } else if (crystals && region.is<Cylinder>()) {
         const Point3DFloat c = crystals->cylCentre;
         out.putOneLine(FormatC("Ctr/R/H:\t%.3f\t%.3f\t%.3f\t", c.x, c.y, c.z) +
                        Bound3(crystals->cylRadius, true) + "\t" +
@@ -92,19 +91,22 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
     BoundingBox stated(sim);
     CrystalArray& xls = *stated.crystals;
     const Point3DFloat c = sim.center.point;
-    if (sim.kind == kCubeBox || sim.kind == kRPBox) {
-        const Point3DFloat half = sim.kind == kCubeBox
-                                      ? Point3DFloat(sim.sideLen, sim.sideLen, sim.sideLen) / 2
-                                      : sim.dimensions / 2;
+    auto statePrism = [&](const Point3DFloat& half) {
         xls.boundsKind = 1;
         xls.boundsLow = c - half;
         xls.boundsHigh = c + half;
-    } else if (sim.kind == kCylBox) {
-        xls.boundsKind = 2;
-        xls.cylCentre = c;
-        xls.cylRadius = sim.rad;
-        xls.cylHeight = sim.ht;
-    }
+    };
+    sim.visit(PerKind{
+        [&](const Cube& k) { statePrism(Point3DFloat(k.sideLen, k.sideLen, k.sideLen) / 2); },
+        [&](const RectPrism& k) { statePrism(k.dimensions / 2); },
+        [&](const Cylinder& k) {
+            xls.boundsKind = 2;
+            xls.cylCentre = c;
+            xls.cylRadius = k.rad;
+            xls.cylHeight = k.ht;
+        },
+        [](const FacetSet&) {},  // a hull states no bounds
+    });
     stringFile out(true, path);
     writeIntegrateFile(stated, out, first, "Envelope Simulation Integrate File", &ctx.reporter);
     out.writeOrThrow();

@@ -211,7 +211,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                    [&](std::int32_t k) { return k < numXls; });
         // A Monte Carlo edge correction draws from the dataset's generator, so
         // those are taken one after the other in pair order.
-        const bool drawsRandomly = region.kind == kSidesBox;
+        const bool drawsRandomly = region.is<FacetSet>();
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l

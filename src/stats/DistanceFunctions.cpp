@@ -94,34 +94,27 @@ double NearestByScan(const std::vector<Crystal>& xls, const Point3DFloat& p, std
 // The axis-aligned box of the region's shape; false when it has none.
 bool ShapeBounds(const BoundingBox& region, Point3DFloat& low, Point3DFloat& high) {
     const Point3DFloat c = region.center.point + region.offset;
-    Point3DFloat half;
-    switch (region.kind) {
-        case kCubeBox:
-            half = Point3DFloat(region.sideLen, region.sideLen, region.sideLen) / 2;
-            break;
-        case kRPBox:
-            half = region.dimensions / 2;
-            break;
-        case kCylBox:
-            half = Point3DFloat(region.rad, region.rad, region.ht / 2);
-            break;
-        case kSidesBox: {
-            if (region.sides.empty()) return false;
-            low = high = region.sides.front().pt1.point + region.offset;
-            for (const Side& s : region.sides)
+    auto around = [&](const Point3DFloat& half) {
+        low = c - half;
+        high = c + half;
+        return true;
+    };
+    return region.visit(PerKind{
+        [&](const Cube& k) { return around(Point3DFloat(k.sideLen, k.sideLen, k.sideLen) / 2); },
+        [&](const RectPrism& k) { return around(k.dimensions / 2); },
+        [&](const Cylinder& k) { return around(Point3DFloat(k.rad, k.rad, k.ht / 2)); },
+        [&](const FacetSet& k) {
+            if (k.sides.empty()) return false;
+            low = high = k.sides.front().pt1.point + region.offset;
+            for (const Side& s : k.sides)
                 for (const NumberedPt* v : {&s.pt1, &s.pt2, &s.pt3}) {
                     const Point3DFloat q = v->point + region.offset;
                     low = {std::fmin(low.x, q.x), std::fmin(low.y, q.y), std::fmin(low.z, q.z)};
                     high = {std::fmax(high.x, q.x), std::fmax(high.y, q.y), std::fmax(high.z, q.z)};
                 }
             return true;
-        }
-        default:
-            return false;
-    }
-    low = c - half;
-    high = c + half;
-    return true;
+        },
+    });
 }
 
 }  // namespace
@@ -296,7 +289,7 @@ TestGrid MakeTestGrid(const BoundingBox& region, const HoleSet* holes, std::size
 
 ErodedVolume RegionErodedVolume(const BoundingBox& region, const HoleSet* holes,
                                 const TestGrid& grid) {
-    if (!holes && (region.kind == kRPBox || region.kind == kCylBox || region.kind == kCubeBox))
+    if (!holes && !region.is<FacetSet>())  // the simple kinds have a closed form
         return [&region](double s) { return *ClosedFormVolumeMinusGuard(region, s); };
     return [&grid](double s) {
         const auto& b = grid.sortedBorder;

@@ -1,6 +1,7 @@
 #include "stats/EdgeCorrection.h"
 
 #include <cmath>
+#include <optional>
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
@@ -18,7 +19,7 @@ double Epanecnikov(double c, double x) {
 
 TranslationCorrection::TranslationCorrection(RunContext& ctx, const BoundingBox& region)
     : ctx_(ctx), region_(region) {
-    cube_.kind = kCubeBox;
+    cube_.become<Cube>();
 }
 
 TranslationCorrection::~TranslationCorrection() = default;
@@ -26,30 +27,28 @@ TranslationCorrection::~TranslationCorrection() = default;
 double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q) {
     const Point3DFloat f = p - q;
     const double fx = std::fabs(f.x), fy = std::fabs(f.y), fz = std::fabs(f.z);
-    switch (region_.kind) {
-        case kCubeBox: {
-            const double a = region_.sideLen;
+    return region_.visit(PerKind{
+        [&](const Cube& k) -> double {
+            const double a = k.sideLen;
             if (a - fx < 0 || a - fy < 0 || a - fz < 0) return 0;
             return (a - fx) * (a - fy) * (a - fz);
-        }
-        case kRPBox: {
-            const Point3DFloat& d = region_.dimensions;
+        },
+        [&](const RectPrism& k) -> double {
+            const Point3DFloat& d = k.dimensions;
             if (d.x - fx < 0 || d.y - fy < 0 || d.z - fz < 0) return 0;
             return (d.x - fx) * (d.y - fy) * (d.z - fz);
-        }
-        case kCylBox: {
+        },
+        [&](const Cylinder& k) -> double {
             // Two discs of radius R whose centres are s apart share the lens
             // 2R^2 acos(s/2R) - s/2 sqrt(4R^2 - s^2); the heights share H - |fz|.
-            const double R = region_.rad, H = region_.ht;
+            const double R = k.rad, H = k.ht;
             const double s = std::sqrt(f.x * f.x + f.y * f.y);
             if (H - fz < 0 || s > 2 * R) return 0;
             return (2 * R * R * std::acos(s / (2 * R)) - 0.5 * s * std::sqrt(4 * R * R - s * s)) *
                    (H - fz);
-        }
-        case kSidesBox:
-            return SidesBoxOverlap(f);
-    }
-    throw MessageError("Problem in OffsetIntersectVolume");
+        },
+        [&](const FacetSet&) { return SidesBoxOverlap(f); },
+    });
 }
 
 // Points drawn in a cube that holds both the region and its translate (the
@@ -65,8 +64,8 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     if (translated_->inscribedBox) translated_->inscribedBox->offset = f;
     if (translated_->exscribedBox) translated_->exscribedBox->offset = f;
 
-    const double edge = region_.exscribedBox->sideLen;
-    cube_.sideLen = edge;
+    const double edge = region_.exscribedBox->as<Cube>().sideLen;
+    cube_.as<Cube>().sideLen = edge;
     cube_.center = region_.center.point + f / 2;
 
     Rand48& rng = ctx_.rng;
@@ -86,23 +85,24 @@ double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Poin
 }
 
 std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h) {
-    switch (region.kind) {
-        case kRPBox: {
-            const Point3DFloat& d = region.dimensions;
+    return region.visit(PerKind{
+        [&](const RectPrism& k) -> std::optional<double> {
+            const Point3DFloat& d = k.dimensions;
             if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0.0;
             return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
-        }
-        case kCylBox:
-            if (region.ht - 2 * h < 0 || region.rad - h < 0) return 0.0;
-            return (region.ht - 2 * h) * kPi * (region.rad - h) * (region.rad - h);
-        case kCubeBox: {
-            const double a = region.sideLen - 2 * h;
+        },
+        [&](const Cylinder& k) -> std::optional<double> {
+            if (k.ht - 2 * h < 0 || k.rad - h < 0) return 0.0;
+            return (k.ht - 2 * h) * kPi * (k.rad - h) * (k.rad - h);
+        },
+        [&](const Cube& k) -> std::optional<double> {
+            const double a = k.sideLen - 2 * h;
             return a > 0 ? a * a * a : 0.0;
-        }
-        case kSidesBox:
-            break;  // a facet set has no closed form
-    }
-    return std::nullopt;
+        },
+        [](const FacetSet&) -> std::optional<double> {
+            return std::nullopt;  // a facet set has no closed form
+        },
+    });
 }
 
 double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes,
@@ -111,7 +111,7 @@ double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSe
         if (const std::optional<double> v = ClosedFormVolumeMinusGuard(region, h)) return *v;
     // Points of a facet set come from its exscribed cube and are kept when
     // inside; points of the simple shapes come from the shape itself.
-    const bool sides = region.kind == kSidesBox;
+    const bool sides = region.is<FacetSet>();
     if (sides && !region.exscribedBox) throw MessageError("Problem in VolumeMinusGuard");
     const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
     Rand48& rng = ctx.rng;

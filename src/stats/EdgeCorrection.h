@@ -32,8 +32,8 @@ public:
     TranslationCorrection(const TranslationCorrection&) = delete;
     TranslationCorrection& operator=(const TranslationCorrection&) = delete;
 
-    // Throws the message "Problem in OffsetIntersectVolume" for a shape kind
-    // it cannot handle.
+    // Throws the message "Problem in OffsetIntersectVolume" for a facet set
+    // without its enclosing cube.
     double OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q);
 
 private:

@@ -91,7 +91,7 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                                 std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
                                 WorkerPool* pool, double* volumes) {
     const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
-    const double edge = region.exscribedBox->sideLen;
+    const double edge = region.exscribedBox->as<Cube>().sideLen;
     const int numPts = pointsPerPair;
     const std::uint64_t drawsPerPair =
         kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(numPts, 0));
@@ -177,6 +177,7 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
                            double* volumes) {
     const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
     const SideSet& sampler = *region.exscribedBox;
+    const double samplerEdge = sampler.as<Cube>().sideLen;
     const std::size_t each = static_cast<std::size_t>(std::max<std::int32_t>(reps, 0));
     const Rand48 start = rng;
     const Point3DFloat own = region.offset;
@@ -187,7 +188,7 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
         pool, each * count, 2048, [&](std::size_t part, std::size_t first, std::size_t last) {
             Rand48 local = start;
             local.Skip(first * kDrawsPerCubePoint);
-            CubeDraws cube(sampler.center.point, sampler.sideLen, local);
+            CubeDraws cube(sampler.center.point, samplerEdge, local);
             for (std::size_t i = first; i < last; ++i) {
                 const std::size_t j = i / each;
                 const Point3DFloat p = cube.Next();

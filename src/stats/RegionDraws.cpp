@@ -48,11 +48,12 @@ void RegionDraws::Refill() {
     candidates_.resize(batch_);
     accepted_.resize(batch_);
     const SideSet& cube = *region_.exscribedBox;
+    const double edge = cube.as<Cube>().sideLen;
     const Point3DFloat offset = region_.offset;
     ChunkedFor(pool_, batch_, 512, [&](std::size_t, std::size_t from, std::size_t to) {
         Rand48 local = start_;
         local.Skip(kDrawsPerCubePoint * (first_ + from));
-        CubeDraws points(cube.center.point, cube.sideLen, local);
+        CubeDraws points(cube.center.point, edge, local);
         for (std::size_t i = from; i < to; ++i) {
             const Point3DFloat p = points.Next();
             candidates_[i] = p;

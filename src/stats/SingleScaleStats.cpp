@@ -22,12 +22,12 @@ namespace korvale {
 // ---- Helpers shared with the later stages ------------------------------
 
 const SideSet& IntensityCountingShape(const BoundingBox& region) {
-    if (region.kind == kRPBox || !region.inscribedBox) return region;
+    if (region.is<RectPrism>() || !region.inscribedBox) return region;
     return *region.inscribedBox;
 }
 
 const SideSet& IntensitySamplingShape(const BoundingBox& region) {
-    if (region.kind == kRPBox || !region.exscribedBox) return region;
+    if (region.is<RectPrism>() || !region.exscribedBox) return region;
     return *region.exscribedBox;
 }
 

@@ -47,8 +47,8 @@ std::vector<Crystal> Cloud(int count, double minR, double maxR, bool negatives, 
 
 SideSet Cube2() {
     SideSet box;
-    box.kind = kCubeBox;
-    box.sideLen = 2;
+    box.become<Cube>();
+    box.as<Cube>().sideLen = 2;
     box.center.point = {1, 1, 1};
     return box;
 }

@@ -140,7 +140,7 @@ TEST(ShaveData, TrimsPrismBoundsByDirectionAndAxis) {
         const CrystalArray& xls = *r.copy->crystals;
         ExpectPoint(xls.boundsLow, c.lo);
         ExpectPoint(xls.boundsHigh, c.hi);
-        EXPECT_EQ(r.copy->kind, kRPBox);
+        EXPECT_TRUE(r.copy->is<RectPrism>());
         EXPECT_EQ(xls.size(), InsidePrism(r.source->crystals->xls, c.lo, c.hi));
         // The source region is never changed.
         ExpectPoint(r.source->crystals->boundsHigh, {10, 20, 40});
@@ -184,7 +184,7 @@ TEST(ShaveData, TrimsCylinderBoundsByDirectionAndAxis) {
         ExpectPoint(xls.cylCentre, c.centre);
         EXPECT_NEAR(xls.cylRadius, c.radius, 1e-12);
         EXPECT_NEAR(xls.cylHeight, c.height, 1e-12);
-        EXPECT_EQ(r.copy->kind, kCylBox);
+        EXPECT_TRUE(r.copy->is<Cylinder>());
         EXPECT_EQ(xls.size(),
                   InsideCylinder(r.source->crystals->xls, c.centre, c.radius, c.height));
     }

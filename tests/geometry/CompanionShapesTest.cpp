@@ -37,7 +37,7 @@ protected:
 
     // Every corner of a cube companion inside the region's facets.
     static bool CubeInsideFacets(const BoundingBox& r, const SideSet& cube) {
-        const double h = cube.sideLen / 2;
+        const double h = cube.as<Cube>().sideLen / 2;
         for (int i = 0; i < 8; ++i) {
             Point3DFloat p = cube.center.point + Point3DFloat((i & 1) ? h : -h, (i & 2) ? h : -h,
                                                               (i & 4) ? h : -h);
@@ -60,15 +60,15 @@ TEST_F(CompanionShapesTest, BoxRegionGetsAnInscribedCubeAndAnEnclosingCube) {
 
     ASSERT_TRUE(region->inscribedBox && region->exscribedBox);
     const SideSet& in = *region->inscribedBox;
-    EXPECT_EQ(in.kind, kCubeBox);  // 1.5 x 8 beats the octahedron's 4/3
+    EXPECT_TRUE(in.is<Cube>());  // 1.5 x 8 beats the octahedron's 4/3
     EXPECT_TRUE(CubeInsideFacets(*region, in));
-    EXPECT_GT(in.sideLen, 2 - 2 * d);
+    EXPECT_GT(in.as<Cube>().sideLen, 2 - 2 * d);
 
     const SideSet& out = *region->exscribedBox;
-    EXPECT_EQ(out.kind, kCubeBox);
+    EXPECT_TRUE(out.is<Cube>());
     EXPECT_TRUE(out.AllPointsInBox(*region->crystals));
     SideSet smaller = out;
-    smaller.sideLen -= d;
+    smaller.as<Cube>().sideLen -= d;
     EXPECT_FALSE(smaller.AllPointsInBox(*region->crystals));
 
     calc->CloseLog();
@@ -87,8 +87,8 @@ TEST_F(CompanionShapesTest, OctahedronRegionKeepsAnOctahedron) {
     region->BetterInscribedBox(calc->context.reporter);
     ASSERT_TRUE(region->inscribedBox);
     const SideSet& oct = *region->inscribedBox;
-    ASSERT_EQ(oct.kind, kSidesBox);
-    ASSERT_EQ(oct.sides.size(), 8u);
+    ASSERT_TRUE(oct.is<FacetSet>());
+    ASSERT_EQ(oct.sides().size(), 8u);
     // It lies inside the region and accepts most of it.
     EXPECT_LE(oct.Volume(), region->Volume() + 1e-12);
     EXPECT_GT(oct.Volume(), 0.9 * region->Volume());
@@ -99,7 +99,7 @@ TEST_F(CompanionShapesTest, OctahedronRegionKeepsAnOctahedron) {
 TEST_F(CompanionShapesTest, StatedShapesGetNoCompanions) {
     StartLog();
     auto region = Region({{0, 0, 0}});
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->SetDimensions(1, 1, 1);
     region->inscribedBox = std::make_unique<SideSet>();
     region->exscribedBox = std::make_unique<SideSet>();

@@ -57,8 +57,8 @@ TEST_F(ConvexHullTest, CubeCornersWithInteriorPointsGiveTheCube) {
         std::rotate(pts.begin(), pts.begin() + seed, pts.end());
         auto r = Hull(pts, seed);
 
-        EXPECT_EQ(r->kind, kSidesBox);
-        EXPECT_EQ(r->sides.size(), 12u);
+        EXPECT_TRUE(r->is<FacetSet>());
+        EXPECT_EQ(r->sides().size(), 12u);
         EXPECT_NEAR(r->Volume(), 8.0, 1e-9);
         EXPECT_NEAR(DivergenceVolume(*r), 8.0, 1e-9);
         EXPECT_TRUE(IsClosedSurface(*r));
@@ -88,7 +88,7 @@ TEST_F(ConvexHullTest, TetrahedronWithInnerPointsWhateverTheShuffle) {
         for (int k = 0; k < 4; ++k) pts.insert(pts.begin() + (seed * (k + 3)) % 25, corners[k]);
         auto r = Hull(pts, seed);
 
-        EXPECT_EQ(r->sides.size(), 4u);
+        EXPECT_EQ(r->sides().size(), 4u);
         EXPECT_NEAR(r->Volume(), 4.5, 1e-12);
         ExpectHoldsAll(*r, pts);
         // The inner crystals leave the working set but stay in the array.
@@ -116,7 +116,7 @@ TEST_F(ConvexHullTest, RandomSetsMatchTheBruteForceHull) {
         ExpectHoldsAll(*r, pts);
         EXPECT_NEAR(r->Volume(), DivergenceVolume(*r), 1e-9 * r->Volume());
         // A closed triangulated convex surface: F = 2V - 4.
-        EXPECT_EQ(r->sides.size(), 2 * FacetVertexNumbers(*r).size() - 4);
+        EXPECT_EQ(r->sides().size(), 2 * FacetVertexNumbers(*r).size() - 4);
     }
 }
 
@@ -262,8 +262,8 @@ TEST_F(ConvexHullTest, ProgressPhaseAndMessages) {
     // One message per insertion (one stop check each), then the last one.
     ASSERT_EQ(host.progMessages.size(), static_cast<std::size_t>(host.stopChecks) + 1);
     EXPECT_EQ(host.progMessages.back(), "Finding Sides in convex hull... Found all sides.");
-    const std::string lastCount = "Finding Sides in convex hull... Found " +
-                                  std::to_string(r->sides.size()) + " sides.";
+    const std::string lastCount =
+        "Finding Sides in convex hull... Found " + std::to_string(r->sides().size()) + " sides.";
     EXPECT_EQ(host.progMessages[host.progMessages.size() - 2], lastCount);
     for (std::size_t i = 1; i < host.progressValues.size(); ++i)
         EXPECT_GT(host.progressValues[i], host.progressValues[i - 1]);
@@ -328,12 +328,12 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         const char* name;
         bool oneOutside;
         int answer;  // to the bounds question
-        ShapeKind kind;
+        bool hull;   // a facet set, else the stated prism
         std::size_t crystalsLeft;
     };
-    const Case cases[] = {{"all inside", false, -1, kRPBox, 20},
-                          {"discard", true, 0, kRPBox, 20},
-                          {"new bounding box", true, 1, kSidesBox, 21}};
+    const Case cases[] = {{"all inside", false, -1, false, 20},
+                          {"discard", true, 0, false, 20},
+                          {"new bounding box", true, 1, true, 21}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Point3DFloat> pts = RandomPoints(2, 20, {0, 0, 0}, {1, 1, 1});
@@ -345,12 +345,13 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         host.answers.clear();
         if (c.answer >= 0) host.answers.push_back(c.answer);
         r->FindConvexHull(calc->context, ExportBoxData);
-        EXPECT_EQ(r->kind, c.kind);
+        EXPECT_EQ(r->is<FacetSet>(), c.hull);
+        EXPECT_EQ(r->is<RectPrism>(), !c.hull);
         EXPECT_EQ(r->crystals->size(), c.crystalsLeft);
-        EXPECT_EQ(r->hullPoints != nullptr, c.kind == kSidesBox);
-        EXPECT_EQ(r->crystals->boundsKind, c.kind == kSidesBox ? 0 : 1);
-        if (c.kind == kSidesBox) ExpectHoldsAll(*r, pts);
-        if (c.kind == kRPBox) {
+        EXPECT_EQ(r->hullPoints != nullptr, c.hull);
+        EXPECT_EQ(r->crystals->boundsKind, c.hull ? 0 : 1);
+        if (c.hull) ExpectHoldsAll(*r, pts);
+        if (!c.hull) {
             for (const Crystal& xl : r->crystals->xls) EXPECT_LE(xl.center.z, 1);
         }
     }

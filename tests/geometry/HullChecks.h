@@ -26,7 +26,7 @@ inline double InnerDistance(const Side& s, const Point3DFloat& p) {
 // How far the point lies outside the facet set (0 when inside every facet).
 inline double WorstOutside(const SideSet& set, const Point3DFloat& p) {
     double worst = 0;
-    for (const Side& s : set.sides) worst = std::fmax(worst, -InnerDistance(s, p));
+    for (const Side& s : set.sides()) worst = std::fmax(worst, -InnerDistance(s, p));
     return worst;
 }
 
@@ -34,7 +34,7 @@ inline double WorstOutside(const SideSet& set, const Point3DFloat& p) {
 // normal taken from its in-vector.
 inline double DivergenceVolume(const SideSet& set) {
     double v = 0;
-    for (const Side& s : set.sides) {
+    for (const Side& s : set.sides()) {
         Point3DFloat n = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
         if (DotOf(n, s.inVect) > 0) n = -n;  // make it point outward
         v += DotOf(s.pt1.point, n) / 6;
@@ -50,7 +50,7 @@ inline bool IsClosedSurface(const SideSet& set) {
         if (u > w) std::swap(u, w);
         ++edges[{u, w}];
     };
-    for (const Side& s : set.sides) {
+    for (const Side& s : set.sides()) {
         add(s.pt1, s.pt2);
         add(s.pt2, s.pt3);
         add(s.pt1, s.pt3);
@@ -62,7 +62,7 @@ inline bool IsClosedSurface(const SideSet& set) {
 
 inline std::set<int> FacetVertexNumbers(const SideSet& set) {
     std::set<int> out;
-    for (const Side& s : set.sides)
+    for (const Side& s : set.sides())
         for (const NumberedPt* v : {&s.pt1, &s.pt2, &s.pt3}) out.insert(v->number);
     return out;
 }

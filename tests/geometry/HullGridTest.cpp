@@ -48,7 +48,7 @@ class HullGridTest : public ::testing::Test {
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         hull = std::make_unique<BoundingBox>(ReadRegion(fixture.calc->context, file));
         hull->FindConvexHull(fixture.calc->context, nullptr);
-        ASSERT_EQ(hull->kind, kSidesBox);
+        ASSERT_TRUE(hull->is<FacetSet>());
         ASSERT_TRUE(hull->inscribedBox && hull->exscribedBox);
     }
 
@@ -70,7 +70,7 @@ class HullGridTest : public ::testing::Test {
     // companions' corners, and points that are no points at all.
     static std::vector<Point3DFloat> TablePoints(const BoundingBox& region) {
         std::vector<Point3DFloat> base;
-        for (const Side& s : region.sides) {
+        for (const Side& s : region.sides()) {
             const Point3DFloat a = s.pt1.point, b = s.pt2.point, c = s.pt3.point;
             base.insert(base.end(),
                         {a, b, c, (a + b) / 2, (b + c) / 2, (a + c) / 2, (a + b + c) / 3});
@@ -78,15 +78,15 @@ class HullGridTest : public ::testing::Test {
         std::vector<Point3DFloat> points;
         const double hairs[] = {0, 1e-170, 1e-15, 1e-12, 1e-10, 1e-9, 1e-8, 1e-6, 1e-3};
         for (std::size_t i = 0; i < base.size(); ++i) {
-            const Point3DFloat n = region.sides[i / 7].inVect;
+            const Point3DFloat n = region.sides()[i / 7].inVect;
             for (double hair : hairs) {
                 points.push_back(base[i] + n * hair);
                 points.push_back(base[i] - n * hair);
             }
         }
         for (const SideSet* cube : {region.exscribedBox.get(), region.inscribedBox.get()}) {
-            if (!cube || cube->kind != kCubeBox) continue;
-            const double h = cube->sideLen / 2;
+            if (!cube || !cube->is<Cube>()) continue;
+            const double h = cube->as<Cube>().sideLen / 2;
             for (int corner = 0; corner < 8; ++corner)
                 for (double hair : {0.0, 1e-12, -1e-12})
                     points.push_back(cube->center.point +
@@ -110,7 +110,7 @@ class HullGridTest : public ::testing::Test {
         std::uniform_real_distribution<double> unit(0, 1);
         std::vector<Point3DFloat> points;
         for (std::size_t i = 0; i < n; ++i) {
-            const Side& s = region.sides[gen() % region.sides.size()];
+            const Side& s = region.sides()[gen() % region.sides().size()];
             double u = unit(gen), v = unit(gen);
             if (u + v > 1) u = 1 - u, v = 1 - v;
             const Point3DFloat on =
@@ -125,7 +125,7 @@ class HullGridTest : public ::testing::Test {
     static std::vector<Point3DFloat> InCube(const BoundingBox& region, std::size_t n) {
         std::mt19937_64 gen(7);
         std::uniform_real_distribution<double> unit(-0.55, 0.55);
-        const double edge = region.exscribedBox->sideLen;
+        const double edge = region.exscribedBox->as<Cube>().sideLen;
         std::vector<Point3DFloat> points;
         for (std::size_t i = 0; i < n; ++i)
             points.push_back(region.exscribedBox->center.point +
@@ -195,7 +195,7 @@ TEST_F(HullGridTest, KeepsTheLoopsErrorAtAVertexBeyondAnotherFacet) {
     testing::MakeUnitTetrahedron(set);
     Side stray(NumberedPt({2, 0.1, 0}, 9), NumberedPt({2, 1, 0}, 10), NumberedPt({2, 0, 1}, 11));
     stray.inVect = Point3DFloat(-0.6, 0, 0.8);
-    set.sides.insert(set.sides.begin(), stray);
+    set.sides().insert(set.sides().begin(), stray);
     const HullGrid grid(set);
     ASSERT_TRUE(grid.Usable());
     for (const double hair : {0.0, 1e-170, 1e-12}) {
@@ -220,7 +220,7 @@ TEST_F(HullGridTest, ShapesItCannotServeAreLeftToTheLoops) {
     EXPECT_EQ(HullGrid::ForRegion(empty), nullptr);
 
     BoundingBox odd(*hull);
-    odd.inscribedBox->kind = kCylBox;
+    odd.inscribedBox->become<Cylinder>();
     const HullGrid grid(odd);
     EXPECT_FALSE(grid.Usable());
     EXPECT_EQ(HullGrid::ForRegion(odd), nullptr);
@@ -238,7 +238,7 @@ TEST_F(HullGridTest, ShapesItCannotServeAreLeftToTheLoops) {
 TEST_F(HullGridTest, SharesOneGridForTheSameShapeAndBuildsAnotherForAChangedOne) {
     BoundingBox copy(*hull);
     EXPECT_EQ(HullGrid::Shared(*hull), HullGrid::Shared(copy));
-    copy.sides[3].inVect.x = std::nextafter(copy.sides[3].inVect.x, kInf);
+    copy.sides()[3].inVect.x = std::nextafter(copy.sides()[3].inVect.x, kInf);
     EXPECT_NE(HullGrid::Shared(*hull), HullGrid::Shared(copy));
 }
 

@@ -79,8 +79,8 @@ TEST_F(PrimitiveFittingTest, ExscribedPrismHoldsEveryCentreAndShrinksNoFurther) 
         auto r = Region(pts);
         Fit(*r, 1, true);
 
-        ASSERT_EQ(r->kind, kRPBox);
-        const Point3DFloat c = r->center.point, d = r->dimensions;
+        ASSERT_TRUE(r->is<RectPrism>());
+        const Point3DFloat c = r->center.point, d = r->as<RectPrism>().dimensions;
         for (int a = 0; a < 3; ++a) {
             double reach = 0;  // twice the largest distance from the centre
             for (const Point3DFloat& p : pts) reach = std::fmax(reach, 2 * std::fabs(Axis(p, a) - Axis(c, a)));
@@ -90,9 +90,9 @@ TEST_F(PrimitiveFittingTest, ExscribedPrismHoldsEveryCentreAndShrinksNoFurther) 
             EXPECT_LE(Axis(d, a), 1.0001 * Axis(extent, a)) << "axis " << a;
         }
         ASSERT_TRUE(r->inscribedBox);
-        EXPECT_EQ(r->inscribedBox->kind, kRPBox);
+        EXPECT_TRUE(r->inscribedBox->is<RectPrism>());
         EXPECT_EQ(r->inscribedBox->center.point.x, c.x);
-        EXPECT_EQ(r->inscribedBox->dimensions.z, d.z);
+        EXPECT_EQ(r->inscribedBox->as<RectPrism>().dimensions.z, d.z);
     }
     const RecordingHost::Setup& s = host.setups.back();
     EXPECT_EQ(s.progMessage, "Looking for best rectangular prism to fit around dataset...");
@@ -115,17 +115,17 @@ TEST_F(PrimitiveFittingTest, ExscribedCylinderHoldsItsCentresAndKeepsItsHeight) 
     auto r = Region(pts);
     Fit(*r, 2, true);
 
-    ASSERT_EQ(r->kind, kCylBox);
-    EXPECT_EQ(r->ht, 1.0001 * 2);
+    ASSERT_TRUE(r->is<Cylinder>());
+    EXPECT_EQ(r->as<Cylinder>().ht, 1.0001 * 2);
     const Point3DFloat c = r->center.point;
     double reach = 0;
     for (const Point3DFloat& p : pts) {
         const double h = std::hypot(p.x - c.x, p.y - c.y);
-        EXPECT_LT(h, r->rad);
-        EXPECT_LE(std::fabs(p.z - c.z), r->ht / 2);
+        EXPECT_LT(h, r->as<Cylinder>().rad);
+        EXPECT_LE(std::fabs(p.z - c.z), r->as<Cylinder>().ht / 2);
         reach = std::fmax(reach, h);
     }
-    EXPECT_GT(reach, r->rad * (1 - 0.0011));
+    EXPECT_GT(reach, r->as<Cylinder>().rad * (1 - 0.0011));
     EXPECT_EQ(host.setups.back().progMessage, "Looking for best cylinder to fit around dataset...");
     const std::string log = Log();
     // The extreme points of the preparation step are logged in between.
@@ -156,12 +156,14 @@ TEST_F(PrimitiveFittingTest, ShrinkSettingTrimsTheExscribedShape) {
         EXPECT_EQ(r[0]->center.point.x, r[1]->center.point.x);
         EXPECT_EQ(r[0]->center.point.y, r[1]->center.point.y);
         if (shape == 1) {
-            EXPECT_NEAR(r[0]->dimensions.x - r[1]->dimensions.x, 0.2, 1e-12);
-            EXPECT_NEAR(r[0]->dimensions.y - r[1]->dimensions.y, 0.2, 1e-12);
-            EXPECT_NEAR(r[0]->dimensions.z - r[1]->dimensions.z, 0.2, 1e-12);
+            const Point3DFloat &d0 = r[0]->as<RectPrism>().dimensions,
+                               &d1 = r[1]->as<RectPrism>().dimensions;
+            EXPECT_NEAR(d0.x - d1.x, 0.2, 1e-12);
+            EXPECT_NEAR(d0.y - d1.y, 0.2, 1e-12);
+            EXPECT_NEAR(d0.z - d1.z, 0.2, 1e-12);
         } else {
-            EXPECT_NEAR(r[0]->rad - r[1]->rad, 0.1, 1e-12);
-            EXPECT_NEAR(r[0]->ht - r[1]->ht, 0.2, 1e-12);
+            EXPECT_NEAR(r[0]->as<Cylinder>().rad - r[1]->as<Cylinder>().rad, 0.1, 1e-12);
+            EXPECT_NEAR(r[0]->as<Cylinder>().ht - r[1]->as<Cylinder>().ht, 0.2, 1e-12);
         }
     }
 }
@@ -207,8 +209,8 @@ TEST_F(PrimitiveFittingTest, InscribedPrismLiesInsideTheRegion) {
         SCOPED_TRACE("stated prism");
         auto r = StatedPrism({0, 0, 0}, {4, 2, 1});
         Fit(*r, 1, false);
-        ASSERT_EQ(r->kind, kRPBox);
-        const Point3DFloat c = r->center.point, h = r->dimensions / 2;
+        ASSERT_TRUE(r->is<RectPrism>());
+        const Point3DFloat c = r->center.point, h = r->as<RectPrism>().dimensions / 2;
         EXPECT_GE(c.x - h.x, 0);
         EXPECT_GE(c.y - h.y, 0);
         EXPECT_GE(c.z - h.z, 0);
@@ -220,17 +222,18 @@ TEST_F(PrimitiveFittingTest, InscribedPrismLiesInsideTheRegion) {
     {
         SCOPED_TRACE("hull of a cube");
         auto r = CubeHull(2);
+        const SideSet hull(*r);  // the region's facets go when it takes the prism
         Fit(*r, 1, false);
-        ASSERT_EQ(r->kind, kRPBox);
-        const Point3DFloat c = r->center.point, h = r->dimensions / 2;
+        ASSERT_TRUE(r->is<RectPrism>());
+        const Point3DFloat c = r->center.point, h = r->as<RectPrism>().dimensions / 2;
         for (int i = 0; i < 8; ++i) {
             const Point3DFloat corner(c.x + ((i & 1) ? h.x : -h.x), c.y + ((i & 2) ? h.y : -h.y),
                                       c.z + ((i & 4) ? h.z : -h.z));
-            EXPECT_LE(WorstOutside(*r, corner), 1e-12);  // the hull's facets stay in `sides`
+            EXPECT_LE(WorstOutside(hull, corner), 1e-12);
         }
         EXPECT_GT(r->Volume(), 0.9 * 8);
         ASSERT_TRUE(r->inscribedBox);
-        EXPECT_EQ(r->inscribedBox->kind, kRPBox);
+        EXPECT_TRUE(r->inscribedBox->is<RectPrism>());
         EXPECT_TRUE(r->exscribedBox);  // the hull's enclosing cube stays
     }
     EXPECT_EQ(host.setups.back().progMessage, "Looking for best primitive to fit in bounding box...");
@@ -248,25 +251,28 @@ TEST_F(PrimitiveFittingTest, InscribedCylinderLiesInsideTheRegion) {
         r->crystals->cylHeight = 2;
         r->SetToStatedCylinder();
         Fit(*r, 2, false);
-        ASSERT_EQ(r->kind, kCylBox);
+        ASSERT_TRUE(r->is<Cylinder>());
         const Point3DFloat c = r->center.point;
-        EXPECT_LT(std::hypot(c.x, c.y) + r->rad, 1);
-        EXPECT_GE(c.z - r->ht / 2, 0);
-        EXPECT_LE(c.z + r->ht / 2, 2);
+        EXPECT_LT(std::hypot(c.x, c.y) + r->as<Cylinder>().rad, 1);
+        EXPECT_GE(c.z - r->as<Cylinder>().ht / 2, 0);
+        EXPECT_LE(c.z + r->as<Cylinder>().ht / 2, 2);
         EXPECT_GT(r->Volume(), 0.9 * 2 * kPi);
     }
     {
         SCOPED_TRACE("hull of a cube");
         auto r = CubeHull(2);
+        const SideSet hull(*r);  // the region's facets go when it takes the cylinder
         Fit(*r, 2, false);
-        ASSERT_EQ(r->kind, kCylBox);
+        ASSERT_TRUE(r->is<Cylinder>());
         const Point3DFloat c = r->center.point;
+        const Cylinder& cyl = r->as<Cylinder>();
         // Between the rim probes the true rim may stand out by 1 - cos(pi/100).
         for (int k = 0; k < 360; ++k)
-            for (double dz : {-r->ht / 2, r->ht / 2}) {
+            for (double dz : {-cyl.ht / 2, cyl.ht / 2}) {
                 const double a = k * kPi / 180;
-                const Point3DFloat p(c.x + r->rad * std::cos(a), c.y + r->rad * std::sin(a), c.z + dz);
-                EXPECT_LE(WorstOutside(*r, p), 0.0006 * r->rad);
+                const Point3DFloat p(c.x + cyl.rad * std::cos(a), c.y + cyl.rad * std::sin(a),
+                                     c.z + dz);
+                EXPECT_LE(WorstOutside(hull, p), 0.0006 * cyl.rad);
             }
         EXPECT_GT(r->Volume(), 0.9 * 2 * kPi);
     }
@@ -295,20 +301,20 @@ TEST_F(PrimitiveFittingTest, BadShapeWhenTheRegionOffersNoRoom) {
                   "crystal array for an outlier, which is the typical cause of this error.");
         EXPECT_TRUE(a.buttons.empty());
         EXPECT_EQ(a.defaultButton, -1);
-        EXPECT_EQ(r->kind, kSidesBox);
+        EXPECT_TRUE(r->is<FacetSet>());
     }
 }
 
 TEST_F(PrimitiveFittingTest, OtherShapeSettingsLeaveTheRegion) {
     auto r = CubeHull(2);
-    const std::size_t facets = r->sides.size();
+    const std::size_t facets = r->sides().size();
     const std::size_t setups = host.setups.size();
     for (std::int16_t shape : {0, 3, -1}) {
         Fit(*r, shape, true);
         Fit(*r, shape, false);
     }
-    EXPECT_EQ(r->kind, kSidesBox);
-    EXPECT_EQ(r->sides.size(), facets);
+    EXPECT_TRUE(r->is<FacetSet>());
+    EXPECT_EQ(r->sides().size(), facets);
     EXPECT_EQ(host.setups.size(), setups);
 }
 
@@ -328,7 +334,7 @@ TEST_F(PrimitiveFittingTest, PutPrimInMiddleCentresInTheRoom) {
     };
     for (const Case& c : cases) {
         SideSet p;
-        p.kind = kRPBox;
+        p.become<RectPrism>();
         p.center = c.start;
         p.SetDimensions(c.dims);
         PutPrimInMiddle(p, *region, c.divisor);
@@ -342,29 +348,26 @@ TEST_F(PrimitiveFittingTest, PrimitiveInBoxProbesCornersAndRims) {
     auto region = StatedPrism({-1, -1, -1}, {1, 1, 1});
     struct Case {
         const char* name;
-        ShapeKind kind;
-        Point3DFloat centre, dims;  // cube: dims.x is the edge; cylinder: rad, ht
+        ShapeData shape;
+        Point3DFloat centre;
         bool inside;
     };
     const Case cases[] = {
-        {"cube touching the faces", kCubeBox, {0, 0, 0}, {2, 0, 0}, true},
-        {"cube a little too big", kCubeBox, {0, 0, 0}, {2.0001, 0, 0}, false},
-        {"prism filling the box", kRPBox, {0, 0, 0}, {2, 2, 2}, true},
-        {"prism shifted", kRPBox, {0.1, 0, 0}, {1.8, 2, 2}, true},
-        {"prism shifted too far", kRPBox, {0.11, 0, 0}, {1.8, 2, 2}, false},
-        {"prism too tall", kRPBox, {0, 0, 0}, {2, 2, 2.01}, false},
+        {"cube touching the faces", Cube{2}, {0, 0, 0}, true},
+        {"cube a little too big", Cube{2.0001}, {0, 0, 0}, false},
+        {"prism filling the box", RectPrism{{2, 2, 2}}, {0, 0, 0}, true},
+        {"prism shifted", RectPrism{{1.8, 2, 2}}, {0.1, 0, 0}, true},
+        {"prism shifted too far", RectPrism{{1.8, 2, 2}}, {0.11, 0, 0}, false},
+        {"prism too tall", RectPrism{{2, 2, 2.01}}, {0, 0, 0}, false},
         // The rim probes lie at angles pi/100 .. pi/4 of each octant.
-        {"cylinder of the box's width", kCylBox, {0, 0, 0}, {1, 2, 0}, true},
-        {"cylinder a little wider", kCylBox, {0, 0, 0}, {1.001, 2, 0}, false},
-        {"cylinder too tall", kCylBox, {0, 0, 0}, {0.5, 2.01, 0}, false},
+        {"cylinder of the box's width", Cylinder{1, 2}, {0, 0, 0}, true},
+        {"cylinder a little wider", Cylinder{1.001, 2}, {0, 0, 0}, false},
+        {"cylinder too tall", Cylinder{0.5, 2.01}, {0, 0, 0}, false},
     };
     for (const Case& c : cases) {
         SideSet p;
-        p.kind = c.kind;
+        p.SetShape(c.shape);
         p.center = c.centre;
-        p.sideLen = c.dims.x;
-        p.SetDimensions(c.dims);
-        if (c.kind == kCylBox) p.SetDimensions(c.dims.x, c.dims.y);
         EXPECT_EQ(region->PrimitiveInBox(p), c.inside) << c.name;
     }
     SideSet facets;

@@ -25,9 +25,8 @@ class RegionTest : public ::testing::Test, public RegionFixture {};
 
 std::unique_ptr<SideSet> CubeShape(const Point3DFloat& c, double side) {
     auto s = std::make_unique<SideSet>();
-    s->kind = kCubeBox;
+    s->SetShape(Cube{side});
     s->center = c;
-    s->sideLen = side;
     return s;
 }
 
@@ -50,7 +49,7 @@ TEST_F(RegionTest, PointInBoxConsultsCompanionsOnlyForFacetSets) {
     EXPECT_TRUE(region->PointInBox({1 + 1e-7, 0, 0}, -0.00001));
 
     // A prism region ignores a companion that would accept the point.
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->center = Point3DFloat(0, 0, 0);
     region->SetDimensions(1, 1, 1);
     region->inscribedBox = CubeShape({0, 0, 0}, 4);
@@ -61,33 +60,33 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     auto region = Region({});
     struct Case {
         const char* what;
-        ShapeKind kind;
+        ShapeData shape;
         Point3DFloat p;
         double expected;
     };
-    auto setup = [&](ShapeKind kind) {
-        region->kind = kind;
+    auto setup = [&](const ShapeData& shape) {
+        region->SetShape(shape);
         region->center = Point3DFloat(1, 1, 1);
         region->offset = {};
-        region->sideLen = 2;
-        region->SetDimensions(2, 4, 6);
-        region->SetDimensions(2.0, 3.0);  // rad 2, ht 3
     };
+    const Cube cube{2};
+    const RectPrism prism{{2, 4, 6}};
+    const Cylinder cylinder{2, 3};
     const Case cases[] = {
-        {"cube centre", kCubeBox, {1, 1, 1}, 1},
-        {"cube near y face", kCubeBox, {1, 1.8, 1}, 0.2},
-        {"prism 0.5 outside x face", kRPBox, {2.5, 1, 1}, -0.5},
-        {"prism nearest is x", kRPBox, {1, 1, 1}, 1},
-        {"cylinder axis", kCylBox, {1, 1, 1}, 1.5},
-        {"cylinder near rim", kCylBox, {2.5, 1, 1}, 0.5},
-        {"cylinder outside rim", kCylBox, {4, 1, 1}, -1},
+        {"cube centre", cube, {1, 1, 1}, 1},
+        {"cube near y face", cube, {1, 1.8, 1}, 0.2},
+        {"prism 0.5 outside x face", prism, {2.5, 1, 1}, -0.5},
+        {"prism nearest is x", prism, {1, 1, 1}, 1},
+        {"cylinder axis", cylinder, {1, 1, 1}, 1.5},
+        {"cylinder near rim", cylinder, {2.5, 1, 1}, 0.5},
+        {"cylinder outside rim", cylinder, {4, 1, 1}, -1},
     };
     for (const Case& c : cases) {
-        setup(c.kind);
+        setup(c.shape);
         EXPECT_NEAR(region->NearestSideDist(c.p), c.expected, 1e-12) << c.what;
     }
     // The offset moves the simple kinds.
-    setup(kCubeBox);
+    setup(cube);
     region->offset = {10, 0, 0};
     EXPECT_NEAR(region->NearestSideDist({11, 1, 1}), 1, 1e-12);
 
@@ -100,33 +99,22 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     EXPECT_NEAR(hull->NearestSideDist({0, 1.9, 0}), 0.1, 1e-12);
     hull->offset = {100, 100, 100};
     EXPECT_NEAR(hull->NearestSideDist({0.5, 0, 0}), 0.5, 1e-12);
-
-    hull->kind = static_cast<ShapeKind>(9);
-    try {
-        hull->NearestSideDist({0, 0, 0});
-        FAIL() << "no exception";
-    } catch (const MessageError& e) {
-        EXPECT_STREQ(e.what(), "Problem in NearestSideDist");
-    }
 }
 
 TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     auto region = Region({});
-    region->sideLen = 2;
-    region->SetDimensions(3, 1.5, 4);
-    region->SetDimensions(0.5, 2.0);
     const struct {
-        ShapeKind kind;
+        ShapeData shape;
         double minDim, area;
     } cases[] = {
-        {kCubeBox, 2, 24},
-        {kRPBox, 1.5, 2 * (3 * 1.5 + 3 * 4 + 1.5 * 4)},
-        {kCylBox, 1.0, 2 * kPi * 0.25 + 2 * kPi * 0.5 * 2},
+        {Cube{2}, 2, 24},
+        {RectPrism{{3, 1.5, 4}}, 1.5, 2 * (3 * 1.5 + 3 * 4 + 1.5 * 4)},
+        {Cylinder{0.5, 2.0}, 1.0, 2 * kPi * 0.25 + 2 * kPi * 0.5 * 2},
     };
     for (const auto& c : cases) {
-        region->kind = c.kind;
-        EXPECT_DOUBLE_EQ(region->GetMinDimension(), c.minDim) << static_cast<int>(c.kind);
-        EXPECT_NEAR(region->SurfaceArea(), c.area, 1e-12) << static_cast<int>(c.kind);
+        region->SetShape(c.shape);
+        EXPECT_DOUBLE_EQ(region->GetMinDimension(), c.minDim) << c.shape.index();
+        EXPECT_NEAR(region->SurfaceArea(), c.area, 1e-12) << c.shape.index();
     }
     // Facet set: smallest distance between opposite extreme points (full 3-D
     // distances), area from the facets.
@@ -139,10 +127,6 @@ TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {
     region->zMax = NumberedPt({4, 3, 2}, 6);  // sqrt(13) apart
     EXPECT_DOUBLE_EQ(region->GetMinDimension(), 3);
     EXPECT_NEAR(region->SurfaceArea(), 2 * (12 + 8 + 6), 1e-12);
-
-    region->kind = static_cast<ShapeKind>(5);
-    EXPECT_THROW(region->GetMinDimension(), MessageError);
-    EXPECT_EQ(region->SurfaceArea(), 0);
 }
 
 TEST_F(RegionTest, MonteCarloGranularityUsesIntegerDivision) {
@@ -167,10 +151,10 @@ TEST_F(RegionTest, StatedPrismHoldingEveryCrystalNeedsNoQuestion) {
     region->crystals->boundsHigh = {10, 10, 10};
     EXPECT_TRUE(region->CheckedAgainstBounds(calc->context.reporter));
     EXPECT_TRUE(host.alerts.empty());
-    EXPECT_EQ(region->kind, kRPBox);
+    EXPECT_TRUE(region->is<RectPrism>());
     EXPECT_EQ(region->center.point.x, 5);
     EXPECT_EQ(region->center.number, -1);
-    EXPECT_EQ(region->dimensions.z, 10);
+    EXPECT_EQ(region->as<RectPrism>().dimensions.z, 10);
     for (const NumberedPt* p : {&region->xMax, &region->yMax, &region->zMax}) {
         EXPECT_EQ(p->point.x, 10);
         EXPECT_EQ(p->point.y, 10);
@@ -191,9 +175,9 @@ TEST_F(RegionTest, StatedCylinderAndItsExtremePoints) {
     EXPECT_FALSE(region->CheckedAgainstBounds(calc->context.reporter));
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_NE(host.alerts[0].message.find(": 1 crystals (out of 2)"), std::string::npos);
-    EXPECT_EQ(region->kind, kCylBox);
-    EXPECT_EQ(region->rad, 4);
-    EXPECT_EQ(region->ht, 6);
+    EXPECT_TRUE(region->is<Cylinder>());
+    EXPECT_EQ(region->as<Cylinder>().rad, 4);
+    EXPECT_EQ(region->as<Cylinder>().ht, 6);
     const struct {
         const NumberedPt& p;
         Point3DFloat expected;
@@ -265,12 +249,13 @@ TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
     // A prism region takes the stated prism even when a cylinder is stated
     // as well; a cylinder region the stated cylinder.
     const struct {
-        ShapeKind kind;
+        ShapeData shape;
         std::size_t kept;
-    } cases[] = {{kRPBox, 5}, {kCubeBox, 5}, {kCylBox, 1}};
+    } cases[] = {{RectPrism{}, 5}, {Cube{}, 5}, {Cylinder{}, 1}};
     for (const auto& c : cases) {
         auto region = Region(centres);
-        region->kind = c.kind;
+        region->SetShape(c.shape);
+        const bool cylinder = std::holds_alternative<Cylinder>(c.shape);
         CrystalArray& a = *region->crystals;
         a.boundsKind = 2;
         a.boundsLow = {0, 0, 0};
@@ -279,17 +264,18 @@ TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
         a.cylRadius = 4.9;
         a.cylHeight = 10;
         region->AdjustToBounds();
-        EXPECT_EQ(a.size(), c.kept) << static_cast<int>(c.kind);
+        EXPECT_EQ(a.size(), c.kept) << c.shape.index();
         for (const Crystal& xl : a.xls) EXPECT_TRUE(region->PointInBox(xl.center, 0));
         EXPECT_EQ(a.xList.size(), a.size());
         EXPECT_TRUE(a.VerifyList());
-        EXPECT_EQ(region->kind, c.kind == kCylBox ? kCylBox : kRPBox);
+        EXPECT_EQ(region->is<Cylinder>(), cylinder);
+        EXPECT_EQ(region->is<RectPrism>(), !cylinder);
     }
 }
 
 TEST_F(RegionTest, FindBetterCenterMovesToTheMeanCentreInsideOnly) {
     auto region = Region({{1, 1, 1}, {3, 1, 1}, {2, 4, 1}});
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->center = NumberedPt({0, 0, 0}, 5);
     region->SetDimensions(10, 10, 10);
     region->FindBetterCenter();
@@ -298,7 +284,7 @@ TEST_F(RegionTest, FindBetterCenterMovesToTheMeanCentreInsideOnly) {
     EXPECT_EQ(region->center.number, -1);
 
     auto away = Region({{20, 0, 0}, {30, 0, 0}});
-    away->kind = kRPBox;
+    away->become<RectPrism>();
     away->SetDimensions(10, 10, 10);
     try {
         away->FindBetterCenter();
@@ -324,9 +310,8 @@ TEST_F(RegionTest, SetOffsetMovesTheCompanionsToo) {
 
 TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
     auto region = Region({});
-    region->kind = kCubeBox;
+    region->SetShape(Cube{2});
     region->center = Point3DFloat(0, 0, 0);
-    region->sideLen = 2;
     testing::TempDir d;
     const std::string path = d.write("holes.Int",
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
@@ -355,9 +340,9 @@ TEST_F(RegionTest, RandomPointsAvoidHolesAndTheShapeEdge) {
 
 TEST_F(RegionTest, HolesFillingTheRegionEndWithAnError) {
     auto region = Region({});
-    region->kind = kCubeBox;
+    region->become<Cube>();
     region->center = Point3DFloat(0, 0, 0);
-    region->sideLen = 1;
+    region->as<Cube>().sideLen = 1;
     testing::TempDir d;
     const std::string path = d.write("holes.Int",
                                      "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
@@ -392,7 +377,7 @@ TEST_F(RegionTest, CopiesAreDeep) {
     other->xMin = NumberedPt({-9, 0, 0}, 3);
     other->Copy(*region);
     EXPECT_EQ(other->crystals->size(), 2u);
-    EXPECT_EQ(other->sides.size(), 12u);
+    EXPECT_EQ(other->sides().size(), 12u);
     EXPECT_EQ(other->xMin.number, 3);
     ASSERT_TRUE(other->hullPoints);
     auto bare = Region({});

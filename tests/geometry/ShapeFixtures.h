@@ -23,8 +23,8 @@ inline void AddFacet(SideSet& set, const NumberedPt& a, const NumberedPt& b, con
 // The axis-aligned box [lo, hi] as twelve triangles; the corners are
 // numbered 0..7 (bit 0: x high, bit 1: y high, bit 2: z high).
 inline void MakeBoxFacets(SideSet& set, const Point3DFloat& lo, const Point3DFloat& hi) {
-    set.kind = kSidesBox;
-    set.sides.clear();
+    set.become<FacetSet>();
+    set.sides().clear();
     set.center = (lo + hi) / 2;
     NumberedPt v[8];
     for (int i = 0; i < 8; ++i)
@@ -40,8 +40,8 @@ inline void MakeBoxFacets(SideSet& set, const Point3DFloat& lo, const Point3DFlo
 
 // The octahedron |x - c.x| + |y - c.y| + |z - c.z| <= r.
 inline void MakeOctahedronFacets(SideSet& set, const Point3DFloat& c, double r) {
-    set.kind = kSidesBox;
-    set.sides.clear();
+    set.become<FacetSet>();
+    set.sides().clear();
     set.center = c;
     NumberedPt px(c + Point3DFloat(r, 0, 0), 0), nx(c + Point3DFloat(-r, 0, 0), 1);
     NumberedPt py(c + Point3DFloat(0, r, 0), 2), ny(c + Point3DFloat(0, -r, 0), 3);
@@ -53,8 +53,8 @@ inline void MakeOctahedronFacets(SideSet& set, const Point3DFloat& c, double r) 
 
 // The tetrahedron with corners (0,0,0), (1,0,0), (0,1,0), (0,0,1).
 inline void MakeUnitTetrahedron(SideSet& set) {
-    set.kind = kSidesBox;
-    set.sides.clear();
+    set.become<FacetSet>();
+    set.sides().clear();
     set.center = Point3DFloat(0.25, 0.25, 0.25);
     NumberedPt o({0, 0, 0}, 0), a({1, 0, 0}, 1), b({0, 1, 0}, 2), c({0, 0, 1}, 3);
     AddFacet(set, o, a, b);

@@ -20,27 +20,24 @@ namespace {
 using testing::MakeBoxFacets;
 using testing::MakeUnitTetrahedron;
 
-SideSet Cube(const Point3DFloat& c, double side) {
+SideSet CubeAt(const Point3DFloat& c, double side) {
     SideSet s;
-    s.kind = kCubeBox;
+    s.SetShape(Cube{side});
     s.center = c;
-    s.sideLen = side;
     return s;
 }
 
-SideSet Prism(const Point3DFloat& c, const Point3DFloat& dims) {
+SideSet PrismAt(const Point3DFloat& c, const Point3DFloat& dims) {
     SideSet s;
-    s.kind = kRPBox;
+    s.SetShape(RectPrism{dims});
     s.center = c;
-    s.SetDimensions(dims);
     return s;
 }
 
-SideSet Cylinder(const Point3DFloat& c, double r, double h) {
+SideSet CylinderAt(const Point3DFloat& c, double r, double h) {
     SideSet s;
-    s.kind = kCylBox;
+    s.SetShape(Cylinder{r, h});
     s.center = c;
-    s.SetDimensions(r, h);
     return s;
 }
 
@@ -121,13 +118,13 @@ struct PointCase {
     bool inside;
 };
 
-SideSet MakeCube() { return Cube({1, 2, 3}, 2); }
-SideSet MakePrism() { return Prism({0, 0, 0}, {2, 4, 6}); }
-SideSet MakeCylinder() { return Cylinder({0, 0, 0}, 1, 2); }
+SideSet MakeCube() { return CubeAt({1, 2, 3}, 2); }
+SideSet MakePrism() { return PrismAt({0, 0, 0}, {2, 4, 6}); }
+SideSet MakeCylinder() { return CylinderAt({0, 0, 0}, 1, 2); }
 SideSet MakeTetra() { return Tetrahedron(); }
 SideSet MakeEmptySides() { return SideSet(); }
 SideSet MakeShiftedCube() {
-    SideSet s = Cube({0, 0, 0}, 2);
+    SideSet s = CubeAt({0, 0, 0}, 2);
     s.offset = {10, 0, 0};
     return s;
 }
@@ -167,17 +164,22 @@ TEST(SideSetTest, PointsOnAndJustOffEachBoundary) {
     }
 }
 
-TEST(SideSetTest, UnknownKindThrowsOrAnswersMinusOne) {
-    SideSet s;
-    s.kind = static_cast<ShapeKind>(7);
-    EXPECT_THROW(s.RawPointInBox({0, 0, 0}, 0), ProgrammingError);
-    EXPECT_EQ(s.Volume(), -1);
-    try {
-        s.AspectRatio();
-        FAIL() << "no exception";
-    } catch (const MessageError& e) {
-        EXPECT_STREQ(e.what(), "Shouldn't Be Here!");
-    }
+TEST(SideSetTest, SizeDataOfAnotherKindIsOutOfReach) {
+    SideSet cube = CubeAt({0, 0, 0}, 2);
+    EXPECT_THROW(cube.as<RectPrism>(), ProgrammingError);
+    EXPECT_THROW(cube.GetSideLenPt(), ProgrammingError);
+    EXPECT_THROW(cube.SetDimensions(1.0, 2.0), ProgrammingError);
+    EXPECT_THROW(cube.sides(), ProgrammingError);
+    EXPECT_THROW(cube.PushSide(Side()), ProgrammingError);
+    EXPECT_EQ(cube.as<Cube>().sideLen, 2);
+
+    // Setting the kind a shape has keeps its size; another kind starts at nil.
+    cube.become<Cube>();
+    EXPECT_EQ(cube.as<Cube>().sideLen, 2);
+    cube.become<Cylinder>();
+    EXPECT_EQ(cube.as<Cylinder>().rad, 0);
+    EXPECT_EQ(cube.as<Cylinder>().ht, 0);
+    EXPECT_FALSE(cube.is<Cube>());
 }
 
 // ---- Volumes and aspect ratios -----------------------------------------------
@@ -191,11 +193,11 @@ TEST(SideSetTest, VolumesAndAspectRatios) {
         double volume;
         double ratio;
     } cases[] = {
-        {"cube 2", Cube({5, 5, 5}, 2), 8, 1},
-        {"prism 2x3x4", Prism({0, 0, 0}, {2, 3, 4}), 24, 2},
-        {"cylinder r1 h2", Cylinder({0, 0, 0}, 1, 2), 2 * kPi, 2},
-        {"cylinder r1 h4", Cylinder({0, 0, 0}, 1, 4), 4 * kPi, 4},
-        {"cylinder r2 h1", Cylinder({0, 0, 0}, 2, 1), 4 * kPi, 2},
+        {"cube 2", CubeAt({5, 5, 5}, 2), 8, 1},
+        {"prism 2x3x4", PrismAt({0, 0, 0}, {2, 3, 4}), 24, 2},
+        {"cylinder r1 h2", CylinderAt({0, 0, 0}, 1, 2), 2 * kPi, 2},
+        {"cylinder r1 h4", CylinderAt({0, 0, 0}, 1, 4), 4 * kPi, 4},
+        {"cylinder r2 h1", CylinderAt({0, 0, 0}, 2, 1), 4 * kPi, 2},
         {"tetrahedron", Tetrahedron(), 1.0 / 6, -1},
         {"facet box 4x3x2", box, 24, -1},
         {"no facets", SideSet(), 0, -1},
@@ -223,10 +225,10 @@ struct RandomCase {
 
 std::vector<RandomCase> RandomShapes() {
     SideSet tetra = Tetrahedron();
-    tetra.exscribedBox = std::make_unique<SideSet>(Cube({0.5, 0.5, 0.5}, 1));
-    return {{"cube", Cube({1, -2, 3}, 2)},
-            {"prism", Prism({4, 5, 6}, {1, 2, 3})},
-            {"cylinder", Cylinder({-1, 0, 2}, 0.5, 3)},
+    tetra.exscribedBox = std::make_unique<SideSet>(CubeAt({0.5, 0.5, 0.5}, 1));
+    return {{"cube", CubeAt({1, -2, 3}, 2)},
+            {"prism", PrismAt({4, 5, 6}, {1, 2, 3})},
+            {"cylinder", CylinderAt({-1, 0, 2}, 0.5, 3)},
             {"tetrahedron", tetra}};
 }
 
@@ -248,14 +250,14 @@ TEST(SideSetTest, RandomPointsLieInsideAndRepeatPerSeed) {
         EXPECT_TRUE(allSame) << c.what;
         EXPECT_TRUE(anyDiffer) << c.what;
         // Uniform in a centred-symmetric shape: the mean is near its centroid.
-        Point3DFloat centroid = c.s.kind == kSidesBox ? Point3DFloat(0.25, 0.25, 0.25)
-                                                      : c.s.center.point;
+        Point3DFloat centroid =
+            c.s.is<FacetSet>() ? Point3DFloat(0.25, 0.25, 0.25) : c.s.center.point;
         EXPECT_LT((sum / n).Distance(centroid), 0.05) << c.what;
     }
 }
 
 TEST(SideSetTest, UniformBoxPointCostsThreeDrawsInAxisOrder) {
-    SideSet s = Prism({0, 0, 0}, {2, 4, 6});
+    SideSet s = PrismAt({0, 0, 0}, {2, 4, 6});
     Rand48 rng(5), ref(5);
     Point3DFloat p = s.RandPtInPrimitive(rng);
     EXPECT_DOUBLE_EQ(p.x, -1 + 2 * ref.Next());
@@ -271,7 +273,7 @@ TEST(SideSetTest, ModelWithMinimumOneAcceptsEveryDrawAtFourDrawsEach) {
         axis.phase = 40;
         axis.minProb = 1;
     }
-    SideSet s = Cube({0, 0, 0}, 1);
+    SideSet s = CubeAt({0, 0, 0}, 1);
     Rand48 rng(9), ref(9);
     for (int i = 0; i < 50; ++i) s.RandPtInPrimitive(rng, &model);
     for (int i = 0; i < 200; ++i) ref.Next();
@@ -281,11 +283,11 @@ TEST(SideSetTest, ModelWithMinimumOneAcceptsEveryDrawAtFourDrawsEach) {
 TEST(SideSetTest, ModelIsRefusedOnCylindersAndFacetSetsBeforeAnyDraw) {
     nuclProbType model;
     SideSet tetra = Tetrahedron();
-    tetra.exscribedBox = std::make_unique<SideSet>(Cube({0.5, 0.5, 0.5}, 1));
+    tetra.exscribedBox = std::make_unique<SideSet>(CubeAt({0.5, 0.5, 0.5}, 1));
     const struct {
         SideSet s;
         const char* text;
-    } cases[] = {{Cylinder({0, 0, 0}, 1, 1), "Can't do RandPtInPrimitive with PDF on a kCylBox!"},
+    } cases[] = {{CylinderAt({0, 0, 0}, 1, 1), "Can't do RandPtInPrimitive with PDF on a kCylBox!"},
                  {tetra, "Can't do RandPtInPrimitive with PDF on a kSidesBox!"}};
     for (const auto& c : cases) {
         Rand48 rng(3);
@@ -328,7 +330,7 @@ TEST(SideSetTest, ModelPositionIsMeasuredFromTheLowFace) {
     model.axis[0] = {1, 90, 0.0};
     model.axis[1] = {0, 0, 1.0};
     model.axis[2] = {0, 0, 1.0};
-    SideSet s = Prism({2, 10, -5}, {2, 1, 1});  // x in [1, 3]
+    SideSet s = PrismAt({2, 10, -5}, {2, 1, 1});  // x in [1, 3]
     Rand48 rng(11);
     const int n = 40000;
     double sumU = 0;
@@ -342,7 +344,7 @@ TEST(SideSetTest, ModelPositionIsMeasuredFromTheLowFace) {
 
 TEST(SideSetTest, FacetSetWithNothingInsideItsCubeEndsWithAnError) {
     SideSet tetra = Tetrahedron();
-    tetra.exscribedBox = std::make_unique<SideSet>(Cube({50, 50, 50}, 1));
+    tetra.exscribedBox = std::make_unique<SideSet>(CubeAt({50, 50, 50}, 1));
     Rand48 rng(1);
     EXPECT_THROW(tetra.RandPtInPrimitive(rng), MessageError);
 }
@@ -352,14 +354,14 @@ TEST(SideSetTest, FacetSetWithNothingInsideItsCubeEndsWithAnError) {
 TEST(SideSetTest, CountsCrystalCentresWithBoundaryInside) {
     CrystalArray xls(8);
     testing::FillCrystals(xls, {{0, 0, 0}, {1, 0, 0}, {1.0001, 0, 0}, {0, -1, 1}, {5, 5, 5}});
-    SideSet s = Cube({0, 0, 0}, 2);
+    SideSet s = CubeAt({0, 0, 0}, 2);
     EXPECT_EQ(s.NumPointsInBox(xls), 3);
     EXPECT_FALSE(s.AllPointsInBox(xls));
-    s.sideLen = 10.0;
+    s.as<Cube>().sideLen = 10.0;
     EXPECT_EQ(s.NumPointsInBox(xls), 5);
     EXPECT_TRUE(s.AllPointsInBox(xls));
     CrystalArray none(1);
-    s.sideLen = 0;
+    s.as<Cube>().sideLen = 0;
     EXPECT_TRUE(s.AllPointsInBox(none));
     EXPECT_EQ(s.NumPointsInBox(none), 0);
 }
@@ -388,7 +390,7 @@ TEST(SideSetTest, AlignSideWindsTheNormalTowardTheCentre) {
 
 TEST(SideSetTest, FacetListOperations) {
     SideSet s;
-    EXPECT_EQ(s.sides.capacity() >= 600, true);
+    EXPECT_EQ(s.sides().capacity() >= 600, true);
     for (std::int16_t i = 0; i < 3; ++i)
         s.PushSide(Side(NumberedPt({0, 0, 0}, i), NumberedPt({1, 0, 0}, 10), NumberedPt({0, 1, 0}, 11)));
     s.RemoveSide(1);
@@ -406,15 +408,15 @@ TEST(SideSetTest, FacetListOperations) {
 
 TEST(SideSetTest, MakeAllInVectsOnlyForFacetSets) {
     SideSet t = Tetrahedron();
-    for (Side& side : t.sides) side.inVect = {};
+    for (Side& side : t.sides()) side.inVect = {};
     t.MakeAllInVects();
-    for (const Side& side : t.sides) {
+    for (const Side& side : t.sides()) {
         // Each in-vector is a unit normal pointing at the centre's side.
         Point3DFloat w = t.center.point - side.pt1.point;
         EXPECT_GT(side.inVect.x * w.x + side.inVect.y * w.y + side.inVect.z * w.z, 0);
         EXPECT_NEAR(side.inVect.Distance({0, 0, 0}), 1, 1e-12);
     }
-    SideSet c = Cube({0, 0, 0}, 1);
+    SideSet c = CubeAt({0, 0, 0}, 1);
     EXPECT_THROW(c.MakeAllInVects(), ProgrammingError);
 }
 
@@ -423,9 +425,8 @@ TEST(SideSetTest, PointOnBoxAndCalcCtr) {
     EXPECT_TRUE(t.PointOnBox(Point3DFloat(0, 0, 1)));
     EXPECT_FALSE(t.PointOnBox(Point3DFloat(0, 0, 0.5)));
     EXPECT_FALSE(SideSet().PointOnBox(Point3DFloat(0, 0, 0)));
-    SideSet cube = Cube({0, 0, 0}, 1);
-    cube.sides = t.sides;
-    EXPECT_FALSE(cube.PointOnBox(Point3DFloat(0, 0, 1)));  // only facet sets
+    SideSet cube = CubeAt({0, 0, 0}, 1);
+    EXPECT_FALSE(cube.PointOnBox(Point3DFloat(0.5, 0.5, 0.5)));  // only facet sets
 
     Point3DFloat ctr = t.CalcCtr();
     EXPECT_DOUBLE_EQ(ctr.x, 0.25);
@@ -457,30 +458,29 @@ TEST(SideSetTest, PointOnBoxAndCalcCtr) {
 TEST(SideSetTest, CopiesAreDeepAndReplaceCompanions) {
     SideSet src = Tetrahedron();
     src.offset = {1, 2, 3};
-    src.sideLen = 4;
-    src.inscribedBox = std::make_unique<SideSet>(Cube({0.2, 0.2, 0.2}, 0.1));
-    src.exscribedBox = std::make_unique<SideSet>(Cube({0.5, 0.5, 0.5}, 1));
-    src.exscribedBox->inscribedBox = std::make_unique<SideSet>(Cube({0, 0, 0}, 7));
+    src.inscribedBox = std::make_unique<SideSet>(CubeAt({0.2, 0.2, 0.2}, 0.1));
+    src.exscribedBox = std::make_unique<SideSet>(CubeAt({0.5, 0.5, 0.5}, 1));
+    src.exscribedBox->inscribedBox = std::make_unique<SideSet>(CubeAt({0, 0, 0}, 7));
 
     SideSet copy(src);
     ASSERT_TRUE(copy.inscribedBox && copy.exscribedBox && copy.exscribedBox->inscribedBox);
     EXPECT_NE(copy.inscribedBox.get(), src.inscribedBox.get());
-    EXPECT_EQ(copy.exscribedBox->inscribedBox->sideLen, 7);
-    copy.exscribedBox->sideLen = 3;
-    copy.sides[0].pt1.number = 99;
-    EXPECT_EQ(src.exscribedBox->sideLen, 1);
-    EXPECT_EQ(src.sides[0].pt1.number, 0);
+    EXPECT_EQ(copy.exscribedBox->inscribedBox->as<Cube>().sideLen, 7);
+    copy.exscribedBox->as<Cube>().sideLen = 3;
+    copy.sides()[0].pt1.number = 99;
+    EXPECT_EQ(src.exscribedBox->as<Cube>().sideLen, 1);
+    EXPECT_EQ(src.sides()[0].pt1.number, 0);
     EXPECT_EQ(copy.offset.z, 3);
-    EXPECT_EQ(copy.sideLen, 4);
+    EXPECT_EQ(copy.sides().size(), 4u);
     EXPECT_EQ(copy.center.number, src.center.number);
 
     // Copy from a shape without companions leaves none.
-    SideSet plain = Cube({0, 0, 0}, 2);
+    SideSet plain = CubeAt({0, 0, 0}, 2);
     copy.Copy(plain);
     EXPECT_FALSE(copy.inscribedBox);
     EXPECT_FALSE(copy.exscribedBox);
-    EXPECT_EQ(copy.kind, kCubeBox);
-    EXPECT_TRUE(copy.sides.empty());
+    EXPECT_TRUE(copy.is<Cube>());
+    EXPECT_EQ(copy.as<Cube>().sideLen, 2);
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ TEST(HullExportReader, ReadsBackTheExportedHull) {
     EXPECT_EQ(got.base, dir.file("basalt"));
     // The export is written before the facets are reoriented, so compare
     // the corner sets of the facets, not their order within a facet.
-    ASSERT_EQ(got.facets.size(), region.sides.size());
+    ASSERT_EQ(got.facets.size(), region.sides().size());
     for (std::size_t i = 0; i < got.facets.size(); ++i) {
-        const Side& s = region.sides[i];
+        const Side& s = region.sides()[i];
         for (const Point3DFloat& p : got.facets[i].corners) {
             double best = 1e9;
             for (const Point3DFloat& q : {s.pt1.point, s.pt2.point, s.pt3.point})

@@ -89,14 +89,16 @@ TEST_F(HullExportTest, TinyHullFileContent) {
     EXPECT_EQ(TempDir::read(base + "_bbox.txt"), expected);
 }
 
+// A shape without facets states its own centre.
 TEST_F(HullExportTest, OtherKindsGetTheTwoHeadLinesOnly) {
     stringFile dataset(false, dir.write("prism.Int", "x\n"));
     auto r = Tetrahedron(dataset);
-    r->kind = kRPBox;
+    r->SetShape(RectPrism{{1, 1, 1}});
+    r->center = Point3DFloat(1, 2, 3);
     ExportBoxData(*r);
     EXPECT_EQ(TempDir::read(dir.file("prism_bbox.txt")),
               "Bounding Box Export for:\t" + dir.file("prism") +
-                  "\nCurrent Center:\t0.500000\t0.500000\t0.500000");
+                  "\nCurrent Center:\t1.000000\t2.000000\t3.000000");
 }
 
 TEST_F(HullExportTest, WhereTheFileLands) {
@@ -127,7 +129,8 @@ TEST_F(HullExportTest, ReplacesAnOlderExport) {
     dir.write("again_bbox.txt", "old content that is much longer than the new one would be ...");
     stringFile dataset(false, dir.write("again.Int", "x\n"));
     auto r = Tetrahedron(dataset);
-    r->kind = kCylBox;
+    r->SetShape(Cylinder{1, 1});
+    r->center = Point3DFloat(0.5, 0.5, 0.5);
     ExportBoxData(*r);
     EXPECT_EQ(TempDir::read(dir.file("again_bbox.txt")),
               "Bounding Box Export for:\t" + dir.file("again") +

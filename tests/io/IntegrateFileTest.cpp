@@ -310,7 +310,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
         "Bounds:\t0.0004 -1 0 2.15443 3 4\n"
         "1\t0.5\t0.25\t1\t0.125\t2\t11\n2\t1.123456\t2\t3\t0.2\t0\t12\n3\t2\t-0.5\t0.5\t0.3\t1\t13\n";
     auto region = Read(source);
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->SetDimensions(2, 4, 4);
     const std::string out = dir.file("written.Int");
     {
@@ -343,7 +343,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
 TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     auto region = Read("T\nD\nNumber of crystals:\t2\nTotal volume:\t1\nCtr/R/H:\t1 2 3 4.0001 5\n" +
                        std::string(kTwoCrystals));
-    region->kind = kCylBox;
+    region->become<Cylinder>();
     region->SetDimensions(4.0, 5.0);
     const std::string cyl = dir.file("cyl.Int");
     {
@@ -358,7 +358,7 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     EXPECT_EQ(cylBack.crystals->size(), 2u);
 
     // A hull region writes no bounds line.
-    region->kind = kSidesBox;
+    region->become<FacetSet>();
     const std::string hull = dir.file("hull.Int");
     {
         stringFile file(true, hull);

@@ -41,19 +41,19 @@ struct Engine {
 // An RP box region centred at c with edge lengths d and no crystals yet.
 std::unique_ptr<BoundingBox> MakeRPRegion(Point3DFloat c, Point3DFloat d) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->center = c;
-    region->dimensions = d;
+    region->as<RectPrism>().dimensions = d;
     region->crystals = std::make_unique<CrystalArray>(600);
     return region;
 }
 
 std::unique_ptr<BoundingBox> MakeCylRegion(Point3DFloat c, double r, double h) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kCylBox;
+    region->become<Cylinder>();
     region->center = c;
-    region->rad = r;
-    region->ht = h;
+    region->as<Cylinder>().rad = r;
+    region->as<Cylinder>().ht = h;
     region->crystals = std::make_unique<CrystalArray>(600);
     return region;
 }
@@ -62,7 +62,7 @@ std::unique_ptr<BoundingBox> MakeCylRegion(Point3DFloat c, double r, double h) {
 // exscribed cube of edge `cubeEdge` around its centre.
 std::unique_ptr<BoundingBox> MakeSidesRegion(Point3DFloat lo, Point3DFloat hi, double cubeEdge) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kSidesBox;
+    region->become<FacetSet>();
     region->center = (lo + hi) / 2;
     auto corner = [&](int i) {
         Point3DFloat p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
@@ -80,9 +80,9 @@ std::unique_ptr<BoundingBox> MakeSidesRegion(Point3DFloat lo, Point3DFloat hi, d
     }
     region->MakeAllInVects();
     region->exscribedBox = std::make_unique<SideSet>();
-    region->exscribedBox->kind = kCubeBox;
+    region->exscribedBox->become<Cube>();
     region->exscribedBox->center = region->center;
-    region->exscribedBox->sideLen = cubeEdge;
+    region->exscribedBox->as<Cube>().sideLen = cubeEdge;
     region->crystals = std::make_unique<CrystalArray>(600);
     return region;
 }
@@ -151,8 +151,8 @@ TEST(TranslationCorrection, CylinderMatchesBruteForceOverlap) {
 TEST(TranslationCorrection, CubeIsThePrismOfEqualEdges) {
     Engine e;
     BoundingBox cube;
-    cube.kind = kCubeBox;
-    cube.sideLen = 2;
+    cube.become<Cube>();
+    cube.as<Cube>().sideLen = 2;
     EXPECT_DOUBLE_EQ(OffsetIntersectVol(e.calc->context, cube, {0.5, -0.25, 1}, {0, 0, 0}),
                      1.5 * 1.75 * 1.0);
     EXPECT_EQ(OffsetIntersectVol(e.calc->context, cube, {2.5, 0, 0}, {0, 0, 0}), 0);
@@ -180,18 +180,6 @@ TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
     }
 }
 
-TEST(TranslationCorrection, UnknownKindIsAnError) {
-    Engine e;
-    BoundingBox odd;
-    odd.kind = static_cast<ShapeKind>(7);
-    try {
-        OffsetIntersectVol(e.calc->context, odd, {1, 0, 0}, {0, 0, 0});
-        FAIL() << "no error";
-    } catch (const MessageError& err) {
-        EXPECT_STREQ(err.what(), "Problem in OffsetIntersectVolume");
-    }
-}
-
 // ---- Guard volume -----------------------------------------------------
 
 TEST(VolumeMinusGuard, ClosedFormsWithoutHoles) {
@@ -199,8 +187,8 @@ TEST(VolumeMinusGuard, ClosedFormsWithoutHoles) {
     auto prism = MakeRPRegion({0, 0, 0}, {4, 3, 5});
     auto cyl = MakeCylRegion({0, 0, 0}, 2, 3);
     BoundingBox cube;
-    cube.kind = kCubeBox;
-    cube.sideLen = 2;
+    cube.become<Cube>();
+    cube.as<Cube>().sideLen = 2;
     struct Case {
         const BoundingBox* region;
         double h, expected;

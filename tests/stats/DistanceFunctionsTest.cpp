@@ -39,9 +39,9 @@ struct Engine {
 std::unique_ptr<BoundingBox> Box(Point3DFloat lo, Point3DFloat hi,
                                  const std::vector<Point3DFloat>& centres = {}) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->center = NumberedPt((lo + hi) / 2, -1);
-    region->dimensions = hi - lo;
+    region->as<RectPrism>().dimensions = hi - lo;
     region->crystals = std::make_unique<CrystalArray>(kRegionCapacity);
     for (const Point3DFloat& c : centres) {
         Crystal xl;
@@ -56,7 +56,7 @@ std::unique_ptr<BoundingBox> Box(Point3DFloat lo, Point3DFloat hi,
 // exscribed cube around it.
 std::unique_ptr<BoundingBox> FacetBox(Point3DFloat lo, Point3DFloat hi) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kSidesBox;
+    region->become<FacetSet>();
     region->center = NumberedPt((lo + hi) / 2, -1);
     auto corner = [&](int i) {
         return NumberedPt(
@@ -74,19 +74,17 @@ std::unique_ptr<BoundingBox> FacetBox(Point3DFloat lo, Point3DFloat hi) {
         }
     region->MakeAllInVects();
     region->exscribedBox = std::make_unique<SideSet>();
-    region->exscribedBox->kind = kCubeBox;
+    region->exscribedBox->SetShape(
+        Cube{2 * std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z))});
     region->exscribedBox->center = region->center;
-    region->exscribedBox->sideLen = 2 * std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
     region->crystals = std::make_unique<CrystalArray>(kRegionCapacity);
     return region;
 }
 
-std::unique_ptr<BoundingBox> Cylinder(Point3DFloat c, double rad, double ht) {
+std::unique_ptr<BoundingBox> CylinderRegion(Point3DFloat c, double rad, double ht) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kCylBox;
+    region->SetShape(Cylinder{rad, ht});
     region->center = NumberedPt(c, -1);
-    region->rad = rad;
-    region->ht = ht;
     region->crystals = std::make_unique<CrystalArray>(kRegionCapacity);
     return region;
 }
@@ -254,7 +252,7 @@ TEST(DistanceFunctions, PoissonPatternsInEveryRegion) {
         Engine e;
         std::unique_ptr<BoundingBox> region;
         if (c.region == 1)
-            region = Cylinder({2.5, 2.5, 2.5}, 2.5, 5);
+            region = CylinderRegion({2.5, 2.5, 2.5}, 2.5, 5);
         else if (c.region == 2)
             region = FacetBox({0, 0, 0}, {5, 5, 5});
         else

@@ -207,9 +207,9 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
 
 std::unique_ptr<BoundingBox> PrismRegion(Point3DFloat lo, Point3DFloat hi) {
     auto region = std::make_unique<BoundingBox>();
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->center = (lo + hi) / 2;
-    region->dimensions = hi - lo;
+    region->as<RectPrism>().dimensions = hi - lo;
     region->crystals = std::make_unique<CrystalArray>(600);
     region->crystals->growthType = 1;
     return region;

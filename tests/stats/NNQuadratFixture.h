@@ -21,7 +21,7 @@ struct BoxSample {
     Stats stats{true};
 
     BoxSample(const Point3DFloat& low, const Point3DFloat& high) {
-        region.kind = kRPBox;
+        region.become<RectPrism>();
         region.center = NumberedPt((low + high) / 2, -1);
         region.SetDimensions(high - low);
         region.crystals = std::make_unique<CrystalArray>(16);

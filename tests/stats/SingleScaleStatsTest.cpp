@@ -46,7 +46,7 @@ struct Sample {
 
     Sample() {
         region.crystals = std::make_unique<CrystalArray>(600);
-        region.kind = kRPBox;
+        region.become<RectPrism>();
         region.SetDimensions(2, 2, 4);
         region.center.point = {1, 1, 2};
         SetExtremes({0, 0, 0}, {2, 2, 4});
@@ -230,7 +230,7 @@ TEST(InitialStats, HolesMakeTheVolumeAMonteCarloEstimate) {
 TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
     Sample s;
     s.prefs.MCReps = 20000;
-    s.region.kind = kCylBox;
+    s.region.become<Cylinder>();
     s.region.SetDimensions(1.0, 4.0);  // radius, height
     s.region.center.point = {0, 0, 0};
     s.SetExtremes({-1, -1, -2}, {1, 1, 2});

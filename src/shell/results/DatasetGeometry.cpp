@@ -79,8 +79,10 @@ std::vector<HullExportContents::Facet> ConvexHullOfCentres(const std::string& da
         throw MessageError("The convex hull of \"" + datasetPath + "\" could not be built.");
     }
     std::vector<HullExportContents::Facet> facets;
-    facets.reserve(region.sides.size());
-    for (const Side& s : region.sides)
+    // Stated bounds the crystals fit in stay the region: it has no facets.
+    if (!region.is<FacetSet>()) return facets;
+    facets.reserve(region.sides().size());
+    for (const Side& s : region.sides())
         facets.push_back({{s.pt1.point, s.pt2.point, s.pt3.point}, s.inVect});
     return facets;
 }
