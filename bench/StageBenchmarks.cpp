@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/ParallelFor.h"
 #include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
@@ -25,6 +26,7 @@
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "stats/RandomSimulation.h"
@@ -243,6 +245,20 @@ void Impingement(benchmark::State& state) {
     }
 }
 
+// G, F and J of one pattern: the work that --distance-functions adds to the
+// measured dataset and to every envelope simulation (the test grid is made
+// once per dataset, as in a run).
+template <bool Plain>
+void DistanceFunctions(benchmark::State& state) {
+    Sample& s = SampleFor(state, Plain);
+    const NearestSearch search{WorkersOf(s.calc.context), Plain};
+    const TestGrid grid = MakeTestGrid(*s.region, nullptr, kTestGridCells, search.pool);
+    const std::vector<double> r = DistanceFunctionDistances(s.stats.meanSeparation);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EstimateDistanceFunctions(s.region->crystals->xls, *s.region,
+                                                           nullptr, grid, r, search));
+}
+
 #define KORVALE_STAGE(name)                              \
     BENCHMARK(name<false>)                               \
         ->Name(#name "/Indexed")                         \
@@ -262,6 +278,7 @@ KORVALE_STAGE(CorrelationFunctions);
 KORVALE_STAGE(Placement);
 KORVALE_STAGE(Observability);
 KORVALE_STAGE(Impingement);
+KORVALE_STAGE(DistanceFunctions);
 
 }  // namespace
 }  // namespace korvale

@@ -7,12 +7,15 @@
 # engine/Host.h is the interface of the front ends' hosts; it holds no code
 # and the reporter (core) and the report writers (io) speak through it, so
 # every folder may include it. The front ends come after the engine: store
-# may include the engine's folders, cli and shell the store as well (but
-# not each other).
+# may include the engine's folders, plot (the curve charts) the engine's
+# folders too; progress (the figure both front ends show) only itself; cli
+# and shell all of these (but not each other).
 set(layers core crystals geometry stats io engine)
 set(allowed_store ${layers} store)
-set(allowed_cli ${layers} store cli)
-set(allowed_shell ${layers} store shell)
+set(allowed_progress progress)
+set(allowed_plot ${layers} plot)
+set(allowed_cli ${layers} store progress plot cli)
+set(allowed_shell ${layers} store progress plot shell)
 
 set(below "")
 foreach(layer IN LISTS layers)
@@ -21,7 +24,7 @@ foreach(layer IN LISTS layers)
 endforeach()
 
 set(violations "")
-foreach(folder IN LISTS layers ITEMS store cli shell)
+foreach(folder IN LISTS layers ITEMS store progress plot cli shell)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")

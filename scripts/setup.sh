@@ -7,8 +7,18 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-multimedia-dev libcli11-dev
+  qt6-charts-dev qt6-svg-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales
+  xvfb xauth xdotool locales
+  # The results window's 3-D view: Qt Quick 3D in a QQuickWidget (its CMake
+  # package wants the shader tools' development files), the QML modules its
+  # scene imports, and Mesa's software OpenGL for Xvfb (xdotool drives the
+  # program in the end-to-end check).
+  qt6-declarative-dev qt6-quick3d-dev qt6-shadertools-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-quick3d qml6-module-quick3d-helpers libgl1-mesa-dri
+  # The fuzz targets (libFuzzer with the sanitizers).
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/ExitStatus.h"
+#include "cli/ExportCommand.h"
+#include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
 
@@ -32,9 +34,11 @@ Their progress lines and alerts then begin with "[DATASET]".
 
 Reports land beside each dataset: NAME.Korvale (the results) and, when their
 settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,
-.NNCSD, .RegCSD and the hull export NAME_bbox.txt. The files written are listed
-at the end. With verbose=YES each dataset also gets a run log, DATASET_Log.txt,
-in the --log-dir folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
+.NNCSD, .RegCSD and the hull export NAME_bbox.txt; with --distance-functions also
+NAME.GFJ (G, F and J with envelopes; the desktop program's check box for it does
+not apply to `korvale run`). The files written are listed at the end. With
+verbose=YES each dataset also gets a run log, DATASET_Log.txt, in the --log-dir
+folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
 With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
@@ -53,7 +57,9 @@ written YES or NO (true/false and numbers are read too); integers and reals in
 plain decimal, the reals at single precision.
 
 Exit status: 0 done, 1 the store could not be read or written, 2 usage error
-(an unknown key or a value that its setting cannot read).)";
+(an unknown key, a value that its setting cannot read, or one that does not
+fit it: beyond its 16 or 32 bits, a real that is not finite at single
+precision, a choice outside its listed values).)";
 
 // The existing-file check without its note in the help's type column.
 CLI::Validator ExistingFile() { return CLI::Validator(CLI::ExistingFile).description(""); }
@@ -128,6 +134,9 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
                      "processor cores)")
         ->type_name("N")
         ->check(CLI::Range(1, 1024).description(""));
+    runCommand->add_flag("--distance-functions", run.distanceFunctions,
+                         "Also write the distance functions G, F and J with their envelopes "
+                         "(NAME.GFJ)");
     runCommand->add_flag("--reference-algorithms", run.referenceAlgorithms,
                          "use the straightforward algorithms (for verification; slow)");
     runCommand->footer(kRunFooter);
@@ -149,6 +158,11 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     CLI::App* restoreCommand = settingsCommand->add_subcommand(
         "restore-defaults", "Write the default of every setting into the store");
 
+    ExportRequest exportRequest;
+    CLI::App* exportCommand = AddExportCommand(app, exportRequest);
+    PlotRequest plotRequest;
+    CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -166,6 +180,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
         run.host.boundsError = boundsError;
         return RunDatasets(run, terminal);
     }
+    if (*exportCommand) return ExportResults(exportRequest, terminal);
+    if (*plotCommand) return PlotResults(plotRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);
     if (*setCommand) return SetSetting(setKey, setValue, terminal);

@@ -9,11 +9,13 @@ namespace korvale {
 namespace {
 
 volatile std::sig_atomic_t gInterrupts = 0;
+volatile std::sig_atomic_t gRunOver = 0;
 struct sigaction gPrevious;
 bool gInstalled = false;
 
 // Only async-signal-safe calls in here: write and _exit.
 void OnInterrupt(int) {
+    if (gRunOver) return;
     if (gInterrupts >= 1) _exit(130);
     gInterrupts = 1;
     static const char kNote[] =
@@ -25,6 +27,7 @@ void OnInterrupt(int) {
 }  // namespace
 
 void InstallInterruptHandler() {
+    gRunOver = 0;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -37,6 +40,11 @@ void RestoreInterruptHandler() {
     if (!gInstalled) return;
     sigaction(SIGINT, &gPrevious, nullptr);
     gInstalled = false;
+}
+
+void IgnoreFurtherInterrupts() {
+    if (!gInstalled) InstallInterruptHandler();
+    gRunOver = 1;
 }
 
 bool InterruptRequested() { return gInterrupts != 0; }

@@ -8,6 +8,10 @@ namespace korvale {
 void InstallInterruptHandler();
 // Puts back the handler that was there before InstallInterruptHandler.
 void RestoreInterruptHandler();
+// Once a run is over a Ctrl-C can no longer change what it did: the handler
+// stays but ignores every further SIGINT, so the process ends with the run's
+// own status (the default action would end a completed run with 130).
+void IgnoreFurtherInterrupts();
 bool InterruptRequested();
 // Clears the flag and the count of Ctrl-Cs (before a run; for tests).
 void ClearInterrupt();

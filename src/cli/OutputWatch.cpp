@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io/SizeDistributionFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace korvale {
@@ -29,6 +31,12 @@ OutputWatch::OutputWatch(const std::vector<std::string>& datasets,
         addFolder(path.parent_path());
         std::string name = path.filename().string();
         std::string prefix = name.substr(0, name.find('.'));
+        // Report names of a very long dataset name are cut (to leave room for
+        // their extension), so only the part that every cut keeps is
+        // compared: room is left for a shave step's suffix and for a UTF-8
+        // character that the cut would not split.
+        const std::size_t kept = kMaxReportNameBytes - 16;
+        if (prefix.size() > kept) prefix.resize(kept);
         if (!prefix.empty()) prefixes_.push_back(prefix);
     }
     for (const std::string& folder : folders)

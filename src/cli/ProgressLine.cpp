@@ -2,16 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace korvale {
 
 namespace {
-
-std::string TwoDigits(long v) {
-    std::string text = std::to_string(v);
-    return text.size() < 2 ? "0" + text : text;
-}
 
 // Cuts a UTF-8 text to at most `width` code points, without splitting one.
 std::string CutToWidth(const std::string& text, std::size_t width) {
@@ -26,18 +20,6 @@ std::string CutToWidth(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string TimeLeftText(double seconds) {
-    if (!(seconds >= 0) || seconds > 1e9) return "--:--:--";
-    long whole = static_cast<long>(seconds);
-    return TwoDigits(whole / 3600) + ":" + TwoDigits(whole % 3600 / 60) + ":" +
-           TwoDigits(whole % 60);
-}
-
-double EstimateSecondsLeft(double elapsedSeconds, double fractionDone) {
-    if (!(fractionDone > 0)) return std::numeric_limits<double>::quiet_NaN();
-    return elapsedSeconds / fractionDone - elapsedSeconds;
-}
-
 std::string ProgressLineText(const std::string& status, double fraction,
                              const std::string& timeLeft, int spinnerStep, int columns) {
     std::string head;
@@ -51,7 +33,7 @@ std::string ProgressLineText(const std::string& status, double fraction,
                 : percent < 100 ? " "
                                 : "") +
                std::to_string(percent) + "%";
-        if (!timeLeft.empty()) head += "  " + timeLeft + " left";
+        if (!timeLeft.empty()) head.append("  ").append(timeLeft);
     } else {
         static const char kSpinner[] = {'|', '/', '-', '\\'};
         head = std::string("[") + kSpinner[((spinnerStep % 4) + 4) % 4] + "]";

@@ -1,6 +1,11 @@
 #include "cli/RunCommand.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -10,6 +15,7 @@
 #include "cli/OutputWatch.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
+#include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
 #include "store/SettingsStore.h"
 
@@ -21,9 +27,20 @@ namespace {
 void CheckOverride(const std::string& key, const std::string& text, const std::string& where) {
     const SettingInfo* info = FindSetting(key);
     if (!info) throw UsageError("unknown setting \"" + key + "\"" + where);
+    if (std::string problem = SettingRangeProblem(*info, text); !problem.empty())
+        throw UsageError(problem + where);
     PrefStruct scratch;
     if (!SetPrefField(scratch, *info, text))
         throw UsageError("setting " + key + ": cannot read the value \"" + text + "\"" + where);
+}
+
+// Why run logs cannot be written into `folder`, or an empty text.
+std::string LogFolderProblem(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) return std::strerror(ENOENT);
+    if (!std::filesystem::is_directory(folder, ec)) return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
 }
 
 // The number of datasets to analyse at once: the request (0 for one per
@@ -69,6 +86,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             try {
                 Calculator calc(nullptr, &jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
+                calc.distanceFunctions = request.distanceFunctions;
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
             } catch (...) {
@@ -98,6 +116,7 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
         std::string problem;
         if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
+            if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
             CheckOverride(key, text, " in " + settingsFile);
             overrides[key] = text;
@@ -127,6 +146,8 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     PrefStruct prefs;
     {
         SettingsStore store;
+        if (std::string damage = store.damage(); !damage.empty())
+            terminal.err << "korvale run: " << damage << "; the defaults are used for this run.\n";
         try {
             prefs = FillPrefStruct([&](const std::string& key) -> std::optional<std::string> {
                 auto found = overrides.find(key);
@@ -141,19 +162,40 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         }
     }
 
+    // A log folder asked for by name must take the logs; the default one
+    // (the desktop) may be missing, which the host says once, and then the
+    // engine keeps no log rather than failing on every dataset.
+    PrefStruct enginePrefs = prefs;
+    if (prefs.verbose && !request.host.logDir.empty()) {
+        std::string problem = LogFolderProblem(request.host.logDir);
+        if (!problem.empty()) {
+            terminal.err << "korvale run: cannot write the run logs into the folder \""
+                         << request.host.logDir << "\" (--log-dir): " << problem << ".\n";
+            return kExitError;
+        }
+    }
+
     ClearInterrupt();
     TerminalHost host(request.host, prefs, terminal, [] { return InterruptRequested(); });
     std::vector<std::string> watchedFolders;
-    if (prefs.verbose) watchedFolders.push_back(host.logFolder());
+    if (prefs.verbose) {
+        watchedFolders.push_back(host.logFolder());
+        std::error_code ec;
+        if (!std::filesystem::is_directory(watchedFolders.back(), ec)) enginePrefs.verbose = false;
+    }
     OutputWatch outputs(request.datasets, watchedFolders);
 
     InstallInterruptHandler();
     bool completed = false;
     const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
-    if (jobs <= 1) {
+    if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
+        // Said once here, not by each of the datasets started at once.
+        host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
+    } else if (jobs <= 1) {
         try {
-            Calculator calc(nullptr, &host, &prefs);
+            Calculator calc(nullptr, &host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
+            calc.distanceFunctions = request.distanceFunctions;
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
         } catch (...) {
@@ -162,9 +204,9 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
             completed = false;
         }
     } else {
-        completed = RunInParallel(request, prefs, host, jobs);
+        completed = RunInParallel(request, enginePrefs, host, jobs);
     }
-    RestoreInterruptHandler();
+    IgnoreFurtherInterrupts();
     host.finish();
 
     const bool stopped = InterruptRequested() || host.stopSeen();

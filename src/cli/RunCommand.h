@@ -19,6 +19,8 @@ struct RunRequest {
     int jobs = 0;
     // Use the straightforward all-pairs algorithms instead of the indexed ones.
     bool referenceAlgorithms = false;
+    // Also write the distance functions G, F and J (<dataset>.GFJ).
+    bool distanceFunctions = false;
 };
 
 // The per-run overrides, key to text: first the keys of the INI file (if

@@ -30,10 +30,24 @@ std::string CurrentOrMark(const SettingsStore& store, const SettingInfo& info,
     }
 }
 
+// Says once that a damaged store is read as the defaults.
+void SayIfDamaged(const SettingsStore& store, const Terminal& terminal) {
+    if (std::string damage = store.damage(); !damage.empty())
+        terminal.err << "korvale settings: " << damage << "; the defaults are used.\n";
+}
+
+// Says that a damaged store was replaced by a whole new file.
+void SayIfRewritten(const std::string& damage, const char* what, const Terminal& terminal) {
+    if (!damage.empty())
+        terminal.err << "korvale settings: " << damage << "; it was rewritten whole with " << what
+                     << ".\n";
+}
+
 }  // namespace
 
 int ListSettings(const Terminal& terminal) {
     SettingsStore store;
+    SayIfDamaged(store, terminal);
     const PrefStruct defaults = DefaultPrefs();
     int status = kExitCompleted;
     for (const SettingInfo& info : SettingsTable()) {
@@ -52,6 +66,7 @@ int GetSetting(const std::string& key, const Terminal& terminal) {
         return kExitUsage;
     }
     SettingsStore store;
+    SayIfDamaged(store, terminal);
     try {
         terminal.out << store.currentText(*info) << '\n' << std::flush;
     } catch (const std::invalid_argument& e) {
@@ -63,6 +78,7 @@ int GetSetting(const std::string& key, const Terminal& terminal) {
 
 int SetSetting(const std::string& key, const std::string& value, const Terminal& terminal) {
     SettingsStore store;
+    const std::string damage = store.damage();
     try {
         store.setText(key, value);
     } catch (const std::invalid_argument& e) {
@@ -70,24 +86,18 @@ int SetSetting(const std::string& key, const std::string& value, const Terminal&
         return kExitUsage;
     }
     int status = Saved(store, terminal);
-    // A 16- or 32-bit setting keeps the given number, but a run sees it cut
-    // to its width: say so rather than surprise.
-    const SettingInfo& info = *FindSetting(key);
-    if (info.type == SettingType::Int16 || info.type == SettingType::Int32) {
-        std::int64_t given = ReadStoredInteger(value).value_or(0);
-        std::string seen = store.currentText(info);
-        if (seen != std::to_string(given))
-            terminal.err << "korvale settings set: note: " << key << " holds "
-                         << (info.type == SettingType::Int16 ? "16" : "32") << "-bit values; "
-                         << given << " arrives in a run as " << seen << '\n';
-    }
+    if (status == kExitCompleted)
+        SayIfRewritten(damage, ("this setting alone (every other one is at its default)"),
+                       terminal);
     return status;
 }
 
 int RestoreDefaultSettings(const Terminal& terminal) {
     SettingsStore store;
+    const std::string damage = store.damage();
     store.restoreDefaults();
     int status = Saved(store, terminal);
+    if (status == kExitCompleted) SayIfRewritten(damage, "the defaults", terminal);
     if (status == kExitCompleted)
         terminal.out << "Restored the defaults of all " << SettingsTable().size() << " settings.\n";
     return status;

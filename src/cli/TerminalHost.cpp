@@ -49,8 +49,10 @@ TerminalHost::TerminalHost(TerminalHostOptions options, const PrefStruct& prefs,
     : options_(std::move(options)),
       prefs_(prefs),
       terminal_(terminal),
-      stopRequested_(std::move(stopRequested)) {
-    main_.phaseStart = std::chrono::steady_clock::now();
+      stopRequested_(std::move(stopRequested)) {}
+
+double TerminalHost::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - clockStart_).count();
 }
 
 // ---- Progress ----------------------------------------------------------
@@ -76,14 +78,7 @@ void TerminalHost::doSetup(Display& d, const char* progMessage, const char* shav
     if (shaveMessage) d.shaveMessage = shaveMessage;
     if (envMessage) d.envMessage = envMessage;
     if (title) d.title = title;
-    if (min != -1) {
-        d.min = min;
-        d.max = max;
-        d.value = cur;
-    }
-    d.indeterminate = indeterminate;
-    d.phaseStart = std::chrono::steady_clock::now();
-    d.phaseClockRunning = true;
+    d.progress.setupProgress(progMessage, envMessage, min, max, cur, indeterminate, now());
     shown_ = &d;
 
     if (options_.quiet) return;
@@ -94,7 +89,7 @@ void TerminalHost::doSetup(Display& d, const char* progMessage, const char* shav
 }
 
 void TerminalHost::doProgress(Display& d, double x) {
-    d.value = x;
+    d.progress.progress(x, now());
     shown_ = &d;
     if (live()) redraw();
 }
@@ -102,6 +97,7 @@ void TerminalHost::doProgress(Display& d, double x) {
 void TerminalHost::doText(Display& d, std::string Display::*field, const char* text) {
     if (!text) return;
     d.*field = text;
+    if (field == &Display::envMessage) d.progress.setEnvMessage(text, now());
     shown_ = &d;
     if (live()) redraw();
 }
@@ -109,7 +105,8 @@ void TerminalHost::doText(Display& d, std::string Display::*field, const char* t
 void TerminalHost::redraw() {
     const Display& d = *shown_;
     std::string status;
-    for (const std::string* part : {&d.shaveMessage, &d.envMessage, &d.progMessage}) {
+    const std::string envShown = EnvelopeTextShown(d.envMessage);
+    for (const std::string* part : {&d.shaveMessage, &envShown, &d.progMessage}) {
         std::string text = TrimmedLine(*part);
         if (text.empty()) continue;
         if (!status.empty()) status += " | ";
@@ -118,17 +115,10 @@ void TerminalHost::redraw() {
     if (status.empty()) status = d.title;
     status = d.label + status;
 
-    double fraction = -1;
-    std::string timeLeft;
-    if (!d.indeterminate && d.max > d.min) {
-        fraction = std::min(1.0, std::max(0.0, (d.value - d.min) / (d.max - d.min)));
-        if (fraction > 0 && d.phaseClockRunning) {
-            double elapsed =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - d.phaseStart)
-                    .count();
-            timeLeft = TimeLeftText(EstimateSecondsLeft(elapsed, fraction));
-        }
-    }
+    const RunProgress::Figure figure = d.progress.figure(now());
+    const double fraction = figure.determinate ? figure.fraction : -1;
+    const std::string timeLeft =
+        figure.determinate && figure.secondsLeft ? AboutTimeLeft(*figure.secondsLeft) : "";
     terminal_.err << '\r'
                   << ProgressLineText(status, fraction, timeLeft, spinner_++, terminal_.errColumns)
                   << "\x1b[K" << std::flush;
@@ -268,7 +258,6 @@ bool TerminalHost::simulationFilesRequested() { return options_.saveSimulations;
 
 TerminalHost::Job::Job(TerminalHost& terminal, std::string label) : terminal_(terminal) {
     display_.label = "[" + label + "] ";
-    display_.phaseStart = std::chrono::steady_clock::now();
 }
 
 TerminalHost::Job::~Job() {

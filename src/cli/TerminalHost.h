@@ -10,6 +10,7 @@
 #include "cli/Terminal.h"
 #include "engine/Host.h"
 #include "engine/PrefStruct.h"
+#include "progress/RunProgress.h"
 
 namespace korvale {
 
@@ -33,10 +34,9 @@ class TerminalHost : public Host {
     struct Display {
         std::string label;  // "" for a lone dataset, else "[LABEL] "
         std::string progMessage, shaveMessage, envMessage, title;
-        double min = 0, max = 0, value = 0;
-        bool indeterminate = true;
-        bool phaseClockRunning = false;
-        std::chrono::steady_clock::time_point phaseStart;
+        // The bar and the time left (the whole envelope phase while
+        // simulations run).
+        RunProgress progress;
     };
 
   public:
@@ -115,11 +115,13 @@ class TerminalHost : public Host {
     void clearLine();
     void say(const std::string& line);  // one whole line on the error stream
     int ask(const std::vector<std::string>& buttons, int defaultIndex);
+    double now() const;
 
     TerminalHostOptions options_;
     const PrefStruct& prefs_;
     const Terminal& terminal_;
     std::function<bool()> stopRequested_;
+    std::chrono::steady_clock::time_point clockStart_ = std::chrono::steady_clock::now();
 
     Display main_;
     const Display* shown_ = &main_;  // the display the live bar shows

@@ -7,12 +7,16 @@
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
+#include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
+#include "io/AtomicWrite.h"
+#include "io/DistanceFunctionsFile.h"
 #include "io/HullExport.h"
 #include "io/IntegrateReader.h"
 #include "io/IntegrateWriter.h"
@@ -20,6 +24,7 @@
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
@@ -27,6 +32,20 @@
 #include "stats/Stats.h"
 
 namespace korvale {
+
+namespace {
+
+// A run log that could not be created or written ends its dataset like any
+// other report that could not be written (the log itself is closed first).
+void ThrowIfLogFailed(Reporter& reporter, std::unique_ptr<stringFile>& logFile) {
+    if (!logFile || logFile->writeError.empty()) return;
+    std::string text = WriteFailureText(logFile->getPath(), logFile->writeError);
+    reporter.CloseLog();
+    logFile.reset();
+    throw MessageError(text);
+}
+
+}  // namespace
 
 Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
     : owner(ownerObject),
@@ -54,6 +73,7 @@ void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
     context.reporter.OpenLog([file = logFile.get()](const std::string& text) {
         file->putOneLine(text);
     });
+    ThrowIfLogFailed(context.reporter, logFile);
 }
 
 void Calculator::CloseLog() {
@@ -64,6 +84,11 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
+    // A choice no stage knows would fail deep inside the first dataset.
+    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+        context.reporter.postError(Alert(problem, "Korvale Error"));
+        return false;
+    }
     bool result = true;
     for (const std::string& path : paths) {
         if (!result) break;
@@ -79,11 +104,12 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
-    OpenLog(path, logSuffix);
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
+        OpenLog(path, logSuffix);
         body();
+        ThrowIfLogFailed(context.reporter, logFile);
     } catch (const RunEnded&) {
         CloseLog();
         return false;
@@ -140,6 +166,10 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     AdaptToPrimitiveBox(stats.get(), region);
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();
+    if (distanceFunctions)  // G, F and J of the measured pattern
+        stats->distanceFunctions =
+            MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
+                                     {WorkersOf(context), straightforward});
     if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
     korvale::saveResults(context, *stats, *region, holes, shaveNumber);
 }

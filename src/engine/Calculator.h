@@ -40,6 +40,9 @@ public:
     std::shared_ptr<WorkerPool>& workers;
     // The run log of the file being analysed (direct-write), none between files.
     std::unique_ptr<stringFile> logFile;
+    // Also estimate G, F and J with their envelopes and write them as
+    // "<dataset without extension>.GFJ" (stats/DistanceFunctions.h).
+    bool distanceFunctions = false;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

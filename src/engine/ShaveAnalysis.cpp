@@ -16,6 +16,9 @@ namespace korvale {
 
 namespace {
 
+// The most steps a shave analysis may make.
+constexpr int kMaxShaveSteps = 1000;
+
 constexpr const char* kNeedBoundsText =
     "To do shave analysis, you must begin with a file that has explicitly stated bounds for the "
     "data.";
@@ -31,6 +34,14 @@ void CheckShaveSettings(const PrefStruct& prefs) {
     if (!prefs.keepAspectRatios && (prefs.shaveXYZ < 0 || prefs.shaveXYZ > 2))
         throw MessageError(FormatC(
             "The shave setting shaveXYZ must be 0 (x), 1 (y) or 2 (z); it is %d.", prefs.shaveXYZ));
+    // Steps go on while they leave something of the trimmed dimension (the
+    // test of shaveData); a tiny increment would make thousands of them, each
+    // with its own reports.
+    if (prefs.shaveIncrement > 0 && kMaxShaveSteps * prefs.shaveIncrement / 100 < 1)
+        throw MessageError(FormatC(
+            "The shave setting shaveIncrement of %g%% would make more than %d shave steps; it "
+            "must be at least %g%%.",
+            prefs.shaveIncrement, kMaxShaveSteps, 100.0 / kMaxShaveSteps));
 }
 
 // Prism bounds of step k: lo/hi the source's stated corners, f the fraction
@@ -144,6 +155,7 @@ void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short ste
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
     writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
                        xls.description, &ctx.reporter);
+    out.writeOrThrow();
 }
 
 bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& copy, short step) {

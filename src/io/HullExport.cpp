@@ -29,13 +29,16 @@ void ExportBoxData(const BoundingBox& region) {
     out.putOneLine("Bounding Box Export for:\t" + base);
     const Point3DFloat c = region.CalcCtr();
     out.putOneLine(FormatC("Current Center:\t%f\t%f\t%f", c.x, c.y, c.z));
-    if (region.kind != kSidesBox) return;
+    if (region.kind != kSidesBox) {
+        out.writeOrThrow();
+        return;
+    }
     for (const Side& s : region.sides) {
         const Point3DFloat &a = s.pt1.point, &b = s.pt2.point, &d = s.pt3.point, &n = s.inVect;
         out.putOneLine(FormatC("%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f", a.x, a.y, a.z, b.x,
                                b.y, b.z, d.x, d.y, d.z, n.x, n.y, n.z));
     }
-    // The line file writes itself, replacing any older export, when it goes.
+    out.writeOrThrow();
 }
 
 }  // namespace korvale

@@ -19,6 +19,7 @@
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/NumberFields.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -109,6 +110,7 @@ private:
     }
 
     void ReadNuclModel();
+    void WarnOfUnreadLines();
     void ReadBounds(const std::string& line, std::uint32_t lineNo, const char* prefix, int count,
                     double* out);
 };
@@ -136,6 +138,15 @@ void IntegrateReader::ReadNuclModel() {
             std::string_view(d).substr(pos, comma == std::string::npos ? std::string::npos
                                                                        : comma - pos);
         if (auto x = ParseDoubleC(piece)) {
+            if (!FitsSingle(*x))
+                FailLine(2, FormatC("the nucleation model's number %d in the description is not "
+                                    "%s",
+                                    k + 1, kFiniteFieldText));
+            // Half waves and phases are kept as 16-bit whole numbers.
+            if (k % 3 != 2 && !(std::trunc(*x) >= -32768 && std::trunc(*x) <= 32767))
+                FailLine(2, FormatC("the nucleation model's number %d in the description does "
+                                    "not fit 16 bits (-32768 to 32767)",
+                                    k + 1));
             v[k] = *x;
             ++read;
         }
@@ -169,6 +180,9 @@ void IntegrateReader::ReadBounds(const std::string& line, std::uint32_t lineNo, 
             std::size_t used = 0;
             auto v = ParseDoubleC(rest, &used);
             if (!v) break;
+            if (!FitsSingle(*v))
+                FailLine(lineNo, FormatC("the bounds line %s: its number %d is not %s",
+                                         Quote(line).c_str(), got + 1, kFiniteFieldText));
             out[got] = *v;
             rest.remove_prefix(used);
         }
@@ -221,10 +235,18 @@ void IntegrateReader::ReadHeader() {
         a.statedCount = static_cast<std::int32_t>(*count);
 
         std::string volumeLine = Next();
+        if (LooksLikeCrystalLine(volumeLine))
+            FailLine(f.lastLineNumber(),
+                     "the total-volume line is missing: the line after the "
+                     "count line, " +
+                         Quote(volumeLine) + ", is a crystal line");
         auto volume = ParseDoubleC(NumberPart(volumeLine));
         if (!volume)
             FailLine(f.lastLineNumber(), "the volume line " + Quote(volumeLine) +
                                              " holds no total volume" + LabelHint(volumeLine));
+        if (!FitsSingle(*volume))
+            FailLine(f.lastLineNumber(), "the volume line " + Quote(volumeLine) +
+                                             ": its total volume is not " + kFiniteFieldText);
         a.statedVolume = *volume;
 
         const std::string look = f.peekLine();
@@ -315,9 +337,13 @@ void IntegrateReader::ReadCrystals() {
             if (IsBlank(rest)) break;
             std::size_t used = 0;
             bool ok = false;
+            const char* range = nullptr;  // why a number that was read cannot be kept
             if (k == 0 || k >= 5) {
                 if (auto v = ParseIntC(rest, &used)) {
                     ok = true;
+                    if (k >= 5 && !FitsSigned(*v, k == 5 ? 16 : 32))
+                        range = k == 5 ? "a whole number that fits 16 bits (-32768 to 32767)"
+                                       : "a whole number that fits 32 bits";
                     if (k == 0) {
                         number = *v;
                         haveNumber = true;
@@ -329,6 +355,7 @@ void IntegrateReader::ReadCrystals() {
                 }
             } else if (auto v = ParseDoubleC(rest, &used)) {
                 ok = true;
+                if (!FitsSingle(*v)) range = kFiniteFieldText;
                 double* fields[4] = {nullptr, &xl.center.x, &xl.center.y, &xl.center.z};
                 if (k < 4)
                     *fields[k] = *v;
@@ -339,6 +366,12 @@ void IntegrateReader::ReadCrystals() {
             // inside its field ("08", "1.5" for the number, "2.5abc") means the
             // field is malformed; scanf would quietly shift the rest of the line.
             if (ok && used < rest.size() && !IsBlank(rest.substr(used, 1))) ok = false;
+            if (ok && range) {
+                std::string token(rest.substr(0, used));
+                token.erase(0, token.find_first_not_of(" \t\v\f"));
+                FailLine(lineNo, FormatC("crystal line %d: its %s field %s is not %s", i,
+                                         kFieldNames[k], Quote(token).c_str(), range));
+            }
             if (!ok) {
                 std::string_view tail = rest.substr(rest.find_first_not_of(" \t\v\f"));
                 std::string token(tail.substr(0, tail.find_first_of(" \t\v\f")));
@@ -364,7 +397,24 @@ void IntegrateReader::ReadCrystals() {
             a.PushXl(xl);
         }
     }
+    WarnOfUnreadLines();
     a.RebuildList();
+}
+
+void IntegrateReader::WarnOfUnreadLines() {
+    // The stated count decides what is read (files written with a count rely
+    // on it), but crystal lines beyond it are said, not silently dropped.
+    std::size_t extra = 0;
+    for (std::size_t k = f.lastLineNumber(); k < f.lineCount(); ++k)
+        if (!IsBlank(f.lines[k])) ++extra;
+    if (extra == 0 || !ctx) return;
+    const std::string text = FormatC(
+        "The Integrate file \"%s\" states %d crystals but holds %lld crystal lines; only the "
+        "first %d are analysed.",
+        f.getPath().c_str(), a.statedCount, static_cast<long long>(a.statedCount + extra),
+        a.statedCount);
+    ctx->reporter.log(text + "\n");
+    ctx->reporter.postError(korvale::Alert{text, "Korvale Warning"});
 }
 
 }  // namespace

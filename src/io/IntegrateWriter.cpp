@@ -107,7 +107,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
     }
     stringFile out(true, path);
     writeIntegrateFile(stated, out, first, "Envelope Simulation Integrate File", &ctx.reporter);
-    if (!out.writeToFile()) throw MessageError("Couldn't write the envelope simulation file " + path);
+    out.writeOrThrow();
 }
 
 }  // namespace korvale

@@ -16,6 +16,7 @@
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/DistanceFunctionsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -178,6 +179,14 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
         ctx.reporter.progress(5);
     }
     if (ctx.prefs.outputKorvale) DoKorvaleFile(ctx, stats, region, holes, shaveNumber);
+    if (stats.distanceFunctions) {  // the .GFJ file beside the results file
+        const std::string path =
+            DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
+        WriteDistanceFunctionsFile(path, *stats.distanceFunctions,
+                                   {LastPathComponent(region.crystals->file->getPath()),
+                                    "Korvale v" + ctx.host->versionText(), shaveNumber,
+                                    ctx.prefs.outputSigmas, ctx.prefs.confidence});
+    }
     ctx.reporter.progress(6);
 }
 
@@ -200,6 +209,7 @@ void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox&
     out.putOneLine("============ End Single-scale Statistics ============");
     if (ctx.prefs.doLMcfPcf) WriteCorrelationFunctions(out, stats, ctx.prefs);
     if (ctx.prefs.outputCrystals) WriteCrystals(out, xls);
+    out.writeOrThrow();
 }
 
 void WritePrefsSettings(Host& host, stringFile& out) {

@@ -268,6 +268,7 @@ void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stat
             out.putOneLine(Fixed(static_cast<double>(i) * binWidth) + "\t" + Fixed(v));
         }
     }
+    out.writeOrThrow();
 }
 
 void DoMeanCumCSD(const RunContext& ctx, const Stats& stats, const BoundingBox& region,

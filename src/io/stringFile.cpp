@@ -1,10 +1,15 @@
 #include "io/stringFile.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "core/Errors.h"
+#include "io/AtomicWrite.h"
 
 namespace korvale {
 
@@ -56,20 +61,25 @@ stringFile::stringFile(bool forOutput, const char* filePath, bool direct)
     : stringFile(forOutput, std::string(filePath ? filePath : ""), direct) {}
 
 stringFile::stringFile(bool forOutput, const std::string& filePath, bool direct)
-    : path(filePath), isForOutput(forOutput) {
+    : path(filePath), isForOutput(forOutput), exceptionsAtStart(std::uncaught_exceptions()) {
     if (!forOutput) {
         lineIndex = 0;
         readFromFile();
         return;
     }
     writeDirectly = direct;
-    if (direct) writeHandle = std::fopen(path.c_str(), "wb");
+    if (direct) {
+        writeHandle = std::fopen(path.c_str(), "wb");
+        if (!writeHandle) writeError = std::strerror(errno);
+    }
 }
 
 stringFile::~stringFile() {
-    // Buffered lines already written by an explicit writeToFile are not
-    // written a second time.
-    if (isForOutput && !writeDirectly && !written) writeToFile();
+    // Buffered lines already written (by writeToFile or writeOrThrow) are
+    // not written a second time.
+    if (isForOutput && !writeDirectly && !committed && !written &&
+        std::uncaught_exceptions() <= exceptionsAtStart)
+        writeToFile();
     if (writeHandle) std::fclose(writeHandle);
 }
 
@@ -134,8 +144,10 @@ std::string stringFile::peekLine() const {
 void stringFile::putOneLine(const std::string& text) {
     if (writeDirectly) {
         if (writeHandle) {
-            std::fwrite(text.data(), 1, text.size(), writeHandle);
-            std::fflush(writeHandle);
+            errno = 0;
+            bool ok = std::fwrite(text.data(), 1, text.size(), writeHandle) == text.size();
+            ok = std::fflush(writeHandle) == 0 && ok;
+            if (!ok && writeError.empty()) writeError = std::strerror(errno ? errno : EIO);
         }
         return;
     }
@@ -147,30 +159,22 @@ void stringFile::putOneLine(const char* text) { putOneLine(std::string(text ? te
 
 bool stringFile::writeToFile() {
     if (writeDirectly) return true;
-    std::string tmp = path + ".tmp~";
-    {
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) return false;
-        bool ok = true;
-        for (std::size_t i = 0; i < lines.size() && ok; ++i) {
-            if (i > 0) ok = std::fputc('\n', f) != EOF;
-            if (ok && !lines[i].empty())
-                ok = std::fwrite(lines[i].data(), 1, lines[i].size(), f) == lines[i].size();
-        }
-        ok = (std::fclose(f) == 0) && ok;
-        if (!ok) {
-            std::remove(tmp.c_str());
-            return false;
-        }
+    std::string bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) bytes.push_back('\n');
+        bytes += lines[i];
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
+    writeError = WriteFileAtomically(path, bytes);
+    written = writeError.empty();
+    return written;
+}
+
+void stringFile::writeOrThrow() {
+    if (!writeDirectly && !committed) {
+        committed = true;
+        if (!written) writeToFile();
     }
-    written = true;
-    return true;
+    if (!writeError.empty()) throw MessageError(WriteFailureText(path, writeError));
 }
 
 std::string stringFile::getName() const { return LastPathComponent(path); }

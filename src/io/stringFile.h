@@ -37,9 +37,15 @@ public:
     void putOneLine(const std::string& text);
     void putOneLine(const char* text);
     // Buffered mode: joins the lines with LF (none after the last) and
-    // replaces the file as a whole; the destructor then leaves it alone
-    // unless more lines are put. Direct mode: nothing, true.
+    // replaces the file as a whole (the reason of a failure goes to
+    // `writeError`); the destructor then leaves it alone unless more lines
+    // are put. Direct mode: nothing, true.
     bool writeToFile();
+    // Writers of reports call this once their text is complete: buffered
+    // mode writes the file now (the destructor then writes nothing more);
+    // both modes throw a MessageError naming the path and the reason when
+    // the file could not be written.
+    void writeOrThrow();
     const std::string& getPath() const { return path; }
     std::string getName() const;
     std::size_t lineCount() const { return lines.size(); }
@@ -53,9 +59,17 @@ public:
     std::uint32_t lineIndex = 0;
     bool isForOutput = false;
     bool writeDirectly = false;
+    // Why the file could not be written (created, appended to, or replaced),
+    // empty while every write succeeded.
+    std::string writeError;
+    // Set once the buffered file was written (or failed) by writeOrThrow.
+    bool committed = false;
     // Buffered mode: the lines are on disk as they stand (nothing put since
     // the last successful writeToFile).
     bool written = false;
+    // Exceptions in flight at construction: a buffered file whose writer is
+    // left by an exception is not written half-done by the destructor.
+    int exceptionsAtStart = 0;
     // Why readFromFile failed ("cannot be read", "is not UTF-8 text"); empty
     // after a successful read.
     std::string readError;

@@ -15,8 +15,8 @@ AlertContent ResolveAlert(const AlertSpec& spec) {
         spec.title && !spec.title->isEmpty() ? *spec.title : QStringLiteral("Korvale Error");
     content.informativeText = spec.message.value_or(QString());
     content.buttons = spec.buttons;
-    if (content.buttons.isEmpty())
-        content.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    // An alert without buttons only informs: there is nothing to cancel.
+    if (content.buttons.isEmpty()) content.buttons = {QStringLiteral("OK")};
     // Like the system alert this stands for, the first button answers Return
     // unless another one is named.
     content.defaultIndex = spec.defaultButton >= 0 && spec.defaultButton < content.buttons.size()
@@ -38,6 +38,7 @@ int RunAlert(const AlertSpec& spec, QWidget* parent) {
         QPushButton* button = box.addButton(title, QMessageBox::ActionRole);
         buttons.push_back(button);
         if (title == QLatin1String("Cancel")) box.setEscapeButton(button);
+        if (content.buttons.size() == 1) box.setEscapeButton(button);
     }
     box.setDefaultButton(buttons[static_cast<std::size_t>(content.defaultIndex)]);
 

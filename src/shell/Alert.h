@@ -11,7 +11,7 @@ namespace korvale {
 struct AlertSpec {
     std::optional<QString> title;    // the main text; none (or empty) shows "Korvale Error"
     std::optional<QString> message;  // the informative text; none shows nothing
-    QStringList buttons;             // in order; empty gives "OK" and "Cancel"
+    QStringList buttons;             // in order; empty gives a single "OK"
     int defaultButton = -1;          // the index that answers Return; -1 the first button
 };
 

@@ -1,6 +1,8 @@
 #include "shell/AppController.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,11 +13,15 @@
 #include "engine/Errors.h"
 #include "engine/SettingsDefaults.h"
 #include "engine/SettingsTable.h"
+#include "shell/AboutBox.h"
 #include "shell/Alert.h"
 #include "shell/CompletionSound.h"
+#include "shell/FileIntake.h"
+#include "shell/MainMenu.h"
 #include "shell/Mediator.h"
 #include "shell/MessagePump.h"
 #include "shell/ProgressController.h"
+#include "shell/RunResults.h"
 #include "shell/SettingsWindow.h"
 #include "shell/ShaveRules.h"
 #include "shell/ShellLog.h"
@@ -40,18 +46,48 @@ bool CurrentBool(const SettingsStore& store, const char* key) {
     return ReadStoredBool(CurrentOrDefault(store, key)).value_or(false);
 }
 
+// The recent-datasets file sits beside the settings file.
+QString RecentFilesPath(const SettingsStore& store) {
+    return QFileInfo(QString::fromStdString(store.fileName()))
+        .dir()
+        .filePath(QStringLiteral("RecentFiles.conf"));
+}
+
+const QString kDatasetPanelTitle = QStringLiteral("Choose Integrate Files");
+const QString kDatasetPanelMessage =
+    QStringLiteral("Choose an integrate file containing crystals to be analysed.");
+
 }  // namespace
 
 AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory factory,
                              QObject* parent)
     : QObject(parent),
       store_(std::move(store)),
+      recent_(RecentFilesPath(*store_)),
       pump_(std::make_unique<MessagePump>()),
-      modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }) {
+      modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }),
+      logFolder_([] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }) {
     // The store answers unset keys with the table's defaults, which is what
     // registering the defaults amounts to.
     mainWindow_ = new SettingsWindow(*store_);
-    worker_ = std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory));
+    worker_ =
+        std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_, &stopFlag_);
+
+    menu_ = new MainMenu(mainWindow_);
+    menu_->addFileAction(QStringLiteral("Open Dataset…"), QKeySequence::Open,
+                         [this] { chooseDatasetsToOpen(); });
+    menu_->addHelpAction(QStringLiteral("About Korvale"), [this] { showAbout(); });
+    menu_->setRecentFiles(recent_.list());
+    connect(menu_, &MainMenu::recentFileChosen, this,
+            [this](const QString& path) { openFiles({path}); });
+    connect(menu_, &MainMenu::recentListCleared, this, [this] {
+        recent_.clear();
+        menu_->setRecentFiles({});
+    });
+    connect(menu_, &MainMenu::quitChosen, this, &AppController::quitRequested);
+    connect(mainWindow_, &SettingsWindow::filesDropped, this, &AppController::openFiles);
+    connect(mainWindow_->clearDatasetsButton, &QPushButton::clicked, this,
+            &AppController::clearDatasets);
 
     connect(mainWindow_->beginButton, &QPushButton::clicked, this, &AppController::beginAnalysis);
     connect(mainWindow_->restoreDefaultsButton, &QPushButton::clicked, this,
@@ -65,6 +101,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
         if (key == "sampleShape" || key == "inflateBBox" || key == "keepAspectRatios")
             connect(editor, &SettingEditor::changed, this, &AppController::adjustShaveUISettings);
     }
+    if (const std::string damage = store_->damage(); !damage.empty())
+        mainWindow_->showProblem(QString::fromStdString(damage + "; the defaults are used."));
 }
 
 AppController::~AppController() {
@@ -84,9 +122,37 @@ void AppController::awakeFromNib() {
 void AppController::openFiles(const QStringList& files) {
     qCInfo(lcShell).noquote()
         << QStringLiteral("Got these files:(%1)").arg(files.join(QStringLiteral(", ")));
-    mFilesToOpen_ = files;
-    mFilesAreFromAE_ = true;
+    const SortedFiles sorted = SortFilesByKind(files);
+    if (!sorted.datasets.isEmpty()) {
+        QStringList list = mFilesToOpen_;
+        for (const QString& path : sorted.datasets)
+            if (!list.contains(path)) list << path;
+        setDatasets(list);
+        rememberRecent(sorted.datasets);
+    }
+    QStringList problems;
+    if (!resultsViewer_)
+        for (const QString& path : sorted.results)
+            problems << QStringLiteral("%1 is a results file, not a dataset.").arg(path);
+    for (const QString& path : sorted.unusable)
+        problems << QStringLiteral("%1 cannot be read as a dataset.").arg(path);
+    if (!problems.isEmpty()) mainWindow_->showProblem(problems.join(QLatin1Char(' ')));
     showSettingsWindow();
+    // Results open in front of the settings window.
+    if (resultsViewer_ && !sorted.results.isEmpty()) resultsViewer_(sorted.results, QString());
+}
+
+void AppController::setDatasets(const QStringList& files) {
+    mFilesToOpen_ = files;
+    mFilesAreFromAE_ = !files.isEmpty();
+    mainWindow_->showDatasets(files);
+}
+
+void AppController::clearDatasets() { setDatasets({}); }
+
+void AppController::rememberRecent(const QStringList& datasets) {
+    recent_.add(datasets);
+    menu_->setRecentFiles(recent_.list());
 }
 
 void AppController::beginAnalysis() {
@@ -96,6 +162,13 @@ void AppController::beginAnalysis() {
     else
         chooseFilesToProcess();
 }
+
+void AppController::chooseDatasetsToOpen() {
+    showOpenPanel(true, kDatasetPanelTitle, kDatasetPanelMessage,
+                  [this](const QStringList& files) { openFiles(files); });
+}
+
+void AppController::showAbout() { ShowAboutBox(mainWindow_); }
 
 void AppController::showOpenPanel(bool multiple, const QString& title, const QString& message,
                                   std::function<void(const QStringList&)> done) {
@@ -120,14 +193,15 @@ void AppController::showOpenPanel(bool multiple, const QString& title, const QSt
 }
 
 void AppController::chooseFilesToProcess() {
-    showOpenPanel(true, QStringLiteral("Choose Integrate Files"),
-                  QStringLiteral("Choose an integrate file containing crystals to be analysed."),
+    showOpenPanel(true, kDatasetPanelTitle, kDatasetPanelMessage,
                   [this](const QStringList& files) { filesChosen(files); });
 }
 
 void AppController::filesChosen(const QStringList& files) {
-    if (files.isEmpty()) return;
-    mFilesToOpen_ = files;
+    const SortedFiles sorted = SortFilesByKind(files);
+    if (sorted.datasets.isEmpty()) return;
+    setDatasets(sorted.datasets);
+    rememberRecent(sorted.datasets);
     runAnalysis();
 }
 
@@ -159,19 +233,27 @@ void AppController::runAnalysis() {
         RunAlert(spec, mainWindow_);
         return;
     }
+    warnIfNoLogFolder();
     userHasCanceled_ = false;
+    runStarted_ = QDateTime::currentDateTime();
+    stopFlag_ = false;
     qCInfo(lcShell) << "Running an analysis now.";
     // The command-line front end reads the same store.
     store_->sync();
+    mainWindow_->showRunOutcome(QString());
     mainWindow_->hide();
-    theProgressCtl_ = std::make_unique<ProgressController>();
+    feed_.reset();
+    theProgressCtl_ = std::make_unique<ProgressController>(&feed_);
     connect(theProgressCtl_.get(), &ProgressController::userCanceled, this,
             &AppController::userCanceledRun);
     worker_->runAnalysis();
 }
 
 void AppController::restoreDefaults() {
+    const std::string damage = store_->damage();
     store_->restoreDefaults();
+    if (!damage.empty())
+        mainWindow_->showProblem(QString::fromStdString(damage + "; it was rewritten whole."));
     for (const auto& entry : mainWindow_->panels.editors) entry.second->refresh();
     adjustShaveUISettings();
 }
@@ -202,6 +284,20 @@ void AppController::showSettingsWindow() {
 void AppController::userCanceledRun() {
     qCInfo(lcShell) << "userCanceledRun now.";
     userHasCanceled_ = true;
+    stopFlag_ = true;
+}
+
+void AppController::warnIfNoLogFolder() {
+    if (!CurrentBool(*store_, "verbose")) return;
+    const QString folder = QString::fromStdString(logFolder());
+    if (QFileInfo(folder).isDir()) return;
+    AlertSpec spec;
+    spec.title = QStringLiteral("No run log");
+    spec.message = QStringLiteral(
+                       "The log folder %1 does not exist, so no run log is written. Create the "
+                       "folder, or turn verbose off.")
+                       .arg(folder);
+    RunAlert(spec, mainWindow_);
 }
 
 // ---- Host side ---------------------------------------------------------
@@ -212,68 +308,51 @@ void AppController::setMediatorDOServer() {
     qCInfo(lcShell) << "Worker thread ready.";
 }
 
-void AppController::setupProgress(const std::optional<QString>& progMessage,
-                                  const std::optional<QString>& shaveMessage,
-                                  const std::optional<QString>& envMessage,
-                                  const std::optional<QString>& title, short increments, double min,
-                                  double max, double cur, bool indeterminate) {
-    qCInfo(lcShell) << "setting up progress window.";
-    ProgressController* ctl = theProgressCtl_.get();
-    if (!ctl) return;
-    if (progMessage) ctl->setProgMessage(*progMessage);
-    if (shaveMessage) ctl->setShaveMessage(*shaveMessage);
-    if (envMessage) ctl->setEnvelopeMessage(*envMessage);
-    if (title) ctl->setProgTitle(*title);
-    if (increments != -1) ctl->setIncrements(increments);
-    if (min != -1) ctl->setProgMin(min, max, cur);
-    ctl->setIndeterminate(indeterminate);
-    ctl->showWindow();
-}
-
-void AppController::progress(double x) {
-    ProgressController* ctl = theProgressCtl_.get();
-    if (!ctl) return;
-    if (ctl->isIndeterminate())
-        ctl->spinPattern();
-    else
-        ctl->thisMuchCompleted(x);
-}
-
-void AppController::setProgMessage(const std::optional<QString>& text) {
-    if (text && theProgressCtl_) theProgressCtl_->setProgMessage(*text);
-}
-
-void AppController::setProgTitle(const std::optional<QString>& text) {
-    if (text && theProgressCtl_) theProgressCtl_->setProgTitle(*text);
-}
-
-void AppController::setEnvMessage(const std::optional<QString>& text) {
-    if (text && theProgressCtl_) theProgressCtl_->setEnvelopeMessage(*text);
-}
-
-void AppController::setShaveMessage(const std::optional<QString>& text) {
-    if (text && theProgressCtl_) theProgressCtl_->setShaveMessage(*text);
-}
-
 void AppController::runEnded(bool completed) {
+    if (theProgressCtl_) theProgressCtl_->refresh();
     if (completed && !userHasCanceled_) {
-        setupProgress(QStringLiteral("Calculations complete!"), QStringLiteral(" "),
-                      QStringLiteral(" "), QStringLiteral("Korvale Done"), -1, 0, 1, 1, false);
-        if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
-        // Quitting closes every window; the finished run's window lets it.
-        if (theProgressCtl_) theProgressCtl_->window()->closable = true;
-        emit runFinished(true);
-        emit quitRequested();
+        finishCompletedRun();
         return;
     }
     // Show the settings window before the progress window goes, so the
     // program never has no window and quits by itself.
+    mainWindow_->showRunOutcome(userHasCanceled_ ? QStringLiteral("The run was stopped.")
+                                                 : QStringLiteral("The run ended after an error."));
     showSettingsWindow();
     if (theProgressCtl_) {
         theProgressCtl_->close();
         theProgressCtl_.release()->deleteLater();
     }
     emit runFinished(false);
+}
+
+void AppController::finishCompletedRun() {
+    feed_.setupProgress(QStringLiteral("Calculations complete!"), QStringLiteral(" "),
+                        QStringLiteral(" "), QStringLiteral("Korvale Done"), 0, 1, 1, false);
+    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
+    // Quitting closes every window; the finished run's window lets it.
+    if (theProgressCtl_) theProgressCtl_->window()->closable = true;
+    if (resultsViewer_) {
+        // The results of the run are shown instead of quitting; the settings
+        // window comes back behind them for the next run.
+        const QStringList results =
+            ResultsWrittenBy(mFilesToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
+        showSettingsWindow();
+        if (theProgressCtl_) {
+            theProgressCtl_->close();
+            theProgressCtl_.release()->deleteLater();
+        }
+        if (!results.isEmpty()) resultsViewer_(results, holesFile_.value_or(QString()));
+        emit runFinished(true);
+        return;
+    }
+    emit runFinished(true);
+    emit quitRequested();
+}
+
+void AppController::setResultsViewer(ResultsViewer viewer) {
+    resultsViewer_ = std::move(viewer);
 }
 
 PrefStruct AppController::getPrefStruct() {
@@ -299,6 +378,8 @@ bool AppController::shouldStopCalculating() { return userHasCanceled_; }
 int AppController::postError(const std::optional<QString>& message,
                              const std::optional<QString>& title, const QStringList& buttons,
                              short defaultButton, double /*dismissIn: alerts wait for the user*/) {
+    // The window shows what the engine said last before the alert covers it.
+    if (theProgressCtl_) theProgressCtl_->refresh();
     AlertSpec spec;
     spec.message = message;
     spec.title = title;
@@ -313,8 +394,10 @@ std::string AppController::settingText(const std::string& key) {
     return CurrentOrDefault(*store_, info->key);
 }
 
-std::string AppController::logFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+std::string AppController::logFolder() { return logFolder_().toStdString(); }
+
+void AppController::setLogFolderSource(std::function<QString()> source) {
+    logFolder_ = std::move(source);
 }
 
 bool AppController::simulationFilesRequested() {

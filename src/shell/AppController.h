@@ -1,21 +1,26 @@
 #pragma once
+#include <QDateTime>
 #include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "engine/PrefStruct.h"
 #include "shell/EngineRun.h"
+#include "shell/ProgressFeed.h"
+#include "shell/RecentFiles.h"
 #include "shell/ShellHost.h"
 
 class QWidget;
 
 namespace korvale {
 
+class MainMenu;
 class MessagePump;
 class ProgressController;
 class SettingsStore;
@@ -37,13 +42,19 @@ class AppController : public QObject, public ShellHost {
     // After the windows exist: shows the settings window and applies the
     // shave rules.
     void awakeFromNib();
-    // Files handed to the program at launch: Begin then runs them without
-    // the file panel.
+    // Every way files come in (the command line, a drop on the settings
+    // window, Open Recent, File > Open Dataset...): sorted by kind, the
+    // datasets join the list of the next run, which Begin then runs without
+    // the file panel. Anything else is named in the status bar.
     void openFiles(const QStringList& files);
 
-    // Actions of the settings window.
+    // Actions of the settings window and its menus.
     void beginAnalysis();
     void chooseFilesToProcess();
+    // File > Open Dataset...: a file panel whose datasets join the list.
+    void chooseDatasetsToOpen();
+    void clearDatasets();
+    void showAbout();
     void loadHolesFile();
     void removeHolesFile();
     void runAnalysis();
@@ -59,16 +70,6 @@ class AppController : public QObject, public ShellHost {
 
     // ShellHost (main thread, called by the worker bridge).
     void setMediatorDOServer() override;
-    void setupProgress(const std::optional<QString>& progMessage,
-                       const std::optional<QString>& shaveMessage,
-                       const std::optional<QString>& envMessage,
-                       const std::optional<QString>& title, short increments, double min,
-                       double max, double cur, bool indeterminate) override;
-    void progress(double x) override;
-    void setProgMessage(const std::optional<QString>& text) override;
-    void setProgTitle(const std::optional<QString>& text) override;
-    void setEnvMessage(const std::optional<QString>& text) override;
-    void setShaveMessage(const std::optional<QString>& text) override;
     void runEnded(bool completed) override;
     PrefStruct getPrefStruct() override;
     QStringList getInputFiles() override;
@@ -83,11 +84,23 @@ class AppController : public QObject, public ShellHost {
 
     // The held keys that ask for simulation files; replaceable for tests.
     void setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source);
+    // Shows results files in a results window (with the holes file of the
+    // run that wrote them, when known); answers whether one opened. Once set,
+    // a completed run opens its results instead of quitting, and results
+    // files handed over or dropped are opened.
+    using ResultsViewer =
+        std::function<bool(const QStringList& resultsFiles, const QString& holesPath)>;
+    void setResultsViewer(ResultsViewer viewer);
+    // The folder of the run logs (the desktop folder); replaceable for tests.
+    void setLogFolderSource(std::function<QString()> source);
 
     SettingsWindow* mainWindow() const { return mainWindow_; }
     ProgressController* progressController() const { return theProgressCtl_.get(); }
     SettingsStore& store() const { return *store_; }
     MessagePump* pump() const { return pump_.get(); }
+    MainMenu* menu() const { return menu_; }
+    ProgressFeed& progressFeedForTests() { return feed_; }
+    RecentFiles& recentFiles() { return recent_; }
     QFileDialog* openPanel() const { return openPanel_; }
     bool workerReady() const { return mediatorReady_; }
     bool userHasCanceled() const { return userHasCanceled_; }
@@ -96,12 +109,20 @@ class AppController : public QObject, public ShellHost {
     const std::optional<QString>& holesFile() const { return holesFile_; }
 
   signals:
-    // A completed run asks the program to quit.
+    // The program should end: a run completed, or File > Quit.
     void quitRequested();
     // A run ended (after the window changes of its end).
     void runFinished(bool completed);
 
   private:
+    // What a run that completed without a stop does: "Calculations
+    // complete!", the sound when asked for, then quitting.
+    void finishCompletedRun();
+    // Warns once per run when the run log has no folder to go to.
+    void warnIfNoLogFolder();
+    // The list of the next run (mFilesToOpen), shown in the settings window.
+    void setDatasets(const QStringList& files);
+    void rememberRecent(const QStringList& datasets);
     void showOpenPanel(bool multiple, const QString& title, const QString& message,
                        std::function<void(const QStringList&)> done);
     QWidget* alertParent() const;
@@ -109,13 +130,23 @@ class AppController : public QObject, public ShellHost {
     std::unique_ptr<SettingsStore> store_;
     SettingsWindow* mainWindow_ = nullptr;
     std::unique_ptr<ProgressController> theProgressCtl_;
+    // Written by the engine's thread, drawn by the progress window.
+    ProgressFeed feed_;
+    // userHasCanceled_ as the engine's thread reads it.
+    std::atomic<bool> stopFlag_{false};
+    MainMenu* menu_ = nullptr;
+    RecentFiles recent_;
     std::unique_ptr<MessagePump> pump_;  // connectionToMediator
     std::unique_ptr<WorkerThread> worker_;
     QPointer<QFileDialog> openPanel_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
+    ResultsViewer resultsViewer_;
+    QDateTime runStarted_;
+    std::function<QString()> logFolder_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;
     QStringList mFilesToOpen_;
+    // Datasets are listed, so Begin runs them without the file panel.
     bool mFilesAreFromAE_ = false;
     bool userHasCanceled_ = false;
     bool mediatorReady_ = false;

@@ -2,6 +2,7 @@
 
 #include "engine/Calculator.h"
 #include "shell/MessagePump.h"
+#include "shell/ProgressFeed.h"
 #include "shell/ShellHost.h"
 
 namespace korvale {
@@ -9,15 +10,23 @@ namespace korvale {
 namespace {
 
 // Engine texts are UTF-8; a null text is "none". Copied now, because the
-// engine's buffer may be gone by the time the main thread gets the message.
+// engine's buffer may be gone by the time the main thread reads it.
 std::optional<QString> Text(const char* text) {
     if (!text) return std::nullopt;
     return QString::fromUtf8(text);
 }
 
+bool IsErrorTitle(const std::optional<QString>& title) {
+    return !title || title->isEmpty() || *title == QLatin1String("Korvale Error");
+}
+
 }  // namespace
 
-BridgeHost::BridgeHost(MessagePump* pump, ShellHost* shell) : pump_(pump), shell_(shell) {}
+std::string HostVersionText() { return KORVALE_VERSION_TEXT; }
+
+BridgeHost::BridgeHost(MessagePump* pump, ShellHost* shell, ProgressFeed* feed,
+                       const std::atomic<bool>* stopFlag)
+    : pump_(pump), shell_(shell), feed_(feed), stopFlag_(stopFlag) {}
 
 template <typename R, typename F>
 R BridgeHost::ask(F&& fn) {
@@ -28,33 +37,53 @@ R BridgeHost::ask(F&& fn) {
     }
 }
 
+void BridgeHost::settle() {
+    if (!heldNote_) return;
+    const Note note = *heldNote_;
+    heldNote_.reset();
+    showAlert(note.message, note.title, {}, -1, note.dismissIn);
+}
+
 void BridgeHost::setupProgress(const char* progMessage, const char* shaveMessage,
-                               const char* envMessage, const char* title, short increments,
+                               const char* envMessage, const char* title, short /*increments*/,
                                double min, double max, double cur, bool indeterminate) {
-    pump_->post([shell = shell_, p = Text(progMessage), s = Text(shaveMessage),
-                 e = Text(envMessage), t = Text(title), increments, min, max, cur, indeterminate] {
-        shell->setupProgress(p, s, e, t, increments, min, max, cur, indeterminate);
-    });
+    settle();
+    if (feed_)
+        feed_->setupProgress(Text(progMessage), Text(shaveMessage), Text(envMessage), Text(title),
+                             min, max, cur, indeterminate);
 }
 
 void BridgeHost::progress(double x) {
-    pump_->post([shell = shell_, x] { shell->progress(x); });
+    settle();
+    if (feed_) feed_->progress(x);
 }
 
 void BridgeHost::setProgMessage(const char* text) {
-    pump_->post([shell = shell_, t = Text(text)] { shell->setProgMessage(t); });
+    settle();
+    if (feed_) feed_->setProgMessage(Text(text));
 }
 
 void BridgeHost::setProgTitle(const char* text) {
-    pump_->post([shell = shell_, t = Text(text)] { shell->setProgTitle(t); });
+    settle();
+    if (feed_) feed_->setProgTitle(Text(text));
 }
 
 void BridgeHost::setEnvMessage(const char* text) {
-    pump_->post([shell = shell_, t = Text(text)] { shell->setEnvMessage(t); });
+    settle();
+    if (feed_) feed_->setEnvMessage(Text(text));
 }
 
 void BridgeHost::setShaveMessage(const char* text) {
-    pump_->post([shell = shell_, t = Text(text)] { shell->setShaveMessage(t); });
+    settle();
+    if (feed_) feed_->setShaveMessage(Text(text));
+}
+
+int BridgeHost::showAlert(const std::optional<QString>& message,
+                          const std::optional<QString>& title, const QStringList& buttons,
+                          short defaultButton, double dismissIn) {
+    return ask<int>([shell = shell_, message, title, buttons, defaultButton, dismissIn] {
+        return shell->postError(message, title, buttons, defaultButton, dismissIn);
+    });
 }
 
 int BridgeHost::postError(const char* message, const char* title,
@@ -62,13 +91,27 @@ int BridgeHost::postError(const char* message, const char* title,
                           double dismissIn) {
     QStringList titles;
     for (const std::string& b : buttons) titles << QString::fromStdString(b);
-    return ask<int>(
-        [shell = shell_, m = Text(message), t = Text(title), titles, defaultButton, dismissIn] {
-            return shell->postError(m, t, titles, defaultButton, dismissIn);
-        });
+    const std::optional<QString> m = Text(message), t = Text(title);
+    if (titles.isEmpty() && !IsErrorTitle(t)) {
+        // A note: its only button is OK, whenever it is shown.
+        settle();
+        if (pump_->isClosed()) throw StopRequested{};
+        heldNote_ = Note{m, t, dismissIn};
+        return 1000;
+    }
+    if (titles.isEmpty()) {
+        // The error says precisely what the note before it said in general.
+        heldNote_.reset();
+    } else {
+        settle();
+    }
+    return showAlert(m, t, titles, defaultButton, dismissIn);
 }
 
 bool BridgeHost::shouldStopCalculating() {
+    if (pump_->isClosed()) return true;
+    settle();
+    if (stopFlag_ && !pump_->holdingForWorker()) return stopFlag_->load();
     try {
         return pump_->request<bool>([shell = shell_] { return shell->shouldStopCalculating(); });
     } catch (const MessagePump::Closed&) {
@@ -77,21 +120,25 @@ bool BridgeHost::shouldStopCalculating() {
 }
 
 std::vector<std::pair<std::string, std::string>> BridgeHost::getDefaultValues() {
+    settle();
     using Table = std::vector<std::pair<std::string, std::string>>;
     return ask<Table>([shell = shell_] { return shell->getDefaultValues(); });
 }
 
-std::string BridgeHost::versionText() { return KORVALE_VERSION_TEXT; }
+std::string BridgeHost::versionText() { return HostVersionText(); }
 
 std::string BridgeHost::logFolder() {
+    settle();
     return ask<std::string>([shell = shell_] { return shell->logFolder(); });
 }
 
 std::string BridgeHost::settingText(const std::string& key) {
+    settle();
     return ask<std::string>([shell = shell_, key] { return shell->settingText(key); });
 }
 
 bool BridgeHost::simulationFilesRequested() {
+    settle();
     return ask<bool>([shell = shell_] { return shell->simulationFilesRequested(); });
 }
 
@@ -112,6 +159,11 @@ std::optional<QString> BridgeHost::getHolesFile() {
 }
 
 void BridgeHost::runEnded(bool completed) {
+    try {
+        settle();
+    } catch (const StopRequested&) {
+        // The program is ending; the note has nobody to go to.
+    }
     pump_->post([shell = shell_, completed] { shell->runEnded(completed); });
 }
 

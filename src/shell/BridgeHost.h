@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 #include "engine/Host.h"
@@ -9,17 +10,34 @@
 namespace korvale {
 
 class MessagePump;
+class ProgressFeed;
 class ShellHost;
 
-// The application controller as the worker thread sees it: the engine's Host,
-// turning every call into a message to the main thread through the pump.
-// One-way messages return at once; the others wait for the main thread's
-// answer. Once the pump is closed (the program is ending) the stop question
-// answers yes and every other request throws the stop code, so a running
-// engine winds down the way a stopped run does.
+// The version text the engine writes into its reports, also shown by
+// Help > About Korvale.
+std::string HostVersionText();
+
+// The application controller as the worker thread sees it: the engine's
+// Host. One-way progress messages go into the progress feed and return at
+// once; the synchronous requests become messages to the main thread through
+// the pump and wait for its answer. The stop question is answered from the
+// controller's stop flag without a round trip, except while the main thread
+// holds a modal session: then it waits like any request, which is what holds
+// a paused run. Once the pump is closed (the program is ending) the stop
+// question answers yes and every other request throws the stop code, so a
+// running engine winds down the way a stopped run does.
+//
+// An alert without buttons only informs, and the engine ignores its answer.
+// It is held back until the engine's next message, so that a note followed
+// at once by the "Korvale Error" alert of the same failure (the reader's
+// "Unexpected End of File" before the error naming the file and line) gives
+// the user one alert, not two.
 class BridgeHost : public Host {
   public:
-    BridgeHost(MessagePump* pump, ShellHost* shell);
+    // feed and stopFlag may be null (tests of the bridge alone): progress is
+    // then dropped and the stop question always asks the main thread.
+    BridgeHost(MessagePump* pump, ShellHost* shell, ProgressFeed* feed = nullptr,
+               const std::atomic<bool>* stopFlag = nullptr);
 
     // Host
     void setupProgress(const char* progMessage, const char* shaveMessage, const char* envMessage,
@@ -49,9 +67,21 @@ class BridgeHost : public Host {
   private:
     template <typename R, typename F>
     R ask(F&& fn);
+    int showAlert(const std::optional<QString>& message, const std::optional<QString>& title,
+                  const QStringList& buttons, short defaultButton, double dismissIn);
+    // Shows a held note before anything else happens.
+    void settle();
 
     MessagePump* pump_;
     ShellHost* shell_;
+    ProgressFeed* feed_;
+    const std::atomic<bool>* stopFlag_;
+
+    struct Note {
+        std::optional<QString> message, title;
+        double dismissIn = -1;
+    };
+    std::optional<Note> heldNote_;  // worker thread only
 };
 
 }  // namespace korvale

@@ -1,6 +1,10 @@
 #include "shell/CalculatorRun.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "engine/Calculator.h"
+#include "store/SettingsStore.h"
 
 namespace korvale {
 
@@ -8,7 +12,14 @@ namespace {
 
 class CalculatorRun : public EngineRun {
   public:
-    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {}
+    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {
+        // As many threads as `korvale run` uses by default for one dataset:
+        // one per core.
+        calc_.threads = std::max(1u, std::thread::hardware_concurrency());
+        // The statistics panel's check box (QSettings shows this thread the
+        // main thread's latest value of the user's store).
+        calc_.distanceFunctions = SettingsStore().distanceFunctions();
+    }
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);
     }

@@ -5,8 +5,9 @@
 
 namespace korvale {
 
-Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory)
-    : host_(pump, shell), factory_(std::move(factory)) {}
+Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory, ProgressFeed* feed,
+                   const std::atomic<bool>* stopFlag)
+    : host_(pump, shell, feed, stopFlag), factory_(std::move(factory)) {}
 
 Mediator::~Mediator() = default;
 
@@ -42,8 +43,9 @@ void Mediator::runAnalysis() {
     host_.runEnded(false);
 }
 
-WorkerThread::WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory)
-    : mediator_(new Mediator(pump, shell, std::move(factory))) {
+WorkerThread::WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory,
+                           ProgressFeed* feed, const std::atomic<bool>* stopFlag)
+    : mediator_(new Mediator(pump, shell, std::move(factory), feed, stopFlag)) {
     thread_.setObjectName(QStringLiteral("Korvale engine"));
     mediator_->moveToThread(&thread_);
     thread_.start();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 #include "engine/PrefStruct.h"
@@ -10,6 +11,7 @@
 namespace korvale {
 
 class MessagePump;
+class ProgressFeed;
 class ShellHost;
 
 // The worker object. It lives on the worker thread for the life of the
@@ -18,7 +20,8 @@ class ShellHost;
 class Mediator : public QObject {
     Q_OBJECT
   public:
-    Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory);
+    Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory,
+             ProgressFeed* feed = nullptr, const std::atomic<bool>* stopFlag = nullptr);
     ~Mediator() override;
 
     // Worker thread: announce the worker to the controller (the worker's
@@ -40,7 +43,8 @@ class Mediator : public QObject {
 // ending it closes nothing else, so close the pump first.
 class WorkerThread {
   public:
-    WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory);
+    WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory,
+                 ProgressFeed* feed = nullptr, const std::atomic<bool>* stopFlag = nullptr);
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;

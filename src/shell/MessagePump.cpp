@@ -15,11 +15,22 @@ namespace {
 constexpr qint64 kMaxPassMilliseconds = 40;
 // Retry interval while a modal widget we did not open ourselves is showing.
 constexpr int kForeignModalRetryMilliseconds = 50;
+// How often the main thread looks for a modal dialog it did not open itself.
+constexpr int kForeignModalPollMilliseconds = 50;
+
+bool ForeignModalShowing() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
+}
 }  // namespace
 
 MessagePump::MessagePump(QObject* parent) : QObject(parent) {
     connect(&ModalSessionSignals::instance(), &ModalSessionSignals::allEnded, this,
             &MessagePump::scheduleDrain);
+    foreignModalPoll_.setInterval(kForeignModalPollMilliseconds);
+    connect(&foreignModalPoll_, &QTimer::timeout, this,
+            [this] { foreignModal_ = ForeignModalShowing(); });
+    foreignModalPoll_.start();
 }
 
 MessagePump::~MessagePump() { close(); }
@@ -39,6 +50,7 @@ void MessagePump::close() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
+        closedFlag_ = true;
         dropped.swap(queue_);
     }
     // Destroying the unrun requests releases their workers with Closed.
@@ -46,11 +58,11 @@ void MessagePump::close() {
 }
 
 bool MessagePump::holding() {
-    if (ModalSession::active()) return true;
     // Dialogs opened by Qt itself count as modal sessions too.
-    QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal->windowModality() == Qt::ApplicationModal;
+    return ModalSession::active() || ForeignModalShowing();
 }
+
+bool MessagePump::holdingForWorker() const { return ModalSession::active() || foreignModal_; }
 
 std::size_t MessagePump::pendingCount() const {
     std::lock_guard<std::mutex> lock(mutex_);

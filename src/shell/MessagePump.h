@@ -1,5 +1,7 @@
 #pragma once
 #include <QObject>
+#include <QTimer>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <future>
@@ -52,6 +54,12 @@ class MessagePump : public QObject {
 
     // Whether the main thread currently holds the queue (a modal session).
     static bool holding();
+    // The same, as far as another thread can tell without asking: one of our
+    // own modal sessions is open, or the main thread saw a dialog of Qt's own
+    // at its last look (every kForeignModalPollMilliseconds).
+    bool holdingForWorker() const;
+    // Any thread: whether close() was called.
+    bool isClosed() const { return closedFlag_.load(); }
     // Messages waiting to be served.
     std::size_t pendingCount() const;
 
@@ -62,6 +70,9 @@ class MessagePump : public QObject {
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
     bool closed_ = false;
+    std::atomic<bool> closedFlag_{false};
+    std::atomic<bool> foreignModal_{false};
+    QTimer foreignModalPoll_;
     bool drainScheduled_ = false;
     bool draining_ = false;  // main thread only
 };

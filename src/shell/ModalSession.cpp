@@ -1,10 +1,13 @@
 #include "shell/ModalSession.h"
 
+#include <atomic>
+
 namespace korvale {
 
 namespace {
-// Main thread only: modal sessions are a matter of the main event loop.
-int gOpenSessions = 0;
+// Opened and closed on the main thread; read by the worker too, which then
+// knows without asking that its requests would be held.
+std::atomic<int> gOpenSessions{0};
 }  // namespace
 
 ModalSession::ModalSession() { ++gOpenSessions; }

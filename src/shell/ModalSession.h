@@ -14,7 +14,7 @@ class ModalSession {
     ModalSession(const ModalSession&) = delete;
     ModalSession& operator=(const ModalSession&) = delete;
 
-    // Whether a session is open now (main thread).
+    // Whether a session is open now (any thread).
     static bool active();
 };
 

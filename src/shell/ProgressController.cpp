@@ -1,15 +1,12 @@
 #include "shell/ProgressController.h"
 
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cmath>
 
 #include "shell/Alert.h"
@@ -20,16 +17,13 @@ namespace korvale {
 
 namespace {
 
-// The bar works in integers; a double range maps onto this many units.
+// The bar works in integers; a fraction maps onto this many units.
 constexpr int kBarScale = 10000;
 
-double MonotonicSeconds() {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+void SetTextIfChanged(QLabel* label, const QString& text, bool& changed) {
+    if (label->text() == text) return;
+    label->setText(text);
+    changed = true;
 }
 
 }  // namespace
@@ -43,8 +37,14 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-ProgressController::ProgressController(QObject* parent)
-    : QObject(parent), window_(new ProgressWindow), clock_(MonotonicSeconds) {
+ProgressController::ProgressController(ProgressFeed* feed, QObject* parent)
+    : QObject(parent), window_(new ProgressWindow) {
+    if (!feed) {
+        ownFeed_ = std::make_unique<ProgressFeed>();
+        feed = ownFeed_.get();
+    }
+    feed_ = feed;
+
     window_->setObjectName(QStringLiteral("Progress"));
     window_->setWindowTitle(QStringLiteral("Progress"));
     window_->setMinimumWidth(460);
@@ -56,16 +56,13 @@ ProgressController::ProgressController(QObject* parent)
     progBar_ = new QProgressBar(window_);
     progBar_->setTextVisible(false);
     progBar_->setRange(0, kBarScale);
-    timeLeftPrompt_ = new QLabel(QStringLiteral("Time left:"), window_);
     timeLeft_ = new QLabel(QStringLiteral("unknown"), window_);
     pauseButton_ = new QPushButton(QStringLiteral("Pause"), window_);
     stopButton_ = new QPushButton(QStringLiteral("Stop"), window_);
-    stopButton_->setHidden(true);
     pauseButton_->setAutoDefault(false);
     stopButton_->setAutoDefault(false);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(timeLeftPrompt_);
     bottom->addWidget(timeLeft_);
     bottom->addStretch(1);
     bottom->addWidget(stopButton_);
@@ -80,6 +77,12 @@ ProgressController::ProgressController(QObject* parent)
 
     connect(pauseButton_, &QPushButton::clicked, this, &ProgressController::pause);
     connect(stopButton_, &QPushButton::clicked, this, &ProgressController::stop);
+    // The timer keeps running inside modal sessions (their loops serve it),
+    // so the window stays current while an alert is up.
+    timer_.setInterval(1000 / kRedrawsPerSecond);
+    connect(&timer_, &QTimer::timeout, this, &ProgressController::redraw);
+    timer_.start();
+    redraw();
 }
 
 ProgressController::~ProgressController() {
@@ -87,66 +90,49 @@ ProgressController::~ProgressController() {
     delete window_;
 }
 
-void ProgressController::setProgMessage(const QString& text) {
-    qCInfo(lcShell).noquote() << QStringLiteral("Current String is:%1; Setting the Message to %2")
-                                     .arg(message_->text(), text);
-    message_->setText(text);
+void ProgressController::refresh() { redraw(); }
+
+QString ProgressController::timeLeftText() const {
+    if (stopping_) return QStringLiteral("Stopping…");
+    if (isPaused()) return QStringLiteral("[Paused]");
+    const RunProgress::Figure& f = drawn_.figure;
+    if (!f.secondsLeft) return QStringLiteral("unknown");
+    return QString::fromStdString(AboutTimeLeft(*f.secondsLeft));
 }
 
-void ProgressController::setShaveMessage(const QString& text) {
-    qCInfo(lcShell).noquote() << QStringLiteral(
-                                     "Current Shave String is:%1; Setting the Message to %2")
-                                     .arg(message_->text(), text);
-    shaveText_->setText(text);
-}
-
-void ProgressController::setEnvelopeMessage(const QString& text) {
-    qCInfo(lcShell).noquote() << QStringLiteral(
-                                     "Current Envelope String is:%1; Setting the Message to %2")
-                                     .arg(message_->text(), text);
-    envelopeText_->setText(text);
-}
-
-void ProgressController::setProgTitle(const QString& text) {
-    qCInfo(lcShell).noquote() << QStringLiteral("Current Title is:%1; Setting the Title to %2")
-                                     .arg(window_->windowTitle(), text);
-    window_->setWindowTitle(text);
-}
-
-void ProgressController::setIncrements(short increments) { model_.mNumIncrements = increments; }
-
-void ProgressController::setIndeterminate(bool flag) {
-    model_.indeterminate = flag;
-    updateBar();
-}
-
-bool ProgressController::isIndeterminate() const { return model_.indeterminate; }
-
-void ProgressController::setProgMinValue(double v) {
-    model_.setProgMinValue(v);
-    updateBar();
-}
-
-void ProgressController::setProgMaxValue(double v) {
-    model_.setProgMaxValue(v);
-    updateBar();
-}
-
-void ProgressController::setProgMin(double min, double max, double cur) {
-    const bool determinate = model_.setProgMinMaxCur(min, max, cur);
-    timeLeftPrompt_->setHidden(!determinate);
-    timeLeft_->setHidden(!determinate);
-    if (determinate) timeLeft_->setText(QStringLiteral("unknown"));
-    updateBar();
-    redrawNow();
-}
-
-void ProgressController::thisMuchCompleted(double x) {
-    const ProgressModel::Step step = model_.thisMuchCompleted(x, clock_());
-    if (!step.moved) return;
-    updateBar();
-    timeLeft_->setText(step.timeLeft);
-    redrawNow();
+void ProgressController::redraw() {
+    bool changed = false;
+    if (!drawnOnce_ || feed_->serial() != drawn_.serial || drawn_.figure.secondsLeft ||
+        isPaused() || stopping_) {
+        const ProgressFeed::View v = feed_->view();
+        SetTextIfChanged(message_, v.progMessage, changed);
+        SetTextIfChanged(shaveText_, v.shaveMessage, changed);
+        SetTextIfChanged(envelopeText_,
+                         QString::fromStdString(EnvelopeTextShown(v.envMessage.toStdString())),
+                         changed);
+        if (!v.title.isEmpty() && window_->windowTitle() != v.title) {
+            window_->setWindowTitle(v.title);
+            changed = true;
+        }
+        const RunProgress::Figure& f = v.figure;
+        const int barMax = f.determinate ? kBarScale : 0;
+        const int barValue =
+            f.determinate ? static_cast<int>(std::lround(f.fraction * kBarScale)) : 0;
+        if (progBar_->maximum() != barMax || progBar_->value() != barValue) {
+            progBar_->setRange(0, barMax);
+            progBar_->setValue(barValue);
+            changed = true;
+        }
+        if (timeLeft_->isHidden() == f.determinate) {
+            timeLeft_->setHidden(!f.determinate);
+            changed = true;
+        }
+        drawn_ = v;
+        drawnOnce_ = true;
+        if (v.setupSeen && !window_->isVisible()) showWindow();
+    }
+    SetTextIfChanged(timeLeft_, timeLeftText(), changed);
+    if (changed) ++redraws_;
 }
 
 void ProgressController::showWindow() {
@@ -156,6 +142,7 @@ void ProgressController::showWindow() {
 }
 
 void ProgressController::close() {
+    timer_.stop();
     window_->closable = true;
     window_->close();
 }
@@ -163,23 +150,22 @@ void ProgressController::close() {
 void ProgressController::pause() {
     if (pauseButton_->text() == QLatin1String("Pause")) {
         qCInfo(lcShell) << "Pause calculation.";
-        timeLeft_->setText(QStringLiteral("[Paused]"));
+        feed_->pause();
         pauseButton_->setText(QStringLiteral("Resume"));
-        stopButton_->setHidden(false);
         int result = 0;
         {
             ModalSession session;
             QEventLoop loop;
             pauseLoop_ = &loop;
+            redraw();
             result = loop.exec();
             pauseLoop_ = nullptr;
         }
         qCInfo(lcShell).noquote() << QStringLiteral("Modal result:%1").arg(result);
     } else {
         qCInfo(lcShell) << "Resume calculation.";
-        timeLeft_->setText(QStringLiteral("[Paused]"));
+        feed_->resume();
         pauseButton_->setText(QStringLiteral("Pause"));
-        stopButton_->setHidden(true);
         if (pauseLoop_) pauseLoop_->exit(1001);
     }
 }
@@ -190,27 +176,20 @@ void ProgressController::stop() {
     spec.title = QStringLiteral("Stop the run?");
     spec.message = QStringLiteral("Are you sure? You'll have to start over.");
     spec.buttons = {QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")};
-    // The pause session goes on; the stop takes effect once the user resumes
-    // and the engine gets its answer.
-    if (RunAlert(spec, window_) == 1000) emit userCanceled();
-}
-
-void ProgressController::updateBar() {
-    if (model_.indeterminate) {
-        progBar_->setRange(0, 0);
-        return;
+    // The alert is a modal session: the engine waits at its next request
+    // until it is answered.
+    if (RunAlert(spec, window_) != 1000) return;
+    stopping_ = true;
+    pauseButton_->setEnabled(false);
+    stopButton_->setEnabled(false);
+    emit userCanceled();
+    // A paused run ends too: one decision is enough.
+    if (pauseLoop_) {
+        feed_->resume();
+        pauseButton_->setText(QStringLiteral("Pause"));
+        pauseLoop_->exit(1001);
     }
-    progBar_->setRange(0, kBarScale);
-    const double span = model_.maxValue - model_.minValue;
-    double fraction = span != 0 ? (model_.value - model_.minValue) / span : 0;
-    if (!std::isfinite(fraction)) fraction = 0;
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    progBar_->setValue(static_cast<int>(std::lround(fraction * kBarScale)));
-}
-
-void ProgressController::redrawNow() {
-    if (window_->isVisible()) window_->repaint();
-    if (redrawPauseMs_ > 0) QThread::msleep(static_cast<unsigned long>(redrawPauseMs_));
+    redraw();
 }
 
 }  // namespace korvale

@@ -1,11 +1,12 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
-#include <functional>
+#include <cstdint>
 #include <memory>
 
-#include "shell/ProgressModel.h"
+#include "shell/ProgressFeed.h"
 
 class QEventLoop;
 class QLabel;
@@ -27,41 +28,40 @@ class ProgressWindow : public QWidget {
 };
 
 // The progress window of one run: title, progress message, shave and
-// envelope messages, a determinate bar with the time left or an
-// indeterminate one, and Pause/Resume and Stop. Pausing runs the window as a
-// modal session, during which the worker bridge answers no engine request:
-// that is what holds the calculation. Main thread only.
+// envelope messages, a determinate bar with the time left or a busy one, and
+// Pause/Resume and Stop. It draws what the progress feed holds on a timer,
+// at most kRedrawsPerSecond times a second, however many messages arrive;
+// Qt paints the changes on its own, so nothing waits for the screen.
+// Pausing runs the window as a modal session, during which the worker
+// bridge answers no engine request: that is what holds the calculation.
+// Main thread only.
 class ProgressController : public QObject {
     Q_OBJECT
   public:
-    explicit ProgressController(QObject* parent = nullptr);
+    static constexpr int kRedrawsPerSecond = 30;
+
+    // Draws from `feed` (which outlives the controller), or from a feed of
+    // its own when none is given.
+    explicit ProgressController(ProgressFeed* feed = nullptr, QObject* parent = nullptr);
     ~ProgressController() override;
 
-    void setProgMessage(const QString& text);
-    void setShaveMessage(const QString& text);
-    void setEnvelopeMessage(const QString& text);
-    void setProgTitle(const QString& text);
-    void setIncrements(short increments);
-    void setIndeterminate(bool flag);
-    bool isIndeterminate() const;
-    void setProgMinValue(double v);
-    void setProgMaxValue(double v);
-    void setProgMin(double min, double max, double cur);
-    void thisMuchCompleted(double x);
-    void spinPattern() {}
+    // Draws the feed's latest state now (before an alert, at the end of a run).
+    void refresh();
     void showWindow();
     void close();
 
     // The Pause/Resume button's action (pausing returns when resumed).
     void pause();
-    // The Stop button's action.
+    // The Stop button's action: one confirmation ends the run at the
+    // engine's next stop check, paused or not.
     void stop();
     bool isPaused() const { return pauseLoop_ != nullptr; }
+    bool isStopping() const { return stopping_; }
+    bool isIndeterminate() const { return !drawn_.figure.determinate; }
 
-    // Seconds on a monotonic clock; replaceable for tests.
-    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
-    // The pause after each redraw that lets the drawing reach the screen.
-    void setRedrawPause(int milliseconds) { redrawPauseMs_ = milliseconds; }
+    ProgressFeed& feed() const { return *feed_; }
+    // How often the window's contents changed so far.
+    std::uint64_t redrawCount() const { return redraws_; }
 
     ProgressWindow* window() const { return window_; }
     QPushButton* pauseButton() const { return pauseButton_; }
@@ -70,31 +70,35 @@ class ProgressController : public QObject {
     QLabel* shaveLabel() const { return shaveText_; }
     QLabel* envelopeLabel() const { return envelopeText_; }
     QLabel* timeLeftLabel() const { return timeLeft_; }
-    QLabel* timeLeftPromptLabel() const { return timeLeftPrompt_; }
     QProgressBar* progressBar() const { return progBar_; }
-    const ProgressModel& model() const { return model_; }
+    // What was drawn last.
+    const ProgressFeed::View& drawn() const { return drawn_; }
 
   signals:
     // The user confirmed a stop ("UserCanceled").
     void userCanceled();
 
   private:
-    void updateBar();
-    void redrawNow();
+    void redraw();
+    QString timeLeftText() const;
 
-    ProgressModel model_;
+    std::unique_ptr<ProgressFeed> ownFeed_;
+    ProgressFeed* feed_;
+    ProgressFeed::View drawn_;
+    bool drawnOnce_ = false;
+    std::uint64_t redraws_ = 0;
+    QTimer timer_;
+
     ProgressWindow* window_;
     QLabel* message_;
     QLabel* shaveText_;
     QLabel* envelopeText_;
-    QLabel* timeLeftPrompt_;
     QLabel* timeLeft_;
     QProgressBar* progBar_;
     QPushButton* pauseButton_;
     QPushButton* stopButton_;
     QEventLoop* pauseLoop_ = nullptr;
-    std::function<double()> clock_;
-    int redrawPauseMs_ = 10;
+    bool stopping_ = false;
 };
 
 }  // namespace korvale

@@ -116,6 +116,7 @@ void SettingEditor::commit(const QString& text) {
     } catch (const std::invalid_argument&) {
         // An unreadable stored value is simply replaced.
     }
+    const std::string damage = store_.damage();
     try {
         store_.setText(info_.key, text.toStdString());
     } catch (const std::invalid_argument& e) {
@@ -123,6 +124,7 @@ void SettingEditor::commit(const QString& text) {
         refresh();
         return;
     }
+    if (!damage.empty()) emit problem(Q(damage + "; it was rewritten whole."));
     refresh();
     emit changed(QString::fromUtf8(info_.key));
 }
@@ -200,6 +202,18 @@ SettingsPanels BuildSettingsPanels(QTabWidget* tabs, SettingsStore& store) {
         grid->addWidget(editor->label(), row, 0);
         grid->addWidget(editor->editor(), row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         panels.editors[info.key] = editor;
+    }
+    // The distance functions are a front-end choice of the store, not a
+    // setting of the table: a check box of its own below the statistics.
+    if (auto stats = grids.find(QStringLiteral("Stats")); stats != grids.end()) {
+        auto* box =
+            new QCheckBox(QStringLiteral("Also write the distance functions G, F and J (.GFJ)"),
+                          stats->second->parentWidget());
+        box->setObjectName(QStringLiteral("distanceFunctions"));
+        box->setChecked(store.distanceFunctions());
+        QObject::connect(box, &QCheckBox::toggled, box,
+                         [&store](bool on) { store.setDistanceFunctions(on); });
+        stats->second->addWidget(box, rows[QStringLiteral("Stats")]++, 0, 1, 2);
     }
     return panels;
 }

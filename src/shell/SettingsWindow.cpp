@@ -1,8 +1,13 @@
 #include "shell/SettingsWindow.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -28,6 +33,17 @@ SettingsWindow::SettingsWindow(SettingsStore& store, QWidget* parent) : QMainWin
     else
         layout->addWidget(shaveText);
 
+    auto* datasetsBox = new QGroupBox(QStringLiteral("Datasets"), central);
+    auto* datasetsRow = new QHBoxLayout(datasetsBox);
+    datasetList = new QListWidget(datasetsBox);
+    datasetList->setObjectName(QStringLiteral("datasetList"));
+    datasetList->setMaximumHeight(datasetList->fontMetrics().height() * 5);
+    clearDatasetsButton = new QPushButton(QStringLiteral("Clear"), datasetsBox);
+    datasetsRow->addWidget(datasetList, 1);
+    datasetsRow->addWidget(clearDatasetsButton, 0, Qt::AlignTop);
+    layout->addWidget(datasetsBox);
+    showDatasets({});
+
     auto* holesBox = new QGroupBox(QStringLiteral("Holes file"), central);
     auto* holesRow = new QHBoxLayout(holesBox);
     holesText = new QLabel(QStringLiteral("None selected."), holesBox);
@@ -46,13 +62,56 @@ SettingsWindow::SettingsWindow(SettingsStore& store, QWidget* parent) : QMainWin
     beginButton = new QPushButton(QStringLiteral("Begin"), central);
     beginButton->setDefault(true);
     beginButton->setEnabled(false);
+    runStatusText = new QLabel(central);
+    runStatusText->setObjectName(QStringLiteral("runStatus"));
     buttons->addWidget(restoreDefaultsButton);
     buttons->addStretch(1);
+    buttons->addWidget(runStatusText);
     buttons->addWidget(beginButton);
     layout->addLayout(buttons);
 
     setCentralWidget(central);
-    resize(760, 600);
+    setAcceptDrops(true);
+    resize(760, 640);
+}
+
+void SettingsWindow::showDatasets(const QStringList& paths) {
+    datasetList->clear();
+    for (const QString& path : paths) {
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), datasetList);
+        item->setToolTip(path);
+        item->setData(Qt::UserRole, path);
+    }
+    if (paths.isEmpty()) {
+        auto* hint = new QListWidgetItem(
+            QStringLiteral("None chosen: Begin asks for them (or drop Integrate files here)."),
+            datasetList);
+        hint->setFlags(Qt::NoItemFlags);
+    }
+    clearDatasetsButton->setEnabled(!paths.isEmpty());
+}
+
+void SettingsWindow::showRunOutcome(const QString& text) { runStatusText->setText(text); }
+
+namespace {
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+}  // namespace
+
+void SettingsWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void SettingsWindow::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 void SettingsWindow::showProblem(const QString& text) { statusBar()->showMessage(text, 10000); }

@@ -10,10 +10,10 @@
 
 namespace korvale {
 
-// What the engine's messages become on the main thread: the host side of the
+// What the engine's requests become on the main thread: the host side of the
 // application controller. The worker bridge calls these only from the main
-// thread, in the order the engine sent its messages. An absent text
-// (nullopt) means "leave that text unchanged".
+// thread, in the order the engine sent them; its progress messages go to the
+// progress feed instead (ProgressFeed). An absent text (nullopt) means none.
 class ShellHost {
   public:
     virtual ~ShellHost() = default;
@@ -21,17 +21,7 @@ class ShellHost {
     // The worker thread is ready for runs.
     virtual void setMediatorDOServer() = 0;
 
-    // One-way messages.
-    virtual void setupProgress(const std::optional<QString>& progMessage,
-                               const std::optional<QString>& shaveMessage,
-                               const std::optional<QString>& envMessage,
-                               const std::optional<QString>& title, short increments, double min,
-                               double max, double cur, bool indeterminate) = 0;
-    virtual void progress(double x) = 0;
-    virtual void setProgMessage(const std::optional<QString>& text) = 0;
-    virtual void setProgTitle(const std::optional<QString>& text) = 0;
-    virtual void setEnvMessage(const std::optional<QString>& text) = 0;
-    virtual void setShaveMessage(const std::optional<QString>& text) = 0;
+    // The run has ended (after every progress message of it).
     virtual void runEnded(bool completed) = 0;
 
     // Synchronous requests: the worker waits for the answer.

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -8,6 +9,11 @@
 #include "core/Rand48.h"
 
 namespace korvale {
+
+// The most candidates held at once, whatever ahead() asks for: each costs a
+// few dozen bytes, and a Monte Carlo estimate of 10^8 points drawn in one
+// batch would take gigabytes. The results do not depend on the batch size.
+inline constexpr std::size_t kMostDrawnAhead = std::size_t{1} << 16;
 
 // Random candidates drawn ahead of their use, so that the costly test of
 // each one can run on several threads while the generator still runs its
@@ -29,7 +35,7 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
     std::vector<Rand48> after;
     std::vector<std::optional<Verdict>> verdicts;
     for (;;) {
-        const std::size_t batch = std::max<std::size_t>(1, ahead());
+        const std::size_t batch = std::clamp<std::size_t>(ahead(), 1, kMostDrawnAhead);
         candidates.clear();
         after.clear();
         std::exception_ptr failure;

@@ -83,26 +83,30 @@ double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Poin
     return correction.OffsetIntersectVol(p, q);
 }
 
+std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h) {
+    switch (region.kind) {
+        case kRPBox: {
+            const Point3DFloat& d = region.dimensions;
+            if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0.0;
+            return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
+        }
+        case kCylBox:
+            if (region.ht - 2 * h < 0 || region.rad - h < 0) return 0.0;
+            return (region.ht - 2 * h) * kPi * (region.rad - h) * (region.rad - h);
+        case kCubeBox: {
+            const double a = region.sideLen - 2 * h;
+            return a > 0 ? a * a * a : 0.0;
+        }
+        case kSidesBox:
+            break;  // a facet set has no closed form
+    }
+    return std::nullopt;
+}
+
 double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes,
                         double h) {
-    if (!holes) {
-        switch (region.kind) {
-            case kRPBox: {
-                const Point3DFloat& d = region.dimensions;
-                if (d.x - 2 * h < 0 || d.y - 2 * h < 0 || d.z - 2 * h < 0) return 0;
-                return (d.x - 2 * h) * (d.y - 2 * h) * (d.z - 2 * h);
-            }
-            case kCylBox:
-                if (region.ht - 2 * h < 0 || region.rad - h < 0) return 0;
-                return (region.ht - 2 * h) * kPi * (region.rad - h) * (region.rad - h);
-            case kCubeBox: {
-                const double a = region.sideLen - 2 * h;
-                return a > 0 ? a * a * a : 0;
-            }
-            case kSidesBox:
-                break;  // a facet set: Monte Carlo below
-        }
-    }
+    if (!holes)
+        if (const std::optional<double> v = ClosedFormVolumeMinusGuard(region, h)) return *v;
     // Points of a facet set come from its exscribed cube and are kept when
     // inside; points of the simple shapes come from the shape itself.
     const bool sides = region.kind == kSidesBox;

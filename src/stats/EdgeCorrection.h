@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "geometry/BoundingBox.h"
 #include "core/Point3DFloat.h"
@@ -53,5 +54,8 @@ double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Poin
 // estimators. Closed forms for the simple shapes without holes; otherwise a
 // Monte Carlo estimate with `MCReps` points from the run's generator.
 double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes, double h);
+// The closed form of the same volume for a prism, cylinder or cube without
+// holes; none for a facet set. Draws nothing.
+std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h);
 
 }  // namespace korvale

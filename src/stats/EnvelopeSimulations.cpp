@@ -12,9 +12,11 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
@@ -89,6 +91,9 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
 
         reduce(*sim, *simRegion);
         ExtractEnvData(*sim, data.sets[static_cast<std::size_t>(run)]);
+        if (measured.distanceFunctions)  // G, F and J of this simulation
+            AddSimulatedDistanceFunctions(*measured.distanceFunctions, *simRegion, holes,
+                                          {WorkersOf(ctx), ctx.straightforward});
     }
 
     EvaluateCFStats(ctx, measured, data, ctx.prefs.outputSigmas, ctx.prefs.confidence);

@@ -1,9 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvale {
+
+struct DistanceFunctionResults;
 
 // The envelope summary of one scalar statistic. Only the pair selected by
 // `useSigmas` is meaningful: limits (min/max) or mean and SD.
@@ -97,6 +100,9 @@ struct Stats {
     // and SD (useSigmas true). Only the selected pair is allocated.
     std::array<std::vector<double>, kNumCurves> envMinArrays, envMaxArrays;
     std::array<std::vector<double>, kNumCurves> envMeanArrays, envSDArrays;
+    // G, F and J of the measured pattern and of each envelope simulation,
+    // when the run asks for them (stats/DistanceFunctions.h); Clear keeps them.
+    std::shared_ptr<DistanceFunctionResults> distanceFunctions;
 
     std::vector<double>& Curve(int i) { return curves[static_cast<std::size_t>(i)]; }
     const std::vector<double>& Curve(int i) const { return curves[static_cast<std::size_t>(i)]; }

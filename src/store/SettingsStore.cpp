@@ -1,12 +1,23 @@
 #include "store/SettingsStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cerrno>
+#include <ctime>
 #include <stdexcept>
 
+#include "engine/SettingRanges.h"
 #include "engine/SettingsDefaults.h"
 
 namespace korvale {
@@ -15,7 +26,51 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSettings, "korvale.settings", QtWarningMsg)
 
+constexpr const char* kFrontEndSection = "FrontEnd/";
+constexpr const char* kDistanceFunctionsKey = "FrontEnd/distanceFunctions";
+
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// An exclusive lock on a file beside the store, held while the object
+// lives. flock rather than QLockFile: a waiter wakes the moment the lock is
+// free (QLockFile polls with waits that grow to seconds, which twenty
+// processes at once turn into minutes), and a lock dies with its process.
+// The file stays; removing it would let two processes lock different files.
+class StoreLock {
+  public:
+    explicit StoreLock(const QString& path) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// QSettings re-reads a file that another process changed only when its size
+// or its modification time (to the millisecond) differs from what it read
+// last. Two writes of equal size can share a time stamp (file times advance
+// with the kernel's coarse clock), and the second writer's view of the first
+// write would then be lost. So a writer keeps the lock until the coarse clock
+// has passed its file's time stamp: every later write gets a later stamp.
+void WaitPastTimeStamp(const QString& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return;
+    const long long stamp = st.st_mtim.tv_sec * 1000LL + st.st_mtim.tv_nsec / 1000000;
+    for (int i = 0; i < 100; ++i) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec * 1000LL + now.tv_nsec / 1000000 > stamp) return;
+        usleep(500);
+    }
+}
 
 const SettingInfo& KnownSetting(const std::string& key) {
     const SettingInfo* info = FindSetting(key);
@@ -25,19 +80,51 @@ const SettingInfo& KnownSetting(const std::string& key) {
 
 }  // namespace
 
-SettingsStore::SettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                            QStringLiteral("Korvale"), QStringLiteral("Korvale"))) {
+SettingsStore::SettingsStore() : settings_(open()) {
+    damaged_ = settings_->status() == QSettings::FormatError;
 }
 
-SettingsStore::SettingsStore(const std::string& iniPath)
-    : settings_(std::make_unique<QSettings>(Q(iniPath), QSettings::IniFormat)) {}
+SettingsStore::SettingsStore(const std::string& iniPath) : iniPath_(iniPath), settings_(open()) {
+    damaged_ = settings_->status() == QSettings::FormatError;
+}
 
 SettingsStore::~SettingsStore() = default;
 
+std::unique_ptr<QSettings> SettingsStore::open() const {
+    if (iniPath_.empty())
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                           QStringLiteral("Korvale"), QStringLiteral("Korvale"));
+    return std::make_unique<QSettings>(Q(iniPath_), QSettings::IniFormat);
+}
+
 std::string SettingsStore::fileName() const { return settings_->fileName().toStdString(); }
 
+std::string SettingsStore::damage() const {
+    if (!damaged_) return {};
+    return "the settings file " + fileName() + " cannot be read: it is not a valid INI file";
+}
+
+void SettingsStore::update(const std::function<void(QSettings&)>& change) {
+    const QString file = settings_->fileName();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // Not QSettings' own "<file>.lock", which its sync takes inside this one.
+    StoreLock lock(file + QStringLiteral(".update-lock"));
+    if (damaged_) {
+        // What cannot be parsed cannot be merged: start the file afresh.
+        settings_.reset();
+        QFile::remove(file);
+        settings_ = open();
+        damaged_ = false;
+    } else {
+        settings_->sync();  // take in what other processes wrote meanwhile
+    }
+    change(*settings_);
+    settings_->sync();
+    WaitPastTimeStamp(file);
+}
+
 std::optional<std::string> SettingsStore::storedText(const std::string& key) const {
+    if (damaged_) return std::nullopt;
     QVariant value = settings_->value(Q(key));
     if (!value.isValid()) return std::nullopt;
     switch (value.typeId()) {
@@ -53,6 +140,7 @@ std::optional<std::string> SettingsStore::storedText(const std::string& key) con
 
 std::vector<std::string> SettingsStore::storedKeys() const {
     std::vector<std::string> keys;
+    if (damaged_) return keys;
     for (const QString& key : settings_->allKeys()) keys.push_back(key.toStdString());
     return keys;
 }
@@ -69,57 +157,77 @@ std::string SettingsStore::currentText(const SettingInfo& info) const {
 
 void SettingsStore::setText(const std::string& key, const std::string& text) {
     const SettingInfo& info = KnownSetting(key);
+    if (std::string problem = SettingRangeProblem(info, text); !problem.empty())
+        throw std::invalid_argument(problem);
     auto unreadable = [&]() {
         return std::invalid_argument("setting " + key + ": \"" + text + "\" is not " +
                                      (info.type == SettingType::Bool     ? "a boolean (YES or NO)"
                                       : info.type == SettingType::Double ? "a number"
                                                                          : "an integer"));
     };
+    QVariant value;
     switch (info.type) {
         case SettingType::Bool: {
             std::optional<bool> v = ReadStoredBool(text);
             if (!v) throw unreadable();
-            settings_->setValue(Q(key), *v);
+            value = *v;
             break;
         }
         case SettingType::Int16:
         case SettingType::Int32: {
-            // Kept as given; filling the record truncates to the field's width.
+            // A real number is stored truncated, as the record would take it.
             std::optional<std::int64_t> v = ReadStoredInteger(text);
             if (!v) throw unreadable();
-            settings_->setValue(Q(key), static_cast<qlonglong>(*v));
+            value = static_cast<qlonglong>(*v);
             break;
         }
         case SettingType::Double: {
             std::optional<double> v = ReadStoredSingle(text);
             if (!v) throw unreadable();
-            settings_->setValue(Q(key), Q(SingleText(static_cast<float>(*v))));
+            value = Q(SingleText(static_cast<float>(*v)));
             break;
         }
     }
+    update([&](QSettings& s) { s.setValue(Q(key), value); });
 }
 
 void SettingsStore::restoreDefaults() {
     auto diagnostic = [](const std::string& line) { qCInfo(lcSettings).noquote() << Q(line); };
-    for (const RestoredValue& value : RestoreDefaultValues(DefaultValues(), diagnostic)) {
-        switch (value.kind) {
-            case RestoredValue::Kind::Bool:
-                settings_->setValue(Q(value.key), value.boolean);
-                break;
-            case RestoredValue::Kind::Integer:
-                settings_->setValue(Q(value.key), static_cast<qlonglong>(value.integer));
-                break;
-            case RestoredValue::Kind::Real:
-                // The INI form of a float would print its widened double
-                // (0.8500000238418579); the single's own text reads back the same.
-                settings_->setValue(Q(value.key), Q(SingleText(value.real)));
-                break;
+    const std::vector<RestoredValue> values = RestoreDefaultValues(DefaultValues(), diagnostic);
+    update([&](QSettings& s) {
+        for (const RestoredValue& value : values) {
+            switch (value.kind) {
+                case RestoredValue::Kind::Bool:
+                    s.setValue(Q(value.key), value.boolean);
+                    break;
+                case RestoredValue::Kind::Integer:
+                    s.setValue(Q(value.key), static_cast<qlonglong>(value.integer));
+                    break;
+                case RestoredValue::Kind::Real:
+                    // The INI form of a float would print its widened double
+                    // (0.8500000238418579); the single's own text reads back the same.
+                    s.setValue(Q(value.key), Q(SingleText(value.real)));
+                    break;
+            }
         }
-    }
+    });
 }
 
 PrefStruct SettingsStore::prefStruct() const {
     return FillPrefStruct([this](const std::string& key) { return storedText(key); });
+}
+
+bool SettingsStore::IsFrontEndKey(const std::string& key) {
+    return key.rfind(kFrontEndSection, 0) == 0;
+}
+
+bool SettingsStore::distanceFunctions() const {
+    const std::optional<std::string> text = storedText(kDistanceFunctionsKey);
+    return text && ReadStoredBool(*text).value_or(false);
+}
+
+void SettingsStore::setDistanceFunctions(bool on) {
+    settings_->setValue(QString::fromLatin1(kDistanceFunctionsKey), on);
 }
 
 bool SettingsStore::sync(std::string* problem) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ class SettingsStore {
 
     // The file behind the store.
     std::string fileName() const;
+    // Why the file behind the store cannot be read ("the settings file ...
+    // cannot be read: it is not a valid INI file"), or an empty text. A
+    // damaged store reads as the defaults throughout; the next change
+    // (setText, restoreDefaults) rewrites the file whole.
+    std::string damage() const;
 
     // The user's own stored text of a key, or nothing when it is not set.
     std::optional<std::string> storedText(const std::string& key) const;
@@ -41,9 +47,10 @@ class SettingsStore {
     // sees it: the stored value read for its type, or the default. Throws
     // std::invalid_argument naming the key when the stored text is unreadable.
     std::string currentText(const SettingInfo& info) const;
-    // Validates the text for the key's type and stores it in its canonical
-    // form. Throws std::invalid_argument naming the key when the key is
-    // unknown or the text cannot be read for its type.
+    // Validates the text for the key's type and range and stores it in its
+    // canonical form, at once on disk. Throws std::invalid_argument naming
+    // the key when the key is unknown, the text cannot be read for its type,
+    // or the value does not fit the field (nothing is stored then).
     void setText(const std::string& key, const std::string& text);
     // Writes every default into the user's own settings, logging the
     // diagnostic lines to Qt's logging (category "korvale.settings", info
@@ -57,8 +64,28 @@ class SettingsStore {
     // when the file cannot be written or read.
     bool sync(std::string* problem = nullptr);
 
+    // ---- Front-end settings ----------------------------------------------
+    // Choices of a front end rather than settings of the analysis: kept in
+    // the same store, in its "FrontEnd" section, outside the settings table,
+    // so they never appear in a results file's parameters or in `korvale
+    // settings`, and Restore Defaults leaves them alone.
+    static bool IsFrontEndKey(const std::string& key);
+    // The desktop program's "distance functions" check box (off by default).
+    // `korvale run` does not read it; its --distance-functions flag decides.
+    bool distanceFunctions() const;
+    void setDistanceFunctions(bool on);
+
   private:
+    // Every change of the file is a read-modify-write under a lock file
+    // beside it (shared by every process: both front ends, any number of
+    // `korvale settings set`), so concurrent changes of different keys all
+    // survive.
+    void update(const std::function<void(QSettings&)>& change);
+    std::unique_ptr<QSettings> open() const;
+
+    std::string iniPath_;  // empty: the user's store
     std::unique_ptr<QSettings> settings_;
+    bool damaged_ = false;
 };
 
 }  // namespace korvale

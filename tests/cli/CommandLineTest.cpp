@@ -136,11 +136,11 @@ TEST_F(CommandLine, SettingsSetGetAndRestoreDefaults) {
     EXPECT_EQ(lines[39], "numEnvelopeRuns\t7\t100");
     EXPECT_EQ(lines[23], "verbose\tYES\tNO");
 
-    // The 16-bit cut is pointed out.
+    // A value its field cannot hold is refused and nothing is stored.
     auto wide = Invoke({"settings", "set", "quadratNumPlacings", "40000"});
-    EXPECT_EQ(wide.status, 0);
-    EXPECT_TRUE(Contains(wide.err, "-25536")) << wide.err;
-    EXPECT_EQ(Invoke({"settings", "get", "quadratNumPlacings"}).out, "-25536\n");
+    EXPECT_EQ(wide.status, 2);
+    EXPECT_TRUE(Contains(wide.err, "does not fit its 16-bit field")) << wide.err;
+    EXPECT_EQ(Invoke({"settings", "get", "quadratNumPlacings"}).out, "1000\n");
 
     auto restore = Invoke({"settings", "restore-defaults"});
     EXPECT_EQ(restore.status, 0) << restore.err;

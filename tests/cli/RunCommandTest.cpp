@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -76,6 +77,39 @@ TEST_F(RunCommand, ACompletedRunWritesBesideTheDatasetAndLeavesTheStoreAlone) {
     EXPECT_TRUE(Contains(report, "MCReps: 500\n"));
 }
 
+// The distance functions come with the option only, beside the results,
+// which keep their bytes; the desktop program's stored choice is not read.
+TEST_F(RunCommand, TheDistanceFunctionsFileComesWithTheOptionOnly) {
+    const std::string gfj = dir.file("small.GFJ");
+    Invocation plain = Invoke(Quick({dataset}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string before = TempDir::read(results);
+    EXPECT_FALSE(fs::exists(gfj));
+    {
+        SettingsStore store;
+        store.setDistanceFunctions(true);
+        ASSERT_TRUE(store.sync());
+    }
+    Invocation stored = Invoke(Quick({dataset}));
+    EXPECT_FALSE(fs::exists(gfj)) << stored.err;
+    {
+        SettingsStore store;
+        store.setDistanceFunctions(false);
+        ASSERT_TRUE(store.sync());
+    }
+
+    Invocation run = Invoke(Quick({"--distance-functions", dataset}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Wrote " + gfj + "\n")) << run.out;
+    EXPECT_EQ(TempDir::read(results), before);
+    const std::string text = TempDir::read(gfj);
+    EXPECT_EQ(text.rfind("# Dataset:\tsmall.Int\n# Korvale v", 0), 0u) << text.substr(0, 300);
+    EXPECT_TRUE(Contains(text, "\n# Simulations:\t0\n")) << text.substr(0, 600);
+    EXPECT_TRUE(Contains(text, "\nr\tG_rs\tG_han\tF_rs\tF_cs\tJ_rs\tG_pois\tF_pois\tG_rs_lo\t"));
+    // Eight "#" lines, the header row and 65 distances, joined by line ends.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n') + 1, 8 + 1 + 65);
+}
+
 TEST_F(RunCommand, SetWinsOverTheSettingsFileWhichWinsOverTheStore) {
     {
         SettingsStore store;
@@ -112,10 +146,14 @@ TEST_F(RunCommand, TheRunLogGoesToTheLogFolder) {
     EXPECT_TRUE(Contains(run.out, "Wrote " + log + "\n")) << run.out;
 }
 
-TEST_F(RunCommand, AMissingLogFolderIsSaidOnce) {
+TEST_F(RunCommand, AMissingDesktopFolderIsSaidOnce) {
+    // The default log folder may be missing (a named one may not: see the
+    // write-failure tests).
     std::string absent = dir.file("no-such-folder");
     std::string second = dir.write("other.Int", Dataset(60));
-    Invocation run = Invoke(Quick({"--set", "verbose=YES", "--log-dir", absent, dataset, second}));
+    setenv("XDG_DESKTOP_DIR", absent.c_str(), 1);
+    Invocation run = Invoke(Quick({"--set", "verbose=YES", dataset, second}));
+    unsetenv("XDG_DESKTOP_DIR");
     EXPECT_EQ(run.status, 0) << run.err;
     std::size_t first = run.err.find("does not exist");
     ASSERT_NE(first, std::string::npos) << run.err;

@@ -74,6 +74,35 @@ TEST(TerminalHost, LiveBarRedrawsInPlaceAndClearsBeforeAlerts) {
     EXPECT_EQ(all.substr(all.size() - 4), "\r\x1b[K");
 }
 
+// During the simulations the bar follows the whole envelope phase, not the
+// phase inside the current simulation, and the engine's "(ETC:...)" gives way
+// to the time left beside the bar.
+TEST(TerminalHost, LiveBarFollowsTheWholeEnvelopePhase) {
+    HostRig rig("", false, true);
+    TerminalHost host = rig.host();
+    host.setupProgress("Reading data file: /d/a.Int", nullptr, nullptr, nullptr, -1, -1, -1, -1,
+                       true);
+    host.setupProgress("Making and reducing IC simulations...", nullptr, "Preparing for Envelopes",
+                       "Calculating Envelope Simulations", -1, 1, 4, 0, false);
+    host.setEnvMessage("Env. simulation #1/4");
+    host.setEnvMessage("Env. simulation #2/4. (ETC:00:00:03)");
+    host.setEnvMessage("Env. simulation #3/4. (ETC:00:00:02)");
+    host.setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, 300, 0,
+                       false);
+    rig.err.str("");
+    host.progress(290);  // 97 % of the phase inside the third simulation
+    const std::string drawn = rig.err.str();
+    const std::size_t percent = drawn.find('%');
+    ASSERT_NE(percent, std::string::npos) << drawn;
+    const int shown = std::atoi(drawn.substr(percent - 3, 3).c_str());
+    EXPECT_GE(shown, 50) << drawn;                                  // two of four simulations done
+    EXPECT_LT(shown, 75) << drawn;                                  // the third not yet
+    EXPECT_NE(drawn.find("Env. sim"), std::string::npos) << drawn;  // cut to the width
+    EXPECT_EQ(drawn.find("ETC"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(" left"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.find("00:00:00"), std::string::npos) << drawn;
+}
+
 TEST(TerminalHost, AlertsPrintTitleAndMessageAndNoteKorvaleErrors) {
     struct Case {
         const char* message;

@@ -1,7 +1,8 @@
 // The indexed searches against the straightforward all-pairs scans: whole
 // analyses of small generated datasets, envelope simulations included, must
-// write byte-identical results files and run logs either way, on one thread
-// and on several.
+// write byte-identical results files, run logs and distance-functions files
+// either way, on one thread and on several. Without the distance functions
+// every other report keeps its bytes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,23 +105,29 @@ struct Case {
 
 // The results file and run log of one analysis.
 struct Reports {
-    std::string results, log, regCsd;
+    std::string results, log, regCsd, gfj;
+    bool gfjWritten = false;
     bool completed = false;
 };
 
 Reports Analyse(const TempDir& dir, const std::string& dataset, const std::string& holes,
-                const PrefStruct& prefs, bool straightforward, unsigned threads) {
+                const PrefStruct& prefs, bool straightforward, unsigned threads,
+                bool distanceFunctions = true) {
     RecordingHost host;
     host.logDir = dir.path().string();
     host.prefs = &prefs;
     Calculator calc(nullptr, &host, &prefs);
     calc.straightforward = straightforward;
     calc.threads = threads;
+    calc.distanceFunctions = distanceFunctions;
     Reports out;
     out.completed = calc.runAnalysis({dataset}, holes);
     out.results = TempDir::read(dir.file("data.Korvale"));
     out.log = TempDir::read(dir.file("data.Int_Log.txt"));
     out.regCsd = TempDir::read(dir.file("data.RegCSD"));
+    out.gfjWritten = std::filesystem::exists(dir.file("data.GFJ"));
+    out.gfj = TempDir::read(dir.file("data.GFJ"));
+    std::filesystem::remove(dir.file("data.GFJ"));
     std::filesystem::remove(dir.file("data.Korvale"));
     std::filesystem::remove(dir.file("data.Int_Log.txt"));
     std::filesystem::remove(dir.file("data.RegCSD"));
@@ -186,13 +193,21 @@ TEST_P(FastPathOracle, WritesTheSameBytesAsTheStraightforwardScans) {
     ASSERT_TRUE(reference.completed) << c.name;
     ASSERT_FALSE(reference.results.empty());
     ASSERT_FALSE(reference.log.empty());
+    ASSERT_TRUE(reference.gfjWritten) << c.name;
     for (const unsigned threads : {1u, 4u}) {
         const Reports indexed = Analyse(dir, dataset, holes, prefs, false, threads);
         EXPECT_TRUE(indexed.completed) << c.name << " threads " << threads;
         EXPECT_TRUE(indexed.results == reference.results) << c.name << " threads " << threads;
         EXPECT_TRUE(indexed.log == reference.log) << c.name << " threads " << threads;
         EXPECT_TRUE(indexed.regCsd == reference.regCsd) << c.name << " threads " << threads;
+        EXPECT_TRUE(indexed.gfj == reference.gfj) << c.name << " threads " << threads;
     }
+    const Reports without = Analyse(dir, dataset, holes, prefs, false, 4, false);
+    EXPECT_TRUE(without.completed) << c.name;
+    EXPECT_FALSE(without.gfjWritten) << c.name;
+    EXPECT_TRUE(without.results == reference.results) << c.name;
+    EXPECT_TRUE(without.log == reference.log) << c.name;
+    EXPECT_TRUE(without.regCsd == reference.regCsd) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Datasets, FastPathOracle, ::testing::Range<std::size_t>(0, 7),

@@ -161,6 +161,57 @@ TEST(Bridge, ClosingReleasesAWaitingWorker) {
     EXPECT_FALSE(pump->post([] {}));
 }
 
+// The stop question costs no round trip while the run goes on: it is
+// answered from the stop flag even while the main thread serves nothing. In
+// a modal session (a pause) it waits like any request.
+TEST(Bridge, StopCheckAnsweredWhileRunningAndHeldWhilePaused) {
+    testing::ControllerFixture fixture;
+    MessagePump& pump = *fixture.controller->pump();
+    std::atomic<bool> stopFlag{false};
+    BridgeHost host(&pump, fixture.controller.get(), nullptr, &stopFlag);
+    {
+        SCOPED_TRACE("running: the main thread is not asked");
+        // The main thread runs no event loop while the worker asks.
+        std::thread worker([&] {
+            for (int i = 0; i < 10000; ++i)
+                if (host.shouldStopCalculating()) ADD_FAILURE() << "stop at " << i;
+            stopFlag = true;
+            EXPECT_TRUE(host.shouldStopCalculating());
+        });
+        worker.join();
+        EXPECT_EQ(pump.pendingCount(), 0u);
+    }
+    {
+        SCOPED_TRACE("paused: the question waits for the session to end");
+        std::atomic<bool> answered{false};
+        bool heldDuringSession = false;
+        std::thread worker;
+        {
+            QEventLoop loop;
+            Script script;
+            script
+                .run([&] {
+                    worker = std::thread([&] {
+                        // Answered by the main thread once the pause is over.
+                        EXPECT_FALSE(host.shouldStopCalculating());
+                        answered = true;
+                    });
+                })
+                .waitFor([&] { return pump.pendingCount() == 1; })
+                .waitMs(100)
+                .run([&] { heldDuringSession = !answered; })
+                .run([&] { loop.exit(1001); });
+            ModalSession session;
+            script.start();
+            loop.exec();
+            EXPECT_TRUE(script.done());
+        }
+        EXPECT_TRUE(heldDuringSession);
+        EXPECT_TRUE(WaitUntil([&] { return answered.load(); }));
+        worker.join();
+    }
+}
+
 // Once the program ends, the engine winds down like a stopped run.
 TEST(Bridge, ClosedBridgeAnswersStop) {
     MessagePump pump;

@@ -2,12 +2,14 @@
 // pausing, stopping, completion, alerts and their answers, failures.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "ShellTestSupport.h"
 #include "core/Errors.h"
 #include "engine/Calculator.h"
+#include "engine/SettingsTable.h"
 #include "shell/ProgressController.h"
 #include "shell/SettingsWindow.h"
 #include "store/SettingsStore.h"
@@ -82,55 +85,73 @@ TEST_F(RunTest, PausedRunMakesNoProgress) {
     EXPECT_FALSE(sawStop);
 }
 
-TEST_F(RunTest, StopConfirmedTakesEffectOnResume) {
-    useSteppingEngine();
-    begin(kOneFile);
-    ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
-    ProgressController* ctl = progress();
-    QString text, informative;
-    QStringList buttons;
-    int stepsAfterConfirm = -1;
-    bool stopSeenBeforeResume = true;
-    Script script;
-    script.click([&] { return ctl->pauseButton(); })
-        .waitFor([&] { return ctl->isPaused(); })
-        .click([&] { return ctl->stopButton(); })
-        .waitFor([] { return testing::ActiveMessageBox() != nullptr; })
-        .run([&] {
-            QMessageBox* box = testing::ActiveMessageBox();
-            text = box->text();
-            informative = box->informativeText();
-            buttons = testing::ButtonTexts(box);
-        })
-        .clickAlertButton(QStringLiteral("Stop the Calculation"))
-        .waitFor([] { return testing::ActiveMessageBox() == nullptr; })
-        .run([&] { stepsAfterConfirm = steps; })
-        .waitMs(150)
-        .run([&] { stopSeenBeforeResume = sawStop || steps != stepsAfterConfirm; })
-        .click([&] { return ctl->pauseButton(); });
-    script.start();
-    ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
-    EXPECT_TRUE(script.done());
-    EXPECT_EQ(text, QStringLiteral("Stop the run?"));
-    EXPECT_EQ(informative, QStringLiteral("Are you sure? You'll have to start over."));
-    EXPECT_EQ(buttons,
-              (QStringList{QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")}));
-    EXPECT_FALSE(stopSeenBeforeResume);
-    // The run ended as stopped: back to the settings window, no quitting.
-    EXPECT_TRUE(sawStop);
-    EXPECT_EQ(finished, std::vector<bool>{false});
-    EXPECT_EQ(quitRequests, 0);
-    EXPECT_EQ(progress(), nullptr);
-    EXPECT_TRUE(controller->mainWindow()->isVisible());
+// One decision stops a run, paused or not: the confirmation is a modal
+// session of its own, so the engine waits at its next stop check while the
+// question is open, and gets "stop" as soon as it is confirmed.
+TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
+    for (const bool pauseFirst : {false, true}) {
+        SCOPED_TRACE(pauseFirst ? "paused first" : "while running");
+        steps = 0;
+        sawStop = false;
+        finished.clear();
+        useSteppingEngine();
+        begin(kOneFile);
+        ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
+        ProgressController* ctl = progress();
+        // Stop is offered while the run goes on.
+        ASSERT_TRUE(WaitUntil([&] { return ctl->window()->isVisible(); }));
+        EXPECT_TRUE(ctl->stopButton()->isVisible());
+        EXPECT_TRUE(ctl->stopButton()->isEnabled());
+        QString text, informative;
+        QStringList buttons;
+        int stepsWhileAsked = -1;
+        bool heldWhileAsked = false;
+        Script script;
+        if (pauseFirst)
+            script.click([&] { return ctl->pauseButton(); }).waitFor([&] {
+                return ctl->isPaused();
+            });
+        script.click([&] { return ctl->stopButton(); })
+            .waitFor([] { return testing::ActiveMessageBox() != nullptr; })
+            .run([&] {
+                QMessageBox* box = testing::ActiveMessageBox();
+                text = box->text();
+                informative = box->informativeText();
+                buttons = testing::ButtonTexts(box);
+            })
+            .waitMs(50)
+            .run([&] { stepsWhileAsked = steps; })
+            .waitMs(150)
+            .run([&] { heldWhileAsked = !sawStop && steps == stepsWhileAsked; })
+            .clickAlertButton(QStringLiteral("Stop the Calculation"));
+        script.start();
+        ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(text, QStringLiteral("Stop the run?"));
+        EXPECT_EQ(informative, QStringLiteral("Are you sure? You'll have to start over."));
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Stop the Calculation"),
+                                        QStringLiteral("Continue")}));
+        EXPECT_TRUE(heldWhileAsked);
+        // The run ended as stopped, without a Resume: back to the settings
+        // window, which says so; no quitting.
+        EXPECT_TRUE(sawStop);
+        EXPECT_EQ(finished, std::vector<bool>{false});
+        EXPECT_EQ(quitRequests, 0);
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_TRUE(controller->mainWindow()->isVisible());
+        EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
+                  QStringLiteral("The run was stopped."));
+    }
 
     // Begin runs the same files again, from the start, not stopped.
     sawStop = false;
     release = true;
     controller->mainWindow()->beginButton->click();
     EXPECT_FALSE(controller->userHasCanceled());
+    EXPECT_EQ(controller->mainWindow()->runStatusText->text(), QString());
     ASSERT_TRUE(WaitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(finished[1], true);
-    EXPECT_EQ(engine.runs, 2);
+    EXPECT_EQ(engine.runs, 3);
     EXPECT_EQ(engine.lastPaths, std::vector<std::string>{"/data/run7.Int"});
     EXPECT_FALSE(sawStop);
 }
@@ -201,13 +222,55 @@ TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
         return true;
     };
     begin(kOneFile);
-    ASSERT_TRUE(WaitUntil([&] { return sent && progress() && progress()->isIndeterminate(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress(); }));
+    progress()->refresh();  // what the next redraw shows
+    EXPECT_TRUE(progress()->isIndeterminate());
     EXPECT_EQ(progress()->messageLabel()->text(), QStringLiteral("Reading Crystals..."));
     EXPECT_EQ(progress()->envelopeLabel()->text(), QStringLiteral("Env"));
     EXPECT_EQ(progress()->window()->windowTitle(), QStringLiteral("Title"));
     // The range stays (-1 leaves it), the bar is now a busy one.
-    EXPECT_DOUBLE_EQ(progress()->model().minValue, 1);
-    EXPECT_DOUBLE_EQ(progress()->model().maxValue, 200);
+    EXPECT_DOUBLE_EQ(progress()->drawn().minValue, 1);
+    EXPECT_DOUBLE_EQ(progress()->drawn().maxValue, 200);
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
+}
+
+// During envelope simulations the window shows the whole phase: 36 of 100
+// simulations done, not the 58 % of the phase inside the 37th.
+TEST_F(RunTest, EnvelopeSimulationsShowTheWholePhase) {
+    std::atomic<double> now{0};
+    controller->progressFeedForTests().setClock([&now] { return now.load(); });
+    std::atomic<bool> sent{false};
+    engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
+        host.setupProgress("Reading data file: /data/run7.Int", nullptr, nullptr, nullptr, -1, -1,
+                           -1, -1, true);
+        now = 3;
+        host.setupProgress("Making and reducing IC simulations...", nullptr,
+                           "Preparing for Envelopes", "Calculating Envelope Simulations", -1, 1,
+                           100, 0, false);
+        host.setEnvMessage("Env. simulation #1/100");
+        now = 3 + 36 * 2.0;
+        host.setEnvMessage("Env. simulation #37/100. (ETC:00:02:08)");
+        host.setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, 1200, 0,
+                           false);
+        host.progress(700);
+        sent = true;
+        while (!release) {
+            if (host.shouldStopCalculating()) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    };
+    begin(kOneFile);
+    ASSERT_TRUE(WaitUntil([&] { return sent && progress() != nullptr; }));
+    ProgressController* ctl = progress();
+    ctl->refresh();
+    EXPECT_NEAR(static_cast<double>(ctl->progressBar()->value()) / ctl->progressBar()->maximum(),
+                0.36, 0.005);
+    // 64 simulations of 2 s each are left.
+    EXPECT_EQ(ctl->timeLeftLabel()->text(), QStringLiteral("about 00:02:08 left"));
+    EXPECT_EQ(ctl->envelopeLabel()->text(), QStringLiteral("Env. simulation #37/100"));
+    EXPECT_EQ(ctl->messageLabel()->text(), QStringLiteral("Calculating L, PCF, MCF..."));
     release = true;
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
 }
@@ -224,7 +287,7 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
         const char* shownText;
         int index;
     };
-    const QStringList okCancel = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+    const QStringList justOK = {QStringLiteral("OK")};
     const QStringList twoChoices = {QStringLiteral("Discard Crystals"),
                                     QStringLiteral("New Bounding Box")};
     const Case cases[] = {
@@ -234,9 +297,9 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
          nullptr, twoChoices, "Bounds", 0},
         {"Return takes the second as default", "Bounds", "Discard Crystals|New Bounding Box", 1,
          nullptr, twoChoices, "Bounds", 1},
-        {"no buttons, no title", nullptr, nullptr, -1, "Cancel", okCancel, "Korvale Error", 1},
-        {"no default: Return takes the first", "Bad Shape", nullptr, -1, nullptr, okCancel,
-         "Bad Shape", 0},
+        // Without buttons an alert only informs: a single OK.
+        {"no buttons, no title", nullptr, nullptr, -1, "OK", justOK, "Korvale Error", 0},
+        {"a note: Return answers it", "Bad Shape", nullptr, -1, nullptr, justOK, "Bad Shape", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,6 +337,81 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
         EXPECT_EQ(text, QString::fromUtf8(c.shownText));
         EXPECT_EQ(informative, QStringLiteral("The message"));
         EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// A dataset the reader cannot read gives one "Korvale Error" alert with a
+// single OK (the reader's own note before it is folded in), and the run
+// ends there.
+TEST_F(RunTest, OneAlertPerFailedDataset) {
+    const std::string broken =
+        std::string(KORVALE_TEST_DATA) + "/integrate/count_larger_than_lines.Int";
+    const std::string good = std::string(KORVALE_TEST_DATA) + "/integrate/three_crystals.Int";
+    engine.body = [](Host& host, const std::vector<std::string>& paths, const std::string& holes) {
+        const PrefStruct prefs = DefaultPrefs();
+        Calculator calc(nullptr, &host, &prefs);
+        return calc.runAnalysis(paths, holes);
+    };
+    struct Seen {
+        QString text, informative;
+        QStringList buttons;
+    };
+    std::vector<Seen> alerts;
+    QMessageBox* answered = nullptr;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QMessageBox* box = testing::ActiveMessageBox();
+        if (!box || box == answered) return;
+        answered = box;
+        alerts.push_back({box->text(), box->informativeText(), testing::ButtonTexts(box)});
+        QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+    });
+    answerer.start(5);
+    begin({QString::fromStdString(broken), QString::fromStdString(good)});
+    ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
+    testing::WaitUntil([] { return false; }, 100);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, QStringLiteral("Korvale Error"));
+    EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("count_larger_than_lines.Int")))
+        << alerts[0].informative.toStdString();
+    EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
+              QStringLiteral("The run ended after an error."));
+}
+
+// With verbose on, a missing log folder is said once at Begin, as the
+// command line says it; the run goes on without its log.
+TEST_F(RunTest, MissingLogFolderIsSaidWhenVerbose) {
+    const QString missing = QString::fromStdString(dir.file("no such folder"));
+    controller->setLogFolderSource([missing] { return missing; });
+    struct Case {
+        const char* verbose;
+        int alerts;
+    };
+    for (const Case c : {Case{"NO", 0}, Case{"YES", 1}}) {
+        SCOPED_TRACE(c.verbose);
+        set("verbose", c.verbose);
+        int alerts = 0;
+        QString informative;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            QMessageBox* box = testing::ActiveMessageBox();
+            if (!box || box->property("seen").toBool()) return;
+            box->setProperty("seen", true);
+            ++alerts;
+            informative = box->informativeText();
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        });
+        answerer.start(5);
+        const std::size_t before = finished.size();
+        begin(kOneFile);
+        ASSERT_TRUE(WaitUntil([&] { return finished.size() == before + 1; }));
+        EXPECT_EQ(alerts, c.alerts);
+        if (c.alerts) {
+            EXPECT_TRUE(informative.contains(missing)) << informative.toStdString();
+        }
+        EXPECT_EQ(finished.back(), true);
     }
 }
 

@@ -34,6 +34,9 @@ class Screenshots : public ::testing::Test, public testing::ControllerFixture {
 
 TEST_F(Screenshots, SettingsWindow) {
     controller->holesFileChosen(QStringLiteral("/home/user/data/holes.Int"));
+    // Datasets as the command line or a drop would list them.
+    const std::string example = std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int";
+    controller->openFiles({QString::fromStdString(example)});
     SettingsWindow* w = controller->mainWindow();
     w->resize(780, 620);
     w->tabs->setCurrentIndex(1);
@@ -42,26 +45,34 @@ TEST_F(Screenshots, SettingsWindow) {
 }
 
 TEST_F(Screenshots, RunningProgressWindow) {
-    std::atomic<bool> clockSet{false}, release{false};
+    // A clock on which the dataset took 3.2 s to reach its simulations and
+    // 36 of 100 took 3.4 s each.
+    std::atomic<double> now{0};
+    controller->progressFeedForTests().setClock([&now] { return now.load(); });
+    std::atomic<bool> sent{false}, release{false};
     engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
+        host.setupProgress("Reading data file: /home/user/data/run7.Int", nullptr, nullptr, nullptr,
+                           -1, -1, -1, -1, true);
+        now = 3.2;
         host.setupProgress("Making and reducing IC simulations...", " ", "Preparing for Envelopes",
                            "Calculating Envelope Simulations", -1, 1, 100, 0, false);
-        while (!clockSet) std::this_thread::sleep_for(1ms);
-        host.progress(2);
-        host.setEnvMessage("Env. simulation #37/100");
-        host.progress(37);
+        host.setEnvMessage("Env. simulation #1/100");
+        now = 3.2 + 36 * 3.4;
+        host.setEnvMessage("Env. simulation #37/100. (ETC:00:03:34)");
+        host.setProgTitle("Computing Statistics...");
+        host.setupProgress("Calculating L, PCF, MCF...", nullptr, nullptr, nullptr, -1, 0, 1200, 0,
+                           false);
+        host.progress(700);
+        now = 3.2 + 36 * 3.4 + 1.4;
+        sent = true;
         while (!release && !host.shouldStopCalculating()) std::this_thread::sleep_for(5ms);
         return false;
     };
     begin({QStringLiteral("/home/user/data/run7.Int")});
     ASSERT_TRUE(testing::WaitUntil([&] { return controller->progressController() != nullptr; }));
     ProgressController* ctl = controller->progressController();
-    // A clock on which the phase has run for two minutes at 36 % done.
-    int calls = 0;
-    ctl->setClock([&calls] { return calls++ == 0 ? 0.0 : 126.0; });
-    clockSet = true;
-    ASSERT_TRUE(testing::WaitUntil(
-        [&] { return ctl->timeLeftLabel()->text() != QStringLiteral("unknown"); }));
+    ASSERT_TRUE(testing::WaitUntil([&] { return sent.load(); }));
+    ctl->refresh();
     ctl->window()->resize(520, ctl->window()->sizeHint().height());
     testing::WaitUntil([] { return false; }, 200);
     save(ctl->window(), "progress-window.png");

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <set>
 
@@ -47,6 +48,24 @@ TEST_F(SettingsWindowTest, EverySettingHasAnEditorOnItsGroupsTab) {
     }
     EXPECT_EQ(static_cast<std::size_t>(window().tabs->count()), groups.size());
     EXPECT_EQ(window().panels.editors.size(), SettingsTable().size());
+}
+
+// The distance-functions box sits on the statistics tab and is remembered in
+// the store, outside the settings table.
+TEST_F(SettingsWindowTest, TheDistanceFunctionsBoxIsRememberedInTheStore) {
+    auto* box = window().findChild<QCheckBox*>(QStringLiteral("distanceFunctions"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    const QTabWidget* tabs = window().tabs;
+    int tab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(box)) tab = i;
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(tabs->tabText(tab), QStringLiteral("Stats"));
+    box->click();
+    EXPECT_TRUE(SettingsStore(dir.file("Korvale.conf")).distanceFunctions());
+    box->click();
+    EXPECT_FALSE(SettingsStore(dir.file("Korvale.conf")).distanceFunctions());
 }
 
 TEST_F(SettingsWindowTest, EditsGoStraightToTheStore) {
@@ -108,7 +127,15 @@ TEST_F(SettingsWindowTest, ShaveRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shape) + " " + c.inflate + " " + c.keepAspect);
-        set("sampleShape", c.shape);
+        if (std::string(c.shape) == "3") {
+            // Refused at every way in, so only a hand-edited store holds it.
+            QSettings raw(QString::fromStdString(dir.file("Korvale.conf")), QSettings::IniFormat);
+            raw.setValue("sampleShape", 3);
+            raw.sync();
+            controller->store().sync();
+        } else {
+            set("sampleShape", c.shape);
+        }
         set("inflateBBox", c.inflate);
         set("keepAspectRatios", c.keepAspect);
         set("doShave", "YES");
@@ -169,7 +196,7 @@ TEST_F(SettingsWindowTest, BatchWithHolesFileIsRefused) {
     EXPECT_EQ(text, QStringLiteral("Korvale Error"));
     EXPECT_EQ(informative,
               QStringLiteral("You cannot have a holes file selected during batch processing."));
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});  // nothing to cancel
     // No run started: the settings window stays and the engine never ran.
     EXPECT_EQ(controller->progressController(), nullptr);
     EXPECT_TRUE(window().isVisible());

@@ -83,3 +83,33 @@ TEST(DrawAhead, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// However many candidates are asked for ahead, at most kMostDrawnAhead are
+// held at once, so memory does not grow with the number of draws wanted.
+TEST(DrawAhead, HoldsABoundedNumberOfCandidates) {
+    Rand48 rng(5);
+    WorkerPool pool(2);
+    std::size_t drawnSinceTake = 0, most = 0, taken = 0;
+    const std::size_t wanted = 3 * kMostDrawnAhead + 17;
+    DrawAhead<double, double>(
+        rng, &pool,
+        [&] {
+            ++drawnSinceTake;
+            return rng.Next();
+        },
+        [](double x) { return x; },
+        [&](double, double) {
+            most = std::max(most, drawnSinceTake);
+            drawnSinceTake = 0;
+            return ++taken == wanted;
+        },
+        [&] { return wanted - taken; });
+    EXPECT_EQ(taken, wanted);
+    EXPECT_EQ(most, kMostDrawnAhead);
+}
+
+}  // namespace
+}  // namespace korvale

@@ -94,7 +94,6 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
         {"doQuadrat", "0", "doQuadrat=false", "NO"},
         {"numEnvelopeRuns", "7", "numEnvelopeRuns=7", "7"},
         {"overlap", "3.7", "overlap=3", "3"},
-        {"quadratNumPlacings", "40000", "quadratNumPlacings=40000", "-25536"},
         {"crit1Factor", "0.8500000238418579", "crit1Factor=0.85", "0.85"},
         {"maxAspectRatio", "1e3", "maxAspectRatio=1000", "1000"},
     };
@@ -170,6 +169,27 @@ TEST_F(SettingsStoreTest, ListsEveryStoredKeyKnownOrNot) {
     auto keys = SettingsStore(ini).storedKeys();
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"Other/seed", "mystery", "seed"}));
+}
+
+// The distance-functions check box lives in the store but outside the
+// settings table: it survives Restore Defaults and reads any boolean form.
+TEST_F(SettingsStoreTest, TheDistanceFunctionsChoiceIsAFrontEndSetting) {
+    EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
+    {
+        SettingsStore store(ini);
+        store.setDistanceFunctions(true);
+        store.restoreDefaults();
+        ASSERT_TRUE(store.sync());
+    }
+    EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
+    EXPECT_NE(fileText().find("[FrontEnd]\ndistanceFunctions=true"), std::string::npos) << fileText();
+    EXPECT_EQ(FindSetting("distanceFunctions"), nullptr);
+    EXPECT_TRUE(SettingsStore::IsFrontEndKey("FrontEnd/distanceFunctions"));
+    EXPECT_FALSE(SettingsStore::IsFrontEndKey("doQuadrat"));
+    writeRaw({{"FrontEnd/distanceFunctions", QString("NO")}});
+    EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
+    writeRaw({{"FrontEnd/distanceFunctions", QString("YES")}});
+    EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
 }
 
 TEST(UserSettingsStore, LivesInTheConfigFolder) {

@@ -1,0 +1,105 @@
+#include "cli/ExportCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <QSaveFile>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "cli/ExitStatus.h"
+#include "cli/ResultsExport.h"
+#include "io/DistanceFunctionsReader.h"
+#include "io/ResultsReader.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr const char* kExportFooter = R"(
+json: one object with everything the results file holds: dataset, version,
+description, parameters (each "key: value" line, values as strings), holes,
+single_scale (a list in file order: label, a unique quantity name, value and,
+where the line has them, env_min/env_max or env_mean/env_sd), deciles,
+correlation (each heading of the correlation table mapped to its column;
+correlation_columns keeps their order), crystals when the file has them, and
+distance_functions when NAME.GFJ lies beside the results. Not-a-number, the
+cleared envelope values (3.4028235E+38 and the like) and infinities are null.
+
+csv, tsv: the correlation table alone, one heading row, no separator after the
+last field, NA for a missing value, and after each curve's three columns a
+"NAME theo" column with the curve's value for a Poisson pattern (0 for L and
+Lgd, 1 for the others).
+
+Without --out the export goes to standard output; with it, FILE appears whole
+or not at all.
+
+Exit status: 0 done, 1 the results file could not be read or the output not
+written, 2 usage error.)";
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    // Written beside the target and renamed over it when complete.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.commit())
+        throw std::runtime_error(path + ": cannot be written: " + file.errorString().toStdString());
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+CLI::App* AddExportCommand(CLI::App& app, ExportRequest& request) {
+    CLI::App* command = app.add_subcommand(
+        "export", "Write a results file as JSON, or its correlation table as CSV/TSV");
+    command->add_option("RESULTS", request.results, "The results file (NAME.Korvale)")
+        ->type_name("FILE")
+        ->required();
+    command
+        ->add_option("--format", request.format,
+                     "json: everything; csv, tsv: the correlation table")
+        ->type_name("json|csv|tsv")
+        ->required()
+        ->check(CLI::IsMember({"json", "csv", "tsv"}).description(""));
+    command->add_option("--out", request.out, "Write to FILE instead of standard output")
+        ->type_name("FILE");
+    command->footer(kExportFooter);
+    return command;
+}
+
+int ExportResults(const ExportRequest& request, const Terminal& terminal) {
+    if (!request.out.empty() && SameFile(request.out, request.results)) {
+        terminal.err
+            << "korvale export: --out names the results file itself; choose another file\n";
+        return kExitUsage;
+    }
+    try {
+        const ResultsData results = ReadResultsFile(request.results);
+        std::string bytes;
+        if (request.format == "json") {
+            std::optional<DistanceFunctions> distance;
+            const std::string gfj = results.siblingPath(".GFJ");
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(gfj, ec)) distance = ReadDistanceFunctions(gfj);
+            bytes = ResultsJson(results, distance);
+        } else {
+            bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
+        }
+        if (request.out.empty()) {
+            terminal.out << bytes << std::flush;
+            // A full disk or a closed pipe behind standard output.
+            if (!terminal.out) throw std::runtime_error("standard output cannot be written");
+        } else
+            WriteWholeFile(request.out, bytes);
+        return kExitCompleted;
+    } catch (const std::exception& e) {
+        terminal.err << "korvale export: " << e.what() << '\n';
+        return kExitError;
+    }
+}
+
+}  // namespace korvale

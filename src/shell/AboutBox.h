@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace korvale {
+
+// Help > About Korvale: the program's name, the version text its reports
+// carry, and its licence, as a modal session of its own.
+void ShowAboutBox(QWidget* parent);
+
+}  // namespace korvale

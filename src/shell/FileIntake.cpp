@@ -1,0 +1,22 @@
+#include "shell/FileIntake.h"
+
+#include <QFileInfo>
+
+namespace korvale {
+
+SortedFiles SortFilesByKind(const QStringList& paths) {
+    SortedFiles sorted;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const QString absolute = info.absoluteFilePath();
+        if (info.isDir())
+            sorted.unusable << absolute;
+        else if (info.suffix().compare(QLatin1String("Korvale"), Qt::CaseInsensitive) == 0)
+            sorted.results << absolute;
+        else if (!sorted.datasets.contains(absolute))
+            sorted.datasets << absolute;
+    }
+    return sorted;
+}
+
+}  // namespace korvale

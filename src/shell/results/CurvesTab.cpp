@@ -1,0 +1,120 @@
+#include "shell/results/CurvesTab.h"
+
+#include <QChartView>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "plot/ChartExport.h"
+#include "plot/CurveChartView.h"
+
+namespace korvale {
+
+CurvesTab::CurvesTab(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    note_ = new QLabel(this);
+    note_->setWordWrap(true);
+    note_->setContentsMargins(8, 6, 8, 0);
+    outer->addWidget(note_);
+    exportAll_ = new QToolButton(this);
+    exportAll_->setText(tr("Export All Curves\u2026"));
+    exportAll_->setToolTip(tr("Save the eight charts in one PNG, SVG or PDF file"));
+    connect(exportAll_, &QToolButton::clicked, this, [this] { chooseAndExport(kAll); });
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 0);
+    bar->addStretch(1);
+    bar->addWidget(exportAll_);
+    outer->addLayout(bar);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    grid_ = new QWidget;
+    new QGridLayout(grid_);
+    scroll->setWidget(grid_);
+    outer->addWidget(scroll, 1);
+}
+
+void CurvesTab::show(const ResultsData& results) {
+    for (QChartView* v : views_) delete v->parentWidget();
+    views_.clear();
+    charts_.clear();
+    lastFolder_ = QFileInfo(QString::fromStdString(results.path)).absolutePath();
+    exportAll_->setEnabled(results.hasCorrelation);
+    if (!results.hasCorrelation) {
+        note_->setText(
+            tr("This results file has no correlation functions: the run had "
+               "doLMcfPcf off."));
+        note_->setVisible(true);
+        return;
+    }
+    note_->setVisible(false);
+    charts_ = plot::MakeCurveCharts(results, {0, 1, 2, 3, 4, 5, 6, 7});
+    auto* grid = static_cast<QGridLayout*>(grid_->layout());
+    for (std::size_t i = 0; i < charts_.size(); ++i) {
+        // A panel: the chart, with its export button in the corner.
+        auto* panel = new QWidget(grid_);
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* view = new QChartView(panel);
+        view->setMinimumSize(420, 300);
+        plot::ShowInView(view, charts_[i]);
+        auto* button = new QToolButton(panel);
+        button->setText(tr("Export %1\u2026").arg(QString::fromStdString(charts_[i].name)));
+        button->setToolTip(tr("Save this chart as PNG, SVG or PDF"));
+        connect(button, &QToolButton::clicked, this, [this, i] { chooseAndExport(i); });
+        auto* bar = new QHBoxLayout;
+        bar->addStretch(1);
+        bar->addWidget(button);
+        layout->addLayout(bar);
+        layout->addWidget(view, 1);
+        grid->addWidget(panel, int(i / 2), int(i % 2));
+        views_.push_back(view);
+    }
+}
+
+void CurvesTab::exportChart(std::size_t i, const QString& path) const {
+    plot::SaveCharts({charts_.at(i)}, path.toStdString(), QSize(kExportWidth, kExportHeight));
+}
+
+void CurvesTab::exportAll(const QString& path) const {
+    const QSize grid = plot::PanelGrid(charts_.size());
+    plot::SaveCharts(charts_, path.toStdString(),
+                     QSize(grid.width() * kPanelWidth, grid.height() * kPanelHeight));
+}
+
+void CurvesTab::chooseAndExport(std::size_t i) {
+    if (charts_.empty()) return;
+    const QString name = i == kAll ? tr("curves") : QString::fromStdString(charts_.at(i).name);
+    QString selected;
+    QString path = QFileDialog::getSaveFileName(
+        this, i == kAll ? tr("Export all curves") : tr("Export the %1 chart").arg(name),
+        lastFolder_ + QLatin1Char('/') + name + ".png",
+        tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"), &selected);
+    if (path.isEmpty()) return;
+    if (!plot::ImageFormatForPath(path.toStdString())) {
+        // No known extension typed: take the one of the chosen filter.
+        path += selected.contains(QLatin1String("svg"))   ? QStringLiteral(".svg")
+                : selected.contains(QLatin1String("pdf")) ? QStringLiteral(".pdf")
+                                                          : QStringLiteral(".png");
+    }
+    lastFolder_ = QFileInfo(path).absolutePath();
+    try {
+        if (i == kAll)
+            exportAll(path);
+        else
+            exportChart(i, path);
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, QStringLiteral("Korvale Error"),
+                             QString::fromStdString(e.what()));
+    }
+}
+
+}  // namespace korvale

@@ -1,0 +1,88 @@
+// The 3-D view's only use of the engine: its Integrate reader and its hull
+// builder, run on a silent host (no progress, no log, no alerts).
+#include "shell/results/DatasetGeometry.h"
+
+#include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
+#include "engine/Errors.h"
+#include "engine/Host.h"
+#include "engine/SettingsTable.h"
+#include "geometry/BoundingBox.h"
+#include "io/IntegrateReader.h"
+#include "io/stringFile.h"
+
+namespace korvale {
+
+namespace {
+
+// A host that says nothing and never stops; an alert takes its default.
+class SilentHost : public Host {
+  public:
+    void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
+                       double, bool) override {}
+    void progress(double) override {}
+    void setProgMessage(const char*) override {}
+    void setProgTitle(const char*) override {}
+    void setEnvMessage(const char*) override {}
+    void setShaveMessage(const char*) override {}
+    int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
+                  double) override {
+        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
+    }
+    bool shouldStopCalculating() override { return false; }
+    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
+    std::string versionText() override { return KORVALE_VERSION_TEXT; }
+    std::string logFolder() override { return {}; }
+    std::string settingText(const std::string&) override { return {}; }
+    bool simulationFilesRequested() override { return false; }
+};
+
+// Default settings without any file output of their own (no run log, no
+// hull export written beside the dataset).
+PrefStruct QuietPrefs() {
+    PrefStruct p = DefaultPrefs();
+    p.verbose = false;
+    p.outputHull = false;
+    return p;
+}
+
+}  // namespace
+
+DatasetSpheres ReadDatasetSpheres(const std::string& path) {
+    stringFile file(false, path);
+    CrystalArray xls(kRegionCapacity);
+    xls.file = &file;
+    ReadMergeFile(xls);
+    DatasetSpheres out;
+    out.description = xls.description;
+    out.spheres.reserve(xls.size());
+    for (const Crystal& c : xls.xls) out.spheres.push_back({c.center, c.r});
+    out.boundsKind = xls.boundsKind;
+    out.boundsLow = xls.boundsLow;
+    out.boundsHigh = xls.boundsHigh;
+    out.cylCentre = xls.cylCentre;
+    out.cylRadius = xls.cylRadius;
+    out.cylHeight = xls.cylHeight;
+    return out;
+}
+
+std::vector<HullExportContents::Facet> ConvexHullOfCentres(const std::string& datasetPath) {
+    SilentHost host;
+    const PrefStruct prefs = QuietPrefs();
+    RunContext context(&host, prefs);
+    context.ReseedGenerators();
+    stringFile file(false, datasetPath);
+    BoundingBox region = ReadRegion(context, file);
+    try {
+        region.FindConvexHull(context, nullptr);
+    } catch (const RunEnded&) {
+        throw MessageError("The convex hull of \"" + datasetPath + "\" could not be built.");
+    }
+    std::vector<HullExportContents::Facet> facets;
+    facets.reserve(region.sides.size());
+    for (const Side& s : region.sides)
+        facets.push_back({{s.pt1.point, s.pt2.point, s.pt3.point}, s.inVect});
+    return facets;
+}
+
+}  // namespace korvale

@@ -1,0 +1,117 @@
+#include "shell/results/SceneView.h"
+
+#include <QLabel>
+#include <QQmlEngine>
+#include <QQmlError>
+#include <QQuickItem>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "shell/results/CrystalInstancing.h"
+#include "shell/results/SceneGeometry.h"
+
+static void InitSceneResources() { Q_INIT_RESOURCE(korvale_results_qml); }
+
+namespace korvale {
+
+void SceneView::RegisterTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    InitSceneResources();
+    qmlRegisterType<CrystalInstancing>("Korvale.Scene", 1, 0, "CrystalInstancing");
+    qmlRegisterType<LineGeometry>("Korvale.Scene", 1, 0, "LineGeometry");
+    qmlRegisterType<BillboardQuad>("Korvale.Scene", 1, 0, "BillboardQuad");
+}
+
+void SceneView::PrepareGraphics() {
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSamples(0);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+SceneView::SceneView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    notes_ = new QLabel(this);
+    notes_->setWordWrap(true);
+    notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notes_->setContentsMargins(8, 6, 8, 6);
+    notes_->setVisible(false);
+    layout->addWidget(notes_);
+}
+
+void SceneView::cannotDraw(const QString& why) {
+    QString text = notes_->text();
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text +=
+        tr("The 3-D view cannot be drawn here (it needs OpenGL and the Qt Quick 3D modules): %1")
+            .arg(why);
+    notes_->setText(text);
+    notes_->show();
+    if (quick_) quick_->hide();
+}
+
+void SceneView::setScene(const DatasetScene& scene) {
+    QStringList lines;
+    for (const std::string& n : scene.notes) lines << QString::fromStdString(n);
+    notes_->setText(lines.join(QLatin1Char('\n')));
+    notes_->setVisible(!lines.isEmpty());
+    if (!scene.datasetFound) {
+        if (quick_) quick_->hide();
+        layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+        return;
+    }
+    if (!quick_) {
+        RegisterTypes();
+        quick_ = new QQuickWidget(this);
+        quick_->setResizeMode(QQuickWidget::SizeRootObjectToView);
+        quick_->setMinimumSize(320, 240);
+        // Without OpenGL, or without the Qt Quick 3D modules, say why instead
+        // of showing an empty tab.
+        connect(
+            quick_, &QQuickWidget::sceneGraphError, this,
+            [this](QQuickWindow::SceneGraphError, const QString& message) { cannotDraw(message); });
+        quick_->setSource(QUrl(QStringLiteral("qrc:/korvale/results/CrystalScene.qml")));
+        layout()->addWidget(quick_);
+        if (quick_->status() == QQuickWidget::Error) {
+            QStringList errors;
+            for (const QQmlError& e : quick_->errors()) errors << e.toString();
+            cannotDraw(errors.join(QLatin1Char('\n')));
+        }
+    }
+    QQuickItem* root = quick_->rootObject();
+    if (!root) return;
+    const SceneFrame frame = SceneFrame::Around(scene.low, scene.high);
+    const ColourScale colours(scene.minRadius, scene.maxRadius);
+    if (auto* table =
+            qobject_cast<CrystalInstancing*>(root->property("crystalTable").value<QObject*>()))
+        table->setSpheres(scene.crystals, frame, colours);
+    if (auto* holeTable =
+            qobject_cast<CrystalInstancing*>(root->property("holeTable").value<QObject*>())) {
+        holeTable->setSpheres(scene.holes, frame, ColourScale::Uniform(QColor(0xff, 0x7a, 0x5c)),
+                              50);
+    }
+    if (auto* outline =
+            qobject_cast<LineGeometry*>(root->property("regionLines").value<QObject*>()))
+        outline->setSegments(scene.regionOutline, frame);
+    if (auto* holes = qobject_cast<LineGeometry*>(root->property("holeLines").value<QObject*>()))
+        holes->setSegments(scene.holeOutline, frame);
+    // Close enough that the scene's bounding sphere nearly fills the view's
+    // height; its corners may leave it when turned.
+    const QVector3D span = frame.map(scene.high) - frame.map(scene.low);
+    root->setProperty("cameraDistance", std::max(20.0, 0.95 * span.length()));
+    root->setProperty("minLabel", QString::number(scene.minRadius, 'g', 3));
+    root->setProperty("maxLabel", QString::number(scene.maxRadius, 'g', 3));
+    QString caption = QStringLiteral("%1 crystals").arg(scene.crystals.size());
+    if (!scene.holes.empty()) caption += QStringLiteral(", %1 holes (red)").arg(scene.holes.size());
+    caption += QStringLiteral("   ") + QString::fromLatin1(RegionDescription(scene.region));
+    root->setProperty("caption", caption);
+}
+
+}  // namespace korvale

@@ -1,0 +1,36 @@
+#pragma once
+#include <QColor>
+#include <QWidget>
+
+#include "io/ResultsReader.h"
+#include "shell/results/StatisticVerdict.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace korvale {
+
+// The Statistics tab: every single-scale line of the results with its
+// envelope and a colour-coded verdict, and the deciles of the radii.
+class StatisticsTab : public QWidget {
+    Q_OBJECT
+  public:
+    enum Column { kStatistic, kValue, kEnvelope, kVerdict };
+
+    explicit StatisticsTab(QWidget* parent = nullptr);
+    void show(const ResultsData& results);
+
+    QTableWidget* table() const { return table_; }
+    QTableWidget* decileTable() const { return deciles_; }
+    QLabel* summaryLabel() const { return summary_; }
+
+    // The background of a verdict: blue below, green inside, orange above.
+    static QColor ColourOf(StatisticVerdict::Place place);
+
+  private:
+    QLabel* summary_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QTableWidget* deciles_ = nullptr;
+};
+
+}  // namespace korvale

@@ -1,0 +1,148 @@
+// The settings window's menu bar, files dropped on it, and the list of
+// datasets that Begin runs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "ShellTestSupport.h"
+#include "shell/BridgeHost.h"
+#include "shell/MainMenu.h"
+#include "shell/SettingsWindow.h"
+#include "store/SettingsStore.h"
+
+namespace korvale {
+namespace {
+
+using testing::ControllerFixture;
+using testing::Script;
+
+class MenuAndDropTest : public ::testing::Test, public ControllerFixture {
+  protected:
+    SettingsWindow& window() { return *controller->mainWindow(); }
+    MainMenu& menu() { return *controller->menu(); }
+    QString makeFile(const std::string& name) {
+        const QString path = QString::fromStdString(dir.file(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+        return path;
+    }
+    QStringList listed() {
+        QStringList paths;
+        for (int i = 0; i < window().datasetList->count(); ++i) {
+            const QVariant path = window().datasetList->item(i)->data(Qt::UserRole);
+            if (path.isValid()) paths << path.toString();
+        }
+        return paths;
+    }
+    void drop(const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        data.setUrls(urls);
+        // What the window gets from a drag that ends on it (a real drag
+        // needs a drag source; the events are the same).
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        static_cast<QObject&>(window()).event(&enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject&>(window()).event(&event);
+    }
+};
+
+TEST_F(MenuAndDropTest, MenusHoldTheirActions) {
+    QStringList file;
+    for (QAction* a : menu().fileMenu()->actions())
+        if (!a->isSeparator()) file << a->text().remove(QLatin1Char('&'));
+    EXPECT_EQ(file, (QStringList{QStringLiteral("Open Dataset…"), QStringLiteral("Open Recent"),
+                                 QStringLiteral("Quit")}));
+    QStringList help;
+    for (QAction* a : menu().helpMenu()->actions()) help << a->text();
+    EXPECT_EQ(help, QStringList{QStringLiteral("About Korvale")});
+    // Nothing opened yet: nothing recent.
+    EXPECT_FALSE(menu().recentMenu()->isEnabled());
+}
+
+TEST_F(MenuAndDropTest, AboutShowsTheVersionText) {
+    QString text;
+    Script script;
+    script.waitFor([] { return testing::ActiveMessageBox() != nullptr; })
+        .run([&] { text = testing::ActiveMessageBox()->text(); })
+        .run([] { testing::ActiveMessageBox()->accept(); });
+    script.start();
+    menu().action(QStringLiteral("About Korvale"))->trigger();
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(text.contains(QString::fromStdString(HostVersionText()))) << text.toStdString();
+}
+
+TEST_F(MenuAndDropTest, QuitAsksTheProgramToEnd) {
+    menu().quitAction()->trigger();
+    EXPECT_EQ(quitRequests, 1);
+    EXPECT_EQ(engine.runs, 0);
+}
+
+TEST_F(MenuAndDropTest, OpenDatasetListsTheChosenFilesWithoutRunning) {
+    const QString a = makeFile("a.Int");
+    menu().action(QStringLiteral("Open Dataset…"))->trigger();
+    QFileDialog* panel = controller->openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Choose Integrate Files"));
+    emit panel->filesSelected({a});
+    panel->reject();
+    EXPECT_EQ(listed(), QStringList{a});
+    EXPECT_EQ(controller->progressController(), nullptr);
+    EXPECT_EQ(engine.runs, 0);
+}
+
+TEST_F(MenuAndDropTest, DroppedFilesAreSortedByKindAndBeginRunsTheDatasets) {
+    const QString a = makeFile("a.Int"), b = makeFile("b"), results = makeFile("a.Korvale");
+    drop({a, results, QString::fromStdString(dir.path().string()), b, a});
+    // Datasets once each, in the order dropped; the rest named in the status bar.
+    EXPECT_EQ(listed(), (QStringList{a, b}));
+    const QString status = window().statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("a.Korvale"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromStdString(dir.path().string())))
+        << status.toStdString();
+    EXPECT_EQ(engine.runs, 0);
+
+    // They are recent now, newest first.
+    ASSERT_TRUE(menu().recentMenu()->isEnabled());
+    EXPECT_EQ(menu().recentMenu()->actions().first()->data().toString(), a);
+
+    window().beginButton->click();
+    EXPECT_EQ(controller->openPanel(), nullptr);  // no file panel: the list is the choice
+    ASSERT_TRUE(testing::WaitUntil([&] { return !finished.empty(); }));
+    EXPECT_EQ(engine.lastPaths, (std::vector<std::string>{a.toStdString(), b.toStdString()}));
+}
+
+TEST_F(MenuAndDropTest, OpenRecentAndClearTheList) {
+    const QString a = makeFile("a.Int"), b = makeFile("b.Int");
+    controller->openFiles({a});
+    controller->openFiles({b});
+    EXPECT_EQ(listed(), (QStringList{a, b}));
+    window().clearDatasetsButton->click();
+    EXPECT_TRUE(listed().isEmpty());
+
+    // The recent list outlives the controller (it is kept beside the store).
+    controller.reset();
+    controller = std::make_unique<AppController>(
+        std::make_unique<SettingsStore>(dir.file("Korvale.conf")), engine.factory());
+    QAction* recent = controller->menu()->recentMenu()->actions().first();
+    EXPECT_EQ(recent->data().toString(), b);
+    recent->trigger();
+    EXPECT_EQ(controller->filesToOpen(), QStringList{b});
+}
+
+}  // namespace
+}  // namespace korvale

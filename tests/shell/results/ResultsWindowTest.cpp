@@ -1,0 +1,312 @@
+// The results window under the offscreen platform: its four tabs filled from
+// a real results file, a batch with its list of datasets, a dataset that is
+// not beside its results, and every way of opening results.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QUrl>
+#include <filesystem>
+
+#include "ResultsFixture.h"
+#include "io/ResultsReader.h"
+#include "plot/ChartExport.h"
+#include "shell/results/CurvesTab.h"
+#include "shell/results/ResultsOpener.h"
+#include "shell/results/ResultsWindow.h"
+#include "shell/results/SceneView.h"
+#include "shell/results/SizeDistributionTab.h"
+#include "shell/results/StatisticsTab.h"
+
+namespace korvale {
+namespace {
+
+using testing::ResultsFixture;
+
+class ResultsWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        files = new ResultsFixture;
+        granite = QString::fromStdString(files->analyse("granite_prism"));
+        basalt = QString::fromStdString(files->analyse("basalt_hull"));
+    }
+    static void TearDownTestSuite() { delete files; }
+    void SetUp() override {
+        ASSERT_FALSE(granite.isEmpty());
+        ASSERT_FALSE(basalt.isEmpty());
+        opener =
+            std::make_unique<ResultsOpener>(QString::fromStdString(recentDir.file("recent.ini")));
+        opener->setAlert([this](const QString& m) { alerts << m; });
+    }
+
+    static ResultsFixture* files;
+    static QString granite, basalt;
+    testing::TempDir recentDir;
+    std::unique_ptr<ResultsOpener> opener;
+    QStringList alerts;
+};
+ResultsFixture* ResultsWindowTest::files = nullptr;
+QString ResultsWindowTest::granite, ResultsWindowTest::basalt;
+
+TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
+    ResultsWindow* w = opener->open({granite});
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("granite_prism.Korvale")));
+    const ResultsData data = ReadResultsFile(granite.toStdString());
+
+    ASSERT_EQ(w->tabs()->count(), 4);
+    EXPECT_EQ(w->tabs()->tabText(0), QStringLiteral("Curves"));
+    EXPECT_EQ(w->tabs()->tabText(1), QStringLiteral("Statistics"));
+    EXPECT_EQ(w->tabs()->tabText(2), QStringLiteral("Size distribution"));
+    EXPECT_EQ(w->tabs()->tabText(3), QStringLiteral("3-D"));
+    EXPECT_FALSE(w->datasetChooser()->isVisible());  // one dataset: no list
+
+    // Curves: the eight curves, each in its own chart with the observed
+    // curve, the band and the reference line among its series.
+    ASSERT_EQ(w->curvesTab()->views().size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        QChart* chart = w->curvesTab()->views()[i]->chart();
+        EXPECT_TRUE(chart->title().contains(QString::fromLatin1(kResultsCurveNames[i]))) << i;
+        EXPECT_GE(chart->series().size(), 3) << i;
+    }
+
+    // Statistics: one row per single-scale line, the verdicts coloured.
+    QTableWidget* t = w->statisticsTab()->table();
+    ASSERT_EQ(t->rowCount(), int(data.singleScale.size()));
+    int judged = 0;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        EXPECT_EQ(t->item(r, StatisticsTab::kStatistic)->text().toStdString(),
+                  data.singleScale[r].label);
+        const QString verdict = t->item(r, StatisticsTab::kVerdict)->text();
+        if (verdict.isEmpty()) continue;
+        ++judged;
+        const auto place =
+            verdict.startsWith(QLatin1String("below"))   ? StatisticVerdict::Place::Below
+            : verdict.startsWith(QLatin1String("above")) ? StatisticVerdict::Place::Above
+                                                         : StatisticVerdict::Place::Inside;
+        EXPECT_EQ(t->item(r, StatisticsTab::kVerdict)->background().color(),
+                  StatisticsTab::ColourOf(place));
+    }
+    EXPECT_GE(judged, 8);  // every enveloped line of a run with simulations
+    EXPECT_EQ(w->statisticsTab()->decileTable()->rowCount(), 9);
+    EXPECT_TRUE(w->statisticsTab()->summaryLabel()->text().contains(QStringLiteral("9 random")));
+
+    // Size distribution: the crystal table's radii and all five files.
+    EXPECT_TRUE(w->sizeTab()->histogramChart()->title().contains(
+        QStringLiteral("%1 crystals").arg(data.crystals.rowCount())));
+    EXPECT_EQ(w->sizeTab()->curveViews().size(), 5u);
+
+    // 3-D: the model of the dataset beside the results (no rendering here).
+    EXPECT_EQ(w->sceneView(), nullptr);  // nothing is built until the tab is shown
+    const DatasetScene& s = w->scene();
+    EXPECT_TRUE(s.datasetFound);
+    EXPECT_EQ(s.crystals.size(), 400u);
+    EXPECT_EQ(s.region, DatasetScene::Region::StatedPrism);
+    EXPECT_TRUE(s.notes.empty());
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, TheSceneTabLoadsInTheBackground) {
+    ResultsWindow* w = opener->open({basalt});
+    ASSERT_NE(w, nullptr);
+    w->tabs()->setCurrentIndex(ResultsWindow::kSceneTab);
+    // The view appears once the hull is built, without blocking the window.
+    QElapsedTimer t;
+    t.start();
+    while (!w->sceneView() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(w->sceneView(), nullptr);
+    EXPECT_EQ(w->scene().region, DatasetScene::Region::ConvexHull);
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, ABatchListsItsDatasets) {
+    const QString graniteDataset = QString::fromStdString(files->dir.file("granite_prism.Int"));
+    const QString basaltDataset = QString::fromStdString(files->dir.file("basalt_hull.Int"));
+    ResultsWindow* w = opener->openAfterRun(
+        {graniteDataset, basaltDataset, QString::fromStdString(files->dir.file("never_run.Int"))});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->datasetChooser()->count(), 2);
+    EXPECT_TRUE(w->datasetChooser()->isVisible());
+    EXPECT_EQ(w->datasetChooser()->itemText(1), QStringLiteral("basalt_hull.Int"));
+    w->datasetChooser()->setCurrentIndex(1);
+    EXPECT_EQ(w->currentDataset(), 1);
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("basalt_hull")));
+    // The basalt states no bounds: the region is the hull of its centres.
+    EXPECT_EQ(w->scene().region, DatasetScene::Region::ConvexHull);
+    EXPECT_EQ(w->scene().crystals.size(), 300u);
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, ResultsWithoutTheirDatasetSaySo) {
+    testing::TempDir elsewhere;
+    const std::string moved = elsewhere.file("granite_prism.Korvale");
+    std::filesystem::copy_file(granite.toStdString(), moved);
+    ResultsWindow* w = opener->open({QString::fromStdString(moved)});
+    ASSERT_NE(w, nullptr);
+    const DatasetScene& s = w->scene();
+    EXPECT_FALSE(s.datasetFound);
+    ASSERT_EQ(s.notes.size(), 1u);
+    EXPECT_NE(s.notes[0].find(elsewhere.file("granite_prism.Int")), std::string::npos);
+    // The radii still come from the results file's own crystal table.
+    EXPECT_TRUE(w->sizeTab()->histogramChart()->title().contains(QStringLiteral("crystal table")));
+    EXPECT_TRUE(w->sizeTab()->curveViews().empty());
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, TheRunsHolesFileIsFoundWhereverItLies) {
+    // A run with a holes file kept in another folder: the results name it
+    // without its folder, so only the run knows where it is.
+    testing::TempDir holesDir;
+    const std::string holes = holesDir.write("vesicles.Int",
+                                             "t\nholes\nNumber of crystals:\t1\nTotal volume:\t1\n"
+                                             "1\t1.5\t1.2\t1.0\t0.2\t0\t0\n");
+    ResultsFixture run;
+    const QString results = QString::fromStdString(run.analyse("basalt_hull", holes));
+    ASSERT_FALSE(results.isEmpty());
+    ResultsWindow* w = opener->open({results}, QString::fromStdString(holes));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->scene().holes.size(), 1u);
+    EXPECT_TRUE(w->scene().notes.empty());
+    w->close();
+    // Opened later without that knowledge, the holes are looked for beside
+    // the results, and their absence is noted.
+    ResultsWindow* later = opener->open({results});
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->scene().holes.empty());
+    ASSERT_EQ(later->scene().notes.size(), 1u);
+    EXPECT_NE(later->scene().notes[0].find("vesicles.Int"), std::string::npos);
+    later->close();
+}
+
+TEST_F(ResultsWindowTest, ShaveStepsAreListedAndTheirViewSaysWhatItShows) {
+    ResultsFixture shave;
+    shave.prefs.numEnvelopeRuns = 3;
+    shave.prefs.doShave = true;
+    shave.prefs.sampleShape = 1;
+    shave.analyse("granite_prism");  // each step writes <name>_shave_<k>.Korvale
+    ASSERT_TRUE(std::filesystem::exists(shave.dir.file("granite_prism_shave_1.Korvale")));
+    ResultsWindow* w =
+        opener->open({QString::fromStdString(shave.dir.file("granite_prism_shave_0.Korvale")),
+                      QString::fromStdString(shave.dir.file("granite_prism_shave_1.Korvale"))});
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->datasetChooser()->count(), 2);
+    EXPECT_EQ(w->datasetChooser()->itemText(1), QStringLiteral("granite_prism.Int, shave step 1"));
+    w->datasetChooser()->setCurrentIndex(1);
+    w->tabs()->setCurrentIndex(ResultsWindow::kSceneTab);
+    QElapsedTimer t;
+    t.start();
+    while (!w->sceneView() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NE(w->sceneView(), nullptr);
+    EXPECT_TRUE(w->sceneView()->notesLabel()->text().contains(QStringLiteral("Shave step 1")));
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
+    testing::TempDir dir;
+    const std::string bad = dir.write("bad.Korvale", "run7.Int\nKorvale v1.0\n");
+    EXPECT_EQ(opener->open(
+                  {QString::fromStdString(bad), QString::fromStdString(dir.file("gone.Korvale"))}),
+              nullptr);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(QString::fromStdString(bad))) << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("gone.Korvale")));
+    EXPECT_TRUE(opener->windows().empty());
+    EXPECT_TRUE(opener->recentFiles().isEmpty());
+    // Good and bad together: the good one opens, the bad one is named.
+    alerts.clear();
+    ResultsWindow* w = opener->open({QString::fromStdString(bad), granite});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->datasetChooser()->count(), 1);
+    EXPECT_EQ(alerts.size(), 1);
+    w->close();
+}
+
+TEST_F(ResultsWindowTest, RecentFilesMenusDropsAndQuit) {
+    for (const QString& p : {granite, basalt, granite}) opener->open({p})->close();
+    EXPECT_EQ(opener->recentFiles(), (QStringList{granite, basalt}));  // newest first, once each
+
+    ResultsWindow* w = opener->open({basalt});
+    QMenu* file = w->menuBar()->findChildren<QMenu*>().value(0);
+    ASSERT_NE(file, nullptr);
+    QStringList texts;
+    for (QAction* a : file->actions()) texts << a->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Open Results\u2026")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Open Recent Results")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Quit")));
+    QMenu recent;
+    opener->fillRecentMenu(&recent);
+    ASSERT_GE(recent.actions().size(), 2);
+    EXPECT_EQ(recent.actions()[0]->text(), QStringLiteral("basalt_hull.Korvale"));
+    recent.actions()[1]->trigger();  // granite, from the menu
+    EXPECT_EQ(opener->windows().size(), 2u);
+
+    // A drop of a results file on a results window opens it; other files pass.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(granite)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &drop);
+    EXPECT_EQ(opener->windows().size(), 3u);
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QStringLiteral("/data/run7.Int"))});
+    QDragEnterEvent refuse(QPoint(5, 5), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    refuse.ignore();
+    QCoreApplication::sendEvent(w, &refuse);
+    EXPECT_FALSE(refuse.isAccepted());
+
+    QSignalSpy quit(opener.get(), &ResultsOpener::quitRequested);
+    for (QAction* a : file->actions())
+        if (a->text().remove(QLatin1Char('&')) == QLatin1String("Quit")) a->trigger();
+    EXPECT_EQ(quit.count(), 1);
+    // Closing a window forgets it.
+    for (ResultsWindow* open : opener->windows()) open->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(opener->windows().empty());
+}
+
+TEST_F(ResultsWindowTest, AChartIsExportedInEachFormat) {
+    ResultsWindow* w = opener->open({granite});
+    ASSERT_NE(w, nullptr);
+    testing::TempDir out;
+    const struct {
+        const char* name;
+        QByteArray magic;
+    } cases[] = {{"pcf.png", "\x89PNG"}, {"pcf.svg", "<?xml"}, {"pcf.pdf", "%PDF"}};
+    for (const auto& c : cases) {
+        const QString path = QString::fromStdString(out.file(c.name));
+        w->curvesTab()->exportChart(2, path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(f.read(16).contains(c.magic)) << c.name;
+    }
+    // All eight in one picture: a grid of panels.
+    const QString all = QString::fromStdString(out.file("all.png"));
+    w->curvesTab()->exportAll(all);
+    const QImage picture(all);
+    ASSERT_FALSE(picture.isNull());
+    const QSize grid = plot::PanelGrid(8);
+    EXPECT_EQ(picture.size(), QSize(grid.width() * CurvesTab::kPanelWidth,
+                                    grid.height() * CurvesTab::kPanelHeight));
+    w->close();
+}
+
+}  // namespace
+}  // namespace korvale
