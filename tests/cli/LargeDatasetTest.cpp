@@ -3,6 +3,7 @@
 // shaved Integrate files it writes, read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "geometry/BoundingBox.h"
 #include "crystals/CrystalArray.h"
 #include "io/IntegrateReader.h"
+#include "io/ResultsReader.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 
@@ -119,6 +121,17 @@ TEST_F(LargeDataset, RunWritesItsCountsAndEveryCrystalAndItsFilesReadBack) {
     }
     EXPECT_EQ(wrongNumbers, 0);
     EXPECT_EQ(wrongNeighbours, 0);
+
+    // The results reader takes the whole table back.
+    const ResultsData data = ReadResultsFile(dir.file("large.Korvale"));
+    EXPECT_EQ(data.correlation.numXlsUsed, kCount);
+    ASSERT_EQ(data.crystals.rowCount(), static_cast<std::size_t>(kCount));
+    const int nColumn = data.crystals.find("n"), nearColumn = data.crystals.find("near");
+    ASSERT_GE(nColumn, 0);
+    ASSERT_GE(nearColumn, 0);
+    EXPECT_EQ(data.crystals.columns[static_cast<std::size_t>(nColumn)].back(), kCount - 1);
+    const std::vector<double>& nearValues = data.crystals.columns[static_cast<std::size_t>(nearColumn)];
+    EXPECT_GT(*std::max_element(nearValues.begin(), nearValues.end()), 32767);
 
     // The simulations hold as many crystals as the primitive did.
     std::int32_t stated = 0;
