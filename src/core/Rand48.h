@@ -25,6 +25,24 @@ public:
 
     std::uint64_t State() const { return state_; }
 
+    // Moves the generator on by `draws` draws at once, to exactly where that
+    // many calls of Next() would leave it (the affine step composed by
+    // squaring), so that work drawn in a known amount can start on another
+    // thread where the one-by-one sequence would be.
+    void Skip(std::uint64_t draws) {
+        std::uint64_t a = kA, c = kC;      // the step X -> a X + c, squared as we go
+        std::uint64_t mulA = 1, mulC = 0;  // the composed map so far
+        for (; draws; draws >>= 1) {
+            if (draws & 1) {
+                mulA = (mulA * a) & kMask;
+                mulC = (mulC * a + c) & kMask;
+            }
+            c = ((a + 1) * c) & kMask;
+            a = (a * a) & kMask;
+        }
+        state_ = (mulA * state_ + mulC) & kMask;
+    }
+
 private:
     static constexpr std::uint64_t kA = 0x5DEECE66Dull;
     static constexpr std::uint64_t kC = 0xBull;

@@ -15,6 +15,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/EdgeCorrection.h"
+#include "stats/HullEdgeCorrection.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
@@ -318,6 +319,15 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             // Progress, guard counts and (for facet sets) the random edge
             // corrections on this thread, crystal by crystal.
             {
+                // A hull's corrections are drawn for many pairs at once.
+                const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
+                HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
+                for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
+                    for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
+                        for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1];
+                             ++q)
+                            hull.Add(centre[i] -
+                                     centre[static_cast<std::size_t>(slices[s].partner[q])]);
                 std::size_t i = blockStart;
                 for (Pairs& slice : slices) {
                     for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
@@ -325,8 +335,12 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                         addGuards(border[i]);
                         if (!drawsRandomly) continue;
                         for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                            slice.u[q] = correction.OffsetIntersectVol(
-                                centre[i], centre[static_cast<std::size_t>(slice.partner[q])]);
+                            slice.u[q] =
+                                hullBatches
+                                    ? hull.Next()
+                                    : correction.OffsetIntersectVol(
+                                          centre[i],
+                                          centre[static_cast<std::size_t>(slice.partner[q])]);
                             slice.scan[q].twoOverU = 2 / slice.u[q];
                         }
                     }
@@ -488,6 +502,16 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
     stats.intensitySquared = FindIntensitySquared(ctx, stats, region, holes);
     const double lambda2 = stats.intensitySquared;
     const double lambda = stats.intensity;
+    // A hull's guard volumes (Monte Carlo, one distance after another) are
+    // drawn for all distances at once, on all threads.
+    const bool hullGuards = !ctx.straightforward && HullEstimatesApply(region);
+    const std::vector<double> hullGuard =
+        hullGuards ? HullGuardVolumes(region, holes, h, guardCount, ctx.prefs.MCReps, ctx.rng,
+                                      WorkersOf(ctx))
+                   : std::vector<double>();
+    auto guardVolume = [&](std::size_t l, double hl) {
+        return hullGuards ? hullGuard[l] : VolumeMinusGuard(ctx, region, holes, hl);
+    };
     for (int l = 1; l <= n; ++l) {
         const std::size_t ls = static_cast<std::size_t>(l);
         const double hl = h[ls];
@@ -497,10 +521,9 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         MCF[ls] = PCF[ls] != 0 ? MCF[ls] / PCF[ls] : 0;
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
-            Lgd[ls] = std::pow(Lgd[ls] / (VolumeMinusGuard(ctx, region, holes, hl) * lambda2) *
-                                   0.75 / kPi,
-                               1.0 / 3.0) -
-                      hl;
+            Lgd[ls] =
+                std::pow(Lgd[ls] / (guardVolume(ls, hl) * lambda2) * 0.75 / kPi, 1.0 / 3.0) -
+                hl;
         const double guards = static_cast<double>(guardCount[ls]);
         PCFgd[ls] = PCFgd[ls] / (guards * lambda);
         MCFgd[ls] = MCFgd[ls] / (guards * mu * mu * lambda);

@@ -4,8 +4,10 @@
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "geometry/HoleSet.h"
+#include "stats/HullEdgeCorrection.h"
 
 namespace korvale {
 
@@ -114,6 +116,8 @@ double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSe
     const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
     Rand48& rng = ctx.rng;
     const std::int32_t reps = ctx.prefs.MCReps;
+    if (sides && !ctx.straightforward && HullEstimatesApply(region))
+        return HullVolumeMinusGuard(region, holes, h, reps, rng, WorkersOf(ctx));
     long inside = 0, farEnough = 0;
     for (std::int32_t i = 0; i < reps; ++i) {
         const Point3DFloat p = sampler.RandPtInPrimitive(rng);

@@ -16,9 +16,11 @@
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/RegionTests.h"
 #include "stats/CFloatArray.h"
 #include "stats/DrawAhead.h"
 #include "stats/NearestNeighbourStats.h"
+#include "stats/RegionDraws.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -92,10 +94,11 @@ class BatchSize {
 
 // Whether a sphere of radius rho around `centre` lies inside the region and
 // clear of every hole.
-bool SphereFits(const BoundingBox& region, const HoleSet* holes, double rho,
+template <class Region>
+bool SphereFits(const Region& region, const HoleSet* holes, double rho,
                 const Point3DFloat& centre) {
     if (!region.PointInBox(centre, 0)) return false;
-    if (!(region.NearestSideDist(centre) >= rho)) return false;
+    if (!NearestSideDistAtLeast(region, centre, rho)) return false;
     return !(holes && !(holes->NearestHoleDist(centre) >= rho));
 }
 
@@ -193,6 +196,7 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
         // threads, and taken in draw order as Get3DRandSphere would take them.
         const Point3DFloat low(stats.xMin, stats.yMin, stats.zMin);
         const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
+        const RegionTests tests(region, true);
         int rep = 0, taken = 0;
         long draws = 0;
         ctx.reporter.progress(rep);
@@ -200,7 +204,7 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
         DrawAhead<Point3DFloat, long>(
             ctx.rng, pool, [&] { return RandPtNearBox(ctx.rng, low, high); },
             [&](const Point3DFloat& p) -> long {
-                return SphereFits(region, holes, rho, p) ? centresIn(p) : -1;
+                return SphereFits(tests, holes, rho, p) ? centresIn(p) : -1;
             },
             [&](const Point3DFloat&, long inside) {
                 ahead.Seen();
@@ -263,16 +267,18 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             double d;
             bool kept;
         };
+        const RegionTests tests(region, true);
+        RegionDraws draws(region, holes, true, pool, true);
         int rep = 1, taken = 0;
         long rejects = 0;
         double sum = 0;
         ctx.reporter.progress(rep - 1);
         DrawAhead<Point3DFloat, Verdict>(
-            ctx.rng, pool, [&] { return Get3DRandPt(ctx.rng, region, holes); },
+            ctx.rng, pool, [&] { return draws.Next(ctx.rng); },
             [&](const Point3DFloat& p) {
                 std::int32_t nearest = -1;
                 const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
-                return Verdict{d, !(d > NearestSideHoleDist(region, holes, p))};
+                return Verdict{d, tests.WithinBorder(holes, p, d)};
             },
             [&](const Point3DFloat&, const Verdict& v) {
                 ahead.Seen();

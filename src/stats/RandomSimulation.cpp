@@ -9,8 +9,10 @@
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
+#include "core/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "stats/RegionDraws.h"
 #include "stats/VolumeFraction.h"
 
 namespace korvale {
@@ -85,6 +87,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     double maxAbsR = 0;
     for (double r : radii) maxAbsR = std::fmax(maxAbsR, std::fabs(r));
     PlacementIndex index;
+    RegionDraws draws(region, nullptr, false, WorkersOf(ctx), indexed && !model);
 
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
@@ -103,7 +106,8 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
             xl.r = radii[j];
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
-                xl.center = region.RandPtInPrimitive(ctx.rng, model);
+                xl.center =
+                    model ? region.RandPtInPrimitive(ctx.rng, model) : draws.Next(ctx.rng);
                 const int test =
                     indexed ? CrystalIntersectsIndexed(prefs, xls, index, xl, placement, F, beta)
                             : xls.CrystalIntersects(prefs, xl, placement, F, beta);

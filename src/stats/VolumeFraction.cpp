@@ -12,6 +12,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/DrawAhead.h"
+#include "stats/RegionDraws.h"
 
 namespace korvale {
 
@@ -92,14 +93,13 @@ double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist
         };
         std::exception_ptr failure;
         std::int32_t taken = 0;
+        RegionDraws draws(region, holes, true, WorkersOf(ctx), true);
         DrawAhead<Drawn, bool>(
             ctx.rng, WorkersOf(ctx),
             [&] {
                 if (failure) return Drawn{Point3DFloat(), true};
                 try {
-                    Point3DFloat q;
-                    region.RandPtInPrimitiveNotHole(ctx.rng, q, holes);
-                    return Drawn{q, false};
+                    return Drawn{draws.Next(ctx.rng), false};
                 } catch (...) {
                     failure = std::current_exception();
                     return Drawn{Point3DFloat(), true};

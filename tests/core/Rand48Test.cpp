@@ -27,6 +27,27 @@ TEST(Rand48, RandomDblSpansTheInterval) {
     }
 }
 
+// Skipping ahead lands where that many draws would, for short and long
+// runs, and skips add up (the parallel Monte Carlo stages rely on both).
+TEST(Rand48, SkipLandsWhereThatManyDrawsWould) {
+    for (const std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 1500ull, 65537ull}) {
+        Rand48 drawn(1234567), skipped(1234567);
+        for (std::uint64_t i = 0; i < n; ++i) drawn.Next();
+        skipped.Skip(n);
+        EXPECT_EQ(skipped.State(), drawn.State()) << n;
+        EXPECT_EQ(skipped.Next(), drawn.Next()) << n;
+    }
+    Rand48 once(42), twice(42);
+    once.Skip((1ull << 40) + 12345);
+    twice.Skip(1ull << 40);
+    twice.Skip(12345);
+    EXPECT_EQ(once.State(), twice.State());
+    // The period is 2^48: a full turn comes back to the start.
+    Rand48 round(42);
+    round.Skip(1ull << 48);
+    EXPECT_EQ(round.State(), Rand48(42).State());
+}
+
 TEST(ShuffleArray, IsAPermutationReproducibleFromItsGenerator) {
     Rand48 a(5), b(5);
     ShuffleArray s(50, a), t(50, b);

@@ -101,6 +101,7 @@ struct Case {
     double overlap;
     std::function<void(PrefStruct&)> adjust;
     bool holes = false;
+    const char* holesText = nullptr;  // instead of the two standard holes
 };
 
 // The results file and run log of one analysis.
@@ -171,6 +172,18 @@ const std::vector<Case>& Cases() {
              p.useVolume = true;
              p.outputSigmas = true;
          }},
+        // A hull with thousands of pairs, whose edge corrections are drawn a
+        // batch at a time on several threads, and holes inside it for the
+        // guard volumes, the intensity and the region's random points.
+        {"HullManyPairsHoles", 300, Region::Ball, "Measured crystals", 0.3,
+         [](PrefStruct& p) {
+             p.sampleShape = 0;
+             p.exscribedPrimitive = false;
+             p.numCFOffsetVolPts = 16;
+         },
+         true,
+         "Holes\nTwo holes\nNumber of crystals:\t2\nTotal volume:\t1\n"
+         "1\t0.3\t0.2\t-0.1\t0.3\t0\t1\n2\t-0.5\t0.1\t0.4\t0.2\t0\t2\n"},
     };
     return cases;
 }
@@ -184,9 +197,11 @@ TEST_P(FastPathOracle, WritesTheSameBytesAsTheStraightforwardScans) {
         dir.write("data.Int", Dataset(c.count, c.region, c.description, c.overlap, 9000 + c.count));
     std::string holes;
     if (c.holes)
-        holes = dir.write("holes.Int",
-                          "Holes\nTwo holes\nNumber of crystals:\t2\nTotal volume:\t1\n"
-                          "1\t0.9\t0.9\t0.9\t0.35\t0\t1\n2\t1.9\t1.2\t1.5\t0.25\t0\t2\n");
+        holes =
+            dir.write("holes.Int",
+                      c.holesText ? c.holesText
+                                  : "Holes\nTwo holes\nNumber of crystals:\t2\nTotal volume:\t1\n"
+                                    "1\t0.9\t0.9\t0.9\t0.35\t0\t1\n2\t1.9\t1.2\t1.5\t0.25\t0\t2\n");
     PrefStruct prefs = QuickPrefs();
     c.adjust(prefs);
 
@@ -216,7 +231,7 @@ TEST_P(FastPathOracle, WritesTheSameBytesAsTheStraightforwardScans) {
     EXPECT_TRUE(without.regCsd == reference.regCsd) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Datasets, FastPathOracle, ::testing::Range<std::size_t>(0, 7),
+INSTANTIATE_TEST_SUITE_P(Datasets, FastPathOracle, ::testing::Range<std::size_t>(0, 8),
                          [](const ::testing::TestParamInfo<std::size_t>& param) {
                              return std::string(Cases()[param.param].name);
                          });

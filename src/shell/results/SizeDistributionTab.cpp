@@ -51,6 +51,7 @@ QChart* SizeDistributionTab::MakeHistogramChart(const RadiusHistogram& h, const 
         top = std::max(top, h.counts[k]);
     }
     auto* area = new QAreaSeries(upper);
+    upper->setParent(area);  // the area series does not own its boundary line
     area->setColor(QColor(0x3b, 0x52, 0x8b));
     area->setBorderColor(QColor(0x21, 0x2c, 0x50));
     chart->addSeries(area);

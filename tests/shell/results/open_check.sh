@@ -30,9 +30,16 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   opened=no; [ -n "$window" ] && opened=yes
   quit=no
   if [ "$opened" = yes ]; then
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers ctrl+q
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || { quit=yes; break; }; sleep 0.1; done
+    # A key sent while the window is still being set up can be lost (the
+    # sanitizer build starts slowly), so it is sent again each second.
+    for attempt in $(seq 100); do
+      if [ $((attempt % 10)) -eq 1 ]; then
+        xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+        xdotool key --clearmodifiers --window "$window" ctrl+q >/dev/null 2>&1 || true
+      fi
+      kill -0 "$pid" 2>/dev/null || { quit=yes; break; }
+      sleep 0.1
+    done
   fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

@@ -1,0 +1,575 @@
+#include "geometry/HullGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <list>
+#include <mutex>
+
+#include "core/NumericHelpers.h"
+#include "geometry/SideSet.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr std::uint8_t kOut = HullGrid::kOut, kIn = HullGrid::kIn, kUnsure = HullGrid::kUnsure;
+// Cells along the longest side of the box; the other sides in proportion.
+constexpr int kCellsAlongLongest = 64;
+constexpr std::uint32_t kNoList = std::numeric_limits<std::uint32_t>::max();
+
+double Dot(const Point3DFloat& a, const Point3DFloat& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double AbsDot(const Point3DFloat& a, const Point3DFloat& b) {
+    return std::fabs(a.x) * b.x + std::fabs(a.y) * b.y + std::fabs(a.z) * b.z;
+}
+bool Finite(const Point3DFloat& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+bool Within(const Point3DFloat& p, const Point3DFloat& mid, const Point3DFloat& half) {
+    return std::fabs(p.x - mid.x) <= half.x && std::fabs(p.y - mid.y) <= half.y &&
+           std::fabs(p.z - mid.z) <= half.z;
+}
+
+// The facet test's limit angle for margin 0 and its cosine, as the facet
+// loop computes them.
+const double kLimit = kPi / 2 - 0.0;
+const double kCosLimit = std::cos(kLimit);
+
+}  // namespace
+
+struct HullGrid::PlaneFacet {
+    Point3DFloat pt1, inVect;
+    // Exactly the facet loop's rejection of p by this facet when the shape
+    // is displaced by `offset`.
+    bool Rejects(const Point3DFloat& p, const Point3DFloat& offset) const {
+        return inVect.AngleExceeds(p - (pt1 + offset), kLimit, kCosLimit);
+    }
+};
+
+struct HullGrid::DistanceFacet {
+    Point3DFloat pt1, normal;  // normal = (pt2 - pt1) x (pt3 - pt1), not unit
+    double length = 0;         // its length, as the distance loop takes it
+    double Distance(const Point3DFloat& p) const {
+        const Point3DFloat w = p - pt1;
+        return std::fabs(normal.x * w.x + normal.y * w.y + normal.z * w.z) / length;
+    }
+};
+
+// A companion shape: a cube, or (quick accept only) a facet set.
+struct HullGrid::Companion {
+    bool cube = true;
+    Point3DFloat centre;
+    double sideLen = 0;
+    std::vector<PlaneFacet> facets;
+    std::vector<std::uint32_t> active;  // the facets that can reject anything
+
+    // Exactly SideSet::RawPointInBox (margin 0) of the shape displaced by offset.
+    bool Holds(const Point3DFloat& p, const Point3DFloat& offset) const {
+        if (cube) {
+            const Point3DFloat c = centre + offset;
+            double h = sideLen / 2;
+            return std::fabs(c.x - p.x) <= h && std::fabs(c.y - p.y) <= h &&
+                   std::fabs(c.z - p.z) <= h;
+        }
+        for (const PlaneFacet& f : facets)
+            if (f.Rejects(p, offset)) return false;
+        return true;
+    }
+};
+
+// A block of cells with the box it stands for, widened by the margin.
+struct HullGrid::Block {
+    int lo[3], hi[3];  // cell index ranges, hi exclusive
+    Point3DFloat mid, half;
+};
+
+namespace {
+
+// How a set of facet tests comes out for every point of a block (centre
+// mid, half widths half, margin included): kIn when every facet passes
+// everywhere, kOut when one fails everywhere, else kUnsure with the facets
+// in doubt in `unsure` (in their order). A facet whose first vertex lies in
+// the block is kept in doubt, and a facet that fails everywhere after such
+// a one is only listed: right at a vertex the arc cosine may be undefined
+// or out of range, and the loop's answer (or error) there must stay its own.
+template <class Facet>
+std::uint8_t ClassifyPlanes(const std::vector<Facet>& facets,
+                            const std::vector<std::uint32_t>& active, const Point3DFloat& mid,
+                            const Point3DFloat& half, double slack,
+                            std::vector<std::uint32_t>& unsure) {
+    unsure.clear();
+    bool nearVertex = false;
+    for (const std::uint32_t index : active) {
+        const Facet& f = facets[index];
+        const double s = Dot(f.inVect, mid - f.pt1);
+        const double r = AbsDot(f.inVect, half);
+        const double tolerance = 2 * slack;  // inVect has unit length (checked when built)
+        if (s - r > tolerance) continue;
+        if (s + r < -tolerance && !nearVertex) return kOut;
+        unsure.push_back(index);
+        if (Within(f.pt1, mid, half)) nearVertex = true;
+    }
+    return unsure.empty() ? kIn : kUnsure;
+}
+
+std::uint8_t ClassifyCube(const Point3DFloat& centre, double sideLen, const Point3DFloat& mid,
+                          const Point3DFloat& half, double slack) {
+    const double h = sideLen / 2;
+    bool inside = true;
+    const double m[3] = {mid.x - centre.x, mid.y - centre.y, mid.z - centre.z};
+    const double w[3] = {half.x, half.y, half.z};
+    for (int a = 0; a < 3; ++a) {
+        if (m[a] - w[a] > h + slack || m[a] + w[a] < -(h + slack)) return kOut;
+        if (std::fabs(m[a]) + w[a] > h - slack) inside = false;
+    }
+    return inside ? kIn : kUnsure;
+}
+
+// A bound held as a float, rounded away from the value it bounds (down
+// for a lower bound, direction -1; up for an upper one).
+float Outward(double bound, int direction) {
+    float f = static_cast<float>(bound);
+    if (direction < 0 && f > bound) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    if (direction > 0 && f < bound) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+// The region's test is inner || (outer && raw).
+std::uint8_t Combine(std::uint8_t inner, std::uint8_t outer, std::uint8_t raw) {
+    if (inner == kIn) return kIn;
+    const std::uint8_t both = (outer == kOut || raw == kOut) ? kOut
+                              : (outer == kIn && raw == kIn) ? kIn
+                                                             : kUnsure;
+    if (inner == kOut) return both;
+    return both == kIn ? kIn : kUnsure;
+}
+
+// The facets whose distance can be the smallest somewhere in the block: the
+// others are farther everywhere, by more than any rounding of the loop.
+void NearestCandidates(const std::vector<HullGrid::DistanceFacet>& facets,
+                       const std::vector<std::uint32_t>& active, const Point3DFloat& mid,
+                       const Point3DFloat& half, double slack, std::vector<double>& scratch,
+                       std::vector<std::uint32_t>& out, double& low, double& high) {
+    out.clear();
+    scratch.resize(active.size());
+    double nearest = std::numeric_limits<double>::infinity();
+    double least = nearest;
+    for (std::size_t j = 0; j < active.size(); ++j) {
+        const HullGrid::DistanceFacet& f = facets[active[j]];
+        const double s = std::fabs(Dot(f.normal, mid - f.pt1)) / f.length;
+        const double r = AbsDot(f.normal, half) / f.length;
+        nearest = std::min(nearest, s + r);
+        scratch[j] = std::max(0.0, s - r);
+        least = std::min(least, scratch[j]);
+    }
+    for (std::size_t j = 0; j < active.size(); ++j)
+        if (scratch[j] <= nearest + 4 * slack) out.push_back(active[j]);
+    // The nearest side's distance lies between the least distance any facet
+    // can have and the least that the nearest of them can reach.
+    low = least - 4 * slack;
+    high = nearest + 4 * slack;
+}
+}  // namespace
+
+HullGrid::HullGrid(const SideSet& hull) {
+    // Until the grid is built: one border cell, where every query visits all facets.
+    rawClass_.assign(64, kUnsure);
+    regionClass_.assign(64, kUnsure);
+    blockRaw_.assign(1, kUnsure);
+    blockRegion_.assign(1, kUnsure);
+    regionLinear_.assign(1, kUnsure);
+    rawList_.assign(64, kNoList);
+    nearList_.assign(64, kNoList);
+    nearLow_.assign(64, -std::numeric_limits<float>::infinity());
+    nearHigh_.assign(64, std::numeric_limits<float>::infinity());
+    for (const Side& s : hull.sides) {
+        facets_.push_back(PlaneFacet{s.pt1.point, s.inVect});
+        DistanceFacet d;
+        d.pt1 = s.pt1.point;
+        d.normal = (s.pt2.point - s.pt1.point) % (s.pt3.point - s.pt1.point);
+        d.length =
+            std::sqrt(d.normal.x * d.normal.x + d.normal.y * d.normal.y + d.normal.z * d.normal.z);
+        distances_.push_back(d);
+    }
+    if (hull.kind != kSidesBox || hull.sides.empty()) return;
+    bool sound = true;
+    Point3DFloat lo(std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::infinity());
+    Point3DFloat hi = -lo;
+    auto include = [&](const Point3DFloat& p) {
+        if (!Finite(p)) sound = false;
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    };
+    // Facets with a zero (or undefined) in-vector pass every point; the
+    // others must have unit in-vectors for the margins to hold.
+    auto planeFacet = [&](const Side& s, std::vector<std::uint32_t>& active, std::uint32_t index) {
+        const Point3DFloat& n = s.inVect;
+        const double length = std::sqrt(Dot(n, n));
+        if (std::isnan(length) || length == 0) return PlaneFacet{s.pt1.point, n};
+        if (!(length > 0.99 && length < 1.01)) sound = false;
+        active.push_back(index);
+        return PlaneFacet{s.pt1.point, n};
+    };
+
+    std::vector<std::uint32_t> rawActive, nearActive;
+    for (std::uint32_t index = 0; index < hull.sides.size(); ++index) {
+        const Side& s = hull.sides[index];
+        include(s.pt1.point);
+        include(s.pt2.point);
+        include(s.pt3.point);
+        planeFacet(s, rawActive, index);
+        // A facet without a normal has an undefined distance, which the
+        // loop never takes as the smallest.
+        const DistanceFacet& d = distances_[index];
+        if (!Finite(d.normal) || std::isinf(d.length)) sound = false;
+        if (d.length > 0) nearActive.push_back(index);
+    }
+    auto companion = [&](const SideSet& shape, bool quickAccept) -> std::unique_ptr<Companion> {
+        auto c = std::make_unique<Companion>();
+        c->centre = shape.center.point;
+        c->sideLen = shape.sideLen;
+        if (shape.kind == kCubeBox) {
+            const Point3DFloat h(shape.sideLen / 2, shape.sideLen / 2, shape.sideLen / 2);
+            if (!(shape.sideLen >= 0)) sound = false;
+            include(c->centre - h);
+            include(c->centre + h);
+        } else if (shape.kind == kSidesBox && quickAccept) {
+            c->cube = false;
+            for (const Side& s : shape.sides) {
+                const auto index = static_cast<std::uint32_t>(c->facets.size());
+                include(s.pt1.point);
+                include(s.pt2.point);
+                include(s.pt3.point);
+                c->facets.push_back(planeFacet(s, c->active, index));
+            }
+        } else {
+            sound = false;
+        }
+        return c;
+    };
+    if (hull.inscribedBox) inner_ = companion(*hull.inscribedBox, true);
+    if (hull.exscribedBox) outer_ = companion(*hull.exscribedBox, false);
+
+    const Point3DFloat extent = hi - lo;
+    const double longest = std::max(extent.x, std::max(extent.y, extent.z));
+    if (!sound || !(longest > 0) || !std::isfinite(longest)) return;
+
+    // The margin: far above the rounding of every test made here and in the
+    // loops (a few units in the last place of the largest coordinate an
+    // admitted query can involve) and above the cosine band of the facet
+    // test (1e-9 of the distance from the facet's vertex, which is at most
+    // the box's diagonal), yet far below a cell.
+    const double scale = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z),
+                                   std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
+    const double diagonal0 = std::sqrt(Dot(extent, extent));
+    offsetLimit_ = 4 * (scale + diagonal0);
+    const double largest = 2 * scale + diagonal0 + offsetLimit_;
+    slack_ = 4e-9 * 2 * diagonal0 + 1e-12 * largest;
+    // Room around everything, so that a point outside the box is clearly
+    // outside both companions.
+    const double room = 1e-3 * longest + 8 * slack_;
+    lo = lo - Point3DFloat(room, room, room);
+    hi = hi + Point3DFloat(room, room, room);
+    lo_ = lo;
+    hi_ = hi;
+    const Point3DFloat size = hi - lo;
+    const double side[3] = {size.x, size.y, size.z};
+    for (int a = 0; a < 3; ++a)
+        cells_[a] = std::clamp(
+            static_cast<int>(std::ceil(kCellsAlongLongest * side[a] / (longest + 2 * room))), 1,
+            kCellsAlongLongest);
+    cell_ = {size.x / cells_[0], size.y / cells_[1], size.z / cells_[2]};
+    inverseCell_ = {1 / cell_.x, 1 / cell_.y, 1 / cell_.z};
+    for (int a = 0; a < 3; ++a) {
+        framed_[a] = cells_[a] + 2;
+        top_[a] = framed_[a] - 1;
+    }
+    const std::size_t blocks[3] = {static_cast<std::size_t>(framed_[0] + 3) / 4,
+                                   static_cast<std::size_t>(framed_[1] + 3) / 4,
+                                   static_cast<std::size_t>(framed_[2] + 3) / 4};
+    blockStrideY_ = blocks[2];
+    blockStrideX_ = blocks[1] * blockStrideY_;
+
+    // The border cells: the facet test visits every facet there; the
+    // region's test is false when both companion cubes lie well inside the
+    // box (a facet-set companion is asked itself).
+    const std::size_t count = blocks[0] * blockStrideX_ * 64;
+    rawClass_.assign(count, kUnsure);
+    regionClass_.assign(count, outer_ && (!inner_ || inner_->cube) ? kOut : kUnsure);
+    rawList_.assign(count, kNoList);
+    nearList_.assign(count, kNoList);
+    nearLow_.assign(count, -std::numeric_limits<float>::infinity());
+    nearHigh_.assign(count, std::numeric_limits<float>::infinity());
+
+    const Block all{{0, 0, 0}, {cells_[0], cells_[1], cells_[2]}, {}, {}};
+    const std::vector<std::uint32_t> none;
+    Classify(all, kUnsure, rawActive, inner_ ? kUnsure : kOut, inner_ ? inner_->active : none,
+             outer_ ? kUnsure : kIn, nearActive);
+
+    // The class of every block whose cells (those inside the frame) agree.
+    blockRaw_.assign(blocks[0] * blockStrideX_, kUnsure);
+    blockRegion_.assign(blocks[0] * blockStrideX_, kUnsure);
+    auto agreed = [&](const std::vector<std::uint8_t>& classes, std::size_t bx, std::size_t by,
+                      std::size_t bz) {
+        int seen = -1;
+        for (std::size_t x = 4 * bx; x < std::min<std::size_t>(4 * bx + 4, framed_[0]); ++x)
+            for (std::size_t y = 4 * by; y < std::min<std::size_t>(4 * by + 4, framed_[1]); ++y)
+                for (std::size_t z = 4 * bz; z < std::min<std::size_t>(4 * bz + 4, framed_[2]);
+                     ++z) {
+                    const int c = classes[Place(x, y, z)];
+                    if (seen >= 0 && c != seen) return kUnsure;
+                    seen = c;
+                }
+        return static_cast<std::uint8_t>(seen < 0 ? kUnsure : seen);
+    };
+    for (std::size_t bx = 0; bx < blocks[0]; ++bx)
+        for (std::size_t by = 0; by < blocks[1]; ++by)
+            for (std::size_t bz = 0; bz < blocks[2]; ++bz) {
+                const std::size_t block = bx * blockStrideX_ + by * blockStrideY_ + bz;
+                blockRaw_[block] = agreed(rawClass_, bx, by, bz);
+                blockRegion_[block] = agreed(regionClass_, bx, by, bz);
+            }
+    regionLinear_.resize(static_cast<std::size_t>(framed_[0]) * framed_[1] * framed_[2]);
+    for (int x = 0; x < framed_[0]; ++x)
+        for (int y = 0; y < framed_[1]; ++y)
+            for (int z = 0; z < framed_[2]; ++z)
+                regionLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
+                    regionClass_[Place(x, y, z)];
+    usable_ = true;
+}
+
+HullGrid::~HullGrid() = default;
+
+std::uint32_t HullGrid::StoreList(const std::vector<std::uint32_t>& list) {
+    const auto at = static_cast<std::uint32_t>(lists_.size());
+    lists_.push_back(static_cast<std::uint32_t>(list.size()));
+    lists_.insert(lists_.end(), list.begin(), list.end());
+    return at;
+}
+
+void HullGrid::Classify(const Block& given, std::uint8_t raw,
+                        const std::vector<std::uint32_t>& rawActive, std::uint8_t innerState,
+                        const std::vector<std::uint32_t>& innerActive, std::uint8_t outerState,
+                        const std::vector<std::uint32_t>& nearActive) {
+    Block block = given;
+    const Point3DFloat low(lo_.x + block.lo[0] * cell_.x, lo_.y + block.lo[1] * cell_.y,
+                           lo_.z + block.lo[2] * cell_.z);
+    const Point3DFloat high(lo_.x + block.hi[0] * cell_.x, lo_.y + block.hi[1] * cell_.y,
+                            lo_.z + block.hi[2] * cell_.z);
+    block.mid = (low + high) / 2;
+    block.half = (high - low) / 2 + Point3DFloat(slack_, slack_, slack_);
+
+    // A test decided for a block stays decided in every part of it.
+    std::vector<std::uint32_t> rawUnsure, innerUnsure, nearest;
+    double nearLow = -std::numeric_limits<double>::infinity();
+    double nearHigh = std::numeric_limits<double>::infinity();
+    if (raw == kUnsure)
+        raw = ClassifyPlanes(facets_, rawActive, block.mid, block.half, slack_, rawUnsure);
+    if (innerState == kUnsure) {
+        innerState = inner_->cube ? ClassifyCube(inner_->centre, inner_->sideLen, block.mid,
+                                                 block.half, slack_)
+                                  : ClassifyPlanes(inner_->facets, innerActive, block.mid,
+                                                   block.half, slack_, innerUnsure);
+    }
+    if (outerState == kUnsure)
+        outerState = ClassifyCube(outer_->centre, outer_->sideLen, block.mid, block.half, slack_);
+    const std::uint8_t region = Combine(innerState, outerState, raw);
+    if (raw != kOut) {
+        std::vector<double> scratch;
+        NearestCandidates(distances_, nearActive, block.mid, block.half, slack_, scratch, nearest,
+                          nearLow, nearHigh);
+    }
+
+    const bool single = block.hi[0] - block.lo[0] == 1 && block.hi[1] - block.lo[1] == 1 &&
+                        block.hi[2] - block.lo[2] == 1;
+    const bool settled =
+        raw != kUnsure && region != kUnsure && (raw == kOut || nearest.size() <= 1);
+    if (single || settled) {
+        const std::uint32_t rawAt = raw == kUnsure ? StoreList(rawUnsure) : kNoList;
+        const std::uint32_t nearAt = raw != kOut ? StoreList(nearest) : kNoList;
+        for (int i = block.lo[0]; i < block.hi[0]; ++i)
+            for (int j = block.lo[1]; j < block.hi[1]; ++j)
+                for (int k = block.lo[2]; k < block.hi[2]; ++k) {
+                    const std::size_t cell =
+                        Place(static_cast<std::size_t>(i + 1), static_cast<std::size_t>(j + 1),
+                              static_cast<std::size_t>(k + 1));
+                    rawClass_[cell] = raw;
+                    regionClass_[cell] = region;
+                    rawList_[cell] = rawAt;
+                    nearList_[cell] = nearAt;
+                    nearLow_[cell] = Outward(nearLow, -1);
+                    nearHigh_[cell] = Outward(nearHigh, 1);
+                }
+        return;
+    }
+    // Halve every index range longer than one cell.
+    int split[3][3];
+    int parts[3];
+    for (int a = 0; a < 3; ++a) {
+        const int l = block.lo[a], h = block.hi[a];
+        split[a][0] = l;
+        if (h - l > 1) {
+            split[a][1] = l + (h - l) / 2;
+            split[a][2] = h;
+            parts[a] = 2;
+        } else {
+            split[a][1] = h;
+            parts[a] = 1;
+        }
+    }
+    const std::vector<std::uint32_t>& innerNext =
+        inner_ && !inner_->cube && innerState == kUnsure ? innerUnsure : innerActive;
+    for (int x = 0; x < parts[0]; ++x)
+        for (int y = 0; y < parts[1]; ++y)
+            for (int z = 0; z < parts[2]; ++z) {
+                const Block child{{split[0][x], split[1][y], split[2][z]},
+                                  {split[0][x + 1], split[1][y + 1], split[2][z + 1]},
+                                  {},
+                                  {}};
+                Classify(child, raw, rawUnsure, innerState, innerNext, outerState, nearest);
+            }
+}
+
+bool HullGrid::RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) const {
+    for (const PlaneFacet& f : facets_)
+        if (f.Rejects(p, offset)) return false;
+    return true;
+}
+
+bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p,
+                         const Point3DFloat& offset) const {
+    const std::uint8_t state = rawClass_[cell];
+    if (state != kUnsure) return state == kIn;
+    if (rawList_[cell] == kNoList) return RawAllFacets(p, offset);
+    const std::uint32_t* list = lists_.data() + rawList_[cell];
+    const std::uint32_t count = *list++;
+    for (std::uint32_t j = 0; j < count; ++j)
+        if (facets_[list[j]].Rejects(p, offset)) return false;
+    return true;
+}
+
+bool HullGrid::InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) const {
+    if (inner_ && inner_->Holds(p, offset)) return true;
+    if (outer_ && !outer_->Holds(p, offset)) return false;
+    return Covers(offset) ? RawListed(CellOf(p - offset), p, offset) : RawAllFacets(p, offset);
+}
+
+double HullGrid::NearestSideDist(const Point3DFloat& p) const {
+    double best = std::numeric_limits<double>::infinity();
+    const std::size_t cell = CellOf(p);
+    if (nearList_[cell] == kNoList) {
+        for (const DistanceFacet& f : distances_) {
+            const double d = f.Distance(p);
+            if (d < best) best = d;
+        }
+        return best;
+    }
+    const std::uint32_t* list = lists_.data() + nearList_[cell];
+    const std::uint32_t count = *list++;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const double d = distances_[list[j]].Distance(p);
+        if (d < best) best = d;
+    }
+    return best;
+}
+
+bool HullGrid::NearestSideDistAtLeast(const Point3DFloat& p, double v) const {
+    const std::size_t cell = CellOf(p);
+    if (nearLow_[cell] >= v) return true;
+    if (nearHigh_[cell] < v) return false;
+    return NearestSideDist(p) >= v;
+}
+
+bool HullGrid::NearestSideDistAbove(const Point3DFloat& p, double v) const {
+    const std::size_t cell = CellOf(p);
+    if (nearLow_[cell] > v) return true;
+    if (nearHigh_[cell] <= v) return false;
+    return NearestSideDist(p) > v;
+}
+
+double HullGrid::DecidedShare() const {
+    if (!usable_) return 0;
+    std::size_t decided = 0, all = 0;
+    for (int x = 1; x <= cells_[0]; ++x)
+        for (int y = 1; y <= cells_[1]; ++y)
+            for (int z = 1; z <= cells_[2]; ++z, ++all)
+                if (rawClass_[Place(x, y, z)] != kUnsure) ++decided;
+    return static_cast<double>(decided) / static_cast<double>(all);
+}
+
+namespace {
+
+// Everything a grid is built from, as raw bits, for recognising the same
+// shape again.
+std::vector<double> ShapeKey(const SideSet& hull) {
+    std::vector<double> key;
+    auto put = [&](const Point3DFloat& p) {
+        key.push_back(p.x);
+        key.push_back(p.y);
+        key.push_back(p.z);
+    };
+    auto shape = [&](const SideSet& s) {
+        key.push_back(static_cast<double>(s.kind));
+        key.push_back(static_cast<double>(s.sides.size()));
+        put(s.center.point);
+        key.push_back(s.sideLen);
+        for (const Side& side : s.sides) {
+            put(side.pt1.point);
+            put(side.pt2.point);
+            put(side.pt3.point);
+            put(side.inVect);
+        }
+    };
+    shape(hull);
+    key.push_back(hull.inscribedBox ? 1 : 0);
+    if (hull.inscribedBox) shape(*hull.inscribedBox);
+    key.push_back(hull.exscribedBox ? 1 : 0);
+    if (hull.exscribedBox) shape(*hull.exscribedBox);
+    return key;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const HullGrid> HullGrid::Shared(const SideSet& hull) {
+    constexpr std::size_t kKept = 8;
+    static std::mutex mutex;
+    static std::list<std::pair<std::vector<double>, std::shared_ptr<const HullGrid>>> kept;
+    std::vector<double> key = ShapeKey(hull);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (!SameBits(it->first, key)) continue;
+            kept.splice(kept.begin(), kept, it);
+            return kept.front().second;
+        }
+    }
+    // Built outside the lock: datasets analysed side by side build their own.
+    auto grid = std::make_shared<const HullGrid>(hull);
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.emplace_front(std::move(key), grid);
+    if (kept.size() > kKept) kept.pop_back();
+    return grid;
+}
+
+std::shared_ptr<const HullGrid> HullGrid::ForRegion(const SideSet& region) {
+    auto same = [](const Point3DFloat& a, const Point3DFloat& b) {
+        return std::memcmp(&a, &b, sizeof(Point3DFloat)) == 0;
+    };
+    if (region.kind != kSidesBox || !region.exscribedBox) return nullptr;
+    if (region.exscribedBox->kind != kCubeBox) return nullptr;
+    if (!same(region.exscribedBox->offset, region.offset)) return nullptr;
+    if (region.inscribedBox && !same(region.inscribedBox->offset, region.offset)) return nullptr;
+    std::shared_ptr<const HullGrid> grid = Shared(region);
+    return grid->Usable() ? grid : nullptr;
+}
+
+}  // namespace korvale

@@ -1,0 +1,193 @@
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Point3DFloat.h"
+
+namespace korvale {
+
+class SideSet;
+
+// A classification grid over a facet set (a hull region) that answers its
+// point tests with the same answers as the facet loops, only faster.
+//
+// The box around the hull and its companions is cut into cells. For every
+// cell it is decided, with a margin, whether each facet's test passes or
+// fails for every point of the cell whatever the rounding: a cell that all
+// facets pass is inside, one that some facet fails is outside, and only
+// the facets that remain in doubt are kept for the cell and tested there,
+// in their original order, with the very arithmetic of the facet loop. The
+// margin is many orders of magnitude above the rounding of the tests (and
+// of the cosine band that the facet test decides without the arc cosine),
+// so an answer taken from a cell is provably the one the loop would give;
+// it is also far below the cell size, so few points meet the exact test.
+// The nearest-side distance keeps, per cell, the facets that can be the
+// nearest anywhere in the cell, and takes the same minimum over them.
+//
+// A shape displaced by an offset is answered by moving the point back by
+// the offset and looking it up in the same grid (the margin covers the
+// rounding of that subtraction); only the facets in doubt are then tested
+// with the offset itself, as the shape's own test does.
+//
+// The grid keeps copies of what it needs, never a reference to the shape;
+// it does not follow later changes of the shape.
+class HullGrid {
+  public:
+    // Builds the grid of a facet set with its companion shapes (either may
+    // be absent; a quick-accept shape must be a cube or a facet set, the
+    // quick-reject shape a cube). Usable() is false for a shape the grid
+    // cannot vouch for (no facets, a degenerate box, an unexpected
+    // companion); the facet test and the distance then take the plain
+    // loops, and the region's test must not be asked.
+    explicit HullGrid(const SideSet& hull);
+    ~HullGrid();
+    HullGrid(const HullGrid&) = delete;
+    HullGrid& operator=(const HullGrid&) = delete;
+
+    // The grid of a shape, shared between everyone who asks for the same
+    // shape (same facets and companions, compared exactly): the envelope
+    // simulations work in copies of the measured region and need not build
+    // it again. A few recent grids are kept.
+    static std::shared_ptr<const HullGrid> Shared(const SideSet& hull);
+    // The shared grid of a region's point tests: for a facet set with its
+    // quick-reject cube whose companions are displaced like itself, when
+    // the grid is usable; none otherwise (the region then answers itself).
+    static std::shared_ptr<const HullGrid> ForRegion(const SideSet& region);
+
+    bool Usable() const { return usable_; }
+
+    // The facet set's own test (SideSet::RawPointInBox with margin 0) of p
+    // when the set is displaced by `offset`.
+    bool RawInside(const Point3DFloat& p, const Point3DFloat& offset) const {
+        if (!Covers(offset)) return RawAllFacets(p, offset);
+        const std::size_t cell = CellOf(p - offset);
+        const std::uint8_t block = blockRaw_[cell >> 6];
+        if (block != kUnsure) return block == kIn;
+        return RawListed(cell, p, offset);
+    }
+    // The region's test with its companions (BoundingBox::PointInBox with
+    // margin 0) of p when the region and both companions are displaced by
+    // `offset`. Only for a usable grid.
+    bool InRegion(const Point3DFloat& p, const Point3DFloat& offset) const {
+        if (!Covers(offset)) return InRegionExact(p, offset);
+        const std::uint8_t state = RegionClass(p - offset);
+        return state == kUnsure ? InRegionExact(p, offset) : state == kIn;
+    }
+    // BoundingBox::NearestSideDist of a facet set (which ignores the offset).
+    double NearestSideDist(const Point3DFloat& p) const;
+    // NearestSideDist(p) >= v and NearestSideDist(p) > v: the same answers,
+    // mostly from the bounds the cell keeps on the distance.
+    bool NearestSideDistAtLeast(const Point3DFloat& p, double v) const;
+    bool NearestSideDistAbove(const Point3DFloat& p, double v) const;
+
+    // For loops of many queries at one offset: whether the grid answers
+    // queries at this offset at all, and how the region's test comes out in
+    // the cell of q = p - offset (kIn, kOut, or kUnsure: then ask
+    // InRegionExact).
+    static constexpr std::uint8_t kOut = 0, kIn = 1, kUnsure = 2;
+    bool Covers(const Point3DFloat& offset) const {
+        return usable_ && std::fabs(offset.x) <= offsetLimit_ &&
+               std::fabs(offset.y) <= offsetLimit_ && std::fabs(offset.z) <= offsetLimit_;
+    }
+    std::uint8_t RegionClass(const Point3DFloat& q) const {
+        const std::size_t cell = CellOf(q);
+        const std::uint8_t block = blockRegion_[cell >> 6];
+        return block != kUnsure ? block : regionClass_[cell];
+    }
+    bool InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) const;
+    // The region's classes in plain x, y, z order, with what it takes to
+    // find a cell: the framed cell coordinates of q are
+    // (q - lo) * inverse + 1, truncated and clamped to 0 .. top. For loops
+    // that compute cell coordinates their own way (any rounding of them is
+    // far inside the margin).
+    struct Frame {
+        Point3DFloat lo, inverse;
+        int top[3];
+        std::size_t strideX, strideY;
+        const std::uint8_t* classes;
+    };
+    Frame RegionFrame() const {
+        return Frame{lo_,
+                     inverseCell_,
+                     {framed_[0] - 1, framed_[1] - 1, framed_[2] - 1},
+                     static_cast<std::size_t>(framed_[1]) * static_cast<std::size_t>(framed_[2]),
+                     static_cast<std::size_t>(framed_[2]),
+                     regionLinear_.data()};
+    }
+
+    // For tests: the share of the box's cells whose facet test is answered
+    // outright.
+    double DecidedShare() const;
+
+    struct PlaneFacet;
+    struct DistanceFacet;
+    struct Companion;
+
+  private:
+    // The cell of a point. The cells are framed by one layer of border
+    // cells on every side, which take every point beyond the box, so that
+    // finding the cell needs no branch. They are stored by blocks of
+    // 4 x 4 x 4, each block in 64 consecutive places (one cache line of
+    // classes), and every block has a class of its own when its cells
+    // agree: that small table stays in the nearest cache, and most points
+    // fall in blocks wholly inside or outside.
+    void CellIndices(const Point3DFloat& q, std::size_t& x, std::size_t& y, std::size_t& z) const {
+        auto index = [](double t, double top) {
+            // Written so that a coordinate that is not a number lands in the
+            // border; the clamped value converts to int in one instruction.
+            return static_cast<std::size_t>(static_cast<int>(std::min(std::max(0.0, t), top)));
+        };
+        x = index((q.x - lo_.x) * inverseCell_.x + 1, top_[0]);
+        y = index((q.y - lo_.y) * inverseCell_.y + 1, top_[1]);
+        z = index((q.z - lo_.z) * inverseCell_.z + 1, top_[2]);
+    }
+    std::size_t CellOf(const Point3DFloat& q) const {
+        std::size_t x, y, z;
+        CellIndices(q, x, y, z);
+        return Place(x, y, z);
+    }
+    std::size_t Place(std::size_t x, std::size_t y, std::size_t z) const {
+        return (((x >> 2) * blockStrideX_ + (y >> 2) * blockStrideY_ + (z >> 2)) << 6) |
+               ((x & 3) << 4) | ((y & 3) << 2) | (z & 3);
+    }
+    struct Block;
+    void Classify(const Block& block, std::uint8_t rawState,
+                  const std::vector<std::uint32_t>& rawActive, std::uint8_t innerState,
+                  const std::vector<std::uint32_t>& innerActive, std::uint8_t outerState,
+                  const std::vector<std::uint32_t>& nearActive);
+    std::uint32_t StoreList(const std::vector<std::uint32_t>& list);
+    bool RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) const;
+    bool RawListed(std::size_t cell, const Point3DFloat& p, const Point3DFloat& offset) const;
+
+    bool usable_ = false;
+    std::vector<PlaneFacet> facets_;        // the hull's facets: pt1 and inVect
+    std::vector<DistanceFacet> distances_;  // the hull's facets: pt1, normal and its length
+    std::unique_ptr<Companion> inner_, outer_;
+    Point3DFloat lo_, hi_, cell_, inverseCell_;
+    int cells_[3] = {0, 0, 0};   // cells along each axis inside the box
+    int framed_[3] = {1, 1, 1};  // the same with the border cells
+    double top_[3] = {0, 0, 0};  // the last cell index along each axis
+    std::size_t blockStrideX_ = 1, blockStrideY_ = 1;
+    double slack_ = 0;        // the margin of every decision (cm)
+    double offsetLimit_ = 0;  // offsets beyond this take the plain loops
+    // Per cell: how the facet set's test and the region's test come out
+    // (kOut, kIn or kUnsure), and where its lists start in lists_ (a count
+    // followed by facet indices): the facets in doubt, and the candidates
+    // for the nearest side (none outside the hull, in the border cells and
+    // in an unusable grid, whose single cell is a border cell: every facet
+    // is then visited).
+    std::vector<std::uint8_t> rawClass_, regionClass_;
+    std::vector<std::uint8_t> blockRaw_, blockRegion_;  // the same per block
+    std::vector<std::uint8_t> regionLinear_;            // the region's, in x, y, z order
+    std::vector<std::uint32_t> rawList_, nearList_;
+    // Per cell, bounds on the nearest side's distance as the loop computes
+    // it (infinite where no list is kept).
+    std::vector<float> nearLow_, nearHigh_;
+    std::vector<std::uint32_t> lists_;
+};
+
+}  // namespace korvale

@@ -1,0 +1,232 @@
+#include "stats/HullEdgeCorrection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/ParallelFor.h"
+#include "geometry/HoleSet.h"
+#include "geometry/HullGrid.h"
+#include "geometry/SideSet.h"
+#include "stats/ChunkedFor.h"
+#include "stats/CubeDraws.h"
+
+namespace korvale {
+
+namespace {
+
+// A uniform point of a cube costs exactly three draws (x, y, z).
+constexpr std::uint64_t kDrawsPerCubePoint = 3;
+
+// The signed conversion of a 48-bit state (one instruction, the same double).
+inline double StateValue(std::uint64_t s) {
+    return static_cast<double>(static_cast<std::int64_t>(s));
+}
+
+// The points of one estimate that lie in the region and in its translate,
+// found by cell lookups alone (the same verdicts as the region's tests; the
+// few points in doubt are tested exactly). Each point's cell coordinates
+// are computed straight from its draws, t = K + W s per axis and translate,
+// and the loop has no branch on where a point falls except the rare one to
+// the exact test. False when the cube's cell coordinates are not modest
+// enough for that (the caller then counts the plain way).
+bool CountByCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Point3DFloat& low,
+                  const Point3DFloat& width, const Point3DFloat& own, const Point3DFloat& f,
+                  int& w) {
+    const HullGrid::Frame frame = grid.RegionFrame();
+    constexpr double kTwo48 = 281474976710656.0, kModest = 1 << 30;
+    double Ka[3], Kb[3], W[3];
+    const double lowA[3] = {low.x, low.y, low.z}, widthA[3] = {width.x, width.y, width.z};
+    const double ownA[3] = {own.x, own.y, own.z}, fA[3] = {f.x, f.y, f.z};
+    const double loA[3] = {frame.lo.x, frame.lo.y, frame.lo.z};
+    const double inv[3] = {frame.inverse.x, frame.inverse.y, frame.inverse.z};
+    for (int a = 0; a < 3; ++a) {
+        Ka[a] = (lowA[a] - ownA[a] - loA[a]) * inv[a] + 1;
+        Kb[a] = (lowA[a] - fA[a] - loA[a]) * inv[a] + 1;
+        W[a] = widthA[a] * inv[a] / kTwo48;
+        for (const double k : {Ka[a], Kb[a]})
+            if (!(std::fabs(k) < kModest && std::fabs(k + W[a] * kTwo48) < kModest)) return false;
+    }
+    auto cell = [&](const double* K, double dx, double dy, double dz) {
+        const std::size_t x = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(K[0] + W[0] * dx), 0, frame.top[0]));
+        const std::size_t y = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(K[1] + W[1] * dy), 0, frame.top[1]));
+        const std::size_t z = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(K[2] + W[2] * dz), 0, frame.top[2]));
+        return static_cast<unsigned>(frame.classes[x * frame.strideX + y * frame.strideY + z]);
+    };
+    int count = 0;
+    for (int i = 0; i < numPts; ++i) {
+        std::uint64_t sx, sy, sz;
+        draws.NextStates(sx, sy, sz);
+        const double dx = StateValue(sx), dy = StateValue(sy), dz = StateValue(sz);
+        const unsigned a = cell(Ka, dx, dy, dz), b = cell(Kb, dx, dy, dz);
+        const bool doubt =
+            (((a | b) & HullGrid::kUnsure) != 0) & (a != HullGrid::kOut) & (b != HullGrid::kOut);
+        if (doubt) {
+            Point3DFloat pt;
+            pt.x = low.x + width.x * (dx / kTwo48);
+            pt.y = low.y + width.y * (dy / kTwo48);
+            pt.z = low.z + width.z * (dz / kTwo48);
+            // The translate's test first, as the loop makes them (a test
+            // that fails on the arc cosine must fail where the loop's does).
+            if ((b == HullGrid::kIn || grid.InRegionExact(pt, f)) &&
+                (a == HullGrid::kIn || grid.InRegionExact(pt, own)))
+                ++count;
+            continue;
+        }
+        count += static_cast<int>(a & b & HullGrid::kIn);
+    }
+    w = count;
+    return true;
+}
+
+}  // namespace
+
+bool HullEstimatesApply(const SideSet& region) { return HullGrid::ForRegion(region) != nullptr; }
+
+void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offsets,
+                                std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
+                                WorkerPool* pool, double* volumes) {
+    const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
+    const double edge = region.exscribedBox->sideLen;
+    const int numPts = pointsPerPair;
+    const std::uint64_t drawsPerPair =
+        kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(numPts, 0));
+    const Rand48 start = rng;
+    const Point3DFloat own = region.offset;
+    ChunkedFor(pool, count, 4, [&](std::size_t, std::size_t first, std::size_t last) {
+        Rand48 local = start;
+        local.Skip(first * drawsPerPair);
+        for (std::size_t j = first; j < last; ++j) {
+            const Point3DFloat f = offsets[j];
+            // The sampling cube of the estimate: the hull's quick-reject
+            // edge, centred halfway between the region and its
+            // translate; its points drawn as SideSet::RandPtInPrimitive
+            // draws a cube's (the same operations in the same order).
+            const Point3DFloat c = region.center.point + f / 2;
+            const Point3DFloat half = Point3DFloat(edge, edge, edge) / 2;
+            const Point3DFloat low = c - half;
+            const Point3DFloat width(c.x + half.x - low.x, c.y + half.y - low.y,
+                                     c.z + half.z - low.z);
+            int w = 0;
+            const bool covered = grid->Covers(own) && grid->Covers(f);
+            ThreeDraws draws(local);
+            local.Skip(drawsPerPair);
+            if (covered && CountByCells(*grid, draws, numPts, low, width, own, f, w)) {
+                volumes[j] = edge * edge * edge * w / numPts;
+                continue;
+            }
+            for (int i = 0; i < numPts; ++i) {
+                double rx, ry, rz;
+                draws.Next(rx, ry, rz);
+                Point3DFloat pt;
+                pt.x = low.x + width.x * rx;
+                pt.y = low.y + width.y * ry;
+                pt.z = low.z + width.z * rz;
+                if (!covered) {
+                    if (grid->InRegion(pt, f) && grid->InRegion(pt, own)) ++w;
+                    continue;
+                }
+                // Most points of the cube lie outside the region; the
+                // others are looked up in the translate's cell too, and
+                // only a point in doubt in one and not refused by the
+                // other is tested.
+                const std::uint8_t a = grid->RegionClass(pt - own);
+                if (a == HullGrid::kOut) continue;
+                const std::uint8_t b = grid->RegionClass(pt - f);
+                if (((a | b) & HullGrid::kUnsure) && a != HullGrid::kOut && b != HullGrid::kOut) {
+                    if ((b == HullGrid::kIn || grid->InRegionExact(pt, f)) &&
+                        (a == HullGrid::kIn || grid->InRegionExact(pt, own)))
+                        ++w;
+                    continue;
+                }
+                w += a & b & HullGrid::kIn;
+            }
+            volumes[j] = edge * edge * edge * w / numPts;
+        }
+    });
+    rng = start;
+    rng.Skip(count * drawsPerPair);
+}
+
+double HullCorrectionQueue::Next() {
+    if (next_ == volumes_.size()) {
+        // About an eighth of all pairs at a time.
+        const std::size_t batch = std::max<std::size_t>(512, offsets_.size() / 8);
+        const std::size_t from = volumes_.size();
+        const std::size_t to = std::min(offsets_.size(), from + batch);
+        volumes_.resize(to);
+        HullTranslationCorrections(region_, offsets_.data() + from, to - from, pointsPerPair_, rng_,
+                                   pool_, volumes_.data() + from);
+    }
+    return volumes_.at(next_++);
+}
+
+double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double h,
+                            std::int32_t reps, Rand48& rng, WorkerPool* pool) {
+    double volume = 0;
+    HullVolumesMinusGuard(region, holes, &h, 1, reps, rng, pool, &volume);
+    return volume;
+}
+
+void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const double* distances,
+                           std::size_t count, std::int32_t reps, Rand48& rng, WorkerPool* pool,
+                           double* volumes) {
+    const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
+    const SideSet& sampler = *region.exscribedBox;
+    const std::size_t each = static_cast<std::size_t>(std::max<std::int32_t>(reps, 0));
+    const Rand48 start = rng;
+    const Point3DFloat own = region.offset;
+    // Per slice and distance: the points inside, and those far enough.
+    const std::size_t slices = ParallelSlices(pool);
+    std::vector<long> inside(slices * count, 0), farEnough(slices * count, 0);
+    ChunkedFor(
+        pool, each * count, 2048, [&](std::size_t part, std::size_t first, std::size_t last) {
+            Rand48 local = start;
+            local.Skip(first * kDrawsPerCubePoint);
+            CubeDraws cube(sampler.center.point, sampler.sideLen, local);
+            for (std::size_t i = first; i < last; ++i) {
+                const std::size_t j = i / each;
+                const Point3DFloat p = cube.Next();
+                if (!grid->RawInside(p, own)) continue;
+                ++inside[part * count + j];
+                const double h = distances[j];
+                if (grid->NearestSideDistAbove(p, h) && (!holes || holes->NearestHoleDist(p) > h))
+                    ++farEnough[part * count + j];
+            }
+        });
+    rng = start;
+    rng.Skip(count * each * kDrawsPerCubePoint);
+    const double volume = region.Volume();
+    for (std::size_t j = 0; j < count; ++j) {
+        long in = 0, far = 0;
+        for (std::size_t part = 0; part < slices; ++part) {
+            in += inside[part * count + j];
+            far += farEnough[part * count + j];
+        }
+        volumes[j] = far * volume / in;
+    }
+}
+
+std::vector<double> HullGuardVolumes(const SideSet& region, const HoleSet* holes,
+                                     const std::vector<double>& h,
+                                     const std::vector<long>& guardCount, std::int32_t reps,
+                                     Rand48& rng, WorkerPool* pool) {
+    std::vector<double> distances;
+    std::vector<std::size_t> at;
+    for (std::size_t l = 1; l < guardCount.size() && l < h.size(); ++l) {
+        if (guardCount[l] < 1) continue;
+        distances.push_back(h[l]);
+        at.push_back(l);
+    }
+    std::vector<double> volumes(distances.size()), out(guardCount.size(), 0);
+    HullVolumesMinusGuard(region, holes, distances.data(), distances.size(), reps, rng, pool,
+                          volumes.data());
+    for (std::size_t j = 0; j < at.size(); ++j) out[at[j]] = volumes[j];
+    return out;
+}
+
+}  // namespace korvale

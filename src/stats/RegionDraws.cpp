@@ -1,0 +1,112 @@
+#include "stats/RegionDraws.h"
+
+#include <algorithm>
+
+#include "core/ParallelFor.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "geometry/HullGrid.h"
+#include "stats/ChunkedFor.h"
+#include "stats/CubeDraws.h"
+
+namespace korvale {
+
+namespace {
+
+constexpr std::uint64_t kDrawsPerCubePoint = 3;
+constexpr std::size_t kFirstBatch = 256, kLargestBatch = 1 << 15;
+// The rejection caps of the region's own loops (SideSet::RandPtInPrimitive
+// and BoundingBox::RandPtInPrimitiveNotHole). When a run reaches one, the
+// generator is set back and the region's loop runs instead, which ends the
+// same way with its own error.
+constexpr long kRejectionCap = 2000000;
+constexpr long kHoleRedrawCap = 2000000;
+
+// kFailed: the point's test raised an error, which only counts if the
+// one-by-one loop gets that far.
+enum : unsigned char { kRefused = 0, kInHole = 1, kTaken = 2, kFailed = 3 };
+
+}  // namespace
+
+RegionDraws::RegionDraws(const BoundingBox& region, const HoleSet* holes, bool notHole,
+                         WorkerPool* pool, bool fast)
+    : region_(region), holes_(holes), notHole_(notHole), pool_(pool) {
+    if (fast) grid_ = HullGrid::ForRegion(region);
+}
+
+RegionDraws::~RegionDraws() = default;
+
+Point3DFloat RegionDraws::Plain(Rand48& rng) const {
+    if (!notHole_) return region_.RandPtInPrimitive(rng);
+    Point3DFloat p;
+    region_.RandPtInPrimitiveNotHole(rng, p, holes_);
+    return p;
+}
+
+void RegionDraws::Refill() {
+    first_ = taken_;
+    candidates_.resize(batch_);
+    accepted_.resize(batch_);
+    const SideSet& cube = *region_.exscribedBox;
+    const Point3DFloat offset = region_.offset;
+    ChunkedFor(pool_, batch_, 512, [&](std::size_t, std::size_t from, std::size_t to) {
+        Rand48 local = start_;
+        local.Skip(kDrawsPerCubePoint * (first_ + from));
+        CubeDraws points(cube.center.point, cube.sideLen, local);
+        for (std::size_t i = from; i < to; ++i) {
+            const Point3DFloat p = points.Next();
+            candidates_[i] = p;
+            try {
+                if (!grid_->RawInside(p + offset, offset))
+                    accepted_[i] = kRefused;
+                else if (notHole_ && holes_ && holes_->PointInHole(p))
+                    accepted_[i] = kInHole;
+                else
+                    accepted_[i] = kTaken;
+            } catch (...) {
+                accepted_[i] = kFailed;
+            }
+        }
+    });
+    batch_ = std::min(2 * batch_, kLargestBatch);
+}
+
+Point3DFloat RegionDraws::Next(Rand48& rng) {
+    if (!grid_) return Plain(rng);
+    if (!started_ || rng.State() != at_.State()) {
+        start_ = at_ = rng;
+        first_ = taken_ = 0;
+        candidates_.clear();
+        accepted_.clear();
+        batch_ = kFirstBatch;
+        started_ = true;
+    }
+    const Rand48 before = rng;
+    const std::size_t was = taken_;
+    long refused = 0, inHoles = 0;
+    for (;;) {
+        if (taken_ == first_ + candidates_.size()) Refill();
+        const std::size_t j = taken_ - first_;
+        ++taken_;
+        if (accepted_[j] == kFailed) break;
+        if (accepted_[j] == kRefused) {
+            if (++refused < kRejectionCap) continue;
+        } else {
+            refused = 0;
+            if (accepted_[j] == kTaken) {
+                at_.Skip(kDrawsPerCubePoint * (taken_ - was));
+                rng = at_;
+                return candidates_[j];
+            }
+            if (++inHoles < kHoleRedrawCap) continue;
+        }
+        break;
+    }
+    // A run as long as the region's cap, or a point whose test fails: the
+    // region's own loop, from where this call began, ends it its own way.
+    started_ = false;
+    rng = before;
+    return Plain(rng);
+}
+
+}  // namespace korvale
