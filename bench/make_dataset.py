@@ -4,7 +4,7 @@
     python3 bench/make_dataset.py COUNT OUTPUT.Int [--shape prism|cylinder|hull]
                                   [--growth measured|diffusion] [--density D] [--seed S]
 
-COUNT crystals (up to 32767) are placed one after another at random in a
+COUNT crystals (up to 2^31 - 1) are placed one after another at random in a
 volume sized so that the number density stays D crystals per cm^3 (default
 50, as in examples/granite_prism.Int), so every size has the same local
 structure and the cost of an analysis can be compared across sizes. Radii
@@ -120,8 +120,8 @@ def main():
     parser.add_argument("--density", type=float, default=50.0)
     parser.add_argument("--seed", type=int, default=20240611)
     args = parser.parse_args()
-    if not 1 <= args.count <= 32767:
-        raise SystemExit("COUNT must lie between 1 and 32767")
+    if not 1 <= args.count <= 2**31 - 1:
+        raise SystemExit("COUNT must lie between 1 and 2147483647")
 
     rng = random.Random(args.seed * 100003 + args.count)
     volume = args.count / args.density

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 
 #include "core/PrefStruct.h"
@@ -39,6 +40,9 @@ struct RunContext {
     // depend on it), and the helpers kept for them (engine/ParallelFor.h).
     unsigned threads = 1;
     std::shared_ptr<WorkerPool> workers;
+    // Crystals whose correlation pairs are held at once (the pair lists'
+    // memory grows with it, not with the dataset; results do not depend on it).
+    std::size_t pairBlock = 8192;
 
     // Reseeds both generators with `seed`.
     void ReseedGenerators() {

@@ -51,6 +51,13 @@ public:
     const nuclProbType* GetNuclProb() const { return nuclProb.get(); }
     void PushXl(const Crystal& xl) { xls.push_back(xl); }
     void RemoveItem(std::size_t i);
+    // Removes every crystal for which remove(crystal) is true, keeping the
+    // order of the others: the same array as RemoveItem on each in turn, in
+    // one pass instead of one move of the tail per crystal removed.
+    template <class Pred>
+    void RemoveIf(Pred remove) {
+        std::erase_if(xls, remove);
+    }
     void RebuildList();
     void SortInternalList();
     bool VerifyList() const;

@@ -176,13 +176,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     CrystalArray& xls = *region->crystals;
-    std::size_t i = 0;
-    while (i < xls.size()) {
-        if (!region->PointInBox(xls.xls[i].center, 0))
-            xls.RemoveItem(i);
-        else
-            ++i;
-    }
+    xls.RemoveIf([&](const Crystal& c) { return !region->PointInBox(c.center, 0); });
     stats->numXlsUsed = xls.GetCount();
     for (const Crystal& c : xls.xls) stats->meanRadiusCF += c.r;
     stats->meanRadiusCF /= stats->numXlsUsed;

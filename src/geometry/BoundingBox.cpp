@@ -222,13 +222,7 @@ bool BoundingBox::CheckedAgainstBounds(Reporter& reporter) {
 }
 
 void BoundingBox::RemoveCrystalsOutside() {
-    std::size_t i = 0;
-    while (i < crystals->size()) {
-        if (!PointInBox(crystals->xls[i].center, 0))
-            crystals->RemoveItem(i);
-        else
-            ++i;
-    }
+    crystals->RemoveIf([&](const Crystal& c) { return !PointInBox(c.center, 0); });
     crystals->RebuildList();
 }
 

@@ -30,13 +30,7 @@ void HoleSet::TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter) const {
     for (std::size_t h = 0; h < xls.size(); ++h) {
         if (reporter) reporter->progress(static_cast<double>(h));
         const Crystal& hole = xls[h];
-        std::size_t i = 0;
-        while (i < xlArray.size()) {
-            if (hole.r > hole.center.Distance(xlArray.xls[i].center))
-                xlArray.RemoveItem(i);
-            else
-                ++i;
-        }
+        xlArray.RemoveIf([&](const Crystal& c) { return hole.r > hole.center.Distance(c.center); });
     }
     xlArray.RebuildList();
 }

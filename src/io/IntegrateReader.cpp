@@ -6,8 +6,10 @@
 // line and what is wrong with it.
 #include "io/IntegrateReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "core/Errors.h"
@@ -228,7 +230,7 @@ void IntegrateReader::ReadHeader() {
         if (*count > kMaxIntegrateCrystals)
             FailLine(countLineNo,
                      FormatC("the file states %lld crystals; at most %d can be read (crystal "
-                             "numbers are 16-bit)",
+                             "numbers and counts are 32-bit)",
                              static_cast<long long>(*count), kMaxIntegrateCrystals));
         a.statedCount = static_cast<std::int32_t>(*count);
 
@@ -291,6 +293,19 @@ void IntegrateReader::ReadHeader() {
 void IntegrateReader::ReadCrystals() {
     const std::int32_t n = a.statedCount;
     if (ctx) ctx->reporter.setupProgress(Phase("Reading Crystals...", 1, n, 0));
+    // Room for the crystals the file can hold at most (a count beyond its
+    // lines ends with its own error below); a dataset larger than memory is
+    // refused here instead of failing somewhere in the analysis.
+    const std::size_t room =
+        std::min<std::size_t>(static_cast<std::size_t>(n), f.lineCount() - f.lastLineNumber());
+    try {
+        a.xls.reserve(a.xls.size() + room);
+        a.xList.reserve(a.xls.size() + room);
+    } catch (const std::exception&) {  // std::bad_alloc or std::length_error
+        FailFile(FormatC("the file states %d crystals, more than this computer's memory can hold "
+                         "(the limit is %d crystals when memory allows)",
+                         n, kMaxIntegrateCrystals));
+    }
     Crystal xl;  // reused: fields a line does not supply keep the previous values
     for (std::int32_t i = 1; i <= n; ++i) {
         if (ctx) {

@@ -34,8 +34,8 @@ std::unique_ptr<HoleSet> ReadHoleSet(RunContext& ctx, std::size_t capacity, stri
 // there.
 std::optional<double> ExtractDouble(const std::string& text, std::int16_t start, std::int16_t end);
 
-// The largest number of crystals an Integrate file may hold: crystal numbers
-// and indices are 16-bit.
-inline constexpr std::int32_t kMaxIntegrateCrystals = 32767;
+// The largest number of crystals an Integrate file may hold: crystal numbers,
+// counts and indices are 32-bit signed.
+inline constexpr std::int32_t kMaxIntegrateCrystals = 2147483647;
 
 }  // namespace korvale

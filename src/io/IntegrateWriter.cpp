@@ -51,7 +51,7 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
     out.putOneLine(firstLine);
     out.putOneLine(secondLine);
     const std::size_t n = crystals ? crystals->size() : 0;
-    out.putOneLine(FormatC("Number of crystals:\t%d", static_cast<int>(n)));
+    out.putOneLine(FormatC("Number of crystals:\t%zu", n));
     out.putOneLine(FormatC("Total volume:\t%.5f", region.Volume()));
     if (crystals && (region.is<Cube>() || region.is<RectPrism>())) {
         const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
@@ -67,7 +67,7 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
     for (std::size_t i = 0; i < n; ++i) {
         if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
-        out.putOneLine(FormatC("%d\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", static_cast<int>(i + 1),
+        out.putOneLine(FormatC("%zu\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", i + 1,
                                xl.center.x, xl.center.y, xl.center.z, xl.r,
                                static_cast<int>(xl.s), static_cast<int>(xl.id)));
     }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -348,7 +349,12 @@ class Parser {
         const std::string count = LabelledValue(kNumXlsLabel);
         if (!IsCountText(count))
             Fail("the number of crystals used is not a whole number: " + Shown(count));
-        cf.numXlsUsed = std::stoi(count);
+        long long used = 0;
+        const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), used);
+        if (error != std::errc() || end != count.data() + count.size() || used < INT32_MIN ||
+            used > INT32_MAX)
+            Fail("the number of crystals used does not fit 32 bits: " + Shown(count));
+        cf.numXlsUsed = static_cast<int>(used);
         cf.meanRadius = Number(LabelledValue(kMeanRLabel), "the mean radius of the crystals used");
 
         const std::vector<std::string_view> headingViews =

@@ -239,230 +239,255 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         static thread_local std::vector<Pairs> kept;
         std::vector<Pairs> slices = std::move(kept);
         slices.resize(threadCount);
-        for (Pairs& slice : slices) {
-            slice.start.clear();
-            slice.scan.clear();
-            slice.partner.clear();
-            slice.d.clear();
-            slice.u.clear();
-            slice.kernelHi.clear();
-            slice.guardSteps.assign(len + 1, 0);
-            slice.firstCount.assign(len + 1, 0);
-        }
-        ParallelFor(pool, count, [&](std::size_t part, std::size_t first, std::size_t last) {
-            Pairs& out = slices[part];
-            const std::size_t expected = (last - first) * 128;
-            out.start.reserve(last - first + 1);
-            out.partner.reserve(expected);
-            out.d.reserve(expected);
-            out.u.reserve(expected);
-            out.scan.reserve(expected);
-            out.kernelHi.reserve(expected);
-            IndexSet order;
-            order.Reserve(grid.IndexLimit());
-            CandidateList partners;
-            for (std::size_t i = first; i < last; ++i) {
-                out.start.push_back(out.partner.size());
-                grid.CollectWithin(centre[i], reach, partners, static_cast<std::int32_t>(i),
-                                   &order);
-                for (const std::int32_t k : partners) {
-                    const auto ks = static_cast<std::size_t>(k);
-                    const double d = centre[i].Distance(centre[ks]);
-                    if (d > c + hMax) continue;
-                    out.partner.push_back(k);
-                    out.d.push_back(d);
-                    // The closed forms only read the region.
-                    const double u =
-                        drawsRandomly ? 0 : correction.OffsetIntersectVol(centre[i], centre[ks]);
-                    out.u.push_back(u);
-                    const bool regular = ascending && std::isfinite(d);
-                    const int lo = regular ? firstFrom(d, false) : 1;
-                    // Kernel weights can be positive only where |d - h_l| <= c.
-                    int kernelLo = 1, kernelHi = n;
-                    if (regular) {
-                        const double margin = 1e-9 * (std::fabs(d) + c);
-                        kernelLo = lo;
-                        while (kernelLo > 1 &&
-                               h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
-                            --kernelLo;
-                        kernelHi = lo - 1;
-                        while (kernelHi < n &&
-                               h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
-                            ++kernelHi;
-                    }
-                    out.scan.push_back(Scan{drawsRandomly ? 0 : 2 / u, lo, regular ? kernelLo : 0});
-                    out.kernelHi.push_back(kernelHi);
-                    ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
-                    if (!countGuards || !std::isfinite(d)) continue;
-                    for (const int lastL : {lastGuard[i], lastGuard[ks]}) {
-                        if (lastL < lo) continue;
-                        ++out.guardSteps[static_cast<std::size_t>(lo)];
-                        --out.guardSteps[static_cast<std::size_t>(lastL) + 1];
-                    }
-                }
-            }
-            out.start.push_back(out.partner.size());
-        });
-
-        // Progress, guard counts and (for facet sets) the random edge
-        // corrections on this thread, crystal by crystal.
-        {
-            // A hull's corrections are drawn for many pairs at once.
-            const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
-            HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
-            for (std::size_t i = 0, s = 0; hullBatches && s < slices.size(); ++s)
-                for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
-                    for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1];
-                         ++q)
-                        hull.Add(centre[i] -
-                                 centre[static_cast<std::size_t>(slices[s].partner[q])]);
-            std::size_t i = 0;
+        // The crystals' pairs are gathered and summed one block of crystals after
+        // the other, so the pair lists hold one block's pairs however large the
+        // dataset; every sum still receives its terms in the order of the full
+        // scan, so the blocks change nothing but the memory.
+        for (Pairs& slice : slices) slice.guardSteps.assign(len + 1, 0);
+        const std::size_t block = std::max<std::size_t>(ctx.pairBlock, 1);
+        for (std::size_t blockStart = 0; blockStart < count; blockStart += block) {
+            const std::size_t blockEnd = std::min(count, blockStart + block);
             for (Pairs& slice : slices) {
-                for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
-                    ctx.reporter.progress(static_cast<double>(i));
-                    addGuards(border[i]);
-                    if (!drawsRandomly) continue;
-                    for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                        slice.u[q] = hullBatches
-                                         ? hull.Next()
-                                         : correction.OffsetIntersectVol(
-                                               centre[i],
-                                               centre[static_cast<std::size_t>(slice.partner[q])]);
-                        slice.scan[q].twoOverU = 2 / slice.u[q];
+                slice.start.clear();
+                slice.scan.clear();
+                slice.partner.clear();
+                slice.d.clear();
+                slice.u.clear();
+                slice.kernelHi.clear();
+                slice.firstCount.assign(len + 1, 0);
+            }
+            ParallelFor(
+                pool, blockEnd - blockStart,
+                [&](std::size_t part, std::size_t from, std::size_t to) {
+                    const std::size_t first = blockStart + from, last = blockStart + to;
+                    Pairs& out = slices[part];
+                    const std::size_t expected = (last - first) * 128;
+                    out.start.reserve(last - first + 1);
+                    out.partner.reserve(expected);
+                    out.d.reserve(expected);
+                    out.u.reserve(expected);
+                    out.scan.reserve(expected);
+                    out.kernelHi.reserve(expected);
+                    IndexSet order;
+                    order.Reserve(grid.IndexLimit());
+                    CandidateList partners;
+                    for (std::size_t i = first; i < last; ++i) {
+                        out.start.push_back(out.partner.size());
+                        grid.CollectWithin(centre[i], reach, partners, static_cast<std::int32_t>(i),
+                                           &order);
+                        for (const std::int32_t k : partners) {
+                            const auto ks = static_cast<std::size_t>(k);
+                            const double d = centre[i].Distance(centre[ks]);
+                            if (d > c + hMax) continue;
+                            out.partner.push_back(k);
+                            out.d.push_back(d);
+                            // The closed forms only read the region.
+                            const double u = drawsRandomly ? 0
+                                                           : correction.OffsetIntersectVol(
+                                                                 centre[i], centre[ks]);
+                            out.u.push_back(u);
+                            const bool regular = ascending && std::isfinite(d);
+                            const int lo = regular ? firstFrom(d, false) : 1;
+                            // Kernel weights can be positive only where |d - h_l| <= c.
+                            int kernelLo = 1, kernelHi = n;
+                            if (regular) {
+                                const double margin = 1e-9 * (std::fabs(d) + c);
+                                kernelLo = lo;
+                                while (kernelLo > 1 &&
+                                       h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
+                                    --kernelLo;
+                                kernelHi = lo - 1;
+                                while (kernelHi < n &&
+                                       h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
+                                    ++kernelHi;
+                            }
+                            out.scan.push_back(
+                                Scan{drawsRandomly ? 0 : 2 / u, lo, regular ? kernelLo : 0});
+                            out.kernelHi.push_back(kernelHi);
+                            ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
+                            if (!countGuards || !std::isfinite(d)) continue;
+                            for (const int lastL : {lastGuard[i], lastGuard[ks]}) {
+                                if (lastL < lo) continue;
+                                ++out.guardSteps[static_cast<std::size_t>(lo)];
+                                --out.guardSteps[static_cast<std::size_t>(lastL) + 1];
+                            }
+                        }
+                    }
+                    out.start.push_back(out.partner.size());
+                });
+
+            // Progress, guard counts and (for facet sets) the random edge
+            // corrections on this thread, crystal by crystal.
+            {
+                // A hull's corrections are drawn for many pairs at once.
+                const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
+                HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
+                for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
+                    for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
+                        for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1];
+                             ++q)
+                            hull.Add(centre[i] -
+                                     centre[static_cast<std::size_t>(slices[s].partner[q])]);
+                std::size_t i = blockStart;
+                for (Pairs& slice : slices) {
+                    for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
+                        ctx.reporter.progress(static_cast<double>(i));
+                        addGuards(border[i]);
+                        if (!drawsRandomly) continue;
+                        for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
+                            slice.u[q] =
+                                hullBatches
+                                    ? hull.Next()
+                                    : correction.OffsetIntersectVol(
+                                          centre[i],
+                                          centre[static_cast<std::size_t>(slice.partner[q])]);
+                            slice.scan[q].twoOverU = 2 / slice.u[q];
+                        }
                     }
                 }
             }
-        }
 
-        // Share the test distances out by the work they receive: every pair
-        // from its first l on, and a few kernel terms near it.
-        std::vector<double> work(len + 1, 0);
-        {
-            long long running = 0;
-            for (int l = 1; l <= n; ++l) {
-                long long here = 0;
-                for (const Pairs& slice : slices)
-                    here += slice.firstCount[static_cast<std::size_t>(l)];
-                running += here;
-                // An L term is one addition; a kernel term costs some forty.
-                work[static_cast<std::size_t>(l)] =
-                    static_cast<double>(running) + 80.0 * static_cast<double>(here);
+            // Share the test distances out by the work they receive: every pair
+            // from its first l on, and a few kernel terms near it.
+            std::vector<double> work(len + 1, 0);
+            {
+                long long running = 0;
+                for (int l = 1; l <= n; ++l) {
+                    long long here = 0;
+                    for (const Pairs& slice : slices)
+                        here += slice.firstCount[static_cast<std::size_t>(l)];
+                    running += here;
+                    // An L term is one addition; a kernel term costs some forty.
+                    work[static_cast<std::size_t>(l)] =
+                        static_cast<double>(running) + 80.0 * static_cast<double>(here);
+                }
             }
-        }
-        double total = 0;
-        for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
-        const std::size_t ranges = std::max<std::size_t>(
-            1, std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
-        std::vector<int> rangeStart(ranges + 1, n + 1);
-        {
-            rangeStart[0] = 1;
-            double running = 0;
-            std::size_t next = 1;
-            for (int l = 1; l <= n && next < ranges; ++l) {
-                running += work[static_cast<std::size_t>(l)];
-                if (running >= total * static_cast<double>(next) / static_cast<double>(ranges))
-                    rangeStart[next++] = l + 1;
+            double total = 0;
+            for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
+            const std::size_t ranges = std::max<std::size_t>(
+                1, std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
+            std::vector<int> rangeStart(ranges + 1, n + 1);
+            {
+                rangeStart[0] = 1;
+                double running = 0;
+                std::size_t next = 1;
+                for (int l = 1; l <= n && next < ranges; ++l) {
+                    running += work[static_cast<std::size_t>(l)];
+                    if (running >= total * static_cast<double>(next) / static_cast<double>(ranges))
+                        rangeStart[next++] = l + 1;
+                }
             }
-        }
 
-        // The kernel as Epanecnikov computes it, with its constant factors
-        // taken once (the same values).
-        const double kernelScale = 0.75 / c, cSquared = c * c;
-        // 4 pi h_l^2 per test distance (4 pi d^2 per pair with Raeburn's area).
-        const bool raeburn = ctx.prefs.useRaeburn;
-        std::vector<double> fourPiArea(len);
-        for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
-            fourPiArea[l] = kFourPi * (h[l] * h[l]);
-        std::vector<long>& outerPairCount = pairCount;
-        std::vector<long>& outerGuardPairCount = guardPairCount;
-        ParallelFor(pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
-            for (std::size_t range = firstRange; range < lastRange; ++range) {
-                const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
-                if (a > b) continue;
-                // Sums of this range of test distances, kept apart from the
-                // other threads' (no shared cache lines while adding), starting
-                // from the record's values and copied back at the end.
-                std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len), myMCF3(len),
-                    myPCFgd(len), myMCFgd(len), myMCF3gd(len);
-                std::vector<long> mypairCount(len), myguardPairCount(len);
-                auto exchange = [&](bool back) {
-                    for (int l = a; l <= b; ++l) {
-                        const std::size_t ls = static_cast<std::size_t>(l);
-                        std::vector<double>* const mine[] = {
-                            &myL, &myLgd, &myPCF, &myMCF, &myMCF3, &myPCFgd, &myMCFgd, &myMCF3gd};
-                        std::vector<double>* const theirs[] = {
-                            &stats.L(),    &stats.Lgd(),   &stats.PCF(),   &stats.MCF(),
-                            &stats.MCF3(), &stats.PCFgd(), &stats.MCFgd(), &stats.MCF3gd()};
-                        for (int q = 0; q < 8; ++q) {
-                            if (back)
-                                (*theirs[q])[ls] = (*mine[q])[ls];
-                            else
-                                (*mine[q])[ls] = (*theirs[q])[ls];
-                        }
-                        if (back) {
-                            outerPairCount[ls] = mypairCount[ls];
-                            outerGuardPairCount[ls] = myguardPairCount[ls];
-                        } else {
-                            mypairCount[ls] = outerPairCount[ls];
-                            myguardPairCount[ls] = outerGuardPairCount[ls];
-                        }
-                    }
-                };
-                exchange(false);
-                const CFSums mine{
-                    myL.data(),         myLgd.data(),           myPCF.data(),   myMCF.data(),
-                    myMCF3.data(),      myPCFgd.data(),         myMCFgd.data(), myMCF3gd.data(),
-                    mypairCount.data(), myguardPairCount.data()};
-                std::size_t i = 0;
-                for (const Pairs& slice : slices) {
-                    for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
-                        const double gi = border[i];
-                        const Scan* const scan = slice.scan.data();
-                        for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                            // Nothing for this range below the pair's first kernel term.
-                            const int firstKernel = scan[q].kernelLo;
-                            if (firstKernel > b) continue;
-                            const auto ks = static_cast<std::size_t>(slice.partner[q]);
-                            if (firstKernel == 0) {
-                                AddPairTerms(mine, h, c, raeburn, slice.d[q], slice.u[q], gi,
-                                             border[ks], marks[i], marks[ks], a, b, a, b);
-                                continue;
-                            }
-                            const int lo = scan[q].lo;
-                            if (lo <= b) {
-                                const double twoOverU = scan[q].twoOverU;
-                                double* const Ld = myL.data();
-                                for (int l = std::max(lo, a); l <= b; ++l) Ld[l] += twoOverU;
-                                if (!countGuards) {
-                                    for (const int lastL : {lastGuard[i], lastGuard[ks]})
-                                        for (int l = std::max(lo, a); l <= std::min(lastL, b); ++l)
-                                            myLgd[static_cast<std::size_t>(l)] += 1;
+            // The kernel as Epanecnikov computes it, with its constant factors
+            // taken once (the same values).
+            const double kernelScale = 0.75 / c, cSquared = c * c;
+            // 4 pi h_l^2 per test distance (4 pi d^2 per pair with Raeburn's area).
+            const bool raeburn = ctx.prefs.useRaeburn;
+            std::vector<double> fourPiArea(len);
+            for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
+                fourPiArea[l] = kFourPi * (h[l] * h[l]);
+            std::vector<long>& outerPairCount = pairCount;
+            std::vector<long>& outerGuardPairCount = guardPairCount;
+            ParallelFor(
+                pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
+                    for (std::size_t range = firstRange; range < lastRange; ++range) {
+                        const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
+                        if (a > b) continue;
+                        // Sums of this range of test distances, kept apart from the
+                        // other threads' (no shared cache lines while adding), starting
+                        // from the record's values and copied back at the end.
+                        std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len),
+                            myMCF3(len), myPCFgd(len), myMCFgd(len), myMCF3gd(len);
+                        std::vector<long> mypairCount(len), myguardPairCount(len);
+                        auto exchange = [&](bool back) {
+                            for (int l = a; l <= b; ++l) {
+                                const std::size_t ls = static_cast<std::size_t>(l);
+                                std::vector<double>* const mine[] = {&myL,     &myLgd,   &myPCF,
+                                                                     &myMCF,   &myMCF3,  &myPCFgd,
+                                                                     &myMCFgd, &myMCF3gd};
+                                std::vector<double>* const theirs[] = {
+                                    &stats.L(),    &stats.Lgd(),   &stats.PCF(),   &stats.MCF(),
+                                    &stats.MCF3(), &stats.PCFgd(), &stats.MCFgd(), &stats.MCF3gd()};
+                                for (int q = 0; q < 8; ++q) {
+                                    if (back)
+                                        (*theirs[q])[ls] = (*mine[q])[ls];
+                                    else
+                                        (*mine[q])[ls] = (*theirs[q])[ls];
+                                }
+                                if (back) {
+                                    outerPairCount[ls] = mypairCount[ls];
+                                    outerGuardPairCount[ls] = myguardPairCount[ls];
+                                } else {
+                                    mypairCount[ls] = outerPairCount[ls];
+                                    myguardPairCount[ls] = outerGuardPairCount[ls];
                                 }
                             }
-                            const int kernelLo = std::max(firstKernel, a);
-                            const int kernelHi = std::min(slice.kernelHi[q], b);
-                            if (kernelLo > kernelHi) continue;
-                            const double d = slice.d[q], u = slice.u[q], gk = border[ks];
-                            const double mi = marks[i], mk = marks[ks];
-                            const double markProduct = mi * mk;
-                            const double markMean = (mi + mk) * 0.5;
-                            const double pairArea = kFourPi * (d * d);
-                            for (int l = kernelLo; l <= kernelHi; ++l) {
-                                const std::size_t ls = static_cast<std::size_t>(l);
-                                const double hl = h[ls];
-                                const double x = d - hl;
-                                const double kernel =
-                                    c < std::fabs(x) ? 0 : kernelScale * (1 - x * x / cSquared);
-                                const double w = kernel / (raeburn ? pairArea : fourPiArea[ls]);
-                                if (!(w > 0)) continue;
-                                AddKernelTerms(mine, ls, hl, w, u, gi, gk, markProduct, markMean);
+                        };
+                        exchange(false);
+                        const CFSums mine{myL.data(),         myLgd.data(),
+                                          myPCF.data(),       myMCF.data(),
+                                          myMCF3.data(),      myPCFgd.data(),
+                                          myMCFgd.data(),     myMCF3gd.data(),
+                                          mypairCount.data(), myguardPairCount.data()};
+                        std::size_t i = blockStart;
+                        for (const Pairs& slice : slices) {
+                            for (std::size_t local = 0; local + 1 < slice.start.size();
+                                 ++local, ++i) {
+                                const double gi = border[i];
+                                const Scan* const scan = slice.scan.data();
+                                for (std::size_t q = slice.start[local]; q < slice.start[local + 1];
+                                     ++q) {
+                                    // Nothing for this range below the pair's first kernel term.
+                                    const int firstKernel = scan[q].kernelLo;
+                                    if (firstKernel > b) continue;
+                                    const auto ks = static_cast<std::size_t>(slice.partner[q]);
+                                    if (firstKernel == 0) {
+                                        AddPairTerms(mine, h, c, raeburn, slice.d[q], slice.u[q],
+                                                     gi, border[ks], marks[i], marks[ks], a, b, a,
+                                                     b);
+                                        continue;
+                                    }
+                                    const int lo = scan[q].lo;
+                                    if (lo <= b) {
+                                        const double twoOverU = scan[q].twoOverU;
+                                        double* const Ld = myL.data();
+                                        for (int l = std::max(lo, a); l <= b; ++l)
+                                            Ld[l] += twoOverU;
+                                        if (!countGuards) {
+                                            for (const int lastL : {lastGuard[i], lastGuard[ks]})
+                                                for (int l = std::max(lo, a);
+                                                     l <= std::min(lastL, b); ++l)
+                                                    myLgd[static_cast<std::size_t>(l)] += 1;
+                                        }
+                                    }
+                                    const int kernelLo = std::max(firstKernel, a);
+                                    const int kernelHi = std::min(slice.kernelHi[q], b);
+                                    if (kernelLo > kernelHi) continue;
+                                    const double d = slice.d[q], u = slice.u[q], gk = border[ks];
+                                    const double mi = marks[i], mk = marks[ks];
+                                    const double markProduct = mi * mk;
+                                    const double markMean = (mi + mk) * 0.5;
+                                    const double pairArea = kFourPi * (d * d);
+                                    for (int l = kernelLo; l <= kernelHi; ++l) {
+                                        const std::size_t ls = static_cast<std::size_t>(l);
+                                        const double hl = h[ls];
+                                        const double x = d - hl;
+                                        const double kernel =
+                                            c < std::fabs(x) ? 0
+                                                             : kernelScale * (1 - x * x / cSquared);
+                                        const double w =
+                                            kernel / (raeburn ? pairArea : fourPiArea[ls]);
+                                        if (!(w > 0)) continue;
+                                        AddKernelTerms(mine, ls, hl, w, u, gi, gk, markProduct,
+                                                       markMean);
+                                    }
+                                }
                             }
                         }
+                        exchange(true);
                     }
-                }
-                exchange(true);
-            }
-        });
+                });
+        }
         if (countGuards) {
             long long running = 0;
             for (int l = 1; l <= n; ++l) {

@@ -113,7 +113,7 @@ struct Reports {
 
 Reports Analyse(const TempDir& dir, const std::string& dataset, const std::string& holes,
                 const PrefStruct& prefs, bool straightforward, unsigned threads,
-                bool distanceFunctions = true) {
+                bool distanceFunctions = true, std::size_t pairBlock = 0) {
     RecordingHost host;
     host.logDir = dir.path().string();
     host.prefs = &prefs;
@@ -121,6 +121,7 @@ Reports Analyse(const TempDir& dir, const std::string& dataset, const std::strin
     calc.straightforward = straightforward;
     calc.threads = threads;
     calc.distanceFunctions = distanceFunctions;
+    if (pairBlock > 0) calc.context.pairBlock = pairBlock;
     Reports out;
     out.completed = calc.runAnalysis({dataset}, holes);
     out.results = TempDir::read(dir.file("data.Korvale"));
@@ -217,6 +218,11 @@ TEST_P(FastPathOracle, WritesTheSameBytesAsTheStraightforwardScans) {
         EXPECT_TRUE(indexed.regCsd == reference.regCsd) << c.name << " threads " << threads;
         EXPECT_TRUE(indexed.gfj == reference.gfj) << c.name << " threads " << threads;
     }
+    // Correlation pairs gathered a few crystals at a time, as on large datasets.
+    const Reports blocks = Analyse(dir, dataset, holes, prefs, false, 4, true, 37);
+    EXPECT_TRUE(blocks.results == reference.results) << c.name;
+    EXPECT_TRUE(blocks.log == reference.log) << c.name;
+    EXPECT_TRUE(blocks.gfj == reference.gfj) << c.name;
     const Reports without = Analyse(dir, dataset, holes, prefs, false, 4, false);
     EXPECT_TRUE(without.completed) << c.name;
     EXPECT_FALSE(without.gfjWritten) << c.name;

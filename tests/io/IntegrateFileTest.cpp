@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Format.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
@@ -247,7 +248,7 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         {"count_short_label.Int", {"line 3:", "holds no number of crystals"}, nullptr},
         {"volume_not_number.Int", {"line 4:", "holds no total volume"}, nullptr},
         {"negative_count.Int", {"line 3:", "-4 crystals"}, nullptr},
-        {"too_many_crystals.Int", {"line 3:", "40000 crystals", "at most 32767"}, nullptr},
+        {"too_many_crystals.Int", {"line 3:", "2147483648 crystals", "at most 2147483647"}, nullptr},
         {"count_larger_than_lines.Int", {"states 5 crystals", "ends after 3 crystal lines"},
          crystals},
         {"one_line_short.Int", {"states 3 crystals", "ends after 2 crystal lines"}, crystals},
@@ -338,6 +339,58 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     // Everything written inside the bounds is inside them when read back.
     EXPECT_TRUE(back.CheckedAgainstBounds(calc->context.reporter));
     EXPECT_TRUE(host.alerts.empty());
+}
+
+// Crystal numbers, indices and counts past the 16-bit range: 40,000 crystals
+// read, written in the reader's own text and read back unchanged, with tags
+// at the edges of their 16- and 32-bit columns.
+TEST_F(IntegrateTest, FortyThousandCrystalsReadWriteAndReadBack) {
+    const std::size_t n = 40000;
+    std::string lines;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double x = 0.05 + 0.1 * static_cast<double>(i % 200);
+        const double y = 0.05 + 0.1 * static_cast<double>(i / 200 % 200);
+        const double z = 0.05 + 0.1 * static_cast<double>(i / 40000) + 0.00001 * (i % 97);
+        const double r = 0.01 + 0.001 * static_cast<double>(i % 9);
+        const int s = static_cast<int>((i * 7) % 65536) - 32768;
+        const long id = static_cast<long>(i) * 53687 - 1;
+        lines += FormatC("%zu\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%ld\n", i, x, y, z, r, s, id);
+    }
+    lines.pop_back();  // the writer ends the last line without a line end
+    auto region = Read("T\nMeasured crystals\nNumber of crystals:\t40000\nTotal volume:\t8000\n"
+                       "Bounds:\t0 0 0 20 20 20\n" +
+                       lines);
+    const CrystalArray& first = *region->crystals;
+    ASSERT_EQ(first.size(), n);
+    EXPECT_EQ(first.statedCount, 40000);
+    EXPECT_EQ(first.xList.size(), n);
+    EXPECT_EQ(first.xls[n - 1].id, 40000L * 53687 - 1);
+    EXPECT_EQ(first.xls[32768].s, static_cast<int>((32769u * 7) % 65536) - 32768);
+    EXPECT_EQ(host.setups.back().max, 40000);
+
+    region->kind = kRPBox;
+    region->SetDimensions(20, 20, 20);
+    const std::string out = dir.file("forty_thousand.Int");
+    {
+        stringFile file(true, out);
+        writeIntegrateFile(*region, file, "First text", "Second text");
+    }
+    EXPECT_EQ(TempDir::read(out),
+              "First text\nSecond text\nNumber of crystals:\t40000\nTotal volume:\t8000.00000\n"
+              "Bounds:\t0.000\t0.000\t0.000\t20.000\t20.000\t20.000\n" +
+                  lines);
+
+    stringFile again(false, out);
+    BoundingBox back = ReadRegion(calc->context, again);
+    ASSERT_EQ(back.crystals->size(), n);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Crystal& a = first.xls[i];
+        const Crystal& b = back.crystals->xls[i];
+        if (!(a.center.x == b.center.x && a.center.y == b.center.y &&
+              a.center.z == b.center.z && a.r == b.r && a.s == b.s && a.id == b.id)) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {

@@ -508,6 +508,8 @@ TEST(ResultsReader, MalformedFilesNameTheLine) {
         {"cut before the end of the single-scale block", cut(32), 32, "End Single-scale"},
         {"correlation count not a number", set(35, "NumXlsUsed in L/PCF/MCF:\ttwo"), 35,
          "whole number"},
+        {"correlation count beyond 32 bits", set(35, "NumXlsUsed in L/PCF/MCF:\t2147483648"), 35,
+         "does not fit 32 bits"},
         {"correlation heading short", set(37, "hDistance(cm)\tL value\tL Min\tL Max"), 37,
          "25 columns"},
         {"correlation heading of other curves",
