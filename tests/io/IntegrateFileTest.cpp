@@ -368,7 +368,7 @@ TEST_F(IntegrateTest, FortyThousandCrystalsReadWriteAndReadBack) {
     EXPECT_EQ(first.xls[32768].s, static_cast<int>((32769u * 7) % 65536) - 32768);
     EXPECT_EQ(host.setups.back().max, 40000);
 
-    region->kind = kRPBox;
+    region->become<RectPrism>();
     region->SetDimensions(20, 20, 20);
     const std::string out = dir.file("forty_thousand.Int");
     {
