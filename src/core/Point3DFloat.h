@@ -22,8 +22,12 @@ struct Point3DFloat {
     constexpr Point3DFloat() = default;
     constexpr Point3DFloat(double px, double py, double pz) : x(px), y(py), z(pz) {}
 
-    constexpr Point3DFloat operator-(const Point3DFloat& b) const { return {x - b.x, y - b.y, z - b.z}; }
-    constexpr Point3DFloat operator+(const Point3DFloat& b) const { return {x + b.x, y + b.y, z + b.z}; }
+    constexpr Point3DFloat operator-(const Point3DFloat& b) const {
+        return {x - b.x, y - b.y, z - b.z};
+    }
+    constexpr Point3DFloat operator+(const Point3DFloat& b) const {
+        return {x + b.x, y + b.y, z + b.z};
+    }
     constexpr Point3DFloat operator-() const { return {-x, -y, -z}; }
     // Cross product.
     constexpr Point3DFloat operator%(const Point3DFloat& b) const {

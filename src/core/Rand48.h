@@ -8,7 +8,7 @@ namespace korvale {
 // random draw of the engine comes from an instance owned by the run context,
 // so results depend only on the seed, never on global state.
 class Rand48 {
-public:
+  public:
     explicit Rand48(std::int32_t seed = 0) { Seed(seed); }
 
     // srand48: the high 32 bits of the state are the seed, the low 16 0x330E.
@@ -43,7 +43,7 @@ public:
         state_ = (mulA * state_ + mulC) & kMask;
     }
 
-private:
+  private:
     static constexpr std::uint64_t kA = 0x5DEECE66Dull;
     static constexpr std::uint64_t kC = 0xBull;
     static constexpr std::uint64_t kMask = (1ull << 48) - 1;

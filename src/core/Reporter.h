@@ -45,7 +45,7 @@ struct Alert {
 // progress, stop checks, alerts and the run log. It is the engine's only
 // user of the Host, which stays the boundary to the two front ends.
 class Reporter {
-public:
+  public:
     // At most about this many progress values are forwarded per phase.
     static constexpr int kNumberOfProgressCalls = 10;
 
@@ -83,7 +83,7 @@ public:
     // The `verbose` setting: whether log lines are worth composing.
     bool Verbose() const { return verbose_; }
 
-private:
+  private:
     Host* host_;
     const bool& verbose_;
     LogSink logSink_;

@@ -11,7 +11,7 @@ namespace korvale {
 // run context's shuffle generator, reseeded for every dataset file) so that a
 // dataset's results never depend on the files processed before it.
 class ShuffleArray {
-public:
+  public:
     // Pop on an empty array.
     struct ArrayIOErr : ProgrammingError {
         ArrayIOErr() : ProgrammingError("ShuffleArray::Pop on an empty array") {}
@@ -25,7 +25,7 @@ public:
     void Clear() { values_.clear(); }
     int size() const { return static_cast<int>(values_.size()); }
 
-private:
+  private:
     std::vector<int> values_;
 };
 

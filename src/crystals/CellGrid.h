@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "crystals/Crystal.h"
 #include "core/Point3DFloat.h"
+#include "crystals/Crystal.h"
 
 namespace korvale {
 

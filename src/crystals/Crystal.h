@@ -24,7 +24,9 @@ struct Crystal {
 struct XListElement {
     std::int32_t index = 0;
     double x = 0;
-    static bool CompareListElement(const XListElement& a, const XListElement& b) { return a.x < b.x; }
+    static bool CompareListElement(const XListElement& a, const XListElement& b) {
+        return a.x < b.x;
+    }
 };
 
 // The nucleation-probability model along one axis.

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "crystals/Crystal.h"
-#include "core/PrefStruct.h"
 #include "core/Point3DFloat.h"
+#include "core/PrefStruct.h"
+#include "crystals/Crystal.h"
 
 namespace korvale {
 
@@ -18,7 +18,7 @@ struct Stats;
 // of their Integrate file and a list sorted by x for neighbour searches.
 // Every operation that changes `xls` ends with RebuildList.
 class CrystalArray {
-public:
+  public:
     explicit CrystalArray(std::size_t capacity);
     ~CrystalArray();
     CrystalArray(const CrystalArray&) = delete;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "crystals/Crystal.h"
 #include "crystals/CellGrid.h"
+#include "crystals/Crystal.h"
 
 namespace korvale {
 
@@ -23,8 +23,7 @@ class WorkerPool;
 void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers);
 // The cut volume of crystal i (never negative) over every crystal of the
 // array; counts engulfment in numEngulfed.
-double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i,
-                      const Crystal& xl);
+double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, const Crystal& xl);
 
 // The crystals accepted so far while a simulation is being placed, with the
 // index that CrystalIntersectsIndexed searches. Add every accepted crystal

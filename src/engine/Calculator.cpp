@@ -70,9 +70,8 @@ void Calculator::OpenLog(const std::string& datasetPath, const char* suffix) {
     CloseLog();
     if (!prefs->verbose) return;
     logFile = std::make_unique<stringFile>(true, LogPathFor(datasetPath, suffix), true);
-    context.reporter.OpenLog([file = logFile.get()](const std::string& text) {
-        file->putOneLine(text);
-    });
+    context.reporter.OpenLog(
+        [file = logFile.get()](const std::string& text) { file->putOneLine(text); });
     ThrowIfLogFailed(context.reporter, logFile);
 }
 
@@ -160,7 +159,8 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) region->FindConvexHull(context, ExportBoxData);
+    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive)
+        region->FindConvexHull(context, ExportBoxData);
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
     AdaptToPrimitiveBox(stats.get(), region);

@@ -22,7 +22,7 @@ struct Stats;
 // owns the run context (settings, generators reseeded with `seed` for every
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
-public:
+  public:
     Calculator(void* owner, Host* host, const PrefStruct* prefs);
     ~Calculator();
     Calculator(const Calculator&) = delete;

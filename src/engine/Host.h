@@ -10,7 +10,7 @@ namespace korvale {
 // "none" (leave that text unchanged). The one-way messages never block the
 // engine; postError and shouldStopCalculating may.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // One-way messages.

@@ -104,9 +104,9 @@ double BoundingBox::GetMinDimension() const {
     return visit(PerKind{
         [](const Cube& k) { return k.sideLen; },
         [&](const FacetSet&) {
-            return std::fmin(xMax.point.Distance(xMin.point),
-                             std::fmin(yMax.point.Distance(yMin.point),
-                                       zMax.point.Distance(zMin.point)));
+            return std::fmin(
+                xMax.point.Distance(xMin.point),
+                std::fmin(yMax.point.Distance(yMin.point), zMax.point.Distance(zMin.point)));
         },
         [](const RectPrism& k) {
             const Point3DFloat& dimensions = k.dimensions;

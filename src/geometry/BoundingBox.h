@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "crystals/CrystalArray.h"
-#include "core/PrefStruct.h"
-#include "geometry/NumPtArray.h"
 #include "core/NumberedPt.h"
 #include "core/Point3DFloat.h"
+#include "core/PrefStruct.h"
+#include "crystals/CrystalArray.h"
+#include "geometry/NumPtArray.h"
 #include "geometry/SideSet.h"
 
 namespace korvale {
@@ -24,13 +24,13 @@ class stringFile;
 // with the dataset's crystals, the hull's working points and the six
 // extreme points.
 class BoundingBox : public SideSet {
-public:
+  public:
     // Cylinder rim probes per octant in PrimitiveInBox.
     static constexpr int kNumOctantPoints = 25;
     static constexpr std::int32_t kRoughMCReductionFactor = 10;
 
-    std::unique_ptr<CrystalArray> crystals;   // owned, may be absent
-    std::unique_ptr<NumPtArray> hullPoints;   // owned, may be absent
+    std::unique_ptr<CrystalArray> crystals;  // owned, may be absent
+    std::unique_ptr<NumPtArray> hullPoints;  // owned, may be absent
     NumberedPt xMin, xMax;
     NumberedPt yMin, yMax;
     NumberedPt zMin, zMax;
@@ -103,7 +103,6 @@ public:
     // insertion re-tests that facet first; a hint is always re-checked, so
     // an absent or stale one only costs time. Empty outside hull building.
     std::vector<std::uint64_t> hullSweepHint;
-
 };
 
 // The dataset's file name for messages ("the dataset" for a region built in

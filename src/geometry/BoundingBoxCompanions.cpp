@@ -69,10 +69,10 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
     auto octahedron = std::make_unique<SideSet>();
     octahedron->become<FacetSet>();
     octahedron->center = center;
-    const NumberedPt* faces[8][3] = {
-        {&axMaxZ, &axMaxX, &axMinY}, {&axMaxZ, &axMinY, &axMinX}, {&axMaxZ, &axMinX, &axMaxY},
-        {&axMaxZ, &axMaxY, &axMaxX}, {&axMinZ, &axMaxX, &axMaxY}, {&axMinZ, &axMaxY, &axMinX},
-        {&axMinZ, &axMinX, &axMinY}, {&axMinZ, &axMinY, &axMaxX}};
+    const NumberedPt* faces[8][3] = {{&axMaxZ, &axMaxX, &axMinY}, {&axMaxZ, &axMinY, &axMinX},
+                                     {&axMaxZ, &axMinX, &axMaxY}, {&axMaxZ, &axMaxY, &axMaxX},
+                                     {&axMinZ, &axMaxX, &axMaxY}, {&axMinZ, &axMaxY, &axMinX},
+                                     {&axMinZ, &axMinX, &axMinY}, {&axMinZ, &axMinY, &axMaxX}};
     for (const auto& f : faces) {
         Side s(*f[0], *f[1], *f[2]);
         octahedron->AlignSide(s);

@@ -43,7 +43,9 @@ std::string PointLine(const char* format, const Point3DFloat& p) {
     return FormatC(format, p.x, p.y, p.z);
 }
 
-double Dot(const Point3DFloat& a, const Point3DFloat& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Dot(const Point3DFloat& a, const Point3DFloat& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 double Length(const Point3DFloat& a) { return std::sqrt(Dot(a, a)); }
 
 [[noreturn]] void ThrowNoHull(const BoundingBox& region, const std::string& why) {
@@ -64,7 +66,7 @@ void RequireFourCrystals(const BoundingBox& region) {
 // sweep: the same answer as PointOnBox, without a walk over all facets for
 // every point.
 class VertexCoordinates {
-public:
+  public:
     explicit VertexCoordinates(const SideSet& shape) {
         if (!shape.is<FacetSet>()) return;
         coords_.reserve(shape.sides().size() * 3);
@@ -76,7 +78,7 @@ public:
     }
     bool contains(const Point3DFloat& p) const { return coords_.count(p) != 0; }
 
-private:
+  private:
     struct Hash {
         std::size_t operator()(const Point3DFloat& p) const {
             // Adding 0.0 turns -0.0 into 0.0, which compares equal to it.
@@ -159,9 +161,7 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
             }
         return false;
     };
-    auto interior = [&](const NumberedPt& p) {
-        return !vertices.contains(p.point) && !outside(p);
-    };
+    auto interior = [&](const NumberedPt& p) { return !vertices.contains(p.point) && !outside(p); };
     // A stable compaction: the same survivors in the same order as removing
     // them one by one.
     pts.erase(std::remove_if(pts.begin(), pts.end(), interior), pts.end());

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 
-#include "crystals/CrystalArray.h"
 #include "core/Point3DFloat.h"
+#include "crystals/CrystalArray.h"
 
 namespace korvale {
 
@@ -12,7 +12,7 @@ class Reporter;
 // whose crystals are the holes (centre and radius; other fields unused).
 // A centre exactly on a hole's surface is outside the hole.
 class HoleSet : public CrystalArray {
-public:
+  public:
     // Empty, with room for `capacity` holes (ReadHoleSet fills one from a file).
     explicit HoleSet(std::size_t capacity);
 

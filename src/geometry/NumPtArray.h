@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "crystals/CrystalArray.h"
-#include "core/Rand48.h"
 #include "core/NumberedPt.h"
+#include "core/Rand48.h"
 #include "core/ShuffleArray.h"
+#include "crystals/CrystalArray.h"
 
 namespace korvale {
 
@@ -16,7 +16,7 @@ namespace korvale {
 // index in the crystal array. Vertices already taken into the hull carry
 // `faceted` and sit at the end.
 class NumPtArray {
-public:
+  public:
     NumPtArray() { pts.reserve(1000); }
     explicit NumPtArray(const CrystalArray& xls) {
         pts.reserve(xls.size());
@@ -43,8 +43,8 @@ public:
     void Randomize(Rand48& shuffleRng) {
         const int n = static_cast<int>(pts.size());
         ShuffleArray s(n, shuffleRng);
-        for (int i = 0; i < n; ++i) std::swap(pts.at(static_cast<std::size_t>(i)),
-                                                       pts.at(static_cast<std::size_t>(s[i])));
+        for (int i = 0; i < n; ++i)
+            std::swap(pts.at(static_cast<std::size_t>(i)), pts.at(static_cast<std::size_t>(s[i])));
     }
     std::size_t size() const { return pts.size(); }
 

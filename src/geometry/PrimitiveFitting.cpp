@@ -38,8 +38,8 @@ Point3DFloat Extents(const BoundingBox& region) {
 
 std::string PrismLine(const SideSet& s) {
     const Point3DFloat &c = s.center.point, &d = s.as<RectPrism>().dimensions;
-    return FormatC("\t\t center = (%f, %f, %f); dimensions = (%f, %f, %f)\n", c.x, c.y, c.z, d.x, d.y,
-                   d.z);
+    return FormatC("\t\t center = (%f, %f, %f); dimensions = (%f, %f, %f)\n", c.x, c.y, c.z, d.x,
+                   d.y, d.z);
 }
 
 std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
@@ -140,8 +140,8 @@ void ShrinkWhileHolding(double& len, SideSet& shape, const CrystalArray& xls, in
 // fits and returns the last coordinate at which it fitted (c0's own when the
 // first step already leaves the region). The region is bounded, so the walk
 // ends.
-double LastFittingCoord(SideSet& shape, const BoundingBox& region, const Point3DFloat& c0,
-                        int axis, double step) {
+double LastFittingCoord(SideSet& shape, const BoundingBox& region, const Point3DFloat& c0, int axis,
+                        double step) {
     double last = Coord(c0, axis);
     if (!(step != 0) || !std::isfinite(step)) return last;
     Point3DFloat p = c0;
@@ -419,10 +419,10 @@ void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
         bool ox, oy, oz;  // which axes shrink by o (the others by m)
         int checkedAxis;
     };
-    static constexpr Trial kTrials[7] = {
-        {false, false, false, 0}, {true, false, false, 1}, {false, true, false, 2},
-        {false, false, true, 0},  {false, true, true, 0},  {true, false, true, 1},
-        {true, true, false, 2}};
+    static constexpr Trial kTrials[7] = {{false, false, false, 0}, {true, false, false, 1},
+                                         {false, true, false, 2},  {false, false, true, 0},
+                                         {false, true, true, 0},   {true, false, true, 1},
+                                         {true, true, false, 2}};
     // Trial 5 is the first candidate; the others replace it only when strictly
     // larger, in this order.
     static constexpr int kChoiceOrder[7] = {4, 5, 6, 3, 1, 2, 0};

@@ -8,7 +8,7 @@ namespace korvale {
 // points into the shape. The three edge marks are scratch state of the hull
 // builder (which edges a visible facet shares with another visible facet).
 class Side {
-public:
+  public:
     NumberedPt pt1, pt2, pt3;
     bool shared23 = false;  // edge pt2-pt3 (opposite pt1)
     bool shared13 = false;  // edge pt1-pt3 (opposite pt2)

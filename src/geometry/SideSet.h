@@ -6,10 +6,10 @@
 #include <variant>
 #include <vector>
 
-#include "crystals/Crystal.h"
-#include "core/Rand48.h"
 #include "core/NumberedPt.h"
 #include "core/Point3DFloat.h"
+#include "core/Rand48.h"
+#include "crystals/Crystal.h"
 #include "geometry/Shapes.h"
 #include "geometry/Side.h"
 
@@ -24,7 +24,7 @@ class CrystalArray;
 // reached only through is/as/become or a visitor with one overload per kind,
 // so no code can read the fields of a kind the shape is not.
 class SideSet {
-public:
+  public:
     static constexpr std::size_t kReservedSides = 600;
 
     NumberedPt center;
@@ -122,7 +122,7 @@ public:
     // Mean of the distinct facet vertices (identity by number).
     Point3DFloat CalcCtr() const;
 
-private:
+  private:
     [[noreturn]] static void ThrowWrongKind(const char* wanted);
 
     ShapeData shape_ = FacetSet{};

@@ -60,14 +60,14 @@ std::string Quote(const std::string& line) {
 }
 
 class IntegrateReader {
-public:
+  public:
     IntegrateReader(CrystalArray& target, RunContext* context)
         : a(target), f(*target.file), ctx(context) {}
 
     void ReadHeader();
     void ReadCrystals();
 
-private:
+  private:
     CrystalArray& a;
     stringFile& f;
     RunContext* ctx;
@@ -134,9 +134,8 @@ void IntegrateReader::ReadNuclModel() {
     std::size_t pos = start;
     for (int k = 0; k < 9 && pos <= d.size(); ++k) {
         std::size_t comma = (k == 8) ? std::string::npos : d.find(',', pos);
-        std::string_view piece =
-            std::string_view(d).substr(pos, comma == std::string::npos ? std::string::npos
-                                                                       : comma - pos);
+        std::string_view piece = std::string_view(d).substr(
+            pos, comma == std::string::npos ? std::string::npos : comma - pos);
         if (auto x = ParseDoubleC(piece)) {
             if (!FitsSingle(*x))
                 FailLine(2, FormatC("the nucleation model's number %d in the description is not "
@@ -225,8 +224,8 @@ void IntegrateReader::ReadHeader() {
             FailLine(countLineNo, "the count line " + Quote(countLine) +
                                       " holds no number of crystals" + LabelHint(countLine));
         if (*count < 0)
-            FailLine(countLineNo,
-                     FormatC("the count line states %lld crystals", static_cast<long long>(*count)));
+            FailLine(countLineNo, FormatC("the count line states %lld crystals",
+                                          static_cast<long long>(*count)));
         if (*count > kMaxIntegrateCrystals)
             FailLine(countLineNo,
                      FormatC("the file states %lld crystals; at most %d can be read (crystal "
@@ -283,10 +282,11 @@ void IntegrateReader::ReadHeader() {
         }
     } catch (const stringFile::UnexpectedEOF&) {
         Alert("Problem reading header data from file");
-        FailFile(FormatC("the file ends inside its header, after line %u; a title, a "
-                         "description, the count and volume lines and at least one crystal line "
-                         "are needed",
-                         static_cast<unsigned>(f.lineCount())));
+        FailFile(
+            FormatC("the file ends inside its header, after line %u; a title, a "
+                    "description, the count and volume lines and at least one crystal line "
+                    "are needed",
+                    static_cast<unsigned>(f.lineCount())));
     }
 }
 
@@ -302,9 +302,10 @@ void IntegrateReader::ReadCrystals() {
         a.xls.reserve(a.xls.size() + room);
         a.xList.reserve(a.xls.size() + room);
     } catch (const std::exception&) {  // std::bad_alloc or std::length_error
-        FailFile(FormatC("the file states %d crystals, more than this computer's memory can hold "
-                         "(the limit is %d crystals when memory allows)",
-                         n, kMaxIntegrateCrystals));
+        FailFile(
+            FormatC("the file states %d crystals, more than this computer's memory can hold "
+                    "(the limit is %d crystals when memory allows)",
+                    n, kMaxIntegrateCrystals));
     }
     Crystal xl;  // reused: fields a line does not supply keep the previous values
     for (std::int32_t i = 1; i <= n; ++i) {
@@ -316,11 +317,13 @@ void IntegrateReader::ReadCrystals() {
         try {
             line = Next();
         } catch (const stringFile::UnexpectedEOF&) {
-            Alert("Problem reading crystals from file.  Probably number of crystal header is "
-                  "wrong.");
-            FailFile(FormatC("the header states %d crystals but the file ends after %d crystal "
-                             "lines (line %u)",
-                             n, i - 1, static_cast<unsigned>(f.lineCount())));
+            Alert(
+                "Problem reading crystals from file.  Probably number of crystal header is "
+                "wrong.");
+            FailFile(
+                FormatC("the header states %d crystals but the file ends after %d crystal "
+                        "lines (line %u)",
+                        n, i - 1, static_cast<unsigned>(f.lineCount())));
         }
         const std::uint32_t lineNo = f.lastLineNumber();
         if (IsBlank(line))
@@ -379,15 +382,13 @@ void IntegrateReader::ReadCrystals() {
                 const bool octal = integer && token.size() > 1 && token[0] == '0' &&
                                    token[1] >= '0' && token[1] <= '9';
                 FailLine(lineNo,
-                         FormatC("crystal line %d: its %s field %s is not %s%s", i,
-                                 kFieldNames[k], Quote(token).c_str(),
-                                 integer ? "a whole number" : "a number",
+                         FormatC("crystal line %d: its %s field %s is not %s%s", i, kFieldNames[k],
+                                 Quote(token).c_str(), integer ? "a whole number" : "a number",
                                  octal ? " (a leading 0 makes it octal)" : ""));
             }
             rest.remove_prefix(used);
         }
-        if (!haveNumber)
-            FailLine(lineNo, FormatC("crystal line %d carries no crystal number", i));
+        if (!haveNumber) FailLine(lineNo, FormatC("crystal line %d carries no crystal number", i));
         // A radius of 0 marks a skipped crystal; its number is not checked
         // but it uses up its place in the sequence.
         if (xl.r != 0) {

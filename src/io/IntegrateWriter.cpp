@@ -56,8 +56,8 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
     if (crystals && (region.is<Cube>() || region.is<RectPrism>())) {
         const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
         out.putOneLine("Bounds:\t" + Bound3(lo.x, false) + "\t" + Bound3(lo.y, false) + "\t" +
-                       Bound3(lo.z, false) + "\t" + Bound3(hi.x, true) + "\t" +
-                       Bound3(hi.y, true) + "\t" + Bound3(hi.z, true));
+                       Bound3(lo.z, false) + "\t" + Bound3(hi.x, true) + "\t" + Bound3(hi.y, true) +
+                       "\t" + Bound3(hi.z, true));
     } else if (crystals && region.is<Cylinder>()) {
         const Point3DFloat c = crystals->cylCentre;
         out.putOneLine(FormatC("Ctr/R/H:\t%.3f\t%.3f\t%.3f\t", c.x, c.y, c.z) +
@@ -67,9 +67,9 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
     for (std::size_t i = 0; i < n; ++i) {
         if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
-        out.putOneLine(FormatC("%zu\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", i + 1,
-                               xl.center.x, xl.center.y, xl.center.z, xl.r,
-                               static_cast<int>(xl.s), static_cast<int>(xl.id)));
+        out.putOneLine(FormatC("%zu\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", i + 1, xl.center.x,
+                               xl.center.y, xl.center.z, xl.r, static_cast<int>(xl.s),
+                               static_cast<int>(xl.id)));
     }
 }
 

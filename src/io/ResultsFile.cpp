@@ -35,7 +35,8 @@ std::string D(long v) { return FormatD(v); }
 
 // The statistic's value followed by its two envelope columns.
 std::string WithEnv(double value, const EnvBlock& env, bool sigmas) {
-    if (sigmas) return E7(value) + "\tEnv Mean:\t" + E7(env.envMean) + "\tEnv SD:\t" + E7(env.envSD);
+    if (sigmas)
+        return E7(value) + "\tEnv Mean:\t" + E7(env.envMean) + "\tEnv SD:\t" + E7(env.envSD);
     return E7(value) + "\tEnv Min:\t" + E7(env.envMin) + "\tEnv Max:\t" + E7(env.envMax);
 }
 
@@ -46,7 +47,9 @@ double At(const std::vector<double>& a, int i) {
 }
 
 // Cleared envelope values are shown as not-a-number.
-double UnlessSentinel(double v) { return v == kLargestDouble || v == -kLargestDouble ? std::nan("") : v; }
+double UnlessSentinel(double v) {
+    return v == kLargestDouble || v == -kLargestDouble ? std::nan("") : v;
+}
 double UnlessZero(double v) { return v == 0 ? std::nan("") : v; }
 
 void WriteSingleScale(stringFile& out, const Stats& s, const PrefStruct& prefs) {
@@ -121,7 +124,8 @@ void WriteCorrelationFunctions(stringFile& out, const Stats& s, const PrefStruct
     for (int c = 0; c < kNumCurves; ++c) {
         const std::string name = kCurveNames[c];
         heading += "\t" + name + (c < 2 ? " value" : "");
-        heading += sig ? "\t" + name + " Mean\t" + name + " SD" : "\t" + name + " Min\t" + name + " Max";
+        heading +=
+            sig ? "\t" + name + " Mean\t" + name + " SD" : "\t" + name + " Min\t" + name + " Max";
     }
     out.putOneLine(heading);
     for (int i = 1; i <= s.numTestDistances; ++i) {
@@ -150,10 +154,10 @@ void WriteCrystals(stringFile& out, const CrystalArray& xls) {
     out.putOneLine("n\tx\ty\tz\tr\tvact\tvext\ts\tid\tnear\tdist\tvpoly\tedgeToEdge");
     for (std::size_t i = 0; i < xls.size(); ++i) {
         const Crystal& c = xls.xls[i];
-        out.putOneLine(D(static_cast<long>(i)) + "\t" + E7(c.center.x) + "\t" + E7(c.center.y) + "\t" +
-                       E7(c.center.z) + "\t" + E7(c.r) + "\t" + E7(c.vact) + "\t" + E7(c.vext) + "\t" +
-                       D(c.s) + "\t" + D(c.id) + "\t" + D(ReportedNear(c)) + "\t" + E7(c.dist) + "\t" +
-                       E7(c.vpoly) + "\t" + E7(c.edgeToEdge));
+        out.putOneLine(D(static_cast<long>(i)) + "\t" + E7(c.center.x) + "\t" + E7(c.center.y) +
+                       "\t" + E7(c.center.z) + "\t" + E7(c.r) + "\t" + E7(c.vact) + "\t" +
+                       E7(c.vext) + "\t" + D(c.s) + "\t" + D(c.id) + "\t" + D(ReportedNear(c)) +
+                       "\t" + E7(c.dist) + "\t" + E7(c.vpoly) + "\t" + E7(c.edgeToEdge));
     }
     out.putOneLine("============ End Crystal Dataset ============");
 }
@@ -203,7 +207,8 @@ void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox&
     WritePrefsSettings(*ctx.host, out);
     out.putOneLine("============ End Processing Parameters ============");
     const bool namedHoles = holes && holes->file;
-    out.putOneLine("Holes File: " + (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
+    out.putOneLine("Holes File: " +
+                   (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
     out.putOneLine("============ Begin Single-scale Statistics ============");
     WriteSingleScale(out, stats, ctx.prefs);
     out.putOneLine("============ End Single-scale Statistics ============");

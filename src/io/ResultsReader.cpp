@@ -448,8 +448,8 @@ int ShaveStepOf(const std::string& path) {
 }  // namespace
 
 ResultsReadError::ResultsReadError(std::string file, std::size_t line, const std::string& problem)
-    : MessageError(file + ": " +
-                         (line ? "line " + std::to_string(line) + ": " : std::string()) + problem),
+    : MessageError(file + ": " + (line ? "line " + std::to_string(line) + ": " : std::string()) +
+                   problem),
       file_(std::move(file)),
       line_(line),
       problem_(problem) {}

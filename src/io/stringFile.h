@@ -13,7 +13,7 @@ namespace korvale {
 // through a temporary file, when destroyed) or direct (created empty at
 // construction, every text appended at once so nothing is lost on a stop).
 class stringFile {
-public:
+  public:
     // Thrown when a line is asked for past the last one; carries the file's
     // name (the last component of its path). Readers catch it and report
     // the file's own fault; one that escapes is a reader's mistake.

@@ -351,9 +351,7 @@ void AppController::finishCompletedRun() {
     emit quitRequested();
 }
 
-void AppController::setResultsViewer(ResultsViewer viewer) {
-    resultsViewer_ = std::move(viewer);
-}
+void AppController::setResultsViewer(ResultsViewer viewer) { resultsViewer_ = std::move(viewer); }
 
 PrefStruct AppController::getPrefStruct() {
     try {

@@ -58,8 +58,8 @@ bool AsksOnlyForInformation(int argc, char** argv) {
 // The results window's ways in from the settings window: File > Open
 // Results..., Open Recent Results, and the results of a completed run (except
 // when timing the program, which quits after its run).
-void AddResultsToSettingsWindow(korvale::AppController& controller,
-                                korvale::ResultsOpener& results, bool quitAfterRun) {
+void AddResultsToSettingsWindow(korvale::AppController& controller, korvale::ResultsOpener& results,
+                                bool quitAfterRun) {
     korvale::MainMenu* menu = controller.menu();
     QWidget* window = controller.mainWindow();
     menu->addFileAction(QStringLiteral("Open Results\u2026"),
@@ -70,10 +70,9 @@ void AddResultsToSettingsWindow(korvale::AppController& controller,
     menu->fileMenu()->insertMenu(after < actions.size() ? actions[after] : nullptr,
                                  results.makeRecentMenu(menu->fileMenu()));
     if (!quitAfterRun)
-        controller.setResultsViewer(
-            [&results](const QStringList& files, const QString& holes) {
-                return results.open(files, holes) != nullptr;
-            });
+        controller.setResultsViewer([&results](const QStringList& files, const QString& holes) {
+            return results.open(files, holes) != nullptr;
+        });
 }
 
 }  // namespace

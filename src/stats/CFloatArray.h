@@ -7,7 +7,7 @@ namespace korvale {
 
 // A growable array of doubles.
 class CFloatArray {
-public:
+  public:
     // Pop on an empty array.
     struct ArrayIOErr : ProgrammingError {
         ArrayIOErr() : ProgrammingError("CFloatArray::Pop on an empty array") {}
@@ -25,14 +25,15 @@ public:
     double operator[](int i) const { return values_.at(static_cast<std::size_t>(i)); }
     // Stores v at i when i is inside the array; otherwise nothing.
     void Update(int i, double v) {
-        if (i >= 0 && static_cast<std::size_t>(i) < values_.size()) values_[static_cast<std::size_t>(i)] = v;
+        if (i >= 0 && static_cast<std::size_t>(i) < values_.size())
+            values_[static_cast<std::size_t>(i)] = v;
     }
     void Clear() { values_.clear(); }
     int size() const { return static_cast<int>(values_.size()); }
     std::vector<double>& values() { return values_; }
     const std::vector<double>& values() const { return values_; }
 
-private:
+  private:
     std::vector<double> values_;
 };
 

@@ -522,8 +522,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         if (pairCount[ls] != 0) MCF3[ls] = MCF3[ls] / (static_cast<double>(pairCount[ls]) * mu);
         if (guardCount[ls] >= 1)
             Lgd[ls] =
-                std::pow(Lgd[ls] / (guardVolume(ls, hl) * lambda2) * 0.75 / kPi, 1.0 / 3.0) -
-                hl;
+                std::pow(Lgd[ls] / (guardVolume(ls, hl) * lambda2) * 0.75 / kPi, 1.0 / 3.0) - hl;
         const double guards = static_cast<double>(guardCount[ls]);
         PCFgd[ls] = PCFgd[ls] / (guards * lambda);
         MCFgd[ls] = MCFgd[ls] / (guards * mu * mu * lambda);

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "core/Rand48.h"
 #include "core/Point3DFloat.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 

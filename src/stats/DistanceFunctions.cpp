@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "crystals/CrystalArray.h"
-#include "core/ParallelFor.h"
-#include "geometry/BoundingBox.h"
-#include "crystals/CellGrid.h"
-#include "geometry/HoleSet.h"
 #include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
+#include "crystals/CellGrid.h"
+#include "crystals/CrystalArray.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
 #include "stats/EdgeCorrection.h"
 
 namespace korvale {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "crystals/Crystal.h"
 #include "core/Point3DFloat.h"
+#include "crystals/Crystal.h"
 
 namespace korvale {
 

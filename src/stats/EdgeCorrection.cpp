@@ -123,8 +123,7 @@ double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSe
         const Point3DFloat p = sampler.RandPtInPrimitive(rng);
         if (sides && !region.RawPointInBox(p, 0)) continue;
         ++inside;
-        if (region.NearestSideDist(p) > h && (!holes || holes->NearestHoleDist(p) > h))
-            ++farEnough;
+        if (region.NearestSideDist(p) > h && (!holes || holes->NearestHoleDist(p) > h)) ++farEnough;
     }
     return farEnough * region.Volume() / inside;
 }

@@ -2,8 +2,8 @@
 #include <memory>
 #include <optional>
 
-#include "geometry/BoundingBox.h"
 #include "core/Point3DFloat.h"
+#include "geometry/BoundingBox.h"
 #include "geometry/SideSet.h"
 
 namespace korvale {
@@ -26,7 +26,7 @@ double Epanecnikov(double c, double x);
 // every simulation is corrected against its own shape and never against one
 // remembered from an earlier region.
 class TranslationCorrection {
-public:
+  public:
     TranslationCorrection(RunContext& ctx, const BoundingBox& region);
     ~TranslationCorrection();
     TranslationCorrection(const TranslationCorrection&) = delete;
@@ -36,7 +36,7 @@ public:
     // without its enclosing cube.
     double OffsetIntersectVol(const Point3DFloat& p, const Point3DFloat& q);
 
-private:
+  private:
     double SidesBoxOverlap(const Point3DFloat& f);
 
     RunContext& ctx_;

@@ -107,9 +107,10 @@ void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data,
                      std::int16_t confidence) {
     ctx.reporter.log("Starting to Evaluate the CF Stats\n");
     // The envelope block of each scalar slot, in slot order.
-    EnvBlock* blocks[] = {&measured.orderingEnv,      &measured.isolationEnv,  &measured.quadratEnv,
-                          &measured.randomPtEnv,      &measured.avramiRatioEnv, &measured.minSeparationEnv,
-                          &measured.separationEnv,    &measured.nnRadiusEnv,    &measured.extVolEnv};
+    EnvBlock* blocks[] = {
+        &measured.orderingEnv,   &measured.isolationEnv,   &measured.quadratEnv,
+        &measured.randomPtEnv,   &measured.avramiRatioEnv, &measured.minSeparationEnv,
+        &measured.separationEnv, &measured.nnRadiusEnv,    &measured.extVolEnv};
     const int n = measured.numTestDistances;
     if (useSigmas) {
         ctx.reporter.log("Starting to Measure Means and SDs\n");

@@ -34,7 +34,7 @@ struct OneSet {
 
 // The results of every envelope run, slots 1 .. runs (slot 0 holds nothing).
 class EnvelopeData {
-public:
+  public:
     // Zeroed sets, except the smallest separation, which starts at the
     // largest single-precision value. Throws the message "memory error" when
     // the sets cannot be allocated.

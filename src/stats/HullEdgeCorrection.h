@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Rand48.h"
 #include "core/Point3DFloat.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "crystals/Crystal.h"
 #include "core/Point3DFloat.h"
+#include "crystals/Crystal.h"
 
 namespace korvale {
 

@@ -6,10 +6,10 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
-#include "core/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/RegionDraws.h"
@@ -106,8 +106,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
             xl.r = radii[j];
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
-                xl.center =
-                    model ? region.RandPtInPrimitive(ctx.rng, model) : draws.Next(ctx.rng);
+                xl.center = model ? region.RandPtInPrimitive(ctx.rng, model) : draws.Next(ctx.rng);
                 const int test =
                     indexed ? CrystalIntersectsIndexed(prefs, xls, index, xl, placement, F, beta)
                             : xls.CrystalIntersects(prefs, xl, placement, F, beta);

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/Rand48.h"
 #include "core/Point3DFloat.h"
+#include "core/Rand48.h"
 
 namespace korvale {
 

@@ -18,7 +18,16 @@ struct EnvBlock {
 };
 
 // The eight correlation curves, always in this order.
-enum CurveIndex { kCurveL, kCurveLgd, kCurvePCF, kCurvePCFgd, kCurveMCF, kCurveMCF3, kCurveMCFgd, kCurveMCF3gd };
+enum CurveIndex {
+    kCurveL,
+    kCurveLgd,
+    kCurvePCF,
+    kCurvePCFgd,
+    kCurveMCF,
+    kCurveMCF3,
+    kCurveMCFgd,
+    kCurveMCF3gd
+};
 inline constexpr int kNumCurves = 8;
 
 // Every number one reduction of a dataset (or of one envelope simulation)

@@ -14,10 +14,10 @@
 #include "CliFixture.h"
 #include "core/Format.h"
 #include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
-#include "crystals/CrystalArray.h"
 #include "io/IntegrateReader.h"
 #include "io/ResultsReader.h"
 #include "io/stringFile.h"
@@ -43,9 +43,9 @@ Point3DFloat Centre(int k) {
 }
 
 std::string Dataset() {
-    std::string text =
-        "Korvale large dataset\nMeasured test crystals\nNumber of crystals:\t" +
-        std::to_string(kCount) + "\nTotal volume:\t1157.625\nBounds:\t0\t0\t0\t10.5\t10.5\t10.5\n";
+    std::string text = "Korvale large dataset\nMeasured test crystals\nNumber of crystals:\t" +
+                       std::to_string(kCount) +
+                       "\nTotal volume:\t1157.625\nBounds:\t0\t0\t0\t10.5\t10.5\t10.5\n";
     for (int k = 0; k < kCount; ++k) {
         const Point3DFloat c = Centre(k);
         text += FormatC("%d\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d\n", k + 1, c.x, c.y, c.z,
@@ -130,7 +130,8 @@ TEST_F(LargeDataset, RunWritesItsCountsAndEveryCrystalAndItsFilesReadBack) {
     ASSERT_GE(nColumn, 0);
     ASSERT_GE(nearColumn, 0);
     EXPECT_EQ(data.crystals.columns[static_cast<std::size_t>(nColumn)].back(), kCount - 1);
-    const std::vector<double>& nearValues = data.crystals.columns[static_cast<std::size_t>(nearColumn)];
+    const std::vector<double>& nearValues =
+        data.crystals.columns[static_cast<std::size_t>(nearColumn)];
     EXPECT_GT(*std::max_element(nearValues.begin(), nearValues.end()), 32767);
 
     // The simulations hold as many crystals as the primitive did.
@@ -143,8 +144,9 @@ TEST_F(LargeDataset, RunWritesItsCountsAndEveryCrystalAndItsFilesReadBack) {
 }
 
 TEST_F(LargeDataset, ShavedDatasetsAreSavedWholeAndReadBack) {
-    Invocation run = Invoke({"run", "--quiet", "--set", "doShave=YES", "--set", "ShaveSave=YES",
-                             "--set", "shaveIncrement=10", "--set", "keepAspectRatios=NO", dataset});
+    Invocation run =
+        Invoke({"run", "--quiet", "--set", "doShave=YES", "--set", "ShaveSave=YES", "--set",
+                "shaveIncrement=10", "--set", "keepAspectRatios=NO", dataset});
     ASSERT_EQ(run.status, 0) << run.err;
     std::int32_t stated = 0;
     EXPECT_EQ(ReadBack(dir.file("large_shave_0.Int"), &stated), static_cast<std::size_t>(kCount));

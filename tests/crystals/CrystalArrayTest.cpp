@@ -28,12 +28,12 @@ TEST(CrystalArray, NearbyCountScansSmallListsAndBracketsLargeOnes) {
         std::int32_t first, last;
         std::int16_t count;
     } cases[] = {
-        {29, 11, 1.5, 10, 12, 3},     // scanned: exactly the window
-        {30, 11, 1.5, 9, 13, 5},      // searched: one element beyond each end
-        {30, -50, 1, 0, 0, 1},        // window below every x
-        {30, 500, 1, 29, 29, 1},      // window above every x
-        {29, -50, 1, -1, -1, 0},      // nothing in a scanned list
-        {100, 50, 0, 49, 51, 3},      // a zero-width window on one element
+        {29, 11, 1.5, 10, 12, 3},  // scanned: exactly the window
+        {30, 11, 1.5, 9, 13, 5},   // searched: one element beyond each end
+        {30, -50, 1, 0, 0, 1},     // window below every x
+        {30, 500, 1, 29, 29, 1},   // window above every x
+        {29, -50, 1, -1, -1, 0},   // nothing in a scanned list
+        {100, 50, 0, 49, 51, 3},   // a zero-width window on one element
     };
     for (const Case& c : cases) {
         CrystalArray a(600);
@@ -48,9 +48,9 @@ TEST(CrystalArray, NearbyCountScansSmallListsAndBracketsLargeOnes) {
 TEST(CrystalArray, NearbyXlsFiltersOnYAndZStrictly) {
     CrystalArray a(10);
     a.PushXl(At(0, 0, 0));
-    a.PushXl(At(0.5, 1.0, 0));   // |dy| equals w: dropped
-    a.PushXl(At(0.5, 0.5, 0.9)); // kept
-    a.PushXl(At(5, 0, 0));       // outside the x window
+    a.PushXl(At(0.5, 1.0, 0));    // |dy| equals w: dropped
+    a.PushXl(At(0.5, 0.5, 0.9));  // kept
+    a.PushXl(At(5, 0, 0));        // outside the x window
     a.RebuildList();
     std::vector<std::int32_t> got = a.NearbyXls(Point3DFloat(0, 0, 0), 1.0);
     std::sort(got.begin(), got.end());

@@ -42,7 +42,7 @@ struct Engine {
 struct PairCase {
     const char* name;
     Crystal a, b;
-    double xlVolA, xlVolB;        // CorrectedXlVol
+    double xlVolA, xlVolB;            // CorrectedXlVol
     double crystalVolA, crystalVolB;  // CorrectedCrystalVolume
     int engulfed;
 };
@@ -71,8 +71,8 @@ TEST(CutVolume, PairsAgainstHandComputedCaps) {
          halfSphere, largeHalfCut, 0},
         // A negative radius: no volume and no cut for the volume stage; the
         // impingement rule works on absolute radii on both sides.
-        {"negative radius", Xl(0, 0, 0, -1), Xl(1, 0, 0, 1), 0, Sphere(1), halfOverlap,
-         halfOverlap, 0},
+        {"negative radius", Xl(0, 0, 0, -1), Xl(1, 0, 0, 1), 0, Sphere(1), halfOverlap, halfOverlap,
+         0},
     };
     for (const PairCase& pc : cases) {
         SCOPED_TRACE(pc.name);
@@ -117,7 +117,8 @@ TEST(CutVolume, VolumeStageAgreesWithABruteForceIntegration) {
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             for (int k = 0; k < n; ++k) {
-                double x = -1 + (i + 0.5) * step, y = -1 + (j + 0.5) * step, z = -1 + (k + 0.5) * step;
+                double x = -1 + (i + 0.5) * step, y = -1 + (j + 0.5) * step,
+                       z = -1 + (k + 0.5) * step;
                 if (x * x + y * y + z * z < 1 && x < plane) ++inside;
             }
     Stats stats(true);

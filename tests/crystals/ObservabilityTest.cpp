@@ -22,7 +22,8 @@ double Sphere(double r) { return 4.0 / 3.0 * kPiT * r * r * r; }
 // from the closed form of their lens.
 double UnionVolume(double R, double r, double d) {
     const double lens = kPiT * (R + r - d) * (R + r - d) *
-                        (d * d + 2 * d * r - 3 * r * r + 2 * d * R + 6 * r * R - 3 * R * R) / (12 * d);
+                        (d * d + 2 * d * r - 3 * r * r + 2 * d * R + 6 * r * R - 3 * R * R) /
+                        (12 * d);
     return Sphere(R) + Sphere(r) - lens;
 }
 
@@ -174,9 +175,10 @@ TEST(ObservabilityFilter, FailingPairBecomesOneCrystalOfTheUnionVolume) {
         EXPECT_EQ(C.id, 0);
         EXPECT_TRUE(e.xls.VerifyList());
         EXPECT_EQ(e.xls.xList.size(), 2u);
-        EXPECT_NE(e.Log().find("Tossed out a pair due to criterion #" + std::to_string(mc.criterion) +
-                               "; numbers were 0 and 1, and added a new one, number 2\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            e.Log().find("Tossed out a pair due to criterion #" + std::to_string(mc.criterion) +
+                         "; numbers were 0 and 1, and added a new one, number 2\n"),
+            std::string::npos);
     }
 }
 

@@ -98,7 +98,8 @@ TEST_P(EndToEnd, ResultsFileHasItsSectionsInOrderAndParses) {
     EXPECT_EQ(lines[p], markers[1]);
 
     // Single-scale lines: a label, then numbers (or the envelope labels).
-    for (std::size_t i = IndexOf(lines, markers[2]) + 1; i < IndexOf(lines, "Decile#\tDecile value"); ++i) {
+    for (std::size_t i = IndexOf(lines, markers[2]) + 1;
+         i < IndexOf(lines, "Decile#\tDecile value"); ++i) {
         std::vector<std::string> f = Fields(lines[i]);
         ASSERT_GE(f.size(), 2u) << lines[i];
         EXPECT_EQ(f[0].back(), ':') << lines[i];

@@ -11,10 +11,10 @@
 #include "engine/SettingsTable.h"
 #include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
+#include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
-#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {

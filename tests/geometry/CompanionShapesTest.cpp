@@ -16,7 +16,7 @@ using testing::MakeBoxFacets;
 using testing::MakeOctahedronFacets;
 
 class CompanionShapesTest : public ::testing::Test, public testing::RegionFixture {
-protected:
+  protected:
     // Extreme points as the hull would find them: the crystal centres with
     // the smallest and largest coordinate on each axis.
     static void SetExtremes(BoundingBox& r) {
@@ -39,8 +39,8 @@ protected:
     static bool CubeInsideFacets(const BoundingBox& r, const SideSet& cube) {
         const double h = cube.as<Cube>().sideLen / 2;
         for (int i = 0; i < 8; ++i) {
-            Point3DFloat p = cube.center.point + Point3DFloat((i & 1) ? h : -h, (i & 2) ? h : -h,
-                                                              (i & 4) ? h : -h);
+            Point3DFloat p = cube.center.point +
+                             Point3DFloat((i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h);
             if (!r.RawPointInBox(p, 0)) return false;
         }
         return true;
@@ -49,9 +49,16 @@ protected:
 
 TEST_F(CompanionShapesTest, BoxRegionGetsAnInscribedCubeAndAnEnclosingCube) {
     StartLog();
-    auto region = Region({{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
-                          {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1},
-                          {0.2, 0.1, 0}, {-0.5, 0.3, 0.4}});
+    auto region = Region({{-1, -1, -1},
+                          {1, -1, -1},
+                          {-1, 1, -1},
+                          {1, 1, -1},
+                          {-1, -1, 1},
+                          {1, -1, 1},
+                          {-1, 1, 1},
+                          {1, 1, 1},
+                          {0.2, 0.1, 0},
+                          {-0.5, 0.3, 0.4}});
     MakeBoxFacets(*region, {-1, -1, -1}, {1, 1, 1});
     region->center = Point3DFloat(0, 0, 0);
     SetExtremes(*region);
@@ -75,7 +82,8 @@ TEST_F(CompanionShapesTest, BoxRegionGetsAnInscribedCubeAndAnEnclosingCube) {
     const std::string log = Log();
     for (const char* line :
          {"Making a BetterInscribedBox.\n", "\tThis box is a SidesBox.\n",
-          "\tFound points for OctahedronBox:\t\t xMin = (", "\tFound inscribed CubeBox:\t\t center = (0.000000, 0.000000, 0.000000)\n",
+          "\tFound points for OctahedronBox:\t\t xMin = (",
+          "\tFound inscribed CubeBox:\t\t center = (0.000000, 0.000000, 0.000000)\n",
           "\t Chose CubeBox.\n", "\tFound exscribed CubeBox:"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }

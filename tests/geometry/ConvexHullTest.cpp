@@ -19,7 +19,7 @@ namespace korvale::testing {
 namespace {
 
 class ConvexHullTest : public ::testing::Test, protected RegionFixture {
-protected:
+  protected:
     // The hull of the points, with the shuffle of the given seed.
     std::unique_ptr<BoundingBox> Hull(const std::vector<Point3DFloat>& pts, int seed) {
         prefs.seed = seed;
@@ -210,9 +210,9 @@ TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             const std::string text = e.what();
-            EXPECT_EQ(text.rfind("No convex hull can be built around the crystals of the dataset: ",
-                                 0),
-                      0u)
+            EXPECT_EQ(
+                text.rfind("No convex hull can be built around the crystals of the dataset: ", 0),
+                0u)
                 << text;
             EXPECT_NE(text.find(c.why), std::string::npos) << text;
             EXPECT_NE(text.find("at least four crystal centres"), std::string::npos) << text;
@@ -294,8 +294,9 @@ TEST_F(ConvexHullTest, RunLogLines) {
     EXPECT_EQ(log.substr(0, head.size()), head);
     const std::size_t made = log.find("\t Made a new side: (");
     const std::size_t summary = log.find("\t Hull now has 6 sides and 1.333333 volume. Found ");
-    const std::size_t tail = log.find(" shared edge pairs. Discarded 0 interior points.  5 points "
-                                      "remain\nMaking a BetterInscribedBox.\n");
+    const std::size_t tail = log.find(
+        " shared edge pairs. Discarded 0 interior points.  5 points "
+        "remain\nMaking a BetterInscribedBox.\n");
     EXPECT_NE(made, std::string::npos);
     EXPECT_NE(summary, std::string::npos);
     EXPECT_NE(tail, std::string::npos);

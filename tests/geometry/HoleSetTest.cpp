@@ -15,12 +15,12 @@ namespace korvale {
 namespace {
 
 class HoleSetTest : public ::testing::Test, public testing::RegionFixture {
-protected:
+  protected:
     std::unique_ptr<HoleSet> Holes(const std::string& crystalLines, int count) {
         input = std::make_unique<stringFile>(
-            false, dir.write("holes.Int", "Holes\nholes\nNumber of crystals:\t" +
-                                              std::to_string(count) + "\nTotal volume:\t1\n" +
-                                              crystalLines));
+            false,
+            dir.write("holes.Int", "Holes\nholes\nNumber of crystals:\t" + std::to_string(count) +
+                                       "\nTotal volume:\t1\n" + crystalLines));
         return ReadHoleSet(calc->context, 100, *input);
     }
     std::unique_ptr<stringFile> input;
@@ -33,11 +33,11 @@ TEST_F(HoleSetTest, MembershipIsStrictAndDistancesAreToTheSurface) {
         bool in;
         double dist;
     } cases[] = {
-        {{0, 0, 0}, true, -1},       // first hole's centre
-        {{5, 0, 0}, true, -2},       // the deeper hole wins
-        {{1, 0, 0}, false, 0},       // on the surface: outside
+        {{0, 0, 0}, true, -1},  // first hole's centre
+        {{5, 0, 0}, true, -2},  // the deeper hole wins
+        {{1, 0, 0}, false, 0},  // on the surface: outside
         {{0.5, 0, 0}, true, -0.5},
-        {{2.5, 0, 0}, false, 0.5},   // 1.5 from the first, 0.5 from the second
+        {{2.5, 0, 0}, false, 0.5},  // 1.5 from the first, 0.5 from the second
         {{0, 4, 3}, false, 4},
     };
     for (const auto& c : cases) {

@@ -19,7 +19,7 @@ namespace korvale::testing {
 namespace {
 
 class PrimitiveFittingTest : public ::testing::Test, protected RegionFixture {
-protected:
+  protected:
     void Fit(BoundingBox& r, std::int16_t shape, bool exscribed) {
         prefs.sampleShape = shape;
         prefs.exscribedPrimitive = exscribed;
@@ -51,7 +51,8 @@ double Axis(const Point3DFloat& p, int a) { return a == 0 ? p.x : a == 1 ? p.y :
 // Corners of [0,2] x [0,3] x [0,1] with points inside.
 std::vector<Point3DFloat> BoxData() {
     std::vector<Point3DFloat> pts = RandomPoints(11, 30, {0.05, 0.05, 0.05}, {1.95, 2.95, 0.95});
-    for (int i = 0; i < 8; ++i) pts.push_back({(i & 1) ? 2.0 : 0, (i & 2) ? 3.0 : 0, (i & 4) ? 1.0 : 0});
+    for (int i = 0; i < 8; ++i)
+        pts.push_back({(i & 1) ? 2.0 : 0, (i & 2) ? 3.0 : 0, (i & 4) ? 1.0 : 0});
     return pts;
 }
 
@@ -83,7 +84,8 @@ TEST_F(PrimitiveFittingTest, ExscribedPrismHoldsEveryCentreAndShrinksNoFurther) 
         const Point3DFloat c = r->center.point, d = r->as<RectPrism>().dimensions;
         for (int a = 0; a < 3; ++a) {
             double reach = 0;  // twice the largest distance from the centre
-            for (const Point3DFloat& p : pts) reach = std::fmax(reach, 2 * std::fabs(Axis(p, a) - Axis(c, a)));
+            for (const Point3DFloat& p : pts)
+                reach = std::fmax(reach, 2 * std::fabs(Axis(p, a) - Axis(c, a)));
             EXPECT_LE(reach, Axis(d, a)) << "axis " << a;
             // One more shrink step (a thousandth) would lose a centre.
             EXPECT_GT(reach, Axis(d, a) * (1 - 0.0011)) << "axis " << a;
@@ -129,9 +131,9 @@ TEST_F(PrimitiveFittingTest, ExscribedCylinderHoldsItsCentresAndKeepsItsHeight) 
     EXPECT_EQ(host.setups.back().progMessage, "Looking for best cylinder to fit around dataset...");
     const std::string log = Log();
     // The extreme points of the preparation step are logged in between.
-    const std::size_t announced =
-        log.find("Trying to Find the Best Cylindrical Primitive, as selected by the user.\n"
-                 "Looked for bounding crystal centers");
+    const std::size_t announced = log.find(
+        "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n"
+        "Looked for bounding crystal centers");
     const std::size_t start = log.find(
         "\tFound starting primitive:\n"
         "\t\t center = (0.000000, 0.000000, 1.000000); ht = 2.000200; rad = 1.250000\n"
@@ -176,17 +178,24 @@ TEST_F(PrimitiveFittingTest, ExscribedShapesWithoutRoomEndWithAClearError) {
         const char* text;
     };
     const Case cases[] = {
-        {"prism, no crystals", 1, {}, "No primitive can be fitted around the crystals of the "
-                                      "dataset: it holds no crystals."},
+        {"prism, no crystals",
+         1,
+         {},
+         "No primitive can be fitted around the crystals of the "
+         "dataset: it holds no crystals."},
         {"cylinder, no crystals", 2, {}, "it holds no crystals."},
-        {"prism, one crystal", 1, {{1, 2, 3}},
+        {"prism, one crystal",
+         1,
+         {{1, 2, 3}},
          "No rectangular prism can be fitted around the crystals of the dataset: their centres "
          "do not spread along x y z, so it would have no volume."},
         {"prism, one level", 1, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}, "along z,"},
         {"cylinder, one vertical line", 2, {{1, 1, 0}, {1, 1, 2}, {1, 1, 1}}, "across x and y"},
         {"cylinder, one level", 2, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, "along z,"},
         // The corners of a square lie beyond the starting radius, 1.25 half-widths.
-        {"cylinder, empty start", 2, {{0, 0, 0}, {2, 0, 1}, {0, 2, 2}, {2, 2, 3}},
+        {"cylinder, empty start",
+         2,
+         {{0, 0, 0}, {2, 0, 1}, {0, 2, 2}, {2, 2, 3}},
          "No cylinder can be fitted around the crystals of the dataset: the starting cylinder, "
          "centred between the extreme crystal centres, holds none of them."},
     };
@@ -236,7 +245,8 @@ TEST_F(PrimitiveFittingTest, InscribedPrismLiesInsideTheRegion) {
         EXPECT_TRUE(r->inscribedBox->is<RectPrism>());
         EXPECT_TRUE(r->exscribedBox);  // the hull's enclosing cube stays
     }
-    EXPECT_EQ(host.setups.back().progMessage, "Looking for best primitive to fit in bounding box...");
+    EXPECT_EQ(host.setups.back().progMessage,
+              "Looking for best primitive to fit in bounding box...");
     EXPECT_EQ(host.setups.back().max, 300);
     EXPECT_NE(Log().find("\tFound RP primitive:\t\t center = ("), std::string::npos);
 }
@@ -276,7 +286,8 @@ TEST_F(PrimitiveFittingTest, InscribedCylinderLiesInsideTheRegion) {
             }
         EXPECT_GT(r->Volume(), 0.9 * 2 * kPi);
     }
-    EXPECT_EQ(host.setups.back().progMessage, "Looking for best primitive to fit in bounding box...");
+    EXPECT_EQ(host.setups.back().progMessage,
+              "Looking for best primitive to fit in bounding box...");
     EXPECT_EQ(host.setups.back().max, 6);
     const std::string log = Log();
     EXPECT_NE(log.find("\tFound starting primitive:\t\t center = (0.000000, 0.000000, 1.000000); "

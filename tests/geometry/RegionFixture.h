@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "ShapeFixtures.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
-#include "ShapeFixtures.h"
 
 namespace korvale::testing {
 

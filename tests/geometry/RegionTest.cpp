@@ -135,8 +135,11 @@ TEST_F(RegionTest, MonteCarloGranularityUsesIntegerDivision) {
         std::int32_t reps;
         std::int16_t mode;
         double expected;
-    } cases[] = {{5000, -2, 1.0 / 500}, {5000, 0, 1.0 / 5000}, {5000, -1, 1.0 / 5000},
-                 {1005, -2, 1.0 / 100}, {1005, 3, 1.0 / 1005}};
+    } cases[] = {{5000, -2, 1.0 / 500},
+                 {5000, 0, 1.0 / 5000},
+                 {5000, -1, 1.0 / 5000},
+                 {1005, -2, 1.0 / 100},
+                 {1005, 3, 1.0 / 1005}};
     for (const auto& c : cases) {
         prefs.MCReps = c.reps;
         EXPECT_DOUBLE_EQ(region->GetMCVolFracGranularity(prefs.MCReps, c.mode), c.expected);
@@ -244,7 +247,7 @@ TEST_F(RegionTest, BoundsCheckWithoutStatedBoundsIsAnError) {
 }
 
 TEST_F(RegionTest, AdjustToBoundsTrimsToTheStatedShapeOfTheCurrentKind) {
-    const std::vector<Point3DFloat> centres = {{1, 1, 1}, {9, 9, 9}, {11, 5, 5}, {5, 5, 5},
+    const std::vector<Point3DFloat> centres = {{1, 1, 1},    {9, 9, 9}, {11, 5, 5}, {5, 5, 5},
                                                {5, 5, -0.1}, {0, 0, 0}, {5, 9.9, 5}};
     // A prism region takes the stated prism even when a cylinder is stated
     // as well; a cylinder region the stated cylinder.

@@ -63,10 +63,10 @@ TEST(SideTest, AwayVectAndInVectFollowTheSideOfThePoint) {
         Point3DFloat p;
         double awayZ;
     } cases[] = {
-        {{0.2, 0.2, 5}, -1},    // above: away points down
-        {{0.2, 0.2, -5}, 1},    // below: away points up
-        {{3, -2, 0}, -1},       // in the plane: the normal itself
-        {{0, 0, 0}, -1},        // on pt1: undefined angle, the normal itself
+        {{0.2, 0.2, 5}, -1},  // above: away points down
+        {{0.2, 0.2, -5}, 1},  // below: away points up
+        {{3, -2, 0}, -1},     // in the plane: the normal itself
+        {{0, 0, 0}, -1},      // on pt1: undefined angle, the normal itself
     };
     for (const Case& c : cases) {
         Point3DFloat a = s.AwayVect(c.p);
@@ -307,13 +307,11 @@ TEST(SideSetTest, AxisProbabilityRunsFromMinimumToOne) {
         std::int16_t n, phase;
         double a, u, expected;
     } cases[] = {
-        {2, 90, 0.5, 0.0, 0.5},      // trough
-        {2, 90, 0.5, 0.25, 0.75},    // sin 0
-        {2, 90, 0.5, 0.5, 1.0},      // crest
-        {1, 0, 0.0, 0.5, 1.0},
-        {1, 0, 0.0, 1.5, 0.0},
-        {0, 0, 1.0, 0.3, 1.0},
-        {0, 0, 0.2, 0.7, 0.6},       // flat at the middle
+        {2, 90, 0.5, 0.0, 0.5},    // trough
+        {2, 90, 0.5, 0.25, 0.75},  // sin 0
+        {2, 90, 0.5, 0.5, 1.0},    // crest
+        {1, 0, 0.0, 0.5, 1.0},    {1, 0, 0.0, 1.5, 0.0},
+        {0, 0, 1.0, 0.3, 1.0},    {0, 0, 0.2, 0.7, 0.6},  // flat at the middle
     };
     for (const auto& c : cases) {
         nuclProb1D axis{c.n, c.phase, c.a};
@@ -392,13 +390,15 @@ TEST(SideSetTest, FacetListOperations) {
     SideSet s;
     EXPECT_EQ(s.sides().capacity() >= 600, true);
     for (std::int16_t i = 0; i < 3; ++i)
-        s.PushSide(Side(NumberedPt({0, 0, 0}, i), NumberedPt({1, 0, 0}, 10), NumberedPt({0, 1, 0}, 11)));
+        s.PushSide(
+            Side(NumberedPt({0, 0, 0}, i), NumberedPt({1, 0, 0}, 10), NumberedPt({0, 1, 0}, 11)));
     s.RemoveSide(1);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[1].pt1.number, 2);
     s.GetItemPtr(0)->shared13 = true;
     EXPECT_TRUE(s[0].shared13);
-    Side replacement(NumberedPt({9, 9, 9}, 42), NumberedPt({1, 0, 0}, 10), NumberedPt({0, 1, 0}, 11));
+    Side replacement(NumberedPt({9, 9, 9}, 42), NumberedPt({1, 0, 0}, 10),
+                     NumberedPt({0, 1, 0}, 11));
     s.UpdateSide(1, replacement);
     EXPECT_EQ(s[1].pt1.number, 42);
     EXPECT_THROW(s[2], std::out_of_range);
@@ -436,8 +436,10 @@ TEST(SideSetTest, PointOnBoxAndCalcCtr) {
     // Identity is the number: a vertex seen again under its number with other
     // coordinates is not counted twice.
     SideSet odd;
-    odd.PushSide(Side(NumberedPt({0, 0, 0}, 1), NumberedPt({3, 0, 0}, 2), NumberedPt({0, 3, 0}, 3)));
-    odd.PushSide(Side(NumberedPt({99, 99, 99}, 1), NumberedPt({0, 0, 6}, 4), NumberedPt({3, 0, 0}, 2)));
+    odd.PushSide(
+        Side(NumberedPt({0, 0, 0}, 1), NumberedPt({3, 0, 0}, 2), NumberedPt({0, 3, 0}, 3)));
+    odd.PushSide(
+        Side(NumberedPt({99, 99, 99}, 1), NumberedPt({0, 0, 6}, 4), NumberedPt({3, 0, 0}, 2)));
     Point3DFloat m = odd.CalcCtr();
     EXPECT_DOUBLE_EQ(m.x, 0.75);
     EXPECT_DOUBLE_EQ(m.y, 0.75);

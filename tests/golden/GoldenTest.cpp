@@ -75,10 +75,7 @@ const std::vector<GoldenCase>& Cases() {
          {"sampleShape=0", "numEnvelopeRuns=1", "MCReps=1000", "numCFOffsetVolPts=100"},
          false},
         {"hull_inscribed_prism", {"hull.Int"}, "", {"sampleShape=1", "exscribedPrimitive=NO"}},
-        {"hull_inscribed_cylinder",
-         {"hull.Int"},
-         "",
-         {"sampleShape=2", "exscribedPrimitive=NO"}},
+        {"hull_inscribed_cylinder", {"hull.Int"}, "", {"sampleShape=2", "exscribedPrimitive=NO"}},
         {"holes", {"holes.Int"}, "holes_set.Int", {}},
         {"diffusion_matched", {"diffusion.Int"}, "", {"matchPDF=YES", "matchVF=YES"}},
         {"shave_reduce",
@@ -90,8 +87,8 @@ const std::vector<GoldenCase>& Cases() {
         {"shave_save_cylinder",
          {"cylinder.Int"},
          "",
-         {"doShave=YES", "ShaveSave=YES", "shaveIncrement=25", "keepAspectRatios=NO",
-          "shaveXYZ=2", "direction=0"}},
+         {"doShave=YES", "ShaveSave=YES", "shaveIncrement=25", "keepAspectRatios=NO", "shaveXYZ=2",
+          "direction=0"}},
         // A shave whose fourth step leaves too few crystals for a prism: the
         // steps before keep their reports, the run ends after an error.
         {"shave_fit_fails",
@@ -152,13 +149,12 @@ Files ReadTree(const fs::path& root) {
 // relative. Returns the files it wrote there, plus the run record (exit
 // status and everything printed on stderr) when `withRecord`.
 Files RunKorvale(const std::vector<std::string>& datasets, const std::string& holes,
-                 const std::vector<std::string>& sets, bool saveSimulations,
-                 const Variant& variant, bool withRecord) {
+                 const std::vector<std::string>& sets, bool saveSimulations, const Variant& variant,
+                 bool withRecord) {
     TempDir work, aux;
     std::vector<std::string> inputs;
-    std::string command = "cd " + Quoted(work.path().string()) +
-                          " && LC_ALL=" + variant.locale + " LANG=" + variant.locale +
-                          " HOME=" + Quoted(aux.path().string()) +
+    std::string command = "cd " + Quoted(work.path().string()) + " && LC_ALL=" + variant.locale +
+                          " LANG=" + variant.locale + " HOME=" + Quoted(aux.path().string()) +
                           " XDG_CONFIG_HOME=" + Quoted(aux.file("config")) + " " +
                           Quoted(KORVALE_EXECUTABLE) + " run --quiet --settings " +
                           Quoted((kGoldenDir / "golden.ini").string()) + " --log-dir logs";

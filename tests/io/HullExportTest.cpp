@@ -38,7 +38,7 @@ TEST(HullExportName, CutAtTheFirstDotOfTheWholePath) {
 }
 
 class HullExportTest : public ::testing::Test {
-protected:
+  protected:
     PrefStruct prefs = DefaultPrefs();
     RecordingHost host;
     TempDir dir;
@@ -107,7 +107,7 @@ TEST_F(HullExportTest, WhereTheFileLands) {
         std::string dataset, exported;
     };
     const Case cases[] = {
-        {"nodot", "nodot_bbox.txt"},              // the whole path is the base
+        {"nodot", "nodot_bbox.txt"},                    // the whole path is the base
         {"run.1/sample.Int", "run.1/sample_bbox.txt"},  // inside the dotted folder
         {"plain.Int", "plain_bbox.txt"},
     };
@@ -117,9 +117,8 @@ TEST_F(HullExportTest, WhereTheFileLands) {
         auto r = Tetrahedron(dataset);
         ExportBoxData(*r);
         const std::string text = TempDir::read(dir.file(c.exported));
-        EXPECT_EQ(text.rfind("Bounding Box Export for:\t" +
-                                 HullExportBase(dir.file(c.dataset)) + "\n",
-                             0),
+        EXPECT_EQ(text.rfind(
+                      "Bounding Box Export for:\t" + HullExportBase(dir.file(c.dataset)) + "\n", 0),
                   0u)
             << text;
     }

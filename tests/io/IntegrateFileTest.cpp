@@ -35,7 +35,7 @@ const char* const kHeader =
 const char* const kTwoCrystals = "1\t0\t0\t0\t0.1\t0\t0\n2\t1\t1\t1\t0.2\t0\t0\n";
 
 class IntegrateTest : public ::testing::Test {
-protected:
+  protected:
     PrefStruct prefs = DefaultPrefs();
     RecordingHost host;
     TempDir dir;
@@ -64,45 +64,128 @@ TEST_F(IntegrateTest, HeaderValuesTable) {
         {"diffusion gives the simulation's cube",
          "T\nDiffusion test: diffusion controlled\nNumber of crystals:\t2\nTotal volume:\t8.0\n" +
              std::string(kTwoCrystals),
-         6, 1, 2, 8, {0, 0, 0}, {2, 2, 2}, 2},
-        {"Qd", "T\nQd run\nNumber of crystals:\t2\nTotal volume:\t27\n" + std::string(kTwoCrystals),
-         6, 1, 2, 27, {0, 0, 0}, {3, 3, 3}, 2},
-        {"interface", "T\ninterface controlled\nNumber of crystals:\t2\nTotal volume:\t1\n" +
-                          std::string(kTwoCrystals),
-         10, 1, 2, 1, {0, 0, 0}, {1, 1, 1}, 2},
-        {"heat flow", "T\nheat flow\nNumber of crystals:\t2\nTotal volume:\t1\n" +
-                          std::string(kTwoCrystals),
-         18, 1, 2, 1, {0, 0, 0}, {1, 1, 1}, 2},
-        {"keywords are case-sensitive", "T\nDIFFUSION, Heat Flow\nNumber of crystals:\t2\n"
-                                        "Total volume:\t1\n" + std::string(kTwoCrystals),
-         1, 0, 2, 1, {}, {}, 2},
-        {"prism bounds", std::string(kHeader) + "Bounds:\t0 0 0 10 10 10\n" + kTwoCrystals, 1, 1,
-         2, 8, {0, 0, 0}, {10, 10, 10}, 2},
-        {"second description line", "T\nfirst part \nsecond part diffusion\nNumber of crystals:\t2\n"
-                                    "Total volume:\t8\n" + std::string(kTwoCrystals),
-         6, 1, 2, 8, {0, 0, 0}, {2, 2, 2}, 2},
-        {"a free line before the count", "T\nD\nD2\nfree line\nNumber of crystals:\t2\n"
-                                         "Total volume:\t8\n" + std::string(kTwoCrystals),
-         1, 0, 2, 8, {}, {}, 2},
-        {"octal count", "T\nD\nNumber of crystals:\t010\nTotal volume:\t8\n"
-                        "1 0 0 0 0.1 0 0\n2 0 0 0 0.1 0 0\n3 0 0 0 0.1 0 0\n4 0 0 0 0.1 0 0\n"
-                        "5 0 0 0 0.1 0 0\n6 0 0 0 0.1 0 0\n7 0 0 0 0.1 0 0\n8 0 0 0 0.1 0 0\n",
-         1, 0, 8, 8, {}, {}, 8},
+         6,
+         1,
+         2,
+         8,
+         {0, 0, 0},
+         {2, 2, 2},
+         2},
+        {"Qd",
+         "T\nQd run\nNumber of crystals:\t2\nTotal volume:\t27\n" + std::string(kTwoCrystals),
+         6,
+         1,
+         2,
+         27,
+         {0, 0, 0},
+         {3, 3, 3},
+         2},
+        {"interface",
+         "T\ninterface controlled\nNumber of crystals:\t2\nTotal volume:\t1\n" +
+             std::string(kTwoCrystals),
+         10,
+         1,
+         2,
+         1,
+         {0, 0, 0},
+         {1, 1, 1},
+         2},
+        {"heat flow",
+         "T\nheat flow\nNumber of crystals:\t2\nTotal volume:\t1\n" + std::string(kTwoCrystals),
+         18,
+         1,
+         2,
+         1,
+         {0, 0, 0},
+         {1, 1, 1},
+         2},
+        {"keywords are case-sensitive",
+         "T\nDIFFUSION, Heat Flow\nNumber of crystals:\t2\n"
+         "Total volume:\t1\n" +
+             std::string(kTwoCrystals),
+         1,
+         0,
+         2,
+         1,
+         {},
+         {},
+         2},
+        {"prism bounds",
+         std::string(kHeader) + "Bounds:\t0 0 0 10 10 10\n" + kTwoCrystals,
+         1,
+         1,
+         2,
+         8,
+         {0, 0, 0},
+         {10, 10, 10},
+         2},
+        {"second description line",
+         "T\nfirst part \nsecond part diffusion\nNumber of crystals:\t2\n"
+         "Total volume:\t8\n" +
+             std::string(kTwoCrystals),
+         6,
+         1,
+         2,
+         8,
+         {0, 0, 0},
+         {2, 2, 2},
+         2},
+        {"a free line before the count",
+         "T\nD\nD2\nfree line\nNumber of crystals:\t2\n"
+         "Total volume:\t8\n" +
+             std::string(kTwoCrystals),
+         1,
+         0,
+         2,
+         8,
+         {},
+         {},
+         2},
+        {"octal count",
+         "T\nD\nNumber of crystals:\t010\nTotal volume:\t8\n"
+         "1 0 0 0 0.1 0 0\n2 0 0 0 0.1 0 0\n3 0 0 0 0.1 0 0\n4 0 0 0 0.1 0 0\n"
+         "5 0 0 0 0.1 0 0\n6 0 0 0 0.1 0 0\n7 0 0 0 0.1 0 0\n8 0 0 0 0.1 0 0\n",
+         1,
+         0,
+         8,
+         8,
+         {},
+         {},
+         8},
         {"label column: digits from the 26th character",
          "T\nD\nNumber of crystals xxxxxx12\nTotal volume:\t8\n" + std::string(kTwoCrystals) +
              "3 0 0 0 0.1 0 0\n4 0 0 0 0.1 0 0\n5 0 0 0 0.1 0 0\n6 0 0 0 0.1 0 0\n"
              "7 0 0 0 0.1 0 0\n8 0 0 0 0.1 0 0\n9 0 0 0 0.1 0 0\n10 0 0 0 0.1 0 0\n"
              "11 0 0 0 0.1 0 0\n12 0 0 0 0.1 0 0\n",
-         1, 0, 12, 8, {}, {}, 12},
-        {"label column: digits from the 24th character", "T\nD\nNumber of crystals xxxx102\n"
-                                                         "Total volume             8.5\n" +
-                                                             std::string(kTwoCrystals),
-         1, 0, 2, 8.5, {}, {}, 2},
-        {"radius 0 skipped, its number used up", std::string(kHeader) .replace(
-                                                     std::string(kHeader).find("\t2"), 2, "\t4") +
-                                                     "1 0 0 0 0.1 0 0\n2 0 0 0 0.1 0 0\n"
-                                                     "77 0 0 0 0 0 0\n4 0 0 0 0.1 0 0\n",
-         1, 0, 4, 8, {}, {}, 3},
+         1,
+         0,
+         12,
+         8,
+         {},
+         {},
+         12},
+        {"label column: digits from the 24th character",
+         "T\nD\nNumber of crystals xxxx102\n"
+         "Total volume             8.5\n" +
+             std::string(kTwoCrystals),
+         1,
+         0,
+         2,
+         8.5,
+         {},
+         {},
+         2},
+        {"radius 0 skipped, its number used up",
+         std::string(kHeader).replace(std::string(kHeader).find("\t2"), 2, "\t4") +
+             "1 0 0 0 0.1 0 0\n2 0 0 0 0.1 0 0\n"
+             "77 0 0 0 0 0 0\n4 0 0 0 0.1 0 0\n",
+         1,
+         0,
+         4,
+         8,
+         {},
+         {},
+         3},
     };
     for (const Case& c : cases) {
         auto region = Read(c.text);
@@ -123,8 +206,10 @@ TEST_F(IntegrateTest, HeaderValuesTable) {
 }
 
 TEST_F(IntegrateTest, CylinderBoundsAndDescription) {
-    auto region = Read("T\nMeasured\nextra\nNumber of crystals:\t2\nTotal volume:\t8\n"
-                       "Ctr/R/H:\t1 2 3 4 5\n" + std::string(kTwoCrystals));
+    auto region = Read(
+        "T\nMeasured\nextra\nNumber of crystals:\t2\nTotal volume:\t8\n"
+        "Ctr/R/H:\t1 2 3 4 5\n" +
+        std::string(kTwoCrystals));
     const CrystalArray& a = *region->crystals;
     EXPECT_EQ(a.boundsKind, 2);
     EXPECT_EQ(a.cylCentre.x, 1);
@@ -138,11 +223,12 @@ TEST_F(IntegrateTest, CylinderBoundsAndDescription) {
 TEST_F(IntegrateTest, CrystalLineFields) {
     // Decimal, octal and hexadecimal integers, a hexadecimal real, CR LF line
     // ends; short lines keep the previous line's later fields.
-    auto region = Read("T\nD\nNumber of crystals:\t4\nTotal volume:\t8\n"
-                       "01 1.5 -2.25 3e-1 0.125 -3 123456\r\n"
-                       "0x2 0x1p1 0 0 0.5 010 0x10\r\n"
-                       "3 7 8 9 1.5\r\n"
-                       "4\t1\t2\t3\t2.5\t5\t6\r\n");
+    auto region = Read(
+        "T\nD\nNumber of crystals:\t4\nTotal volume:\t8\n"
+        "01 1.5 -2.25 3e-1 0.125 -3 123456\r\n"
+        "0x2 0x1p1 0 0 0.5 010 0x10\r\n"
+        "3 7 8 9 1.5\r\n"
+        "4\t1\t2\t3\t2.5\t5\t6\r\n");
     const CrystalArray& a = *region->crystals;
     ASSERT_EQ(a.size(), 4u);
     const struct {
@@ -165,8 +251,10 @@ TEST_F(IntegrateTest, CrystalLineFields) {
 }
 
 TEST_F(IntegrateTest, NucleationModelOnlyWithMatchPDF) {
-    const std::string text = "T\nsim pdf 2, 90, 0.5, 1, 0, 0.25, 0, 0, 1\nNumber of crystals:\t2\n"
-                             "Total volume:\t8\n" + std::string(kTwoCrystals);
+    const std::string text =
+        "T\nsim pdf 2, 90, 0.5, 1, 0, 0.25, 0, 0, 1\nNumber of crystals:\t2\n"
+        "Total volume:\t8\n" +
+        std::string(kTwoCrystals);
     prefs.matchPDF = false;
     EXPECT_EQ(Read(text)->crystals->GetNuclProb(), nullptr);
 
@@ -192,7 +280,8 @@ TEST_F(IntegrateTest, NucleationModelOnlyWithMatchPDF) {
     EXPECT_EQ(m->axis[2].minProb, 1);
     // The word without numbers gives no model.
     EXPECT_EQ(Read("T\nsee the pdf\nNumber of crystals:\t2\nTotal volume:\t8\n" +
-                   std::string(kTwoCrystals))->crystals->GetNuclProb(),
+                   std::string(kTwoCrystals))
+                  ->crystals->GetNuclProb(),
               nullptr);
 }
 
@@ -208,7 +297,8 @@ TEST_F(IntegrateTest, ReadingIsLocaleIndependent) {
     std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
         GTEST_SKIP() << "no comma-decimal locale installed";
-    auto region = Read("T\nD\nNumber of crystals:\t1\nTotal volume:\t8.25\n1 0.5 1.25 2 0.75 0 0\n");
+    auto region =
+        Read("T\nD\nNumber of crystals:\t1\nTotal volume:\t8.25\n1 0.5 1.25 2 0.75 0 0\n");
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(region->crystals->statedVolume, 8.25);
     EXPECT_EQ(region->crystals->xls[0].center.y, 1.25);
@@ -248,8 +338,11 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         {"count_short_label.Int", {"line 3:", "holds no number of crystals"}, nullptr},
         {"volume_not_number.Int", {"line 4:", "holds no total volume"}, nullptr},
         {"negative_count.Int", {"line 3:", "-4 crystals"}, nullptr},
-        {"too_many_crystals.Int", {"line 3:", "2147483648 crystals", "at most 2147483647"}, nullptr},
-        {"count_larger_than_lines.Int", {"states 5 crystals", "ends after 3 crystal lines"},
+        {"too_many_crystals.Int",
+         {"line 3:", "2147483648 crystals", "at most 2147483647"},
+         nullptr},
+        {"count_larger_than_lines.Int",
+         {"states 5 crystals", "ends after 3 crystal lines"},
          crystals},
         {"one_line_short.Int", {"states 3 crystals", "ends after 2 crystal lines"}, crystals},
         {"out_of_order.Int", {"line 6:", "crystal line 2 carries number 3, expected 2"}, nullptr},
@@ -258,7 +351,8 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         {"not_utf8.Int", {"is not UTF-8 text"}, nullptr},
         {"field_not_number.Int", {"line 6:", "crystal line 2", "y field \"abc\""}, nullptr},
         {"leading_zero_numbers.Int",
-         {"line 12:", "crystal line 8", "number field \"08\"", "octal"}, nullptr},
+         {"line 12:", "crystal line 8", "number field \"08\"", "octal"},
+         nullptr},
         {"bounds_wrong_label.Int", {"line 5:", "\"Bounds:\" followed by 6 numbers"}, nullptr},
         {"bounds_five_numbers.Int", {"line 5:", "\"Bounds:\" followed by 6 numbers"}, nullptr},
         {"bounds_inverted.Int", {"line 5:", "high corner"}, nullptr},
@@ -309,7 +403,8 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     const std::string source =
         "T\nMeasured crystals\nNumber of crystals:\t3\nTotal volume:\t1\n"
         "Bounds:\t0.0004 -1 0 2.15443 3 4\n"
-        "1\t0.5\t0.25\t1\t0.125\t2\t11\n2\t1.123456\t2\t3\t0.2\t0\t12\n3\t2\t-0.5\t0.5\t0.3\t1\t13\n";
+        "1\t0.5\t0.25\t1\t0.125\t2\t11\n2\t1.123456\t2\t3\t0.2\t0\t12\n3\t2\t-0.5\t0.5\t0."
+        "3\t1\t13\n";
     auto region = Read(source);
     region->become<RectPrism>();
     region->SetDimensions(2, 4, 4);
@@ -357,9 +452,10 @@ TEST_F(IntegrateTest, FortyThousandCrystalsReadWriteAndReadBack) {
         lines += FormatC("%zu\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%ld\n", i, x, y, z, r, s, id);
     }
     lines.pop_back();  // the writer ends the last line without a line end
-    auto region = Read("T\nMeasured crystals\nNumber of crystals:\t40000\nTotal volume:\t8000\n"
-                       "Bounds:\t0 0 0 20 20 20\n" +
-                       lines);
+    auto region = Read(
+        "T\nMeasured crystals\nNumber of crystals:\t40000\nTotal volume:\t8000\n"
+        "Bounds:\t0 0 0 20 20 20\n" +
+        lines);
     const CrystalArray& first = *region->crystals;
     ASSERT_EQ(first.size(), n);
     EXPECT_EQ(first.statedCount, 40000);
@@ -387,15 +483,17 @@ TEST_F(IntegrateTest, FortyThousandCrystalsReadWriteAndReadBack) {
     for (std::size_t i = 0; i < n; ++i) {
         const Crystal& a = first.xls[i];
         const Crystal& b = back.crystals->xls[i];
-        if (!(a.center.x == b.center.x && a.center.y == b.center.y &&
-              a.center.z == b.center.z && a.r == b.r && a.s == b.s && a.id == b.id)) ++differing;
+        if (!(a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+              a.r == b.r && a.s == b.s && a.id == b.id))
+            ++differing;
     }
     EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
-    auto region = Read("T\nD\nNumber of crystals:\t2\nTotal volume:\t1\nCtr/R/H:\t1 2 3 4.0001 5\n" +
-                       std::string(kTwoCrystals));
+    auto region =
+        Read("T\nD\nNumber of crystals:\t2\nTotal volume:\t1\nCtr/R/H:\t1 2 3 4.0001 5\n" +
+             std::string(kTwoCrystals));
     region->become<Cylinder>();
     region->SetDimensions(4.0, 5.0);
     const std::string cyl = dir.file("cyl.Int");

@@ -13,13 +13,13 @@
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "io/IntegrateReader.h"
 #include "io/ResultsFile.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
-#include "io/IntegrateReader.h"
 
 namespace korvale {
 namespace {
@@ -48,24 +48,69 @@ std::vector<std::string> Split(const std::string& text) {
 
 // The 63 settings lines in the settings table's order, as the defaults read,
 // with `seed` 99 and `outputCrystals` YES.
-const std::vector<std::string> kParameterLines = {
-    "includeMeanCSD: NO", "includeMaxCSD: NO", "includeLogCSD: NO", "includeRegCSD: NO",
-    "doQuadrat: YES", "doOthers: YES", "doRandomPt: YES", "outputSigmas: NO",
-    "outputCrystals: YES", "outputHull: NO", "outputKorvale: YES", "doImpingement: YES",
-    "doLMcfPcf: YES", "inflateBBox: NO", "doShave: NO", "keepAspectRatios: YES",
-    "observabilityFilter: YES", "ShaveSave: NO", "discardNegs: YES", "useRaeburn: NO",
-    "useVolume: NO", "matchVF: NO", "makeDCEnv: NO", "verbose: NO", "playSoundWhenDone: YES",
-    "matchPDF: NO", "exscribedPrimitive: YES", "specifyTestDistance: NO",
-    "applyObservabilityFilter: YES", "numClassesMeanCSD: 63", "numClassesMaxCSD: 63",
-    "numClassesLogCSD: 63", "quadratNumPlacings: 1000", "quadratNumReps: 10",
-    "RPNumPlacings: 1000", "RPNumReps: 10", "numNNDist: 6", "numCFOffsetVolPts: 500",
-    "sampleShape: 1", "numEnvelopeRuns: 100", "shaveXYZ: 0", "direction: 1",
-    "minPopulation: 200", "confidence: 96", "overlap: 50", "shaveSmLg: 0",
-    "observabilityMethod: 1", "seed: 99", "MCReps: 5000", "maxValueMeanCSD: 3",
-    "deltaLRegCSD: 0.1", "impingementMeanErr: 0.1", "impingementMaxErr: 20",
-    "EpanecnikovCVal: 0.1", "testDistanceInterval: 0.05", "crit1Factor: 0.85", "crit2Factor: 3",
-    "observabilityPercent: 1", "shaveIncrement: 10", "minPercent: 10", "maxAspectRatio: 1000",
-    "VFPercent: 10", "shrinkExscribedPrimitive: 0"};
+const std::vector<std::string> kParameterLines = {"includeMeanCSD: NO",
+                                                  "includeMaxCSD: NO",
+                                                  "includeLogCSD: NO",
+                                                  "includeRegCSD: NO",
+                                                  "doQuadrat: YES",
+                                                  "doOthers: YES",
+                                                  "doRandomPt: YES",
+                                                  "outputSigmas: NO",
+                                                  "outputCrystals: YES",
+                                                  "outputHull: NO",
+                                                  "outputKorvale: YES",
+                                                  "doImpingement: YES",
+                                                  "doLMcfPcf: YES",
+                                                  "inflateBBox: NO",
+                                                  "doShave: NO",
+                                                  "keepAspectRatios: YES",
+                                                  "observabilityFilter: YES",
+                                                  "ShaveSave: NO",
+                                                  "discardNegs: YES",
+                                                  "useRaeburn: NO",
+                                                  "useVolume: NO",
+                                                  "matchVF: NO",
+                                                  "makeDCEnv: NO",
+                                                  "verbose: NO",
+                                                  "playSoundWhenDone: YES",
+                                                  "matchPDF: NO",
+                                                  "exscribedPrimitive: YES",
+                                                  "specifyTestDistance: NO",
+                                                  "applyObservabilityFilter: YES",
+                                                  "numClassesMeanCSD: 63",
+                                                  "numClassesMaxCSD: 63",
+                                                  "numClassesLogCSD: 63",
+                                                  "quadratNumPlacings: 1000",
+                                                  "quadratNumReps: 10",
+                                                  "RPNumPlacings: 1000",
+                                                  "RPNumReps: 10",
+                                                  "numNNDist: 6",
+                                                  "numCFOffsetVolPts: 500",
+                                                  "sampleShape: 1",
+                                                  "numEnvelopeRuns: 100",
+                                                  "shaveXYZ: 0",
+                                                  "direction: 1",
+                                                  "minPopulation: 200",
+                                                  "confidence: 96",
+                                                  "overlap: 50",
+                                                  "shaveSmLg: 0",
+                                                  "observabilityMethod: 1",
+                                                  "seed: 99",
+                                                  "MCReps: 5000",
+                                                  "maxValueMeanCSD: 3",
+                                                  "deltaLRegCSD: 0.1",
+                                                  "impingementMeanErr: 0.1",
+                                                  "impingementMaxErr: 20",
+                                                  "EpanecnikovCVal: 0.1",
+                                                  "testDistanceInterval: 0.05",
+                                                  "crit1Factor: 0.85",
+                                                  "crit2Factor: 3",
+                                                  "observabilityPercent: 1",
+                                                  "shaveIncrement: 10",
+                                                  "minPercent: 10",
+                                                  "maxAspectRatio: 1000",
+                                                  "VFPercent: 10",
+                                                  "shrinkExscribedPrimitive: 0"};
 
 EnvBlock Env(double min, double max, double mean, double sd) {
     EnvBlock e;
@@ -100,8 +145,9 @@ struct ResultsFixture {
         region.crystals->file = dataset.get();
         region.crystals->description = "Measured garnets";
         AddCrystal({1, 2, 3}, 0.5, 0.5, 0.52, 1, 10, 1, 2.5, 1.5);
-        AddCrystal({1.5, 2, 5.5}, 0.25, 0.0625, 0.065, 2, 20, 0, 2.5, 1.75);  // neighbour: crystal 0
-        AddCrystal({8, 8, 8}, 1.5, 14, 14.137, 0, 30, kNoNeighbour, 2, 0.5);   // border-limited
+        AddCrystal({1.5, 2, 5.5}, 0.25, 0.0625, 0.065, 2, 20, 0, 2.5,
+                   1.75);  // neighbour: crystal 0
+        AddCrystal({8, 8, 8}, 1.5, 14, 14.137, 0, 30, kNoNeighbour, 2, 0.5);  // border-limited
         FillStats(sigmas);
     }
 
@@ -259,7 +305,8 @@ std::vector<std::string> ExpectedSingleScale() {
         "Isolation index t-test:\t0.0000000E+00",
         "Quadrat stat mean:\tnot calculated",
         "Quadrat stat esd:\tnot calculated",
-        "Spherical quad stat mean:\t6.5000000E+00\tEnv Min:\t5.0000000E+00\tEnv Max:\t8.0000000E+00",
+        "Spherical quad stat mean:\t6.5000000E+00\tEnv Min:\t5.0000000E+00\tEnv "
+        "Max:\t8.0000000E+00",
         "Spherical quad stat esd:\t1.2500000E+00",
         "Quadrat stat d.o.f:\t6",
         "Random point stat mean:\t1.0312500E+00\tEnv Min:\t8.7500000E-01\tEnv Max:\t1.1250000E+00",
@@ -288,7 +335,8 @@ const std::vector<std::string> kLimitsCF = {
     "============ Begin Correlation Functions ============",
     "NumXlsUsed in L/PCF/MCF:\t3",
     "Mean R of Xls used in L/PCF/MCF:\t0.750000",
-    "hDistance(cm)\tL value\tL Min\tL Max\tLgd value\tLgd Min\tLgd Max\tPCF\tPCF Min\tPCF Max\tPCFgd\t"
+    "hDistance(cm)\tL value\tL Min\tL Max\tLgd value\tLgd Min\tLgd Max\tPCF\tPCF Min\tPCF "
+    "Max\tPCFgd\t"
     "PCFgd Min\tPCFgd Max\tMCF\tMCF Min\tMCF Max\tMCF3\tMCF3 Min\tMCF3 Max\tMCFgd\tMCFgd Min\t"
     "MCFgd Max\tMCF3gd\tMCF3gd Min\tMCF3gd Max",
     "5.0000000E-01\t"
@@ -344,8 +392,9 @@ TEST(ResultsFile, WholeFileBytes) {
 
 TEST(ResultsFile, HolesLineNamesTheHolesFile) {
     ResultsFixture f;
-    const std::string path = f.dir.write(
-        "deep holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
+    const std::string path =
+        f.dir.write("deep holes.Int",
+                    "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
     stringFile file(false, path);
     std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(f.calc.context, 10, file);
     HoleSet& holes = *holesOwner;
@@ -365,14 +414,16 @@ TEST(ResultsFile, SigmasSelectMeanAndSD) {
     EXPECT_EQ(find("outputSigmas: "), "outputSigmas: YES");
     EXPECT_EQ(find("Mean ext volume:"),
               "Mean ext volume:\t5.0000000E+00\tEnv Mean:\t5.1250000E+00\tEnv SD:\t2.5000000E-01");
-    EXPECT_EQ(find("Minimum separation:"),
-              "Minimum separation:\t1.2500000E+00\tEnv Mean:\t0.0000000E+00\tEnv SD:\t0.0000000E+00");
+    EXPECT_EQ(
+        find("Minimum separation:"),
+        "Minimum separation:\t1.2500000E+00\tEnv Mean:\t0.0000000E+00\tEnv SD:\t0.0000000E+00");
     EXPECT_EQ(find("Avrami ratio:"),
               "Avrami ratio:\t9.8000000E-01\tEnv Mean:\t1.0000000E+00\tEnv SD:\t2.5000000E-02");
-    EXPECT_EQ(find("hDistance"),
-              "hDistance(cm)\tL value\tL Mean\tL SD\tLgd value\tLgd Mean\tLgd SD\tPCF\tPCF Mean\tPCF SD\t"
-              "PCFgd\tPCFgd Mean\tPCFgd SD\tMCF\tMCF Mean\tMCF SD\tMCF3\tMCF3 Mean\tMCF3 SD\tMCFgd\t"
-              "MCFgd Mean\tMCFgd SD\tMCF3gd\tMCF3gd Mean\tMCF3gd SD");
+    EXPECT_EQ(
+        find("hDistance"),
+        "hDistance(cm)\tL value\tL Mean\tL SD\tLgd value\tLgd Mean\tLgd SD\tPCF\tPCF Mean\tPCF SD\t"
+        "PCFgd\tPCFgd Mean\tPCFgd SD\tMCF\tMCF Mean\tMCF SD\tMCF3\tMCF3 Mean\tMCF3 SD\tMCFgd\t"
+        "MCFgd Mean\tMCFgd SD\tMCF3gd\tMCF3gd Mean\tMCF3gd SD");
     EXPECT_EQ(find("5.0000000E-01\t"),
               "5.0000000E-01\t"
               "1.1000000E+00\t1.3500000E+00\t5.0000000E-01\t"
@@ -406,10 +457,12 @@ TEST(ResultsFile, NoEnvelopeRunsLeaveEmptyColumns) {
         if (lines[i].rfind("hDistance", 0) == 0) rows = {lines[i + 1], lines[i + 2]};
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0],
-              "5.0000000E-01\t1.1000000E+00\t\t\t2.1000000E+00\t\t\t3.1000000E+00\t\t\t4.1000000E+00\t\t\t"
+              "5.0000000E-01\t1.1000000E+00\t\t\t2.1000000E+00\t\t\t3.1000000E+00\t\t\t4.1000000E+"
+              "00\t\t\t"
               "5.1000000E+00\t\t\t6.1000000E+00\t\t\t7.1000000E+00\t\t\t8.1000000E+00\t\t\t");
     EXPECT_EQ(rows[1],
-              "1.0000000E+00\t1.7976931E+308\t\t\t2.2000000E+00\t\t\t3.2000000E+00\t\t\t4.2000000E+00\t\t\t"
+              "1.0000000E+00\t1.7976931E+308\t\t\t2.2000000E+00\t\t\t3.2000000E+00\t\t\t4.2000000E+"
+              "00\t\t\t"
               "5.2000000E+00\t\t\t6.2000000E+00\t\t\t7.2000000E+00\t\t\t8.2000000E+00\t\t\t");
 }
 
@@ -424,10 +477,13 @@ TEST(ResultsFile, AvramiNotCalculatedAndShortestEnding) {
     f.prefs.outputCrystals = false;
     const std::string bytes = f.Write();
     const std::string avrami =
-        "Random point std dev:\t6.2500000E-02\nAvrami ext vol:\tnot calculated\nAvrami act vol:\tnot "
-        "calculated\nAvrami ext vol rand:\tnot calculated\nAvrami ratio:\tnot calculated\nCSD shape";
+        "Random point std dev:\t6.2500000E-02\nAvrami ext vol:\tnot calculated\nAvrami act "
+        "vol:\tnot "
+        "calculated\nAvrami ext vol rand:\tnot calculated\nAvrami ratio:\tnot calculated\nCSD "
+        "shape";
     EXPECT_NE(bytes.find(avrami), std::string::npos);
-    const std::string end = "9\t1.1250000E+00\n============ End Single-scale Statistics ============";
+    const std::string end =
+        "9\t1.1250000E+00\n============ End Single-scale Statistics ============";
     ASSERT_GE(bytes.size(), end.size());
     EXPECT_EQ(bytes.substr(bytes.size() - end.size()), end);
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "crystals/CrystalArray.h"
+#include "core/Format.h"
 #include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
-#include "core/Format.h"
 #include "io/IntegrateReader.h"
 #include "io/ResultsFile.h"
 #include "io/ResultsReader.h"

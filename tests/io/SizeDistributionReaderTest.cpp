@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "crystals/CrystalArray.h"
 #include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"

@@ -72,7 +72,8 @@ std::unique_ptr<BoundingBox> MakeSidesRegion(Point3DFloat lo, Point3DFloat hi, d
     const int faces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
                              {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     for (const auto& f : faces) {
-        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
+        for (const auto& tri :
+             {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}}) {
             Side s(corner(tri[0]), corner(tri[1]), corner(tri[2]));
             region->AlignSide(s);
             region->PushSide(s);
@@ -110,14 +111,20 @@ TEST(TranslationCorrection, PrismMatchesBruteForceOverlap) {
     const Point3DFloat c(1, -2, 0.5), d(4, 3, 5);
     auto region = MakeRPRegion(c, d);
     auto inPrism = [&](Point3DFloat p, Point3DFloat shift) {
-        return std::fabs(p.x - c.x - shift.x) <= d.x / 2 && std::fabs(p.y - c.y - shift.y) <= d.y / 2 &&
+        return std::fabs(p.x - c.x - shift.x) <= d.x / 2 &&
+               std::fabs(p.y - c.y - shift.y) <= d.y / 2 &&
                std::fabs(p.z - c.z - shift.z) <= d.z / 2;
     };
-    const Point3DFloat offsets[] = {{0, 0, 0}, {1, 0, 0}, {-1.5, 0.5, 2}, {3.9, -2.9, 4.9}, {0.2, 3.5, 0}};
+    const Point3DFloat offsets[] = {
+        {0, 0, 0}, {1, 0, 0}, {-1.5, 0.5, 2}, {3.9, -2.9, 4.9}, {0.2, 3.5, 0}};
     for (const Point3DFloat& f : offsets) {
         const Point3DFloat p = c + f * 0.25, q = p - f;
-        const double brute = GridOverlap(c - d, c + d, 80, [&](Point3DFloat x) { return inPrism(x, {0, 0, 0}); },
-                                         [&](Point3DFloat x) { return inPrism(x, f); });
+        const double brute = GridOverlap(
+            c - d, c + d, 80,
+            [&](Point3DFloat x) {
+                return inPrism(x, {0, 0, 0});
+            },
+            [&](Point3DFloat x) { return inPrism(x, f); });
         EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, p, q), brute,
                     0.03 * d.x * d.y * d.z)
             << "offset " << f.x << " " << f.y << " " << f.z;
@@ -135,12 +142,18 @@ TEST(TranslationCorrection, CylinderMatchesBruteForceOverlap) {
         const double dx = p.x - c.x - shift.x, dy = p.y - c.y - shift.y;
         return std::sqrt(dx * dx + dy * dy) < R && std::fabs(p.z - c.z - shift.z) <= H / 2;
     };
-    const Point3DFloat offsets[] = {{0, 0, 0}, {1, 0, 0}, {0.7, -1.2, 0.5}, {2.8, 1.1, -2.5}, {0, 0, 2.9}};
+    const Point3DFloat offsets[] = {
+        {0, 0, 0}, {1, 0, 0}, {0.7, -1.2, 0.5}, {2.8, 1.1, -2.5}, {0, 0, 2.9}};
     const double full = kPiTest * R * R * H;
     for (const Point3DFloat& f : offsets) {
-        const Point3DFloat lo(c.x - 2 * R, c.y - 2 * R, c.z - H), hi(c.x + 2 * R, c.y + 2 * R, c.z + H);
-        const double brute = GridOverlap(lo, hi, 100, [&](Point3DFloat x) { return inCyl(x, {0, 0, 0}); },
-                                         [&](Point3DFloat x) { return inCyl(x, f); });
+        const Point3DFloat lo(c.x - 2 * R, c.y - 2 * R, c.z - H),
+            hi(c.x + 2 * R, c.y + 2 * R, c.z + H);
+        const double brute = GridOverlap(
+            lo, hi, 100,
+            [&](Point3DFloat x) {
+                return inCyl(x, {0, 0, 0});
+            },
+            [&](Point3DFloat x) { return inCyl(x, f); });
         EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, f, {0, 0, 0}), brute, 0.02 * full)
             << "offset " << f.x << " " << f.y << " " << f.z;
     }
@@ -174,7 +187,8 @@ TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
     for (const Case& k : cases) {
         auto region = MakeSidesRegion(k.lo, k.hi, k.cube);
         const Point3DFloat d = k.hi - k.lo;
-        const double exact = (d.x - std::fabs(k.f.x)) * (d.y - std::fabs(k.f.y)) * (d.z - std::fabs(k.f.z));
+        const double exact =
+            (d.x - std::fabs(k.f.x)) * (d.y - std::fabs(k.f.y)) * (d.z - std::fabs(k.f.z));
         EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, k.f, {0, 0, 0}), exact,
                     0.06 * exact);
     }
@@ -193,10 +207,14 @@ TEST(VolumeMinusGuard, ClosedFormsWithoutHoles) {
         const BoundingBox* region;
         double h, expected;
     };
-    const Case cases[] = {{prism.get(), 0.5, 3 * 2 * 4},       {prism.get(), 1.5, 0},
-                          {prism.get(), 1.6, 0},               {cyl.get(), 0.5, 2 * kPiTest * 1.5 * 1.5},
-                          {cyl.get(), 1.6, 0},                 {&cube, 0.25, 1.5 * 1.5 * 1.5},
-                          {&cube, 1.0, 0},                     {&cube, 1.2, 0}};
+    const Case cases[] = {{prism.get(), 0.5, 3 * 2 * 4},
+                          {prism.get(), 1.5, 0},
+                          {prism.get(), 1.6, 0},
+                          {cyl.get(), 0.5, 2 * kPiTest * 1.5 * 1.5},
+                          {cyl.get(), 1.6, 0},
+                          {&cube, 0.25, 1.5 * 1.5 * 1.5},
+                          {&cube, 1.0, 0},
+                          {&cube, 1.2, 0}};
     for (const Case& k : cases)
         EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *k.region, nullptr, k.h), k.expected, 1e-12)
             << k.h;
@@ -212,9 +230,10 @@ TEST(VolumeMinusGuard, MonteCarloForFacetSetsAndHoles) {
     // A prism 0 .. 4 with a hole of radius 1 at its centre: the points
     // farther than 0.5 from the faces and from the hole's surface.
     testing::TempDir dir;
-    const std::string holesPath = dir.write("holes.Int",
-                                            "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t64\n"
-                                            "1\t2\t2\t2\t1\t0\t0\n");
+    const std::string holesPath =
+        dir.write("holes.Int",
+                  "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t64\n"
+                  "1\t2\t2\t2\t1\t0\t0\n");
     stringFile holesFile(false, holesPath);
     std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(e.calc->context, 100, holesFile);
     HoleSet& holes = *holesOwner;
@@ -242,7 +261,8 @@ Expected Definitions(const std::vector<Crystal>& xls, Point3DFloat c, Point3DFlo
                          dim.z / 2 - std::fabs(p.z - c.z)});
     };
     auto shared = [&](const Point3DFloat& a, const Point3DFloat& b) {
-        return std::max(0.0, dim.x - std::fabs(a.x - b.x)) * std::max(0.0, dim.y - std::fabs(a.y - b.y)) *
+        return std::max(0.0, dim.x - std::fabs(a.x - b.x)) *
+               std::max(0.0, dim.y - std::fabs(a.y - b.y)) *
                std::max(0.0, dim.z - std::fabs(a.z - b.z));
     };
     auto kernel = [&](double x) {
@@ -251,7 +271,8 @@ Expected Definitions(const std::vector<Crystal>& xls, Point3DFloat c, Point3DFlo
     auto markOf = [&](const Crystal& x) { return volumeMarks ? x.vext : x.r; };
 
     Expected e;
-    for (auto* v : {&e.L, &e.Lgd, &e.PCF, &e.PCFgd, &e.MCF, &e.MCF3, &e.MCFgd, &e.MCF3gd}) v->assign(n + 1, 0);
+    for (auto* v : {&e.L, &e.Lgd, &e.PCF, &e.PCFgd, &e.MCF, &e.MCF3, &e.MCFgd, &e.MCF3gd})
+        v->assign(n + 1, 0);
     for (std::size_t l = 1; l <= n; ++l) {
         double K = 0, Kgd = 0, g = 0, ggd = 0, m = 0, mgd = 0, m3 = 0, m3gd = 0;
         long pairs = 0, guardPairs = 0, guards = 0;
@@ -302,7 +323,8 @@ struct BoxDataset {
     std::vector<Crystal> xls;
     explicit BoxDataset(int n, unsigned seed = 7) {
         std::mt19937 gen(seed);
-        std::uniform_real_distribution<double> ux(0, dim.x), uy(0, dim.y), uz(0, dim.z), ur(0.05, 0.3);
+        std::uniform_real_distribution<double> ux(0, dim.x), uy(0, dim.y), uz(0, dim.z),
+            ur(0.05, 0.3);
         for (int i = 0; i < n; ++i) {
             Crystal xl;
             xl.center = {ux(gen), uy(gen), uz(gen)};
@@ -313,7 +335,8 @@ struct BoxDataset {
     }
 };
 
-void ExpectCurve(const std::vector<double>& got, const std::vector<double>& want, const char* name) {
+void ExpectCurve(const std::vector<double>& got, const std::vector<double>& want,
+                 const char* name) {
     ASSERT_EQ(got.size(), want.size()) << name;
     for (std::size_t l = 1; l < want.size(); ++l) {
         if (std::isnan(want[l])) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "crystals/CrystalArray.h"
-#include "core/RunContext.h"
 #include "core/ParallelFor.h"
 #include "core/Rand48.h"
+#include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
@@ -126,8 +126,8 @@ void ExpectCurve(const std::vector<double>& got, const std::vector<double>& want
 // border form's denominators.
 TEST(DistanceFunctions, NearestNeighbourEstimatesOfAHandfulOfCrystals) {
     Engine e;
-    auto box = Box({0, 0, 0}, {10, 10, 10},
-                   {{1, 5, 5}, {2, 5, 5}, {5, 5, 5}, {5, 5, 8}, {8, 2, 2}});
+    auto box =
+        Box({0, 0, 0}, {10, 10, 10}, {{1, 5, 5}, {2, 5, 5}, {5, 5, 5}, {5, 5, 8}, {8, 2, 2}});
     const std::vector<Crystal>& xls = box->crystals->xls;
     std::vector<double> border;
     for (const Crystal& xl : xls) border.push_back(BorderDistance(*box, nullptr, xl.center));
@@ -259,8 +259,8 @@ TEST(DistanceFunctions, PoissonPatternsInEveryRegion) {
             region = Box({0, 0, 0}, {5, 5, 5});
         std::unique_ptr<Holes> holes;
         if (c.region == 3)
-            holes = std::make_unique<Holes>(
-                e.context, std::vector<std::array<double, 4>>{{1.5, 1.5, 2.5, 1}, {3.6, 3.4, 3, 0.8}});
+            holes = std::make_unique<Holes>(e.context, std::vector<std::array<double, 4>>{
+                                                           {1.5, 1.5, 2.5, 1}, {3.6, 3.4, 3, 0.8}});
         const HoleSet* holeSet = holes ? holes->set.get() : nullptr;
 
         // Uniform points of the region at intensity 30.

@@ -48,8 +48,10 @@ TEST_P(ConfidenceLimits, AreTheKthSmallestAndLargest) {
     std::mt19937 gen(c.runs + c.confidence);
     std::shuffle(values.begin(), values.end(), gen);
     for (int run = 1; run <= c.runs; ++run) {
-        data.sets[static_cast<std::size_t>(run)].curves[kCurvePCFgd][2] = values[static_cast<std::size_t>(run - 1)];
-        data.sets[static_cast<std::size_t>(run)].scalars[OneSet::kQuadratMean - OneSet::kFirstScalarSlot] =
+        data.sets[static_cast<std::size_t>(run)].curves[kCurvePCFgd][2] =
+            values[static_cast<std::size_t>(run - 1)];
+        data.sets[static_cast<std::size_t>(run)]
+            .scalars[OneSet::kQuadratMean - OneSet::kFirstScalarSlot] =
             2 * values[static_cast<std::size_t>(run - 1)];
     }
     std::vector<double> sorted = values;
@@ -97,7 +99,8 @@ TEST(EnvelopeSummaries, FreshSetsAreZeroExceptTheSmallestSeparation) {
     for (int run = 1; run <= 3; ++run)
         for (int slot = 0; slot < OneSet::kNumSlots; ++slot)
             for (int i = 1; i <= 4; ++i)
-                EXPECT_EQ(data.GetVal(run, slot, i), slot == OneSet::kMinSeparation ? 3.4028234663852886e+38 : 0);
+                EXPECT_EQ(data.GetVal(run, slot, i),
+                          slot == OneSet::kMinSeparation ? 3.4028234663852886e+38 : 0);
 }
 
 // Every scalar gets a value of its own, so a wrong slot shows.
@@ -154,7 +157,8 @@ EnvelopeData LinearRuns(short runs, short n) {
         sim.meanNNRadius = run * 15.0;
         sim.meanExtVol = run * 16.0;
         for (int k = 0; k < kNumCurves; ++k)
-            for (int i = 1; i <= n; ++i) sim.Curve(k)[static_cast<std::size_t>(i)] = run * (k + 1.0) + i;
+            for (int i = 1; i <= n; ++i)
+                sim.Curve(k)[static_cast<std::size_t>(i)] = run * (k + 1.0) + i;
         ExtractEnvData(sim, data.sets[static_cast<std::size_t>(run)]);
     }
     return data;
@@ -170,9 +174,10 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         measured.SetCFParams(n, false);
         EvaluateCFStats(e.calc->context, measured, data, false, 96);
         // 2nd smallest run is run 2, 2nd largest run 99.
-        const EnvBlock* blocks[] = {&measured.orderingEnv, &measured.isolationEnv, &measured.quadratEnv,
-                                    &measured.randomPtEnv, &measured.avramiRatioEnv, &measured.minSeparationEnv,
-                                    &measured.separationEnv, &measured.nnRadiusEnv, &measured.extVolEnv};
+        const EnvBlock* blocks[] = {
+            &measured.orderingEnv,   &measured.isolationEnv,   &measured.quadratEnv,
+            &measured.randomPtEnv,   &measured.avramiRatioEnv, &measured.minSeparationEnv,
+            &measured.separationEnv, &measured.nnRadiusEnv,    &measured.extVolEnv};
         for (int s = 0; s < 9; ++s) {
             EXPECT_EQ(blocks[s]->envMin, 2.0 * (s + 8)) << s;
             EXPECT_EQ(blocks[s]->envMax, 99.0 * (s + 8)) << s;
@@ -181,10 +186,15 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         }
         for (int k = 0; k < kNumCurves; ++k)
             for (int i = 1; i <= n; ++i) {
-                EXPECT_EQ(measured.envMinArrays[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)], 2 * (k + 1.0) + i);
-                EXPECT_EQ(measured.envMaxArrays[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)], 99 * (k + 1.0) + i);
+                EXPECT_EQ(
+                    measured.envMinArrays[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)],
+                    2 * (k + 1.0) + i);
+                EXPECT_EQ(
+                    measured.envMaxArrays[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)],
+                    99 * (k + 1.0) + i);
             }
-        EXPECT_EQ(e.host.setups.back().progMessage, "Measuring confidence interval from envelope simulations...");
+        EXPECT_EQ(e.host.setups.back().progMessage,
+                  "Measuring confidence interval from envelope simulations...");
     }
     {
         Engine e;
@@ -199,7 +209,8 @@ TEST(EnvelopeSummaries, EvaluateFillsOnlyTheSelectedMode) {
         EXPECT_EQ(measured.quadratEnv.envMax, cleared.envMax);
         EXPECT_DOUBLE_EQ(measured.envMeanArrays[kCurveL][2], 50.5 * 1 + 2);
         EXPECT_NEAR(measured.envSDArrays[kCurveMCFgd][3], 7 * sdOfRuns, 1e-9);
-        EXPECT_EQ(e.host.setups.back().progMessage, "Measuring mean and standard deviation of envelopes...");
+        EXPECT_EQ(e.host.setups.back().progMessage,
+                  "Measuring mean and standard deviation of envelopes...");
     }
 }
 
@@ -225,7 +236,8 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     Engine e;
     TempDir dir;
     const std::string holesPath = dir.write(
-        "holes.Int", "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t27\n1\t1.5\t1.5\t1.5\t1\t0\t0\n");
+        "holes.Int",
+        "holes\nhole set\nNumber of crystals:\t1\nTotal volume:\t27\n1\t1.5\t1.5\t1.5\t1\t0\t0\n");
     stringFile holesFile(false, holesPath);
     std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(e.calc->context, 100, holesFile);
     HoleSet& holes = *holesOwner;
@@ -269,23 +281,25 @@ TEST(RandomSimulation, AStopRequestEndsPlacement) {
 }
 
 int CountAlerts(const RecordingHost& host, const std::string& title) {
-    return static_cast<int>(std::count_if(host.alerts.begin(), host.alerts.end(),
-                                          [&](const RecordingHost::Alert& a) { return a.title == title; }));
+    return static_cast<int>(
+        std::count_if(host.alerts.begin(), host.alerts.end(),
+                      [&](const RecordingHost::Alert& a) { return a.title == title; }));
 }
 
 int CountSetups(const RecordingHost& host, const std::string& message) {
-    return static_cast<int>(std::count_if(host.setups.begin(), host.setups.end(),
-                                          [&](const RecordingHost::Setup& s) { return s.progMessage == message; }));
+    return static_cast<int>(
+        std::count_if(host.setups.begin(), host.setups.end(),
+                      [&](const RecordingHost::Setup& s) { return s.progMessage == message; }));
 }
 
 // A crystal of radius 5 in a unit cube leaves no room for a second one of
 // radius 0.1 (one would lie inside the other): every arrangement fails.
 struct ImpossibleCase {
     bool makeDCEnv;
-    std::vector<int> answers;   // button indices the host gives to the alerts
-    int reallyBadAlerts;        // alerts posted before the run ends
-    int simulations;            // arrangements tried
-    int badAlerts;              // "Bad Simulation" alerts
+    std::vector<int> answers;  // button indices the host gives to the alerts
+    int reallyBadAlerts;       // alerts posted before the run ends
+    int simulations;           // arrangements tried
+    int badAlerts;             // "Bad Simulation" alerts
 };
 
 std::vector<int> AlternatingAnswers(int failures) {
@@ -305,7 +319,8 @@ TEST_P(FirstSimulation, EndsWithTheReallyBadAlertAsAnError) {
     auto region = PrismRegion({0, 0, 0}, {1, 1, 1});
     // With the diffusion rule the spacing limit F^(-1/3) |dr| beta stays
     // above the cube's diagonal even after 59 relaxations at F = 1e-12.
-    const std::vector<double> radii = c.makeDCEnv ? std::vector<double>{1.0, 0.1} : std::vector<double>{5.0, 0.1};
+    const std::vector<double> radii =
+        c.makeDCEnv ? std::vector<double>{1.0, 0.1} : std::vector<double>{5.0, 0.1};
     try {
         MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, 1e-12, true);
         FAIL() << "the impossible simulation succeeded";
@@ -320,7 +335,8 @@ TEST_P(FirstSimulation, EndsWithTheReallyBadAlertAsAnError) {
         ASSERT_GE(e.host.alerts.size(), 2u);
         EXPECT_EQ(e.host.alerts[0].title, "Bad Simulation");
         EXPECT_EQ(e.host.alerts[0].message,
-                  "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with finer grain.");
+                  "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with "
+                  "finer grain.");
         EXPECT_EQ(e.host.alerts[1].title, "Really Bad Simulation");
     }
 }
@@ -329,7 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, FirstSimulation,
     ::testing::Values(
         // A host that always answers alike: the limit of equal answers.
-        ImpossibleCase{false, {}, kReallyBadSameAnswerLimit, kReallyBadSameAnswerLimit,
+        ImpossibleCase{false,
+                       {},
+                       kReallyBadSameAnswerLimit,
+                       kReallyBadSameAnswerLimit,
                        kReallyBadSameAnswerLimit},
         // Diffusion rule: 59 relaxed retries without alerts first.
         ImpossibleCase{true, {}, kReallyBadSameAnswerLimit, 59 + kReallyBadSameAnswerLimit, 0},
@@ -373,7 +392,8 @@ TEST(GoodSimulation, MatchingShiftsEveryRadiusAlike) {
     EXPECT_GT(mean, mean0);
     const CrystalArray& xls = *region->crystals;
     ASSERT_EQ(xls.size(), radii.size());
-    for (std::size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(xls.xls[i].r - radii[i], mean - mean0, 1e-12);
+    for (std::size_t i = 0; i < radii.size(); ++i)
+        EXPECT_NEAR(xls.xls[i].r - radii[i], mean - mean0, 1e-12);
     e.prefs.MCReps = 100000;
     EXPECT_NEAR(GetVolumeFraction(e.calc->context, *region, xls.xls[0].r, -1, nullptr), target,
                 2 * 0.1 * target);
@@ -394,7 +414,8 @@ TEST(GoodSimulation, MatchingThatCannotConvergeEndsWithAnError) {
                                  false);
         FAIL() << "the matching ended";
     } catch (const MessageError& err) {
-        EXPECT_NE(std::string(err.what()).find("Couldn't match the volume fraction"), std::string::npos);
+        EXPECT_NE(std::string(err.what()).find("Couldn't match the volume fraction"),
+                  std::string::npos);
     }
 }
 
@@ -407,8 +428,9 @@ std::string Dataset(unsigned seed, int count = 60) {
     std::string text = "Envelope test dataset\nMeasured test crystals\nNumber of crystals:\t" +
                        std::to_string(count) + "\nTotal volume:\t27.0\nBounds:\t0\t0\t0\t3\t3\t3\n";
     for (int i = 1; i <= count; ++i)
-        text += std::to_string(i) + "\t" + std::to_string(u(gen)) + "\t" + std::to_string(u(gen)) + "\t" +
-                std::to_string(u(gen)) + "\t" + std::to_string(ur(gen)) + "\t0\t" + std::to_string(i) + "\n";
+        text += std::to_string(i) + "\t" + std::to_string(u(gen)) + "\t" + std::to_string(u(gen)) +
+                "\t" + std::to_string(u(gen)) + "\t" + std::to_string(ur(gen)) + "\t0\t" +
+                std::to_string(i) + "\n";
     return text;
 }
 
@@ -486,9 +508,10 @@ TEST(EnvelopeRun, SummariesBracketTheSimulations) {
     for (int i = 1; i <= stats.numTestDistances; ++i)
         EXPECT_LE(stats.envMinArrays[kCurvePCF][static_cast<std::size_t>(i)],
                   stats.envMaxArrays[kCurvePCF][static_cast<std::size_t>(i)]);
-    const auto first = std::find_if(e.host.setups.begin(), e.host.setups.end(), [](const RecordingHost::Setup& s) {
-        return s.progMessage == "Making and reducing IC simulations...";
-    });
+    const auto first =
+        std::find_if(e.host.setups.begin(), e.host.setups.end(), [](const RecordingHost::Setup& s) {
+            return s.progMessage == "Making and reducing IC simulations...";
+        });
     ASSERT_NE(first, e.host.setups.end());
     EXPECT_EQ(first->envMessage, "Preparing for Envelopes");
     EXPECT_EQ(first->title, "Calculating Envelope Simulations");
@@ -505,8 +528,8 @@ TEST(EnvelopeRun, SimulationFilesAreWrittenAndReadableAgain) {
         const std::string sim = run.dir.file("rock_Sim_" + std::to_string(i) + ".Int");
         ASSERT_TRUE(std::filesystem::exists(sim)) << sim;
         const std::string text = TempDir::read(sim);
-        EXPECT_EQ(text.rfind("Korvale version 1.0 || Envelope output; Run number " + std::to_string(i) +
-                                 "; Original mean radius=",
+        EXPECT_EQ(text.rfind("Korvale version 1.0 || Envelope output; Run number " +
+                                 std::to_string(i) + "; Original mean radius=",
                              0),
                   0u);
         EXPECT_NE(text.find("\nEnvelope Simulation Integrate File\n"), std::string::npos);
@@ -522,7 +545,8 @@ TEST(EnvelopeRun, SimulationFilesAreWrittenAndReadableAgain) {
     run.prefs.numEnvelopeRuns = 0;
     run.host.wantSimulationFiles = false;
     EXPECT_TRUE(run.Analyse({run.dir.file("rock_Sim_1.Int")}));
-    EXPECT_TRUE(run.host.alerts.empty()) << run.host.alerts.front().title << ": " << run.host.alerts.front().message;
+    EXPECT_TRUE(run.host.alerts.empty())
+        << run.host.alerts.front().title << ": " << run.host.alerts.front().message;
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "geometry/HoleSet.h"
-#include "io/stringFile.h"
-#include "stats/NearestNeighbourStats.h"
-#include "stats/NNQuadratFixture.h"
-#include "support/TempDir.h"
 #include "io/IntegrateReader.h"
+#include "io/stringFile.h"
+#include "stats/NNQuadratFixture.h"
+#include "stats/NearestNeighbourStats.h"
+#include "support/TempDir.h"
 
 namespace korvale {
 namespace {
@@ -46,10 +46,8 @@ TEST(NearestNeighbours, NeighbourDistanceAndGapPerCrystal) {
         double dist, edgeToEdge;
     };
     const Expect expect[] = {
-        {true, 1, 1.0, 1.0 - 0.8},
-        {true, 0, 1.0, 1.0 - 0.8},
-        {true, 0, 2.0, 2.0 - 0.9},
-        {false, 0, 1.0, 1.0},  // border distance for both
+        {true, 1, 1.0, 1.0 - 0.8},       {true, 0, 1.0, 1.0 - 0.8},
+        {true, 0, 2.0, 2.0 - 0.9},       {false, 0, 1.0, 1.0},  // border distance for both
         {true, 0, 0.8, 0.8 + 0.2 - 0.5},
     };
     for (std::size_t i = 0; i < std::size(expect); ++i) {
@@ -114,7 +112,8 @@ TEST(NearestNeighbours, IndicesBeyondSixteenBits) {
 TEST(NearestNeighbours, HoleSurfaceActsAsBorder) {
     testing::TempDir dir;
     const std::string path = dir.write(
-        "holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1000\n1 1 1 1.6 0.2 0 0\n");
+        "holes.Int",
+        "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1000\n1 1 1 1.6 0.2 0 0\n");
     HandSample s;
     stringFile file(false, path);
     std::unique_ptr<HoleSet> holesOwner = ReadHoleSet(s.calc.context, 10, file);

@@ -29,18 +29,22 @@ struct PatternSample : BoxSample {
         switch (pattern) {
             case Pattern::Random:
                 for (int i = 0; i < 1728; ++i)
-                    Add({RandomDbl(place, 0, 10), RandomDbl(place, 0, 10), RandomDbl(place, 0, 10)}, 0.1);
+                    Add({RandomDbl(place, 0, 10), RandomDbl(place, 0, 10), RandomDbl(place, 0, 10)},
+                        0.1);
                 break;
             case Pattern::Lattice:
                 for (int i = 0; i < 12; ++i)
                     for (int j = 0; j < 12; ++j)
-                        for (int k = 0; k < 12; ++k) Add({(i + 0.5) * kStep, (j + 0.5) * kStep, (k + 0.5) * kStep}, 0.1);
+                        for (int k = 0; k < 12; ++k)
+                            Add({(i + 0.5) * kStep, (j + 0.5) * kStep, (k + 0.5) * kStep}, 0.1);
                 break;
             case Pattern::Clustered:
                 for (int c = 0; c < 108; ++c) {
-                    const Point3DFloat centre(RandomDbl(place, 1, 9), RandomDbl(place, 1, 9), RandomDbl(place, 1, 9));
+                    const Point3DFloat centre(RandomDbl(place, 1, 9), RandomDbl(place, 1, 9),
+                                              RandomDbl(place, 1, 9));
                     for (int i = 0; i < 16; ++i)
-                        Add(centre + Point3DFloat(RandomDbl(place, -0.3, 0.3), RandomDbl(place, -0.3, 0.3),
+                        Add(centre + Point3DFloat(RandomDbl(place, -0.3, 0.3),
+                                                  RandomDbl(place, -0.3, 0.3),
                                                   RandomDbl(place, -0.3, 0.3)),
                             0.05);
                 }
@@ -151,9 +155,10 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
     EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr), QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
-    EXPECT_EQ(s.host.alerts[0].message,
-              "Can't do a spherical quadrat test on this sample.  Evidently the sample space is too "
-              "lopsided to be able to fit the right sized sphere inside.");
+    EXPECT_EQ(
+        s.host.alerts[0].message,
+        "Can't do a spherical quadrat test on this sample.  Evidently the sample space is too "
+        "lopsided to be able to fit the right sized sphere inside.");
     EXPECT_EQ(s.stats.quadratMean, 0);
     EXPECT_EQ(s.stats.quadratSD, 0);
     // The random-point test is unaffected.
@@ -167,8 +172,8 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
 // for the sphere: the test ends with its alert instead of drawing forever.
 TEST(QuadratTests, NoRoomForTheSphereEndsTheTest) {
     testing::TempDir dir;
-    const std::string path =
-        dir.write("holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
+    const std::string path = dir.write(
+        "holes.Int", "holes\nOne hole\nNumber of crystals:\t1\nTotal volume:\t1\n1 5 5 5 1 0 0\n");
     BoxSample s({0, 0, 0}, {10, 10, 10});
     s.Add({2, 2, 2}, 0.1);
     stringFile file(false, path);

@@ -68,8 +68,8 @@ struct Sample {
     CrystalArray& xls() { return *region.crystals; }
     // Holes given as (x, y, z, r), read from an Integrate file.
     void AddHoles(const std::vector<Crystal>& spheres) {
-        std::string text = "Holes\nTest holes\nNumber of crystals:\t" + std::to_string(spheres.size()) +
-                           "\nTotal volume:\t1";
+        std::string text = "Holes\nTest holes\nNumber of crystals:\t" +
+                           std::to_string(spheres.size()) + "\nTotal volume:\t1";
         int n = 1;
         for (const Crystal& h : spheres)
             text += "\n" + std::to_string(n++) + "\t" + std::to_string(h.center.x) + "\t" +

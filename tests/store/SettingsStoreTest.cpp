@@ -182,7 +182,8 @@ TEST_F(SettingsStoreTest, TheDistanceFunctionsChoiceIsAFrontEndSetting) {
         ASSERT_TRUE(store.sync());
     }
     EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
-    EXPECT_NE(fileText().find("[FrontEnd]\ndistanceFunctions=true"), std::string::npos) << fileText();
+    EXPECT_NE(fileText().find("[FrontEnd]\ndistanceFunctions=true"), std::string::npos)
+        << fileText();
     EXPECT_EQ(FindSetting("distanceFunctions"), nullptr);
     EXPECT_TRUE(SettingsStore::IsFrontEndKey("FrontEnd/distanceFunctions"));
     EXPECT_FALSE(SettingsStore::IsFrontEndKey("doQuadrat"));

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Host.h"
 #include "core/PrefStruct.h"
+#include "engine/Host.h"
 
 namespace korvale::testing {
 
@@ -14,7 +14,7 @@ namespace korvale::testing {
 // queue is empty). The stop answer turns true after `stopAfterChecks` polls
 // when that is not negative.
 class RecordingHost : public Host {
-public:
+  public:
     struct Alert {
         std::string message, title;
         std::vector<std::string> buttons;
