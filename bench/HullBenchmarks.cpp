@@ -13,6 +13,7 @@
 #include "engine/Calculator.h"
 #include "engine/Host.h"
 #include "engine/SettingsTable.h"
+#include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HullGrid.h"
 #include "geometry/PrimitiveFitting.h"
@@ -24,27 +25,6 @@
 
 namespace korvale {
 namespace {
-
-class SilentHost : public Host {
-  public:
-    void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
-                       double, bool) override {}
-    void progress(double) override {}
-    void setProgMessage(const char*) override {}
-    void setProgTitle(const char*) override {}
-    void setEnvMessage(const char*) override {}
-    void setShaveMessage(const char*) override {}
-    int postError(const char*, const char*, const std::vector<std::string>&, short,
-                  double) override {
-        return 1000;
-    }
-    bool shouldStopCalculating() override { return false; }
-    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
-    std::string versionText() override { return "bench"; }
-    std::string logFolder() override { return "."; }
-    std::string settingText(const std::string&) override { return {}; }
-    bool simulationFilesRequested() override { return false; }
-};
 
 // The example's hull region, reduced up to its statistics.
 struct HullSample {

@@ -21,6 +21,7 @@
 #include "engine/Calculator.h"
 #include "engine/Host.h"
 #include "engine/SettingsTable.h"
+#include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/PrimitiveFitting.h"
 #include "io/IntegrateReader.h"
@@ -36,28 +37,6 @@
 
 namespace korvale {
 namespace {
-
-// A host that drops every message.
-class SilentHost : public Host {
-  public:
-    void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
-                       double, bool) override {}
-    void progress(double) override {}
-    void setProgMessage(const char*) override {}
-    void setProgTitle(const char*) override {}
-    void setEnvMessage(const char*) override {}
-    void setShaveMessage(const char*) override {}
-    int postError(const char*, const char*, const std::vector<std::string>&, short,
-                  double) override {
-        return 1000;
-    }
-    bool shouldStopCalculating() override { return false; }
-    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
-    std::string versionText() override { return "bench"; }
-    std::string logFolder() override { return "."; }
-    std::string settingText(const std::string&) override { return {}; }
-    bool simulationFilesRequested() override { return false; }
-};
 
 // An Integrate file of n crystals at 50 per cm^3 in a stated cube: random
 // sequential placement, lognormal-like radii in 0.02 .. 0.2 cm, each crystal

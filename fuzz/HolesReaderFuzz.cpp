@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "FuzzHost.h"
 #include "FuzzInput.h"
 #include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
+#include "engine/SilentHost.h"
 #include "geometry/HoleSet.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace korvale;
     static const PrefStruct prefs = DefaultPrefs();
     fuzz::MemoryFile file(data, size);
-    fuzz::QuietHost host;
+    SilentHost host;
     RunContext context(&host, prefs);
     stringFile input(false, file.path());
     try {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzHost.h"
 #include "FuzzInput.h"
 #include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
+#include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return p;
     }();
     fuzz::MemoryFile file(data, size);
-    fuzz::QuietHost host;
+    SilentHost host;
     RunContext context(&host, prefs);
     stringFile input(false, file.path());
     try {

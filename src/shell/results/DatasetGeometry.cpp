@@ -7,6 +7,7 @@
 #include "engine/Errors.h"
 #include "engine/Host.h"
 #include "engine/SettingsTable.h"
+#include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
@@ -14,28 +15,6 @@
 namespace korvale {
 
 namespace {
-
-// A host that says nothing and never stops; an alert takes its default.
-class SilentHost : public Host {
-  public:
-    void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
-                       double, bool) override {}
-    void progress(double) override {}
-    void setProgMessage(const char*) override {}
-    void setProgTitle(const char*) override {}
-    void setEnvMessage(const char*) override {}
-    void setShaveMessage(const char*) override {}
-    int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
-                  double) override {
-        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
-    }
-    bool shouldStopCalculating() override { return false; }
-    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
-    std::string versionText() override { return KORVALE_VERSION_TEXT; }
-    std::string logFolder() override { return {}; }
-    std::string settingText(const std::string&) override { return {}; }
-    bool simulationFilesRequested() override { return false; }
-};
 
 // Default settings without any file output of their own (no run log, no
 // hull export written beside the dataset).

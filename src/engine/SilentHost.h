@@ -5,11 +5,13 @@
 
 #include "engine/Host.h"
 
-namespace korvale::fuzz {
+namespace korvale {
 
-// A host that answers everything at once: alerts take their first button,
-// nothing is ever stopped, there is no folder for logs.
-class QuietHost : public Host {
+// A host for work that nobody watches (the results window's own readings,
+// benchmarks, fuzzing): messages are dropped, nothing is ever stopped, an
+// alert takes its default button (the first when there is none), and there is
+// no folder for run logs.
+class SilentHost : public Host {
   public:
     void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
                        double, bool) override {}
@@ -18,16 +20,16 @@ class QuietHost : public Host {
     void setProgTitle(const char*) override {}
     void setEnvMessage(const char*) override {}
     void setShaveMessage(const char*) override {}
-    int postError(const char*, const char*, const std::vector<std::string>&, short,
+    int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
                   double) override {
-        return 1000;
+        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
     }
     bool shouldStopCalculating() override { return false; }
     std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
-    std::string versionText() override { return "fuzz"; }
+    std::string versionText() override { return KORVALE_VERSION_TEXT; }
     std::string logFolder() override { return {}; }
     std::string settingText(const std::string&) override { return {}; }
     bool simulationFilesRequested() override { return false; }
 };
 
-}  // namespace korvale::fuzz
+}  // namespace korvale
