@@ -1,13 +1,13 @@
 #include "cli/ExportCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <QSaveFile>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
 #include "cli/ResultsExport.h"
+#include "io/AtomicWrite.h"
 #include "io/DistanceFunctionsReader.h"
 #include "io/ResultsReader.h"
 
@@ -37,13 +37,8 @@ Exit status: 0 done, 1 the results file could not be read or the output not
 written, 2 usage error.)";
 
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
-    // Written beside the target and renamed over it when complete.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        throw std::runtime_error(path + ": cannot be written: " + file.errorString().toStdString());
+    const std::string reason = WriteFileAtomically(path, bytes);
+    if (!reason.empty()) throw std::runtime_error(path + ": cannot be written: " + reason);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
