@@ -7,22 +7,12 @@
 #include <limits>
 
 #include "core/Format.h"
+#include "io/TabFields.h"
 #include "io/stringFile.h"
 
 namespace korvale {
 
 namespace {
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
 
 // The heading row names the distance column first and every column once, so
 // that a column can be found by its name.
@@ -108,7 +98,7 @@ DistanceFunctions ParseDistanceFunctions(const std::string& bytes, const std::st
             if (!headed) d.comments.push_back(line.substr(1));
             continue;
         }
-        std::vector<std::string> fields = SplitTabs(line);
+        std::vector<std::string> fields = SplitTabFields(line);
         if (!headed) {
             CheckHeadings(fields, path, number);
             d.table.headings = fields;

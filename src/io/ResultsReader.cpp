@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core/Format.h"
+#include "io/TabFields.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -98,18 +99,6 @@ const std::map<std::string, std::string, std::less<>> kQuantityNames = {
     {"CSD shape stat 1 (skew)", "csd_shape_skew"},
     {"CSD shape stat 2 (flat)", "csd_shape_flat"},
 };
-
-// The fields of a line; views into it.
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
-        if (tab == std::string_view::npos) return fields;
-        start = tab + 1;
-    }
-}
 
 std::string Shown(std::string_view line) {
     std::string s(line.substr(0, 60));

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "io/SizeDistributionFiles.h"
+#include "io/TabFields.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -13,17 +14,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) {
     throw MessageError("Cannot read the size-distribution file \"" + path + "\": " + what + ".");
-}
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t tab = line.find('\t', pos);
-        out.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-        if (tab == std::string::npos) return out;
-        pos = tab + 1;
-    }
 }
 
 }  // namespace
@@ -45,7 +35,7 @@ SizeDistributionContents ReadSizeDistribution(const std::string& path, short kin
     out.versionLine = lines[0];
     out.description = lines[1];
     out.title = lines[headerLine - 1];
-    out.headers = SplitTabs(lines[headerLine]);
+    out.headers = SplitTabFields(lines[headerLine]);
     const std::size_t expected = (kind == kMeanCSDKind || kind == kMaxCSDKind) ? 3 : 2;
     if (out.headers.size() != expected || out.headers[0] != "bin")
         Fail(path, FormatC("line %zu is not the column names of this kind of file (\"bin\" and "
@@ -53,7 +43,7 @@ SizeDistributionContents ReadSizeDistribution(const std::string& path, short kin
                            headerLine + 1, expected - 1));
     out.columns.assign(expected, {});
     for (std::size_t i = headerLine + 1; i < lines.size(); ++i) {
-        std::vector<std::string> fields = SplitTabs(lines[i]);
+        std::vector<std::string> fields = SplitTabFields(lines[i]);
         if (fields.size() != expected)
             Fail(path, FormatC("line %zu holds %zu fields, expected %zu", i + 1, fields.size(),
                                expected));
