@@ -121,6 +121,16 @@ class CellGrid {
     template <class F, class More>
     void VisitRings(const Point3DFloat& p, F&& f, More&& more) const;
 
+    // Visits the cells that may hold a crystal within distance sqrt(limit())
+    // of p, p's own cell first and then outwards column by column, calling
+    // f(index, centre) for their crystals. limit() is asked again before every
+    // cell, so a search that narrows as it finds crystals skips more of the
+    // cells still to come; it must never grow. A cell is left out only when
+    // every crystal in it lies farther than that (less rounding); a limit
+    // that is not a number leaves nothing out.
+    template <class F, class Limit>
+    void VisitNear(const Point3DFloat& p, F&& f, Limit&& limit) const;
+
     // The indices of the crystals within distance w of p (a few more near the
     // limit), in ascending index order. Only indices above `after` are taken.
     // `order` (room for IndexLimit()) saves sorting when given.
@@ -146,6 +156,9 @@ class CellGrid {
     int Axis(double v, int axis) const;
     std::size_t CellOf(const Point3DFloat& p) const;
     bool RangeOf(const Point3DFloat& p, double w, Range& r) const;
+    // Squared distance along axis a from the coordinate v (in row `own`) to
+    // row k, rounded down a little; 0 for the row itself.
+    double RowGapSquared(double v, int a, int own, int k) const;
     // Squared distance along one axis from p to the k-th row of cells
     // (rounded down a little; border rows reach to infinity).
     double AxisGapSquared(const Point3DFloat& p, int axis, int k) const;
@@ -310,6 +323,85 @@ void CellGrid::VisitRings(const Point3DFloat& p, F&& f, More&& more) const {
                 }
             }
         if (!more(k * cell_ - slack)) return;
+    }
+}
+
+inline double CellGrid::RowGapSquared(double v, int a, int own, int k) const {
+    // A border row reaches on beyond the box only away from p, so the
+    // nearer face is always the one that counts.
+    const double o = a == 0 ? origin_.x : (a == 1 ? origin_.y : origin_.z);
+    double d = 0;
+    if (k > own)
+        d = o + k * cell_ - v;
+    else if (k < own)
+        d = v - (o + (k + 1) * cell_);
+    d -= 1e-9 * (cell_ + scale_);
+    return d > 0 ? d * d : 0;
+}
+
+template <class F, class Limit>
+void CellGrid::VisitNear(const Point3DFloat& p, F&& f, Limit&& limit) const {
+    Range start;
+    if (!RangeOf(p, 0, start)) {
+        VisitAll(f);
+        return;
+    }
+    const int cx = start.lo[0], cy = start.lo[1], cz = start.lo[2];
+    // The crystals of cells first .. last - 1 along z of one row.
+    auto run = [&](std::size_t row, int first, int last) {
+        if (incremental_) {
+            VisitRun(row + static_cast<std::size_t>(first), row + static_cast<std::size_t>(last),
+                     f);
+            return;
+        }
+        const auto end = static_cast<std::size_t>(start_[row + static_cast<std::size_t>(last)]);
+        for (auto k = static_cast<std::size_t>(start_[row + static_cast<std::size_t>(first)]);
+             k < end; ++k)
+            f(items_[k], itemPos_[k]);
+    };
+    // The cells of one row (ix, iy) whose gap stays within the limit: a run
+    // around p's z, grown while the gaps (which only rise away from it)
+    // allow. `skip` leaves out p's own cell, visited first.
+    auto row = [&](int ix, int iy, double gxy, bool skip) {
+        const double lim = limit();
+        if (gxy > lim) return;
+        int lo = cz, hi = cz;
+        while (lo > 0 && !(gxy + RowGapSquared(p.z, 2, cz, lo - 1) > lim)) --lo;
+        while (hi < n_[2] - 1 && !(gxy + RowGapSquared(p.z, 2, cz, hi + 1) > lim)) ++hi;
+        const std::size_t r =
+            (static_cast<std::size_t>(ix) * n_[1] + static_cast<std::size_t>(iy)) * n_[2];
+        if (!skip) {
+            run(r, lo, hi + 1);
+            return;
+        }
+        if (lo < cz) run(r, lo, cz);
+        if (hi > cz) run(r, cz + 1, hi + 1);
+    };
+    const std::size_t own =
+        (static_cast<std::size_t>(cx) * n_[1] + static_cast<std::size_t>(cy)) * n_[2] +
+        static_cast<std::size_t>(cz);
+    run(own - static_cast<std::size_t>(cz), cz, cz + 1);
+    row(cx, cy, 0, true);
+    // Then the rows ring by ring around p's row in the x-y plane, until a
+    // whole ring lies beyond the limit.
+    const int maxRing = std::max({cx, n_[0] - 1 - cx, cy, n_[1] - 1 - cy});
+    for (int m = 1; m <= maxRing; ++m) {
+        const int xlo = cx - m, xhi = cx + m, ylo = cy - m, yhi = cy + m;
+        const double gxlo = xlo >= 0 ? RowGapSquared(p.x, 0, cx, xlo) : INFINITY;
+        const double gxhi = xhi < n_[0] ? RowGapSquared(p.x, 0, cx, xhi) : INFINITY;
+        const double gylo = ylo >= 0 ? RowGapSquared(p.y, 1, cy, ylo) : INFINITY;
+        const double gyhi = yhi < n_[1] ? RowGapSquared(p.y, 1, cy, yhi) : INFINITY;
+        if (std::min({gxlo, gxhi, gylo, gyhi}) > limit()) return;
+        const int ya = std::max(ylo + 1, 0), yb = std::min(yhi - 1, n_[1] - 1);
+        const int xa = std::max(xlo, 0), xb = std::min(xhi, n_[0] - 1);
+        for (int ix = xa; ix <= xb; ++ix) {
+            const double gx = ix == xlo ? gxlo : (ix == xhi ? gxhi : RowGapSquared(p.x, 0, cx, ix));
+            if (ylo >= 0) row(ix, ylo, gx + gylo, false);
+            if (yhi < n_[1]) row(ix, yhi, gx + gyhi, false);
+            if (ix != xlo && ix != xhi) continue;
+            for (int iy = ya; iy <= yb; ++iy)
+                row(ix, iy, gx + RowGapSquared(p.y, 1, cy, iy), false);
+        }
     }
 }
 
