@@ -107,6 +107,8 @@ class CellGrid {
     std::size_t ItemCount() const { return count_; }
     // One more than the largest index held (0 when empty).
     std::size_t IndexLimit() const { return indexLimit_; }
+    // The indices held by a snapshot, cell after cell (z fastest).
+    const std::vector<std::int32_t>& CellOrder() const { return items_; }
 
     // Calls f(index, centre) for every crystal in the cells that meet the
     // cube of half-width w around p (every crystal when p or w is not
@@ -143,11 +145,18 @@ class CellGrid {
     // over every crystal finds; on equal distances the lower index.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
 
+    // Puts 0 .. n - 1 into `order` (replacing what it held) sorted by the cell
+    // of the position pos(k), so that queries about those positions can be
+    // made with the memory they read close together.
+    template <class Pos>
+    void ArrangeByCell(std::size_t n, Pos&& pos, std::vector<std::uint32_t>& order) const;
+
     // A query radius a little larger than w, so that rounding in the distance
     // computations can never leave out a crystal at distance w.
     double Slack(double w) const { return w + 1e-9 * (std::fabs(w) + scale_) + 1e-300; }
 
   private:
+    friend class BandGrid;  // reads the cells for its copies
     struct Range {
         int lo[3], hi[3];
     };
@@ -403,6 +412,24 @@ void CellGrid::VisitNear(const Point3DFloat& p, F&& f, Limit&& limit) const {
                 row(ix, iy, gx + RowGapSquared(p.y, 1, cy, iy), false);
         }
     }
+}
+
+template <class Pos>
+void CellGrid::ArrangeByCell(std::size_t n, Pos&& pos, std::vector<std::uint32_t>& order) const {
+    // A counting sort by cell; runs of consecutive cells share a bucket when
+    // the cells far outnumber the positions.
+    const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
+    int shift = 0;
+    while ((cells >> shift) > std::max<std::size_t>(n, 1024)) ++shift;
+    std::vector<std::uint32_t> first((cells >> shift) + 2, 0);
+    std::vector<std::size_t> bucket(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        bucket[k] = CellOf(pos(k)) >> shift;
+        ++first[bucket[k] + 1];
+    }
+    for (std::size_t b = 0; b + 1 < first.size(); ++b) first[b + 1] += first[b];
+    order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order[first[bucket[k]]++] = static_cast<std::uint32_t>(k);
 }
 
 }  // namespace korvale

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Bounds.h"
 #include "core/NumericHelpers.h"
@@ -76,53 +77,69 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
     // result does not depend on the order of the candidates except through
     // ties, which keep the lower index: the nearest centre is the smallest
     // (squared distance, index), taken when nearer than the border, and the
-    // gap the smallest value, taken when below the border distance. The rings
-    // around a crystal are searched until no crystal farther out could be
-    // nearer or leave a smaller gap.
+    // gap the smallest value, taken when below the border distance. The cells
+    // around a crystal are searched outwards, leaving out those too far away
+    // for any crystal in them to be nearer or leave a smaller gap.
     double maxR = 0;
     for (const Crystal& xl : xls)
         if (xl.r > maxR) maxR = xl.r;
     CellGrid grid;
     grid.Build(xls, TypicalSpacing(xls),
                [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    // The radii side by side, read for every candidate.
+    std::vector<double> radius(n);
+    for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
+    // The crystals are searched cell by cell, so that neighbouring searches
+    // meet the same cells; the others (no positive radius) come last.
+    std::vector<std::int32_t> order = grid.CellOrder();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(xls[i].r > 0)) order.push_back(static_cast<std::int32_t>(i));
     // Each crystal's answer depends on the others' centres and radii only,
     // so slices of crystals are searched at the same time.
     ParallelFor(
         WorkersOf(ctx), n,
         [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                Crystal& xl = xls[i];
-                const double border = NearestSideHoleDist(region, holes, xl.center);
+            for (std::size_t q = first; q < last; ++q) {
+                const std::int32_t self = order[q];
+                Crystal& xl = xls[static_cast<std::size_t>(self)];
+                const Point3DFloat p = xl.center;
+                const double ri = xl.r;
+                const double border = NearestSideHoleDist(region, holes, p);
                 const double borderSquared = border * border;
-                const auto self = static_cast<std::int32_t>(i);
                 double best = INFINITY, gap = INFINITY;
                 std::int32_t nearest = -1;
-                grid.VisitRings(
-                    xl.center,
+                // The square of the distance beyond which no crystal could be
+                // nearer or leave a smaller gap (not a number: no limit).
+                auto reachSquared = [&] {
+                    const double bestSoFar = best < borderSquared ? best : borderSquared;
+                    const double gapSoFar = gap < border ? gap : border;
+                    const double need = std::max(std::sqrt(bestSoFar), gapSoFar + ri + maxR);
+                    return need * need;
+                };
+                double limit = reachSquared();
+                grid.VisitNear(
+                    p,
                     [&](std::int32_t j, const Point3DFloat& c) {
                         if (j == self) return;
-                        const double dx = c.x - xl.center.x;
-                        const double dy = c.y - xl.center.y;
-                        const double dz = c.z - xl.center.z;
+                        const double dx = c.x - p.x;
+                        const double dy = c.y - p.y;
+                        const double dz = c.z - p.z;
                         const double dsq = dx * dx + dy * dy + dz * dz;
-                        if (dsq < best || (dsq == best && j < nearest)) {
-                            best = dsq;
-                            nearest = j;
-                        }
+                        const bool closer = (dsq < best) | ((dsq == best) & (j < nearest));
+                        best = closer ? dsq : best;
+                        nearest = closer ? j : nearest;
                         // The gap needs the root only when it can be the smallest.
-                        const double rj = xls[static_cast<std::size_t>(j)].r;
-                        const double reach = (gap < border ? gap : border) + xl.r + rj;
-                        if (reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300) return;
-                        const double g = std::sqrt(dsq) - xl.r - rj;
-                        if (g < gap) gap = g;
+                        const double rj = radius[static_cast<std::size_t>(j)];
+                        const double reach = (gap < border ? gap : border) + ri + rj;
+                        bool smaller = false;
+                        if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
+                            const double g = std::sqrt(dsq) - ri - rj;
+                            smaller = g < gap;
+                            if (smaller) gap = g;
+                        }
+                        if (closer || smaller) limit = reachSquared();
                     },
-                    [&](double bound) {
-                        const double bestSoFar = best < borderSquared ? best : borderSquared;
-                        const double gapSoFar = gap < border ? gap : border;
-                        const double need = std::max(std::sqrt(bestSoFar), gapSoFar + xl.r + maxR);
-                        // Anything not a number searches on (to the end).
-                        return !(bound > need);
-                    });
+                    [&] { return limit; });
                 const bool found = nearest >= 0 && best < borderSquared;
                 xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
                 xl.dist = std::sqrt(found ? best : borderSquared);

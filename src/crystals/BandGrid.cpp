@@ -1,0 +1,127 @@
+#include "crystals/BandGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvale {
+
+void BandGrid::Build(const std::vector<Crystal>& xls, double cellSize) {
+    grid_.Build(xls, cellSize);
+    const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
+    bandStart_.resize(static_cast<std::size_t>(nx) * ny * (nz + 1));
+    // Two passes over the columns: the sizes, then the copies.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t total = 0;
+        for (int x = 0; x < nx; ++x)
+            for (int y = 0; y < ny; ++y) {
+                const std::size_t base = (static_cast<std::size_t>(x) * ny + y) * (nz + 1);
+                for (int z = 0; z < nz; ++z) {
+                    if (pass == 0) bandStart_[base + z] = total;
+                    for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, ny - 1); ++yy) {
+                        const std::size_t cell = (static_cast<std::size_t>(x) * ny + yy) * nz + z;
+                        const auto from = static_cast<std::size_t>(grid_.start_[cell]);
+                        const auto to = static_cast<std::size_t>(grid_.start_[cell + 1]);
+                        if (pass == 1) {
+                            std::copy(grid_.itemPos_.begin() + from, grid_.itemPos_.begin() + to,
+                                      bandPos_.begin() + total);
+                            std::copy(grid_.items_.begin() + from, grid_.items_.begin() + to,
+                                      bandIndex_.begin() + total);
+                        }
+                        total += to - from;
+                    }
+                }
+                if (pass == 0) bandStart_[base + nz] = total;
+            }
+        if (pass == 0) {
+            bandPos_.resize(total);
+            bandIndex_.resize(total);
+        }
+    }
+}
+
+bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {
+    if (grid_.flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return false;
+    c[0] = grid_.Axis(p.x, 0);
+    c[1] = grid_.Axis(p.y, 1);
+    c[2] = grid_.Axis(p.z, 2);
+    return true;
+}
+
+template <class Run>
+void BandGrid::VisitBlock(const int c[3], Run&& run) const {
+    const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
+    const auto z0 = static_cast<std::size_t>(std::max(c[2] - 1, 0));
+    const auto z1 = static_cast<std::size_t>(std::min(c[2] + 1, nz - 1));
+    for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, nx - 1); ++x) {
+        const std::size_t base = (static_cast<std::size_t>(x) * ny + c[1]) * (nz + 1);
+        run(bandStart_[base + z0], bandStart_[base + z1 + 1]);
+    }
+}
+
+double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
+                                std::int32_t& index) const {
+    int c[3];
+    if (!CellOfPoint(p, c)) return grid_.NearestSquared(p, skip, index);
+    // The smallest (distance, index) pair of the block, without branches on
+    // the comparisons (which crystal wins is hard to foresee).
+    double best = INFINITY;
+    std::int32_t found = -1;
+    const Point3DFloat* const pos = bandPos_.data();
+    const std::int32_t* const ids = bandIndex_.data();
+    VisitBlock(c, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            const std::int32_t i = ids[k];
+            const double dx = pos[k].x - p.x, dy = pos[k].y - p.y, dz = pos[k].z - p.z;
+            // Not a number for the skipped crystal: it fails every comparison.
+            const double dsq = i != skip ? dx * dx + dy * dy + dz * dz : NAN;
+            const bool take = (dsq < best) | ((dsq == best) & (i < found));
+            found ^= (found ^ i) & -static_cast<std::int32_t>(take);
+            best = dsq < best ? dsq : best;
+        }
+    });
+    // Every other crystal lies beyond one of the block's faces inside the
+    // grid (a face on the grid's border has nothing beyond it).
+    double reach = INFINITY;
+    const double v[3] = {p.x, p.y, p.z};
+    const double o[3] = {grid_.origin_.x, grid_.origin_.y, grid_.origin_.z};
+    for (int a = 0; a < 3; ++a) {
+        if (c[a] > 1) reach = std::min(reach, v[a] - (o[a] + (c[a] - 1) * grid_.cell_));
+        if (c[a] + 1 < grid_.n_[a] - 1)
+            reach = std::min(reach, o[a] + (c[a] + 2) * grid_.cell_ - v[a]);
+    }
+    reach -= 1e-9 * (grid_.cell_ + grid_.scale_);
+    if (reach > 0 && reach * reach > best) {
+        index = found;
+        return best;
+    }
+    return grid_.NearestSquared(p, skip, index);
+}
+
+std::size_t BandGrid::CountWithin(const Point3DFloat& p, double w, double limit) const {
+    int c[3];
+    CellGrid::Range r;
+    bool inBlock = CellOfPoint(p, c) && grid_.RangeOf(p, w, r);
+    for (int a = 0; a < 3 && inBlock; ++a) inBlock = r.lo[a] >= c[a] - 1 && r.hi[a] <= c[a] + 1;
+    std::size_t n = 0;
+    if (!inBlock) {
+        grid_.VisitCube(
+            p, w,
+            [&](std::int32_t, const Point3DFloat& q) {
+                const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+                n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
+            },
+            true);
+        return n;
+    }
+    const Point3DFloat* const pos = bandPos_.data();
+    VisitBlock(c, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            const double dx = pos[k].x - p.x, dy = pos[k].y - p.y, dz = pos[k].z - p.z;
+            n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
+        }
+    });
+    return n;
+}
+
+}  // namespace korvale
