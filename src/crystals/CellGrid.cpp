@@ -175,10 +175,11 @@ double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
     // crystal wins is hard to foresee.
     auto consider = [&](std::int32_t i, const Point3DFloat& c) {
         const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-        const double dsq = dx * dx + dy * dy + dz * dz;
-        const bool take = (i != skip) & ((dsq < best) | ((dsq == best) & (i < found)));
-        best = take ? dsq : best;
-        found = take ? i : found;
+        // Not a number for the skipped crystal: it fails every comparison.
+        const double dsq = i != skip ? dx * dx + dy * dy + dz * dz : NAN;
+        const bool take = (dsq < best) | ((dsq == best) & (i < found));
+        found ^= (found ^ i) & -static_cast<std::int32_t>(take);
+        best = dsq < best ? dsq : best;
     };
     Range r;
     if (!incremental_ && RangeOf(p, 0, r)) {
@@ -221,10 +222,10 @@ double TypicalSpacing(const std::vector<Crystal>& xls) {
     if (xls.empty()) return 1;
     Point3DFloat low = xls[0].center, high = low;
     for (const Crystal& xl : xls) {
-        low = {std::fmin(low.x, xl.center.x), std::fmin(low.y, xl.center.y),
-               std::fmin(low.z, xl.center.z)};
-        high = {std::fmax(high.x, xl.center.x), std::fmax(high.y, xl.center.y),
-                std::fmax(high.z, xl.center.z)};
+        low = {InlineFmin(low.x, xl.center.x), InlineFmin(low.y, xl.center.y),
+               InlineFmin(low.z, xl.center.z)};
+        high = {InlineFmax(high.x, xl.center.x), InlineFmax(high.y, xl.center.y),
+                InlineFmax(high.z, xl.center.z)};
     }
     const Point3DFloat e = high - low;
     const double n = static_cast<double>(xls.size());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/NumericHelpers.h"
 #include "core/Point3DFloat.h"
 #include "crystals/Crystal.h"
 
@@ -219,8 +220,8 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
         if (!keep(static_cast<std::int32_t>(i))) continue;
         const Point3DFloat& c = xls[i].center;
         if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) finite = false;
-        low = {std::fmin(low.x, c.x), std::fmin(low.y, c.y), std::fmin(low.z, c.z)};
-        high = {std::fmax(high.x, c.x), std::fmax(high.y, c.y), std::fmax(high.z, c.z)};
+        low = {InlineFmin(low.x, c.x), InlineFmin(low.y, c.y), InlineFmin(low.z, c.z)};
+        high = {InlineFmax(high.x, c.x), InlineFmax(high.y, c.y), InlineFmax(high.z, c.z)};
         ++count_;
         indexLimit_ = i + 1;
     }

@@ -125,9 +125,10 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                         const double dy = c.y - p.y;
                         const double dz = c.z - p.z;
                         const double dsq = dx * dx + dy * dy + dz * dz;
+                        // Without branches: which crystal is nearest is hard to foresee.
                         const bool closer = (dsq < best) | ((dsq == best) & (j < nearest));
-                        best = closer ? dsq : best;
-                        nearest = closer ? j : nearest;
+                        nearest ^= (nearest ^ j) & -static_cast<std::int32_t>(closer);
+                        best = dsq < best ? dsq : best;
                         // The gap needs the root only when it can be the smallest.
                         const double rj = radius[static_cast<std::size_t>(j)];
                         const double reach = (gap < border ? gap : border) + ri + rj;
