@@ -423,9 +423,9 @@ void CellGrid::ArrangeByCell(std::size_t n, Pos&& pos, std::vector<std::uint32_t
     int shift = 0;
     while ((cells >> shift) > std::max<std::size_t>(n, 1024)) ++shift;
     std::vector<std::uint32_t> first((cells >> shift) + 2, 0);
-    std::vector<std::size_t> bucket(n);
+    std::vector<std::uint32_t> bucket(n);
     for (std::size_t k = 0; k < n; ++k) {
-        bucket[k] = CellOf(pos(k)) >> shift;
+        bucket[k] = static_cast<std::uint32_t>(CellOf(pos(k)) >> shift);
         ++first[bucket[k] + 1];
     }
     for (std::size_t b = 0; b + 1 < first.size(); ++b) first[b + 1] += first[b];

@@ -39,10 +39,28 @@ template <class Candidate, class Verdict, class Draw, class Judge, class Take, c
           class Arrange>
 void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
                Ahead&& ahead, Arrange&& arrange) {
-    std::vector<Candidate> candidates;
-    std::vector<Rand48> after;
-    std::vector<std::optional<Verdict>> verdicts;
-    std::vector<std::uint32_t> order;
+    // The batch's room stays with the thread from call to call (a run makes
+    // thousands of calls, and fresh room costs page faults every time); a
+    // call made while the thread's room is in use gets room of its own.
+    struct Room {
+        std::vector<Candidate> candidates;
+        std::vector<Rand48> after;
+        std::vector<std::optional<Verdict>> verdicts;
+        std::vector<std::uint32_t> order;
+        bool busy = false;
+    };
+    thread_local Room kept;
+    Room own;
+    Room& room = kept.busy ? own : kept;
+    struct Hold {
+        Room& room;
+        explicit Hold(Room& r) : room(r) { room.busy = true; }
+        ~Hold() { room.busy = false; }
+    } hold(room);
+    std::vector<Candidate>& candidates = room.candidates;
+    std::vector<Rand48>& after = room.after;
+    std::vector<std::optional<Verdict>>& verdicts = room.verdicts;
+    std::vector<std::uint32_t>& order = room.order;
     for (;;) {
         const std::size_t batch = std::clamp<std::size_t>(ahead(), 1, kMostDrawnAhead);
         candidates.clear();
