@@ -7,6 +7,10 @@ namespace korvale {
 
 void BandGrid::Build(const std::vector<Crystal>& xls, double cellSize) {
     grid_.Build(xls, cellSize);
+    MakeBands();
+}
+
+void BandGrid::MakeBands() {
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
     bandStart_.resize(static_cast<std::size_t>(nx) * ny * (nz + 1));
     // Two passes over the columns: the sizes, then the copies.
@@ -48,40 +52,8 @@ bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {
     return true;
 }
 
-template <class Run>
-void BandGrid::VisitBlock(const int c[3], Run&& run) const {
-    const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
-    const auto z0 = static_cast<std::size_t>(std::max(c[2] - 1, 0));
-    const auto z1 = static_cast<std::size_t>(std::min(c[2] + 1, nz - 1));
-    for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, nx - 1); ++x) {
-        const std::size_t base = (static_cast<std::size_t>(x) * ny + c[1]) * (nz + 1);
-        run(bandStart_[base + z0], bandStart_[base + z1 + 1]);
-    }
-}
-
-double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
-                                std::int32_t& index) const {
-    int c[3];
-    if (!CellOfPoint(p, c)) return grid_.NearestSquared(p, skip, index);
-    // The smallest (distance, index) pair of the block, without branches on
-    // the comparisons (which crystal wins is hard to foresee).
-    double best = INFINITY;
-    std::int32_t found = -1;
-    const Point3DFloat* const pos = bandPos_.data();
-    const std::int32_t* const ids = bandIndex_.data();
-    VisitBlock(c, [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) {
-            const std::int32_t i = ids[k];
-            const double dx = pos[k].x - p.x, dy = pos[k].y - p.y, dz = pos[k].z - p.z;
-            // Not a number for the skipped crystal: it fails every comparison.
-            const double dsq = i != skip ? dx * dx + dy * dy + dz * dz : NAN;
-            const bool take = (dsq < best) | ((dsq == best) & (i < found));
-            found ^= (found ^ i) & -static_cast<std::int32_t>(take);
-            best = dsq < best ? dsq : best;
-        }
-    });
-    // Every other crystal lies beyond one of the block's faces inside the
-    // grid (a face on the grid's border has nothing beyond it).
+double BandGrid::BlockReachSquared(const Point3DFloat& p, const int c[3]) const {
+    // A face on the grid's border has nothing beyond it.
     double reach = INFINITY;
     const double v[3] = {p.x, p.y, p.z};
     const double o[3] = {grid_.origin_.x, grid_.origin_.y, grid_.origin_.z};
@@ -91,7 +63,24 @@ double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
             reach = std::min(reach, o[a] + (c[a] + 2) * grid_.cell_ - v[a]);
     }
     reach -= 1e-9 * (grid_.cell_ + grid_.scale_);
-    if (reach > 0 && reach * reach > best) {
+    return reach > 0 ? reach * reach : 0;
+}
+
+double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
+                                std::int32_t& index) const {
+    // The smallest (distance, index) pair of the block, without branches on
+    // the comparisons (which crystal wins is hard to foresee).
+    double best = INFINITY;
+    std::int32_t found = -1;
+    const double reach = VisitBlock(p, [&](std::int32_t i, const Point3DFloat& c) {
+        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+        // Not a number for the skipped crystal: it fails every comparison.
+        const double dsq = i != skip ? dx * dx + dy * dy + dz * dz : NAN;
+        const bool take = (dsq < best) | ((dsq == best) & (i < found));
+        found ^= (found ^ i) & -static_cast<std::int32_t>(take);
+        best = dsq < best ? dsq : best;
+    });
+    if (reach > best) {
         index = found;
         return best;
     }
@@ -115,7 +104,7 @@ std::size_t BandGrid::CountWithin(const Point3DFloat& p, double w, double limit)
         return n;
     }
     const Point3DFloat* const pos = bandPos_.data();
-    VisitBlock(c, [&](std::size_t first, std::size_t last) {
+    BlockRuns(c, [&](std::size_t first, std::size_t last) {
         for (std::size_t k = first; k < last; ++k) {
             const double dx = pos[k].x - p.x, dy = pos[k].y - p.y, dz = pos[k].z - p.z;
             n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,11 +19,25 @@ namespace korvale {
 // over every crystal); queries the block does not settle go to the grid.
 class BandGrid {
   public:
-    // A snapshot of the centres of every crystal, with cells of about
-    // `cellSize` (see CellGrid::Build).
+    // A snapshot of the centres of every crystal, or only of those for which
+    // keep(index) is true, with cells of about `cellSize` (see
+    // CellGrid::Build).
     void Build(const std::vector<Crystal>& xls, double cellSize);
+    template <class Keep>
+    void Build(const std::vector<Crystal>& xls, double cellSize, Keep keep) {
+        grid_.Build(xls, cellSize, keep);
+        MakeBands();
+    }
 
     const CellGrid& Grid() const { return grid_; }
+
+    // Calls f(index, centre) for the crystals of the block of cells around p
+    // and returns a squared distance that every crystal outside the block
+    // lies beyond (less rounding; infinite when the block is the whole
+    // grid). Returns 0 without visiting anything when p is not finite or the
+    // grid is one cell: searches that need more go on through Grid().
+    template <class F>
+    double VisitBlock(const Point3DFloat& p, F&& f) const;
 
     // CellGrid::NearestSquared.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
@@ -36,10 +51,14 @@ class BandGrid {
     // The cell of p in the block's terms; false when the grid cannot say
     // (one cell for everything, or p not finite).
     bool CellOfPoint(const Point3DFloat& p, int c[3]) const;
+    void MakeBands();
     // Calls run(first, last) for the three runs of band entries that hold
     // the block around cell c (fewer at the grid's border).
     template <class Run>
-    void VisitBlock(const int c[3], Run&& run) const;
+    void BlockRuns(const int c[3], Run&& run) const;
+    // The squared distance from p (in cell c) to the nearest face of the
+    // block inside the grid, less rounding.
+    double BlockReachSquared(const Point3DFloat& p, const int c[3]) const;
 
     CellGrid grid_;
     // Per column (x, y), n_z + 1 entries: where each cell's part of the band
@@ -48,5 +67,28 @@ class BandGrid {
     std::vector<Point3DFloat> bandPos_;
     std::vector<std::int32_t> bandIndex_;
 };
+
+template <class Run>
+void BandGrid::BlockRuns(const int c[3], Run&& run) const {
+    const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
+    const auto z0 = static_cast<std::size_t>(std::max(c[2] - 1, 0));
+    const auto z1 = static_cast<std::size_t>(std::min(c[2] + 1, nz - 1));
+    for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, nx - 1); ++x) {
+        const std::size_t base = (static_cast<std::size_t>(x) * ny + c[1]) * (nz + 1);
+        run(bandStart_[base + z0], bandStart_[base + z1 + 1]);
+    }
+}
+
+template <class F>
+double BandGrid::VisitBlock(const Point3DFloat& p, F&& f) const {
+    int c[3];
+    if (!CellOfPoint(p, c)) return 0;
+    const Point3DFloat* const pos = bandPos_.data();
+    const std::int32_t* const ids = bandIndex_.data();
+    BlockRuns(c, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) f(ids[k], pos[k]);
+    });
+    return BlockReachSquared(p, c);
+}
 
 }  // namespace korvale

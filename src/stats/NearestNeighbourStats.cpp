@@ -11,6 +11,7 @@
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
+#include "crystals/BandGrid.h"
 #include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
@@ -26,6 +27,9 @@ double NearestSideHoleDist(const BoundingBox& region, const HoleSet* holes, cons
 }
 
 namespace {
+
+// The neighbour search's cells, in typical spacings.
+constexpr double kNeighbourCells = 1.3;
 
 // The neighbour rule for crystal i over the candidates j (in index order):
 // the nearest positive-radius centre nearer than the border (ties keep the
@@ -83,9 +87,13 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
     double maxR = 0;
     for (const Crystal& xl : xls)
         if (xl.r > maxR) maxR = xl.r;
-    CellGrid grid;
-    grid.Build(xls, TypicalSpacing(xls),
-               [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    // The block of cells around a crystal usually settles its search; the
+    // cells are a little wider than the spacing, since the gap to a large
+    // crystal can reach farther than the nearest centre.
+    BandGrid bands;
+    bands.Build(xls, kNeighbourCells * TypicalSpacing(xls),
+                [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    const CellGrid& grid = bands.Grid();
     // The radii side by side, read for every candidate.
     std::vector<double> radius(n);
     for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
@@ -117,30 +125,30 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                     return need * need;
                 };
                 double limit = reachSquared();
-                grid.VisitNear(
-                    p,
-                    [&](std::int32_t j, const Point3DFloat& c) {
-                        if (j == self) return;
-                        const double dx = c.x - p.x;
-                        const double dy = c.y - p.y;
-                        const double dz = c.z - p.z;
-                        const double dsq = dx * dx + dy * dy + dz * dz;
-                        // Without branches: which crystal is nearest is hard to foresee.
-                        const bool closer = (dsq < best) | ((dsq == best) & (j < nearest));
-                        nearest ^= (nearest ^ j) & -static_cast<std::int32_t>(closer);
-                        best = dsq < best ? dsq : best;
-                        // The gap needs the root only when it can be the smallest.
-                        const double rj = radius[static_cast<std::size_t>(j)];
-                        const double reach = (gap < border ? gap : border) + ri + rj;
-                        bool smaller = false;
-                        if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
-                            const double g = std::sqrt(dsq) - ri - rj;
-                            smaller = g < gap;
-                            if (smaller) gap = g;
-                        }
-                        if (closer || smaller) limit = reachSquared();
-                    },
-                    [&] { return limit; });
+                auto visit = [&](std::int32_t j, const Point3DFloat& c) {
+                    if (j == self) return;
+                    const double dx = c.x - p.x;
+                    const double dy = c.y - p.y;
+                    const double dz = c.z - p.z;
+                    const double dsq = dx * dx + dy * dy + dz * dz;
+                    // Without branches: which crystal is nearest is hard to foresee.
+                    const bool closer = (dsq < best) | ((dsq == best) & (j < nearest));
+                    nearest ^= (nearest ^ j) & -static_cast<std::int32_t>(closer);
+                    best = dsq < best ? dsq : best;
+                    // The gap needs the root only when it can be the smallest.
+                    const double rj = radius[static_cast<std::size_t>(j)];
+                    const double reach = (gap < border ? gap : border) + ri + rj;
+                    bool smaller = false;
+                    if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
+                        const double g = std::sqrt(dsq) - ri - rj;
+                        smaller = g < gap;
+                        if (smaller) gap = g;
+                    }
+                    if (closer || smaller) limit = reachSquared();
+                };
+                // Then outwards, should the block not be enough.
+                if (!(bands.VisitBlock(p, visit) > limit))
+                    grid.VisitNear(p, visit, [&] { return limit; });
                 const bool found = nearest >= 0 && best < borderSquared;
                 xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
                 xl.dist = std::sqrt(found ? best : borderSquared);
