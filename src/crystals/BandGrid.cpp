@@ -12,35 +12,43 @@ void BandGrid::Build(const std::vector<Crystal>& xls, double cellSize) {
 
 void BandGrid::MakeBands() {
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
+    const std::int32_t* const start = grid_.start_.data();
     bandStart_.resize(static_cast<std::size_t>(nx) * ny * (nz + 1));
-    // Two passes over the columns: the sizes, then the copies.
-    for (int pass = 0; pass < 2; ++pass) {
-        std::size_t total = 0;
-        for (int x = 0; x < nx; ++x)
-            for (int y = 0; y < ny; ++y) {
-                const std::size_t base = (static_cast<std::size_t>(x) * ny + y) * (nz + 1);
-                for (int z = 0; z < nz; ++z) {
-                    if (pass == 0) bandStart_[base + z] = total;
-                    for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, ny - 1); ++yy) {
-                        const std::size_t cell = (static_cast<std::size_t>(x) * ny + yy) * nz + z;
-                        const auto from = static_cast<std::size_t>(grid_.start_[cell]);
-                        const auto to = static_cast<std::size_t>(grid_.start_[cell + 1]);
-                        if (pass == 1) {
-                            std::copy(grid_.itemPos_.begin() + from, grid_.itemPos_.begin() + to,
-                                      bandPos_.begin() + total);
-                            std::copy(grid_.items_.begin() + from, grid_.items_.begin() + to,
-                                      bandIndex_.begin() + total);
-                        }
-                        total += to - from;
-                    }
-                }
-                if (pass == 0) bandStart_[base + nz] = total;
+    // The sizes, then the copies, column by column.
+    std::size_t total = 0;
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y) {
+            const std::size_t base = (static_cast<std::size_t>(x) * ny + y) * (nz + 1);
+            const std::size_t lo = (static_cast<std::size_t>(x) * ny + std::max(y - 1, 0)) * nz;
+            const std::size_t hi =
+                (static_cast<std::size_t>(x) * ny + std::min(y + 1, ny - 1)) * nz;
+            for (int z = 0; z < nz; ++z) {
+                bandStart_[base + z] = total;
+                for (std::size_t col = lo; col <= hi; col += nz)
+                    total += static_cast<std::size_t>(start[col + z + 1] - start[col + z]);
             }
-        if (pass == 0) {
-            bandPos_.resize(total);
-            bandIndex_.resize(total);
+            bandStart_[base + nz] = total;
         }
-    }
+    bandPos_.resize(total);
+    bandIndex_.resize(total);
+    const Point3DFloat* const itemPos = grid_.itemPos_.data();
+    const std::int32_t* const items = grid_.items_.data();
+    Point3DFloat* const pos = bandPos_.data();
+    std::int32_t* const ids = bandIndex_.data();
+    std::size_t t = 0;
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y) {
+            const std::size_t lo = (static_cast<std::size_t>(x) * ny + std::max(y - 1, 0)) * nz;
+            const std::size_t hi =
+                (static_cast<std::size_t>(x) * ny + std::min(y + 1, ny - 1)) * nz;
+            for (int z = 0; z < nz; ++z)
+                for (std::size_t col = lo; col <= hi; col += nz)
+                    for (auto k = static_cast<std::size_t>(start[col + z]);
+                         k < static_cast<std::size_t>(start[col + z + 1]); ++k, ++t) {
+                        pos[t] = itemPos[k];
+                        ids[t] = items[k];
+                    }
+        }
 }
 
 bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {
@@ -88,28 +96,12 @@ double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
 }
 
 std::size_t BandGrid::CountWithin(const Point3DFloat& p, double w, double limit) const {
-    int c[3];
-    CellGrid::Range r;
-    bool inBlock = CellOfPoint(p, c) && grid_.RangeOf(p, w, r);
-    for (int a = 0; a < 3 && inBlock; ++a) inBlock = r.lo[a] >= c[a] - 1 && r.hi[a] <= c[a] + 1;
     std::size_t n = 0;
-    if (!inBlock) {
-        grid_.VisitCube(
-            p, w,
-            [&](std::int32_t, const Point3DFloat& q) {
-                const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-                n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
-            },
-            true);
-        return n;
-    }
-    const Point3DFloat* const pos = bandPos_.data();
-    BlockRuns(c, [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) {
-            const double dx = pos[k].x - p.x, dy = pos[k].y - p.y, dz = pos[k].z - p.z;
-            n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
-        }
-    });
+    auto tally = [&](std::int32_t, const Point3DFloat& q) {
+        const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+        n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
+    };
+    if (!VisitCubeInBlock(p, w, tally)) grid_.VisitCube(p, w, tally, true);
     return n;
 }
 

@@ -32,6 +32,13 @@ class BandGrid {
     const CellGrid& Grid() const { return grid_; }
 
     // Calls f(index, centre) for the crystals of the block of cells around p
+    // and returns true when that block holds every cell that meets the cube
+    // of half-width w around p (a superset of CellGrid::VisitCube's cells);
+    // otherwise visits nothing and returns false.
+    template <class F>
+    bool VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const;
+
+    // Calls f(index, centre) for the crystals of the block of cells around p
     // and returns a squared distance that every crystal outside the block
     // lies beyond (less rounding; infinite when the block is the whole
     // grid). Returns 0 without visiting anything when p is not finite or the
@@ -89,6 +96,21 @@ double BandGrid::VisitBlock(const Point3DFloat& p, F&& f) const {
         for (std::size_t k = first; k < last; ++k) f(ids[k], pos[k]);
     });
     return BlockReachSquared(p, c);
+}
+
+template <class F>
+bool BandGrid::VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const {
+    int c[3];
+    CellGrid::Range r;
+    if (!CellOfPoint(p, c) || !grid_.RangeOf(p, w, r)) return false;
+    for (int a = 0; a < 3; ++a)
+        if (r.lo[a] < c[a] - 1 || r.hi[a] > c[a] + 1) return false;
+    const Point3DFloat* const pos = bandPos_.data();
+    const std::int32_t* const ids = bandIndex_.data();
+    BlockRuns(c, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) f(ids[k], pos[k]);
+    });
+    return true;
 }
 
 }  // namespace korvale
