@@ -54,9 +54,9 @@ void BandGrid::MakeBands() {
 bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {
     if (grid_.flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
         return false;
-    c[0] = grid_.Axis(p.x, 0);
-    c[1] = grid_.Axis(p.y, 1);
-    c[2] = grid_.Axis(p.z, 2);
+    c[0] = grid_.AxisInline(p.x, grid_.origin_.x, grid_.n_[0]);
+    c[1] = grid_.AxisInline(p.y, grid_.origin_.y, grid_.n_[1]);
+    c[2] = grid_.AxisInline(p.z, grid_.origin_.z, grid_.n_[2]);
     return true;
 }
 

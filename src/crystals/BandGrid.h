@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -100,11 +101,15 @@ double BandGrid::VisitBlock(const Point3DFloat& p, F&& f) const {
 
 template <class F>
 bool BandGrid::VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const {
+    // The cells of the cube as CellGrid::RangeOf finds them.
     int c[3];
-    CellGrid::Range r;
-    if (!CellOfPoint(p, c) || !grid_.RangeOf(p, w, r)) return false;
+    if (!CellOfPoint(p, c) || std::isnan(w)) return false;
+    const double v[3] = {p.x, p.y, p.z};
+    const double o[3] = {grid_.origin_.x, grid_.origin_.y, grid_.origin_.z};
     for (int a = 0; a < 3; ++a)
-        if (r.lo[a] < c[a] - 1 || r.hi[a] > c[a] + 1) return false;
+        if (grid_.AxisInline(v[a] - w, o[a], grid_.n_[a]) < c[a] - 1 ||
+            grid_.AxisInline(v[a] + w, o[a], grid_.n_[a]) > c[a] + 1)
+            return false;
     const Point3DFloat* const pos = bandPos_.data();
     const std::int32_t* const ids = bandIndex_.data();
     BlockRuns(c, [&](std::size_t first, std::size_t last) {

@@ -165,6 +165,21 @@ class CellGrid {
                 std::size_t expected);
     int Axis(double v, int axis) const;
     std::size_t CellOf(const Point3DFloat& p) const;
+    // Axis and CellOf written out where the loops of the templates here (and
+    // of BandGrid) can inline them; the same rule.
+    int AxisInline(double v, double origin, int n) const {
+        const double f = (v - origin) * inv_;
+        if (!(f > 0)) return 0;
+        const double top = n - 1;
+        return f >= top ? static_cast<int>(top) : static_cast<int>(f);
+    }
+    std::size_t CellInline(const Point3DFloat& p) const {
+        if (flat_) return 0;
+        return (static_cast<std::size_t>(AxisInline(p.x, origin_.x, n_[0])) * n_[1] +
+                static_cast<std::size_t>(AxisInline(p.y, origin_.y, n_[1]))) *
+                   n_[2] +
+               static_cast<std::size_t>(AxisInline(p.z, origin_.z, n_[2]));
+    }
     bool RangeOf(const Point3DFloat& p, double w, Range& r) const;
     // Squared distance along axis a from the coordinate v (in row `own`) to
     // row k, rounded down a little; 0 for the row itself.
@@ -233,7 +248,7 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
     std::vector<std::size_t> cellOf(xls.size());
     for (std::size_t i = 0; i < xls.size(); ++i) {
         if (!keep(static_cast<std::int32_t>(i))) continue;
-        cellOf[i] = CellOf(xls[i].center);
+        cellOf[i] = CellInline(xls[i].center);
         ++fill[cellOf[i] + 1];
     }
     for (std::size_t c = 0; c < cells; ++c) fill[c + 1] += fill[c];
@@ -425,7 +440,7 @@ void CellGrid::ArrangeByCell(std::size_t n, Pos&& pos, std::vector<std::uint32_t
     std::vector<std::uint32_t> first((cells >> shift) + 2, 0);
     std::vector<std::uint32_t> bucket(n);
     for (std::size_t k = 0; k < n; ++k) {
-        bucket[k] = static_cast<std::uint32_t>(CellOf(pos(k)) >> shift);
+        bucket[k] = static_cast<std::uint32_t>(CellInline(pos(k)) >> shift);
         ++first[bucket[k] + 1];
     }
     for (std::size_t b = 0; b + 1 < first.size(); ++b) first[b + 1] += first[b];
