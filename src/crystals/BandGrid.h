@@ -76,6 +76,29 @@ class BandGrid {
     std::vector<std::int32_t> bandIndex_;
 };
 
+inline bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {
+    if (grid_.flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return false;
+    c[0] = grid_.AxisInline(p.x, grid_.origin_.x, grid_.n_[0]);
+    c[1] = grid_.AxisInline(p.y, grid_.origin_.y, grid_.n_[1]);
+    c[2] = grid_.AxisInline(p.z, grid_.origin_.z, grid_.n_[2]);
+    return true;
+}
+
+inline double BandGrid::BlockReachSquared(const Point3DFloat& p, const int c[3]) const {
+    // A face on the grid's border has nothing beyond it.
+    double reach = INFINITY;
+    const double v[3] = {p.x, p.y, p.z};
+    const double o[3] = {grid_.origin_.x, grid_.origin_.y, grid_.origin_.z};
+    for (int a = 0; a < 3; ++a) {
+        if (c[a] > 1) reach = std::min(reach, v[a] - (o[a] + (c[a] - 1) * grid_.cell_));
+        if (c[a] + 1 < grid_.n_[a] - 1)
+            reach = std::min(reach, o[a] + (c[a] + 2) * grid_.cell_ - v[a]);
+    }
+    reach -= 1e-9 * (grid_.cell_ + grid_.scale_);
+    return reach > 0 ? reach * reach : 0;
+}
+
 template <class Run>
 void BandGrid::BlockRuns(const int c[3], Run&& run) const {
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
