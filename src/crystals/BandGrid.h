@@ -46,6 +46,10 @@ class BandGrid {
     // grid is one cell: searches that need more go on through Grid().
     template <class F>
     double VisitBlock(const Point3DFloat& p, F&& f) const;
+    // The same, handing over the block's runs whole: run(centres, indices,
+    // count) for each.
+    template <class Run>
+    double VisitBlockRuns(const Point3DFloat& p, Run&& run) const;
 
     // CellGrid::NearestSquared.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
@@ -110,16 +114,24 @@ void BandGrid::BlockRuns(const int c[3], Run&& run) const {
     }
 }
 
-template <class F>
-double BandGrid::VisitBlock(const Point3DFloat& p, F&& f) const {
+template <class Run>
+double BandGrid::VisitBlockRuns(const Point3DFloat& p, Run&& run) const {
     int c[3];
     if (!CellOfPoint(p, c)) return 0;
     const Point3DFloat* const pos = bandPos_.data();
     const std::int32_t* const ids = bandIndex_.data();
     BlockRuns(c, [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) f(ids[k], pos[k]);
+        run(pos + first, ids + first, last - first);
     });
     return BlockReachSquared(p, c);
+}
+
+template <class F>
+double BandGrid::VisitBlock(const Point3DFloat& p, F&& f) const {
+    return VisitBlockRuns(p,
+                          [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
+                              for (std::size_t k = 0; k < count; ++k) f(ids[k], pos[k]);
+                          });
 }
 
 template <class F>

@@ -97,6 +97,7 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
     // The radii side by side, read for every candidate.
     std::vector<double> radius(n);
     for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
+    const double* const rad = radius.data();
     // The crystals are searched cell by cell, so that neighbouring searches
     // meet the same cells; the others (no positive radius) come last.
     std::vector<std::int32_t> order = grid.CellOrder();
@@ -114,41 +115,56 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                 const double ri = xl.r;
                 const double border = NearestSideHoleDist(region, holes, p);
                 const double borderSquared = border * border;
-                double best = INFINITY, gap = INFINITY;
-                std::int32_t nearest = -1;
-                // The square of the distance beyond which no crystal could be
-                // nearer or leave a smaller gap (not a number: no limit).
-                auto reachSquared = [&] {
-                    const double bestSoFar = best < borderSquared ? best : borderSquared;
-                    const double gapSoFar = gap < border ? gap : border;
+                // The search's state: the nearest so far, the smallest gap so
+                // far and the square of the distance beyond which no crystal
+                // could be nearer or leave a smaller gap (not a number: no
+                // limit). The loops below keep it in locals of their own.
+                struct State {
+                    double best = INFINITY, gap = INFINITY, limit = 0;
+                    std::int32_t nearest = -1;
+                };
+                auto reachSquared = [&](const State& s) {
+                    const double bestSoFar = s.best < borderSquared ? s.best : borderSquared;
+                    const double gapSoFar = s.gap < border ? s.gap : border;
                     const double need = std::max(std::sqrt(bestSoFar), gapSoFar + ri + maxR);
                     return need * need;
                 };
-                double limit = reachSquared();
-                auto visit = [&](std::int32_t j, const Point3DFloat& c) {
+                State state;
+                state.limit = reachSquared(state);
+                auto consider = [&](std::int32_t j, const Point3DFloat& c, State& s) {
                     if (j == self) return;
                     const double dx = c.x - p.x;
                     const double dy = c.y - p.y;
                     const double dz = c.z - p.z;
                     const double dsq = dx * dx + dy * dy + dz * dz;
                     // Without branches: which crystal is nearest is hard to foresee.
-                    const bool closer = (dsq < best) | ((dsq == best) & (j < nearest));
-                    nearest ^= (nearest ^ j) & -static_cast<std::int32_t>(closer);
-                    best = dsq < best ? dsq : best;
+                    const bool closer = (dsq < s.best) | ((dsq == s.best) & (j < s.nearest));
+                    s.nearest ^= (s.nearest ^ j) & -static_cast<std::int32_t>(closer);
+                    s.best = dsq < s.best ? dsq : s.best;
                     // The gap needs the root only when it can be the smallest.
-                    const double rj = radius[static_cast<std::size_t>(j)];
-                    const double reach = (gap < border ? gap : border) + ri + rj;
+                    const double rj = rad[j];
+                    const double reach = (s.gap < border ? s.gap : border) + ri + rj;
                     bool smaller = false;
                     if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
                         const double g = std::sqrt(dsq) - ri - rj;
-                        smaller = g < gap;
-                        if (smaller) gap = g;
+                        smaller = g < s.gap;
+                        if (smaller) s.gap = g;
                     }
-                    if (closer || smaller) limit = reachSquared();
+                    if (closer || smaller) s.limit = reachSquared(s);
                 };
+                const double blockReach = bands.VisitBlockRuns(
+                    p, [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
+                        State s = state;
+                        for (std::size_t k = 0; k < count; ++k) consider(ids[k], pos[k], s);
+                        state = s;
+                    });
                 // Then outwards, should the block not be enough.
-                if (!(bands.VisitBlock(p, visit) > limit))
-                    grid.VisitNear(p, visit, [&] { return limit; });
+                if (!(blockReach > state.limit))
+                    grid.VisitNear(
+                        p, [&](std::int32_t j, const Point3DFloat& c) { consider(j, c, state); },
+                        [&] { return state.limit; });
+                const double best = state.best, gap = state.gap;
+                const std::int32_t nearest = state.nearest;
                 const bool found = nearest >= 0 && best < borderSquared;
                 xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
                 xl.dist = std::sqrt(found ? best : borderSquared);
