@@ -243,25 +243,25 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
     if (count_ == 0) low = high = Point3DFloat();
     Layout(low, high, finite ? cellSize : NAN, count_);
 
-    // The counts per cell, then their running sums: start_[c + 1] is where
-    // cell c ends.
     const std::size_t cells = start_.size() - 1;
-    for (std::size_t i = 0; i < xls.size(); ++i)
-        if (keep(static_cast<std::int32_t>(i))) ++start_[CellInline(xls[i].center) + 1];
-    for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    std::vector<std::int32_t> fill(cells + 1, 0);
+    std::vector<std::size_t> cellOf(xls.size());
+    for (std::size_t i = 0; i < xls.size(); ++i) {
+        if (!keep(static_cast<std::int32_t>(i))) continue;
+        cellOf[i] = CellInline(xls[i].center);
+        ++fill[cellOf[i] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) fill[c + 1] += fill[c];
+    start_.assign(fill.begin(), fill.end());
     items_.resize(count_);
     itemPos_.resize(count_);
-    // Each cell filled from its end, in descending index order, so that it
-    // lists its crystals by ascending index; start_[c + 1] is then where cell
-    // c begins, one place to the left of where it belongs.
-    for (std::size_t i = xls.size(); i-- > 0;) {
+    // In index order, so every cell lists its crystals by ascending index.
+    for (std::size_t i = 0; i < xls.size(); ++i) {
         if (!keep(static_cast<std::int32_t>(i))) continue;
-        const auto slot = static_cast<std::size_t>(--start_[CellInline(xls[i].center) + 1]);
+        const auto slot = static_cast<std::size_t>(fill[cellOf[i]]++);
         items_[slot] = static_cast<std::int32_t>(i);
         itemPos_[slot] = xls[i].center;
     }
-    std::copy(start_.begin() + 1, start_.end(), start_.begin());
-    start_[cells] = static_cast<std::int32_t>(count_);
 }
 
 template <class F>
