@@ -14,7 +14,8 @@ void BandGrid::MakeBands() {
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
     const std::int32_t* const start = grid_.start_.data();
     bandStart_.resize(static_cast<std::size_t>(nx) * ny * (nz + 1));
-    // The sizes, then the copies, column by column.
+    // The sizes, from the running counts of the (up to) three columns, then
+    // the copies, column by column.
     std::size_t total = 0;
     for (int x = 0; x < nx; ++x)
         for (int y = 0; y < ny; ++y) {
@@ -22,12 +23,16 @@ void BandGrid::MakeBands() {
             const std::size_t lo = (static_cast<std::size_t>(x) * ny + std::max(y - 1, 0)) * nz;
             const std::size_t hi =
                 (static_cast<std::size_t>(x) * ny + std::min(y + 1, ny - 1)) * nz;
-            for (int z = 0; z < nz; ++z) {
-                bandStart_[base + z] = total;
-                for (std::size_t col = lo; col <= hi; col += nz)
-                    total += static_cast<std::size_t>(start[col + z + 1] - start[col + z]);
+            const std::size_t mid = lo + nz <= hi ? lo + nz : lo;
+            const bool three = hi - lo == 2 * static_cast<std::size_t>(nz);
+            const bool two = hi != lo;
+            for (int z = 0; z <= nz; ++z) {
+                std::size_t n = static_cast<std::size_t>(start[lo + z] - start[lo]);
+                if (two) n += static_cast<std::size_t>(start[hi + z] - start[hi]);
+                if (three) n += static_cast<std::size_t>(start[mid + z] - start[mid]);
+                bandStart_[base + z] = total + n;
             }
-            bandStart_[base + nz] = total;
+            total = bandStart_[base + nz];
         }
     bandPos_.resize(total);
     bandIndex_.resize(total);
