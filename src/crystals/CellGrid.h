@@ -125,12 +125,13 @@ class CellGrid {
     void VisitRings(const Point3DFloat& p, F&& f, More&& more) const;
 
     // Visits the cells that may hold a crystal within distance sqrt(limit())
-    // of p, p's own cell first and then outwards column by column, calling
-    // f(index, centre) for their crystals. limit() is asked again before every
-    // cell, so a search that narrows as it finds crystals skips more of the
-    // cells still to come; it must never grow. A cell is left out only when
-    // every crystal in it lies farther than that (less rounding); a limit
-    // that is not a number leaves nothing out.
+    // of p, p's own cell first and then the rows of cells along z ring by
+    // ring around p's row, calling f(index, centre) for their crystals.
+    // limit() is asked again before every row, so a search that narrows as it
+    // finds crystals skips more of the cells still to come; it must never
+    // grow. A cell is left out only when every crystal in it lies farther
+    // than that (less rounding); a limit that is not a number leaves nothing
+    // out.
     template <class F, class Limit>
     void VisitNear(const Point3DFloat& p, F&& f, Limit&& limit) const;
 
