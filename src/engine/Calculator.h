@@ -65,6 +65,8 @@ class Calculator {
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
     // Every statistics stage, in order; also reduces each envelope simulation.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // The stages before the correlation functions; true when those follow.
+    bool StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes);
     // The envelope simulations, each reduced by calcStats.
     void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);

@@ -9,8 +9,16 @@ struct RunContext;
 struct Stats;
 
 // Reduces one simulation record over its region exactly as the measured
-// record was reduced (the driver's statistics stages).
-using StatsReduction = std::function<void(Stats& stats, BoundingBox& region)>;
+// record was reduced (the driver's statistics stages), in two parts: every
+// stage before the correlation functions, which answers whether those
+// follow, and the correlation functions themselves. The second part is
+// given the context to run with; it draws nothing from a region that is no
+// facet set when there are no holes, so then it may run on another thread
+// with a context of its own.
+struct StatsReduction {
+    std::function<bool(Stats& stats, BoundingBox& region)> allButCorrelations;
+    std::function<void(RunContext& ctx, Stats& stats, BoundingBox& region)> correlations;
+};
 // Offered every simulation (its region, the measured record, the run number
 // from 1 and the simulation's mean radius) right after it is made; writes
 // it as an Integrate file when the user asks for that.
@@ -19,7 +27,9 @@ using SimulationSaver =
 
 // `numEnvelopeRuns` random arrangements of the dataset's radii in the same
 // region, each reduced with `reduce`; the measured record receives their
-// envelope summaries.
+// envelope summaries. With several threads, the correlation functions (and
+// G, F and J) of a simulation that draw nothing are computed in the
+// background while the next simulation is made; the results are the same.
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
                            const HoleSet* holes, const StatsReduction& reduce,
                            const SimulationSaver& saveSimulation);
