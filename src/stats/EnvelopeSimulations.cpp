@@ -79,8 +79,25 @@ struct DeferredSimulation {
 };
 
 // The crystals whose correlation pairs a background task holds at once: a
-// smaller block than the main thread's, since many tasks run side by side.
-constexpr std::size_t kTaskPairBlock = 2048;
+// much smaller block than the main thread's, since many tasks run side by
+// side (the pair lists of a block take some 40 bytes a pair, ~130 pairs a
+// crystal, twice that when they grow).
+constexpr std::size_t kTaskPairBlock = 512;
+constexpr std::size_t kTaskBytesPerBlockCrystal = 2 * 40 * 130;
+// What the background tasks may hold together, and about what one holds per
+// crystal besides its pair lists: its copy of the crystals and the
+// correlation functions' arrays and cell grid.
+constexpr std::size_t kTaskMemory = std::size_t{768} << 20;
+constexpr std::size_t kTaskBytesPerCrystal = 250;
+
+// The tasks pending at once: one per thread besides this one, fewer when
+// they would hold too much memory together.
+std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
+    const std::size_t perTask = crystals * kTaskBytesPerCrystal +
+                                std::min(crystals, kTaskPairBlock) * kTaskBytesPerBlockCrystal;
+    const std::size_t fit = kTaskMemory / std::max<std::size_t>(perTask, 1);
+    return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
+}
 
 }  // namespace
 
@@ -116,14 +133,18 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     // with several threads they (and the extraction of the simulation's
     // values, and its G, F and J) run in the background on copies, while
     // this thread makes the next simulations. Every task writes only its own
-    // run's slots, so the results do not depend on when the tasks run.
-    const bool background = ctx.threads > 1 && !holes && !region.is<FacetSet>();
+    // run's slots, so the results do not depend on when the tasks run. A task
+    // runs on one thread: when fewer than half the threads' worth fit in
+    // memory (or there are only two threads), the correlation functions
+    // shared out over all threads here are quicker.
+    const std::size_t inFlight = TasksInFlight(ctx.threads, region.crystals->size());
+    const bool background =
+        inFlight >= 2 && 2 * inFlight + 1 >= ctx.threads && !holes && !region.is<FacetSet>();
     const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
     std::vector<std::optional<DistanceCurves>> simulatedDistance(
         background && distance ? static_cast<std::size_t>(total) + 1 : 0);
-    const unsigned taskThreads = ctx.threads - 1;
     std::optional<BackgroundTasks> tasks;
-    if (background) tasks.emplace(taskThreads, std::size_t{taskThreads} + 2);
+    if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight);
     const std::function<void()> stopCheck = [&ctx] { ctx.reporter.StopCheck(); };
 
     try {
