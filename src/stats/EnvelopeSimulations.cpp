@@ -70,6 +70,10 @@ class TaskHost : public Host {
     const BackgroundTasks& tasks_;
 };
 
+// The progress calls of a task's phase, each a chance to end it: often
+// enough that a stop ends the tasks at once.
+constexpr int kTaskProgressCalls = 1000;
+
 // Copies of what one simulation's deferred part reads: its record after the
 // stages before the correlation functions, and its region with its crystals.
 struct DeferredSimulation {
@@ -188,6 +192,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                 [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs);
+                    own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
                     if (correlations) reduce.correlations(own, copy->stats, copy->region);
