@@ -203,7 +203,12 @@ void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     korvale::ComputeCFs_Both(context, *stats, *region, holes);
 }
 
-bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes) {
+bool Calculator::NeighboursWanted() const {
+    return prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf;
+}
+
+bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes,
+                                         bool neighbours) {
     context.reporter.setProgTitle("Computing Statistics...");
     if (prefs->applyObservabilityFilter && holes)
         holes->TidyCrystalsUp(*region->crystals, &context.reporter);
@@ -216,7 +221,7 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf) {
+    if (neighbours && NeighboursWanted()) {
         korvale::ComputeNeighbors(context, *region, holes);
         context.reporter.StopCheck();
         korvale::ComputeNNStats(context, *stats, *region);
@@ -241,18 +246,27 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     return prefs->doLMcfPcf;
 }
 
-void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
+StatsReduction Calculator::SimulationReduction(HoleSet* holes) {
     // A simulation record takes the measured test distances, so its
     // correlation functions follow the other stages directly.
     StatsReduction reduce;
-    reduce.allButCorrelations = [&](Stats& sim, BoundingBox& simRegion) {
-        return StatsBeforeCorrelations(&sim, &simRegion, holes);
+    reduce.allButCorrelations = [this, holes](Stats& sim, BoundingBox& simRegion, bool neighbours) {
+        return StatsBeforeCorrelations(&sim, &simRegion, holes, neighbours);
+    };
+    reduce.neighbours = [this, holes](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
+        if (!NeighboursWanted()) return;
+        korvale::ComputeNeighbors(ctx, simRegion, holes);
+        korvale::ComputeNNStats(ctx, sim, simRegion);
     };
     reduce.correlations = [holes](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
         korvale::ComputeCFs_Both(ctx, sim, simRegion, holes);
     };
+    return reduce;
+}
+
+void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
     korvale::DoEnvelopeSimulations(
-        context, *region, *measured, holes, reduce,
+        context, *region, *measured, holes, SimulationReduction(holes),
         [&](const BoundingBox& sim, const Stats& measuredStats, int run, double newMeanR) {
             if (host->simulationFilesRequested())
                 WriteSimulationFile(context, sim, measuredStats, run, newMeanR);

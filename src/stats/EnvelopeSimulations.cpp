@@ -41,8 +41,9 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
 }
 
 // The host of a background task: nothing is shown or asked; once the tasks
-// are cancelled, the next progress call ends the task (the correlation
-// functions make no stop checks of their own, but report progress).
+// are cancelled, the next progress call or stop check ends the task (the
+// correlation functions make no stop checks of their own, but report
+// progress often).
 class TaskHost : public Host {
   public:
     explicit TaskHost(const BackgroundTasks& tasks) : tasks_(tasks) {}
@@ -132,15 +133,15 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     EnvelopeData data(total, measured.numTestDistances);
     const std::time_t start = std::time(nullptr);
 
-    // The correlation functions of a region that is no facet set, without
-    // holes, draw nothing from the generator, and nothing after them does:
-    // with several threads they (and the extraction of the simulation's
-    // values, and its G, F and J) run in the background on copies, while
-    // this thread makes the next simulations. Every task writes only its own
-    // run's slots, so the results do not depend on when the tasks run. A task
-    // runs on one thread: when fewer than half the threads' worth fit in
-    // memory (or there are only two threads), the correlation functions
-    // shared out over all threads here are quicker.
+    // The nearest-neighbour stages and the correlation functions of a region
+    // that is no facet set, without holes, draw nothing from the generator,
+    // and nothing after them does: with several threads they (and the
+    // extraction of the simulation's values, and its G, F and J) run in the
+    // background on copies, while this thread makes the next simulations.
+    // Every task writes only its own run's slots, so the results do not
+    // depend on when the tasks run. A task runs on one thread: when fewer
+    // than half the threads' worth fit in memory (or there are only two
+    // threads), the stages shared out over all threads here are quicker.
     const std::size_t inFlight = TasksInFlight(ctx.threads, region.crystals->size());
     const bool background =
         inFlight >= 2 && 2 * inFlight + 1 >= ctx.threads && !holes && !region.is<FacetSet>();
@@ -175,7 +176,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                                                              measured.volumeFractionMC, placement);
             saveSimulation(*simRegion, measured, run, newMeanR);
 
-            const bool correlations = reduce.allButCorrelations(*sim, *simRegion);
+            const bool correlations = reduce.allButCorrelations(*sim, *simRegion, !background);
             OneSet& set = data.sets[static_cast<std::size_t>(run)];
             if (!background) {
                 if (correlations) reduce.correlations(ctx, *sim, *simRegion);
@@ -195,7 +196,14 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
-                    if (correlations) reduce.correlations(own, copy->stats, copy->region);
+                    try {
+                        reduce.neighbours(own, copy->stats, copy->region);
+                        if (correlations) reduce.correlations(own, copy->stats, copy->region);
+                    } catch (const StopRequested&) {
+                        // A stop check of a cancelled task: no failure of its own.
+                        tasks->ThrowIfCancelled();
+                        throw;
+                    }
                     tasks->ThrowIfCancelled();
                     ExtractEnvData(copy->stats, set);
                     if (curves)

@@ -77,10 +77,7 @@ struct Measured {
 
     // The driver's reduction, with `correlations` in place of its second part.
     StatsReduction Reduction(std::function<void(RunContext&, Stats&, BoundingBox&)> correlations) {
-        StatsReduction reduce;
-        reduce.allButCorrelations = [this](Stats& sim, BoundingBox& simRegion) {
-            return calc->StatsBeforeCorrelations(&sim, &simRegion, nullptr);
-        };
+        StatsReduction reduce = calc->SimulationReduction(nullptr);
         reduce.correlations = std::move(correlations);
         return reduce;
     }
