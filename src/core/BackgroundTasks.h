@@ -23,7 +23,12 @@ namespace korvale {
 class BackgroundTasks {
   public:
     BackgroundTasks(unsigned threads, std::size_t limit) : limit_(limit < 1 ? 1 : limit) {
-        for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Serve(); });
+        try {
+            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Serve(); });
+        } catch (...) {
+            Cancel();  // the threads already started end before the failure passes on
+            throw;
+        }
     }
     ~BackgroundTasks() { Cancel(); }
     BackgroundTasks(const BackgroundTasks&) = delete;
