@@ -18,6 +18,12 @@ double CubeRoot(double v);
 // a + (b - a) * u with u uniform in [0, 1) from the dataset's generator.
 inline double RandomDbl(Rand48& rng, double a, double b) { return a + (b - a) * rng.Next(); }
 
+// std::fmin and std::fmax as the C library computes them, but inline (the
+// library calls are not): with one argument not a number, the other; on
+// equal arguments (+0 and -0 too) the second.
+inline double InlineFmin(double x, double y) { return y <= x ? y : (x != x ? y : x); }
+inline double InlineFmax(double x, double y) { return y >= x ? y : (x != x ? y : x); }
+
 // n! in 32-bit arithmetic (exact up to 12).
 std::int32_t factorial(std::int32_t n);
 

@@ -19,7 +19,7 @@ namespace korvale {
 class WorkerPool {
   public:
     explicit WorkerPool(unsigned helpers) {
-        for (unsigned t = 0; t < helpers; ++t) threads_.emplace_back([this, t] { Serve(t + 1); });
+        for (unsigned t = 0; t < helpers; ++t) threads_.emplace_back([this] { Serve(); });
     }
     ~WorkerPool() {
         {
@@ -35,8 +35,10 @@ class WorkerPool {
     unsigned Helpers() const { return static_cast<unsigned>(threads_.size()); }
 
     // Runs part(0) .. part(parts - 1), part 0 here and the others on the
-    // helpers (parts - 1 must not exceed Helpers()), and waits for all. The
-    // first exception of any part is rethrown afterwards.
+    // helpers (parts - 1 must not exceed Helpers()), and waits for all. Only
+    // as many helpers wake as there are parts for them; any helper may take
+    // any part, and this thread takes the parts no helper has taken yet once
+    // its own is done. The first exception of any part is rethrown afterwards.
     void Run(std::size_t parts, const std::function<void(std::size_t)>& part) {
         std::vector<std::exception_ptr> errors(parts);
         {
@@ -44,14 +46,26 @@ class WorkerPool {
             job_ = &part;
             errors_ = &errors;
             parts_ = parts;
+            next_ = 1;
             pending_ = parts - 1;
-            ++generation_;
         }
-        wake_.notify_all();
+        if (parts - 1 >= threads_.size())
+            wake_.notify_all();
+        else
+            for (std::size_t i = 1; i < parts; ++i) wake_.notify_one();
         try {
             part(0);
         } catch (...) {
             errors[0] = std::current_exception();
+        }
+        for (;;) {
+            std::size_t slot;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (next_ >= parts_) break;
+                slot = next_++;
+            }
+            RunPart(slot, part, errors);
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -63,29 +77,32 @@ class WorkerPool {
     }
 
   private:
-    void Serve(std::size_t slot) {
-        std::size_t seen = 0;
+    // Runs one part taken from the job and counts it done.
+    void RunPart(std::size_t slot, const std::function<void(std::size_t)>& job,
+                 std::vector<std::exception_ptr>& errors) {
+        try {
+            job(slot);
+        } catch (...) {
+            errors[slot] = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--pending_ == 0) done_.notify_one();
+    }
+
+    void Serve() {
         for (;;) {
             const std::function<void(std::size_t)>* job;
             std::vector<std::exception_ptr>* errors;
+            std::size_t slot;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                wake_.wait(lock, [&] { return quit_ || (job_ && next_ < parts_); });
                 if (quit_) return;
-                seen = generation_;
-                if (slot >= parts_) continue;
+                slot = next_++;
                 job = job_;
                 errors = errors_;
             }
-            try {
-                (*job)(slot);
-            } catch (...) {
-                (*errors)[slot] = std::current_exception();
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (--pending_ == 0) done_.notify_one();
-            }
+            RunPart(slot, *job, *errors);
         }
     }
 
@@ -94,7 +111,7 @@ class WorkerPool {
     std::condition_variable wake_, done_;
     const std::function<void(std::size_t)>* job_ = nullptr;
     std::vector<std::exception_ptr>* errors_ = nullptr;
-    std::size_t parts_ = 0, pending_ = 0, generation_ = 0;
+    std::size_t parts_ = 0, next_ = 0, pending_ = 0;
     bool quit_ = false;
 };
 

@@ -43,7 +43,7 @@ void Reporter::setupProgress(const ProgressPhase& phase) {
                              phase.increments, phase.min, phase.max, phase.cur,
                              phase.indeterminate);
     progLast_ = phase.min;
-    progStep_ = (phase.max - phase.min) / kNumberOfProgressCalls;
+    progStep_ = (phase.max - phase.min) / progressCalls_;
 }
 
 void Reporter::progress(double x) {

@@ -60,8 +60,11 @@ class Reporter {
 
     void setupProgress(const ProgressPhase& phase);
     // Forwards x only when it exceeds the last forwarded value by more than
-    // a tenth of the phase's range.
+    // a tenth of the phase's range (1 / calls of it after SetProgressCalls).
     void progress(double x);
+    // About how many progress values to forward per phase from the next
+    // phase on: more for a host that ends work from its progress calls.
+    void SetProgressCalls(int calls) { progressCalls_ = calls < 1 ? 1 : calls; }
     void setProgMessage(const std::string& text);
     void setProgTitle(const std::string& text);
     void setEnvMessage(const std::string& text);
@@ -88,6 +91,7 @@ class Reporter {
     const bool& verbose_;
     LogSink logSink_;
     double progLast_ = 0, progStep_ = 0;
+    int progressCalls_ = kNumberOfProgressCalls;
 };
 
 }  // namespace korvale

@@ -169,19 +169,52 @@ void CellGrid::CollectWithin(const Point3DFloat& p, double w, CandidateList& out
 double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
                                 std::int32_t& index) const {
     double best = INFINITY;
-    index = -1;
-    VisitRings(
-        p,
-        [&](std::int32_t i, const Point3DFloat& c) {
-            if (i == skip) return;
-            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-            const double dsq = dx * dx + dy * dy + dz * dz;
-            if (dsq < best || (dsq == best && i < index)) {
-                best = dsq;
-                index = i;
+    std::int32_t found = -1;
+    // The answer is the smallest (distance, index) pair, whatever the order
+    // of the visits. Written without branches on the comparison: which
+    // crystal wins is hard to foresee.
+    auto consider = [&](std::int32_t i, const Point3DFloat& c) {
+        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+        // Not a number for the skipped crystal: it fails every comparison.
+        const double dsq = i != skip ? dx * dx + dy * dy + dz * dz : NAN;
+        const bool take = (dsq < best) | ((dsq == best) & (i < found));
+        found ^= (found ^ i) & -static_cast<std::int32_t>(take);
+        best = dsq < best ? dsq : best;
+    };
+    Range r;
+    if (!incremental_ && RangeOf(p, 0, r)) {
+        // The block of cells around p's cell nearly always holds the answer;
+        // it is nine runs along z.
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::max(r.lo[a] - 1, 0);
+            hi[a] = std::min(r.lo[a] + 1, n_[a] - 1);
+        }
+        for (int ix = lo[0]; ix <= hi[0]; ++ix)
+            for (int iy = lo[1]; iy <= hi[1]; ++iy) {
+                const std::size_t row =
+                    (static_cast<std::size_t>(ix) * n_[1] + static_cast<std::size_t>(iy)) * n_[2];
+                const auto end = static_cast<std::size_t>(start_[row + hi[2] + 1]);
+                for (auto k = static_cast<std::size_t>(start_[row + lo[2]]); k < end; ++k)
+                    consider(items_[k], itemPos_[k]);
             }
-        },
-        [&](double bound) { return !(bound > 0 && bound * bound > best); });
+        // Every other crystal lies beyond one of the block's faces inside the
+        // grid (a face on the grid's border has nothing beyond it).
+        double reach = INFINITY;
+        for (int a = 0; a < 3; ++a) {
+            const double v = Component(p, a), o = Component(origin_, a);
+            if (lo[a] > 0) reach = std::min(reach, v - (o + lo[a] * cell_));
+            if (hi[a] < n_[a] - 1) reach = std::min(reach, o + (hi[a] + 1) * cell_ - v);
+        }
+        reach -= 1e-9 * (cell_ + scale_);
+        if (reach > 0 && reach * reach > best) {
+            index = found;
+            return best;
+        }
+    }
+    // Otherwise outwards from p until nothing nearer can be left.
+    VisitNear(p, consider, [&] { return best; });
+    index = found;
     return best;
 }
 
@@ -189,10 +222,10 @@ double TypicalSpacing(const std::vector<Crystal>& xls) {
     if (xls.empty()) return 1;
     Point3DFloat low = xls[0].center, high = low;
     for (const Crystal& xl : xls) {
-        low = {std::fmin(low.x, xl.center.x), std::fmin(low.y, xl.center.y),
-               std::fmin(low.z, xl.center.z)};
-        high = {std::fmax(high.x, xl.center.x), std::fmax(high.y, xl.center.y),
-                std::fmax(high.z, xl.center.z)};
+        low = {InlineFmin(low.x, xl.center.x), InlineFmin(low.y, xl.center.y),
+               InlineFmin(low.z, xl.center.z)};
+        high = {InlineFmax(high.x, xl.center.x), InlineFmax(high.y, xl.center.y),
+                InlineFmax(high.z, xl.center.z)};
     }
     const Point3DFloat e = high - low;
     const double n = static_cast<double>(xls.size());

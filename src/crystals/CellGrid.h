@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/NumericHelpers.h"
 #include "core/Point3DFloat.h"
 #include "crystals/Crystal.h"
 
@@ -107,6 +108,8 @@ class CellGrid {
     std::size_t ItemCount() const { return count_; }
     // One more than the largest index held (0 when empty).
     std::size_t IndexLimit() const { return indexLimit_; }
+    // The indices held by a snapshot, cell after cell (z fastest).
+    const std::vector<std::int32_t>& CellOrder() const { return items_; }
 
     // Calls f(index, centre) for every crystal in the cells that meet the
     // cube of half-width w around p (every crystal when p or w is not
@@ -121,6 +124,17 @@ class CellGrid {
     template <class F, class More>
     void VisitRings(const Point3DFloat& p, F&& f, More&& more) const;
 
+    // Visits the cells that may hold a crystal within distance sqrt(limit())
+    // of p, p's own cell first and then the rows of cells along z ring by
+    // ring around p's row, calling f(index, centre) for their crystals.
+    // limit() is asked again before every row, so a search that narrows as it
+    // finds crystals skips more of the cells still to come; it must never
+    // grow. A cell is left out only when every crystal in it lies farther
+    // than that (less rounding); a limit that is not a number leaves nothing
+    // out.
+    template <class F, class Limit>
+    void VisitNear(const Point3DFloat& p, F&& f, Limit&& limit) const;
+
     // The indices of the crystals within distance w of p (a few more near the
     // limit), in ascending index order. Only indices above `after` are taken.
     // `order` (room for IndexLimit()) saves sorting when given.
@@ -133,11 +147,18 @@ class CellGrid {
     // over every crystal finds; on equal distances the lower index.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
 
+    // Puts 0 .. n - 1 into `order` (replacing what it held) sorted by the cell
+    // of the position pos(k), so that queries about those positions can be
+    // made with the memory they read close together.
+    template <class Pos>
+    void ArrangeByCell(std::size_t n, Pos&& pos, std::vector<std::uint32_t>& order) const;
+
     // A query radius a little larger than w, so that rounding in the distance
     // computations can never leave out a crystal at distance w.
     double Slack(double w) const { return w + 1e-9 * (std::fabs(w) + scale_) + 1e-300; }
 
   private:
+    friend class BandGrid;  // reads the cells for its copies
     struct Range {
         int lo[3], hi[3];
     };
@@ -145,7 +166,25 @@ class CellGrid {
                 std::size_t expected);
     int Axis(double v, int axis) const;
     std::size_t CellOf(const Point3DFloat& p) const;
+    // Axis and CellOf written out where the loops of the templates here (and
+    // of BandGrid) can inline them; the same rule.
+    int AxisInline(double v, double origin, int n) const {
+        const double f = (v - origin) * inv_;
+        if (!(f > 0)) return 0;
+        const double top = n - 1;
+        return f >= top ? static_cast<int>(top) : static_cast<int>(f);
+    }
+    std::size_t CellInline(const Point3DFloat& p) const {
+        if (flat_) return 0;
+        return (static_cast<std::size_t>(AxisInline(p.x, origin_.x, n_[0])) * n_[1] +
+                static_cast<std::size_t>(AxisInline(p.y, origin_.y, n_[1]))) *
+                   n_[2] +
+               static_cast<std::size_t>(AxisInline(p.z, origin_.z, n_[2]));
+    }
     bool RangeOf(const Point3DFloat& p, double w, Range& r) const;
+    // Squared distance along axis a from the coordinate v (in row `own`) to
+    // row k, rounded down a little; 0 for the row itself.
+    double RowGapSquared(double v, int a, int own, int k) const;
     // Squared distance along one axis from p to the k-th row of cells
     // (rounded down a little; border rows reach to infinity).
     double AxisGapSquared(const Point3DFloat& p, int axis, int k) const;
@@ -197,8 +236,8 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
         if (!keep(static_cast<std::int32_t>(i))) continue;
         const Point3DFloat& c = xls[i].center;
         if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) finite = false;
-        low = {std::fmin(low.x, c.x), std::fmin(low.y, c.y), std::fmin(low.z, c.z)};
-        high = {std::fmax(high.x, c.x), std::fmax(high.y, c.y), std::fmax(high.z, c.z)};
+        low = {InlineFmin(low.x, c.x), InlineFmin(low.y, c.y), InlineFmin(low.z, c.z)};
+        high = {InlineFmax(high.x, c.x), InlineFmax(high.y, c.y), InlineFmax(high.z, c.z)};
         ++count_;
         indexLimit_ = i + 1;
     }
@@ -210,7 +249,7 @@ void CellGrid::Build(const std::vector<Crystal>& xls, double cellSize, Keep keep
     std::vector<std::size_t> cellOf(xls.size());
     for (std::size_t i = 0; i < xls.size(); ++i) {
         if (!keep(static_cast<std::int32_t>(i))) continue;
-        cellOf[i] = CellOf(xls[i].center);
+        cellOf[i] = CellInline(xls[i].center);
         ++fill[cellOf[i] + 1];
     }
     for (std::size_t c = 0; c < cells; ++c) fill[c + 1] += fill[c];
@@ -311,6 +350,103 @@ void CellGrid::VisitRings(const Point3DFloat& p, F&& f, More&& more) const {
             }
         if (!more(k * cell_ - slack)) return;
     }
+}
+
+inline double CellGrid::RowGapSquared(double v, int a, int own, int k) const {
+    // A border row reaches on beyond the box only away from p, so the
+    // nearer face is always the one that counts.
+    const double o = a == 0 ? origin_.x : (a == 1 ? origin_.y : origin_.z);
+    double d = 0;
+    if (k > own)
+        d = o + k * cell_ - v;
+    else if (k < own)
+        d = v - (o + (k + 1) * cell_);
+    d -= 1e-9 * (cell_ + scale_);
+    return d > 0 ? d * d : 0;
+}
+
+template <class F, class Limit>
+void CellGrid::VisitNear(const Point3DFloat& p, F&& f, Limit&& limit) const {
+    Range start;
+    if (!RangeOf(p, 0, start)) {
+        VisitAll(f);
+        return;
+    }
+    const int cx = start.lo[0], cy = start.lo[1], cz = start.lo[2];
+    // The crystals of cells first .. last - 1 along z of one row.
+    auto run = [&](std::size_t row, int first, int last) {
+        if (incremental_) {
+            VisitRun(row + static_cast<std::size_t>(first), row + static_cast<std::size_t>(last),
+                     f);
+            return;
+        }
+        const auto end = static_cast<std::size_t>(start_[row + static_cast<std::size_t>(last)]);
+        for (auto k = static_cast<std::size_t>(start_[row + static_cast<std::size_t>(first)]);
+             k < end; ++k)
+            f(items_[k], itemPos_[k]);
+    };
+    // The cells of one row (ix, iy) whose gap stays within the limit: a run
+    // around p's z, grown while the gaps (which only rise away from it)
+    // allow. `skip` leaves out p's own cell, visited first.
+    auto row = [&](int ix, int iy, double gxy, bool skip) {
+        const double lim = limit();
+        if (gxy > lim) return;
+        int lo = cz, hi = cz;
+        while (lo > 0 && !(gxy + RowGapSquared(p.z, 2, cz, lo - 1) > lim)) --lo;
+        while (hi < n_[2] - 1 && !(gxy + RowGapSquared(p.z, 2, cz, hi + 1) > lim)) ++hi;
+        const std::size_t r =
+            (static_cast<std::size_t>(ix) * n_[1] + static_cast<std::size_t>(iy)) * n_[2];
+        if (!skip) {
+            run(r, lo, hi + 1);
+            return;
+        }
+        if (lo < cz) run(r, lo, cz);
+        if (hi > cz) run(r, cz + 1, hi + 1);
+    };
+    const std::size_t own =
+        (static_cast<std::size_t>(cx) * n_[1] + static_cast<std::size_t>(cy)) * n_[2] +
+        static_cast<std::size_t>(cz);
+    run(own - static_cast<std::size_t>(cz), cz, cz + 1);
+    row(cx, cy, 0, true);
+    // Then the rows ring by ring around p's row in the x-y plane, until a
+    // whole ring lies beyond the limit.
+    const int maxRing = std::max({cx, n_[0] - 1 - cx, cy, n_[1] - 1 - cy});
+    for (int m = 1; m <= maxRing; ++m) {
+        const int xlo = cx - m, xhi = cx + m, ylo = cy - m, yhi = cy + m;
+        const double gxlo = xlo >= 0 ? RowGapSquared(p.x, 0, cx, xlo) : INFINITY;
+        const double gxhi = xhi < n_[0] ? RowGapSquared(p.x, 0, cx, xhi) : INFINITY;
+        const double gylo = ylo >= 0 ? RowGapSquared(p.y, 1, cy, ylo) : INFINITY;
+        const double gyhi = yhi < n_[1] ? RowGapSquared(p.y, 1, cy, yhi) : INFINITY;
+        if (std::min({gxlo, gxhi, gylo, gyhi}) > limit()) return;
+        const int ya = std::max(ylo + 1, 0), yb = std::min(yhi - 1, n_[1] - 1);
+        const int xa = std::max(xlo, 0), xb = std::min(xhi, n_[0] - 1);
+        for (int ix = xa; ix <= xb; ++ix) {
+            const double gx = ix == xlo ? gxlo : (ix == xhi ? gxhi : RowGapSquared(p.x, 0, cx, ix));
+            if (ylo >= 0) row(ix, ylo, gx + gylo, false);
+            if (yhi < n_[1]) row(ix, yhi, gx + gyhi, false);
+            if (ix != xlo && ix != xhi) continue;
+            for (int iy = ya; iy <= yb; ++iy)
+                row(ix, iy, gx + RowGapSquared(p.y, 1, cy, iy), false);
+        }
+    }
+}
+
+template <class Pos>
+void CellGrid::ArrangeByCell(std::size_t n, Pos&& pos, std::vector<std::uint32_t>& order) const {
+    // A counting sort by cell; runs of consecutive cells share a bucket when
+    // the cells far outnumber the positions.
+    const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
+    int shift = 0;
+    while ((cells >> shift) > std::max<std::size_t>(n, 1024)) ++shift;
+    std::vector<std::uint32_t> first((cells >> shift) + 2, 0);
+    std::vector<std::uint32_t> bucket(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        bucket[k] = static_cast<std::uint32_t>(CellInline(pos(k)) >> shift);
+        ++first[bucket[k] + 1];
+    }
+    for (std::size_t b = 0; b + 1 < first.size(); ++b) first[b + 1] += first[b];
+    order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order[first[bucket[k]]++] = static_cast<std::uint32_t>(k);
 }
 
 }  // namespace korvale

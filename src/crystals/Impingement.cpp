@@ -255,16 +255,28 @@ int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls
     if (settings.makeDCEnv) reach = std::pow(F, -0.3333333333333333) * reach * beta;
     const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
                              beta};
+    // Without the spacing rule a crystal farther than |rn| + |r| always lets
+    // the candidate be; the squared distance tells that without the root (a
+    // little slack leaves rounding to the full test).
+    const bool spaced = settings.makeDCEnv;
+    const double r = std::fabs(candidate.r);
     std::int32_t first = -1;
     int failure = 0;
-    index.Grid().VisitCube(candidate.center, index.Grid().Slack(reach),
-                           [&](std::int32_t k, const Point3DFloat&) {
-                               if (first >= 0 && k > first) return;
-                               if (const int code = test(xls.xls[static_cast<std::size_t>(k)])) {
-                                   first = k;
-                                   failure = code;
-                               }
-                           });
+    index.Grid().VisitCube(
+        candidate.center, index.Grid().Slack(reach), [&](std::int32_t k, const Point3DFloat& c) {
+            if (first >= 0 && k > first) return;
+            const Crystal& other = xls.xls[static_cast<std::size_t>(k)];
+            if (!spaced) {
+                const double dx = candidate.center.x - c.x, dy = candidate.center.y - c.y,
+                             dz = candidate.center.z - c.z;
+                const double apart = std::fabs(other.r) + r;
+                if (dx * dx + dy * dy + dz * dz > apart * apart * (1 + 1e-12)) return;
+            }
+            if (const int code = test(other)) {
+                first = k;
+                failure = code;
+            }
+        });
     return failure;
 }
 

@@ -184,6 +184,31 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
 }
 
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    if (!StatsBeforeCorrelations(stats, region, holes)) return;
+    if (stats->isMeasured) {
+        double step;
+        if (prefs->specifyTestDistance)
+            step = prefs->testDistanceInterval;
+        else
+            step = (2 * prefs->EpanecnikovCVal / CubeRoot(stats->intensity)) *
+                   (1 + prefs->overlap * (-0.01));
+        double quotient = std::floor(prefs->numNNDist * stats->meanSeparation / step);
+        // A step or separation that is not a number leaves no distance at all.
+        short n = std::isfinite(quotient) && quotient >= 0
+                      ? static_cast<short>(std::min(1 + quotient, 32766.0))
+                      : 0;
+        stats->SetCFParams(n, prefs->outputSigmas);
+        for (short i = 1; i <= n; ++i) stats->testDistances[static_cast<std::size_t>(i)] = i * step;
+    }
+    korvale::ComputeCFs_Both(context, *stats, *region, holes);
+}
+
+bool Calculator::NeighboursWanted() const {
+    return prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf;
+}
+
+bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes,
+                                         bool neighbours) {
     context.reporter.setProgTitle("Computing Statistics...");
     if (prefs->applyObservabilityFilter && holes)
         holes->TidyCrystalsUp(*region->crystals, &context.reporter);
@@ -196,7 +221,7 @@ void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf) {
+    if (neighbours && NeighboursWanted()) {
         korvale::ComputeNeighbors(context, *region, holes);
         context.reporter.StopCheck();
         korvale::ComputeNNStats(context, *stats, *region);
@@ -218,29 +243,30 @@ void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     }
     if (prefs->doRandomPt) korvale::ComputeRandomPt(context, *stats, *region, holes);
     context.reporter.StopCheck();
-    if (!prefs->doLMcfPcf) return;
-    if (stats->isMeasured) {
-        double step;
-        if (prefs->specifyTestDistance)
-            step = prefs->testDistanceInterval;
-        else
-            step = (2 * prefs->EpanecnikovCVal / CubeRoot(stats->intensity)) *
-                   (1 + prefs->overlap * (-0.01));
-        double quotient = std::floor(prefs->numNNDist * stats->meanSeparation / step);
-        // A step or separation that is not a number leaves no distance at all.
-        short n = std::isfinite(quotient) && quotient >= 0
-                      ? static_cast<short>(std::min(1 + quotient, 32766.0))
-                      : 0;
-        stats->SetCFParams(n, prefs->outputSigmas);
-        for (short i = 1; i <= n; ++i) stats->testDistances[static_cast<std::size_t>(i)] = i * step;
-    }
-    korvale::ComputeCFs_Both(context, *stats, *region, holes);
+    return prefs->doLMcfPcf;
+}
+
+StatsReduction Calculator::SimulationReduction(HoleSet* holes) {
+    // A simulation record takes the measured test distances, so its
+    // correlation functions follow the other stages directly.
+    StatsReduction reduce;
+    reduce.allButCorrelations = [this, holes](Stats& sim, BoundingBox& simRegion, bool neighbours) {
+        return StatsBeforeCorrelations(&sim, &simRegion, holes, neighbours);
+    };
+    reduce.neighbours = [this, holes](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
+        if (!NeighboursWanted()) return;
+        korvale::ComputeNeighbors(ctx, simRegion, holes);
+        korvale::ComputeNNStats(ctx, sim, simRegion);
+    };
+    reduce.correlations = [holes](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
+        korvale::ComputeCFs_Both(ctx, sim, simRegion, holes);
+    };
+    return reduce;
 }
 
 void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
     korvale::DoEnvelopeSimulations(
-        context, *region, *measured, holes,
-        [&](Stats& sim, BoundingBox& simRegion) { calcStats(&sim, &simRegion, holes); },
+        context, *region, *measured, holes, SimulationReduction(holes),
         [&](const BoundingBox& sim, const Stats& measuredStats, int run, double newMeanR) {
             if (host->simulationFilesRequested())
                 WriteSimulationFile(context, sim, measuredStats, run, newMeanR);

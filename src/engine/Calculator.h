@@ -9,6 +9,7 @@
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "engine/Host.h"
+#include "stats/EnvelopeSimulations.h"
 
 namespace korvale {
 
@@ -65,6 +66,14 @@ class Calculator {
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
     // Every statistics stage, in order; also reduces each envelope simulation.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
+    // The stages before the correlation functions, the nearest-neighbour
+    // ones only with `neighbours`; true when the correlation functions follow.
+    bool StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes,
+                                 bool neighbours = true);
+    // Whether the settings ask for the nearest-neighbour stages.
+    bool NeighboursWanted() const;
+    // The reduction of an envelope simulation: calcStats in parts.
+    StatsReduction SimulationReduction(HoleSet* holes);
     // The envelope simulations, each reduced by calcStats.
     void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);

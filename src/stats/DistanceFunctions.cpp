@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
@@ -630,11 +632,20 @@ std::shared_ptr<DistanceFunctionResults> MeasureDistanceFunctions(
     return results;
 }
 
+std::optional<DistanceCurves> SimulatedDistanceFunctions(const DistanceFunctionResults& results,
+                                                         const BoundingBox& simRegion,
+                                                         const HoleSet* holes,
+                                                         const NearestSearch& search) {
+    if (results.r.empty() || !simRegion.crystals) return std::nullopt;
+    return EstimateDistanceFunctions(simRegion.crystals->xls, simRegion, holes, results.grid,
+                                     results.r, search);
+}
+
 void AddSimulatedDistanceFunctions(DistanceFunctionResults& results, const BoundingBox& simRegion,
                                    const HoleSet* holes, const NearestSearch& search) {
-    if (results.r.empty() || !simRegion.crystals) return;
-    results.simulations.push_back(EstimateDistanceFunctions(
-        simRegion.crystals->xls, simRegion, holes, results.grid, results.r, search));
+    if (std::optional<DistanceCurves> curves =
+            SimulatedDistanceFunctions(results, simRegion, holes, search))
+        results.simulations.push_back(std::move(*curves));
 }
 
 }  // namespace korvale

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -167,7 +168,14 @@ struct DistanceFunctionResults {
 std::shared_ptr<DistanceFunctionResults> MeasureDistanceFunctions(
     const BoundingBox& region, const HoleSet* holes, double meanSeparation, double intensity,
     const NearestSearch& search, std::size_t testCells = kTestGridCells);
-// One envelope simulation, reduced in a copy of the measured region.
+// The estimates of one envelope simulation, reduced in a copy of the
+// measured region; none when the run has no distances. They only read
+// `results`, so simulations may be estimated side by side.
+std::optional<DistanceCurves> SimulatedDistanceFunctions(const DistanceFunctionResults& results,
+                                                         const BoundingBox& simRegion,
+                                                         const HoleSet* holes,
+                                                         const NearestSearch& search);
+// The same, appended to the results' simulations.
 void AddSimulatedDistanceFunctions(DistanceFunctionResults& results, const BoundingBox& simRegion,
                                    const HoleSet* holes, const NearestSearch& search);
 

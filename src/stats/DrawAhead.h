@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -28,12 +29,38 @@ inline constexpr std::size_t kMostDrawnAhead = std::size_t{1} << 16;
 // any exception of take() leaves it) exactly as the one-by-one loop
 // draw, judge, take would have. A draw that throws is only reported once
 // the candidates before it have been taken and more are wanted.
-template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead>
+//
+// arrange(candidates, order), when given, may put the positions
+// 0 .. candidates.size() - 1 into `order` in the sequence in which the
+// judging should go (say, the candidates near each other in memory one
+// after another); it leaves `order` empty for the plain sequence. The
+// verdicts do not depend on it.
+template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead,
+          class Arrange>
 void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
-               Ahead&& ahead) {
-    std::vector<Candidate> candidates;
-    std::vector<Rand48> after;
-    std::vector<std::optional<Verdict>> verdicts;
+               Ahead&& ahead, Arrange&& arrange) {
+    // The batch's room stays with the thread from call to call (a run makes
+    // thousands of calls, and fresh room costs page faults every time); a
+    // call made while the thread's room is in use gets room of its own.
+    struct Room {
+        std::vector<Candidate> candidates;
+        std::vector<Rand48> after;
+        std::vector<std::optional<Verdict>> verdicts;
+        std::vector<std::uint32_t> order;
+        bool busy = false;
+    };
+    thread_local Room kept;
+    Room own;
+    Room& room = kept.busy ? own : kept;
+    struct Hold {
+        Room& room;
+        explicit Hold(Room& r) : room(r) { room.busy = true; }
+        ~Hold() { room.busy = false; }
+    } hold(room);
+    std::vector<Candidate>& candidates = room.candidates;
+    std::vector<Rand48>& after = room.after;
+    std::vector<std::optional<Verdict>>& verdicts = room.verdicts;
+    std::vector<std::uint32_t>& order = room.order;
     for (;;) {
         const std::size_t batch = std::clamp<std::size_t>(ahead(), 1, kMostDrawnAhead);
         candidates.clear();
@@ -51,11 +78,16 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
             after.push_back(rng);
         }
         verdicts.assign(candidates.size(), std::nullopt);
+        order.clear();
+        arrange(candidates, order);
+        const bool arranged = !order.empty();
         ParallelFor(
             pool, candidates.size(),
             [&](std::size_t, std::size_t first, std::size_t last) {
-                for (std::size_t j = first; j < last; ++j)
+                for (std::size_t q = first; q < last; ++q) {
+                    const std::size_t j = arranged ? order[q] : q;
                     verdicts[j].emplace(judge(candidates[j]));
+                }
             },
             32);
         for (std::size_t j = 0; j < candidates.size(); ++j) {
@@ -67,6 +99,15 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
             std::rethrow_exception(failure);
         }
     }
+}
+
+// The same, judging in the plain sequence.
+template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead>
+void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
+               Ahead&& ahead) {
+    DrawAhead<Candidate, Verdict>(
+        rng, pool, draw, judge, take, ahead,
+        [](const std::vector<Candidate>&, std::vector<std::uint32_t>&) {});
 }
 
 }  // namespace korvale

@@ -7,14 +7,17 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/BackgroundTasks.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
@@ -35,6 +38,70 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
     const int seconds = static_cast<int>(std::trunc(t - 60.0 * minutes - 3600.0 * hours));
     return FormatC("Env. simulation #%d/%d. (ETC:%02d:%02d:%02d)", run, total, hours, minutes,
                    seconds);
+}
+
+// The host of a background task: nothing is shown or asked; once the tasks
+// are cancelled, the next progress call or stop check ends the task (the
+// correlation functions make no stop checks of their own, but report
+// progress often).
+class TaskHost : public Host {
+  public:
+    explicit TaskHost(const BackgroundTasks& tasks) : tasks_(tasks) {}
+    void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
+                       double, bool) override {
+        tasks_.ThrowIfCancelled();
+    }
+    void progress(double) override { tasks_.ThrowIfCancelled(); }
+    void setProgMessage(const char*) override {}
+    void setProgTitle(const char*) override {}
+    void setEnvMessage(const char*) override {}
+    void setShaveMessage(const char*) override {}
+    int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
+                  double) override {
+        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
+    }
+    bool shouldStopCalculating() override { return tasks_.Cancelled(); }
+    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
+    std::string versionText() override { return {}; }
+    std::string logFolder() override { return {}; }
+    std::string settingText(const std::string&) override { return {}; }
+    bool simulationFilesRequested() override { return false; }
+
+  private:
+    const BackgroundTasks& tasks_;
+};
+
+// The progress calls of a task's phase, each a chance to end it: often
+// enough that a stop ends the tasks at once.
+constexpr int kTaskProgressCalls = 1000;
+
+// Copies of what one simulation's deferred part reads: its record after the
+// stages before the correlation functions, and its region with its crystals.
+struct DeferredSimulation {
+    DeferredSimulation(const Stats& s, const BoundingBox& r) : stats(s), region(r) {}
+    Stats stats;
+    BoundingBox region;
+};
+
+// The crystals whose correlation pairs a background task holds at once: a
+// much smaller block than the main thread's, since many tasks run side by
+// side (the pair lists of a block take some 40 bytes a pair, ~130 pairs a
+// crystal, twice that when they grow).
+constexpr std::size_t kTaskPairBlock = 512;
+constexpr std::size_t kTaskBytesPerBlockCrystal = 2 * 40 * 130;
+// What the background tasks may hold together, and about what one holds per
+// crystal besides its pair lists: its copy of the crystals and the
+// correlation functions' arrays and cell grid.
+constexpr std::size_t kTaskMemory = std::size_t{768} << 20;
+constexpr std::size_t kTaskBytesPerCrystal = 250;
+
+// The tasks pending at once: one per thread besides this one, fewer when
+// they would hold too much memory together.
+std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
+    const std::size_t perTask = crystals * kTaskBytesPerCrystal +
+                                std::min(crystals, kTaskPairBlock) * kTaskBytesPerBlockCrystal;
+    const std::size_t fit = kTaskMemory / std::max<std::size_t>(perTask, 1);
+    return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
 }
 
 }  // namespace
@@ -66,35 +133,97 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     EnvelopeData data(total, measured.numTestDistances);
     const std::time_t start = std::time(nullptr);
 
-    for (int run = 1; run <= total; ++run) {
-        ctx.reporter.log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
-        ctx.reporter.setEnvMessage(
-            EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
+    // The nearest-neighbour stages and the correlation functions of a region
+    // that is no facet set, without holes, draw nothing from the generator,
+    // and nothing after them does: with several threads they (and the
+    // extraction of the simulation's values, and its G, F and J) run in the
+    // background on copies, while this thread makes the next simulations.
+    // Every task writes only its own run's slots, so the results do not
+    // depend on when the tasks run. A task runs on one thread: when fewer
+    // than half the threads' worth fit in memory (or there are only two
+    // threads), the stages shared out over all threads here are quicker.
+    const std::size_t inFlight = TasksInFlight(ctx.threads, region.crystals->size());
+    const bool background =
+        inFlight >= 2 && 2 * inFlight + 1 >= ctx.threads && !holes && !region.is<FacetSet>();
+    const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
+    std::vector<std::optional<DistanceCurves>> simulatedDistance(
+        background && distance ? static_cast<std::size_t>(total) + 1 : 0);
+    std::optional<BackgroundTasks> tasks;
+    if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight);
+    const std::function<void()> stopCheck = [&ctx] { ctx.reporter.StopCheck(); };
 
-        sim->Clear();
-        sim->totalVolume = measured.totalVolume;
-        sim->maxRadius = measured.maxRadius;
-        sim->numXlsUsed = measured.numXlsUsed;
-        sim->numCrystals = measured.numCrystals;
-        sim->numSizedCrystals = measured.numSizedCrystals;
-        sim->numTestDistances = measured.numTestDistances;
-        for (int i = 1; i <= measured.numTestDistances; ++i)
-            sim->testDistances[static_cast<std::size_t>(i)] =
-                measured.testDistances[static_cast<std::size_t>(i)];
+    try {
+        for (int run = 1; run <= total; ++run) {
+            ctx.reporter.log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
+            ctx.reporter.setEnvMessage(
+                EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
 
-        simRegion->crystals->InitXlArray(*region.crystals);
-        simRegion->crystals->Clear();
+            sim->Clear();
+            sim->totalVolume = measured.totalVolume;
+            sim->maxRadius = measured.maxRadius;
+            sim->numXlsUsed = measured.numXlsUsed;
+            sim->numCrystals = measured.numCrystals;
+            sim->numSizedCrystals = measured.numSizedCrystals;
+            sim->numTestDistances = measured.numTestDistances;
+            for (int i = 1; i <= measured.numTestDistances; ++i)
+                sim->testDistances[static_cast<std::size_t>(i)] =
+                    measured.testDistances[static_cast<std::size_t>(i)];
 
-        const double newMeanR = MakeGoodRandomSimulation(ctx, *simRegion, holes, radii,
-                                                         measured.volumeFractionMC, placement);
-        saveSimulation(*simRegion, measured, run, newMeanR);
+            simRegion->crystals->InitXlArray(*region.crystals);
+            simRegion->crystals->Clear();
 
-        reduce(*sim, *simRegion);
-        ExtractEnvData(*sim, data.sets[static_cast<std::size_t>(run)]);
-        if (measured.distanceFunctions)  // G, F and J of this simulation
-            AddSimulatedDistanceFunctions(*measured.distanceFunctions, *simRegion, holes,
-                                          {WorkersOf(ctx), ctx.straightforward});
+            const double newMeanR = MakeGoodRandomSimulation(ctx, *simRegion, holes, radii,
+                                                             measured.volumeFractionMC, placement);
+            saveSimulation(*simRegion, measured, run, newMeanR);
+
+            const bool correlations = reduce.allButCorrelations(*sim, *simRegion, !background);
+            OneSet& set = data.sets[static_cast<std::size_t>(run)];
+            if (!background) {
+                if (correlations) reduce.correlations(ctx, *sim, *simRegion);
+                ExtractEnvData(*sim, set);
+                if (distance)  // G, F and J of this simulation
+                    AddSimulatedDistanceFunctions(*measured.distanceFunctions, *simRegion, holes,
+                                                  {WorkersOf(ctx), ctx.straightforward});
+                continue;
+            }
+            auto copy = std::make_shared<DeferredSimulation>(*sim, *simRegion);
+            std::optional<DistanceCurves>* const curves =
+                distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
+            tasks->Add(
+                [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves] {
+                    TaskHost host(*tasks);
+                    RunContext own(&host, ctx.prefs);
+                    own.reporter.SetProgressCalls(kTaskProgressCalls);
+                    own.straightforward = ctx.straightforward;
+                    own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
+                    try {
+                        reduce.neighbours(own, copy->stats, copy->region);
+                        if (correlations) reduce.correlations(own, copy->stats, copy->region);
+                    } catch (const StopRequested&) {
+                        // A stop check of a cancelled task: no failure of its own.
+                        tasks->ThrowIfCancelled();
+                        throw;
+                    }
+                    tasks->ThrowIfCancelled();
+                    ExtractEnvData(copy->stats, set);
+                    if (curves)
+                        *curves = SimulatedDistanceFunctions(*distance, copy->region, nullptr,
+                                                             {nullptr, ctx.straightforward});
+                },
+                stopCheck);
+        }
+        if (tasks) tasks->Finish(stopCheck);
+    } catch (...) {
+        // Nothing a task uses may go before the task; a task's failure comes
+        // from an earlier simulation than this thread's and goes first.
+        if (tasks) {
+            tasks->Cancel();
+            if (std::exception_ptr failure = tasks->Failure()) std::rethrow_exception(failure);
+        }
+        throw;
     }
+    for (std::optional<DistanceCurves>& curves : simulatedDistance)
+        if (curves) measured.distanceFunctions->simulations.push_back(std::move(*curves));
 
     EvaluateCFStats(ctx, measured, data, ctx.prefs.outputSigmas, ctx.prefs.confidence);
     simRegion.reset();

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Bounds.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
+#include "crystals/BandGrid.h"
 #include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
@@ -25,6 +27,9 @@ double NearestSideHoleDist(const BoundingBox& region, const HoleSet* holes, cons
 }
 
 namespace {
+
+// The neighbour search's cells, in typical spacings.
+constexpr double kNeighbourCells = 1.3;
 
 // The neighbour rule for crystal i over the candidates j (in index order):
 // the nearest positive-radius centre nearer than the border (ties keep the
@@ -76,53 +81,90 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
     // result does not depend on the order of the candidates except through
     // ties, which keep the lower index: the nearest centre is the smallest
     // (squared distance, index), taken when nearer than the border, and the
-    // gap the smallest value, taken when below the border distance. The rings
-    // around a crystal are searched until no crystal farther out could be
-    // nearer or leave a smaller gap.
+    // gap the smallest value, taken when below the border distance. The cells
+    // around a crystal are searched outwards, leaving out those too far away
+    // for any crystal in them to be nearer or leave a smaller gap.
     double maxR = 0;
     for (const Crystal& xl : xls)
         if (xl.r > maxR) maxR = xl.r;
-    CellGrid grid;
-    grid.Build(xls, TypicalSpacing(xls),
-               [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    // The block of cells around a crystal usually settles its search; the
+    // cells are a little wider than the spacing, since the gap to a large
+    // crystal can reach farther than the nearest centre.
+    BandGrid bands;
+    bands.Build(xls, kNeighbourCells * TypicalSpacing(xls),
+                [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    const CellGrid& grid = bands.Grid();
+    // The radii side by side, read for every candidate.
+    std::vector<double> radius(n);
+    for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
+    const double* const rad = radius.data();
+    // The crystals are searched cell by cell, so that neighbouring searches
+    // meet the same cells; the others (no positive radius) come last.
+    std::vector<std::int32_t> order = grid.CellOrder();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(xls[i].r > 0)) order.push_back(static_cast<std::int32_t>(i));
     // Each crystal's answer depends on the others' centres and radii only,
     // so slices of crystals are searched at the same time.
     ParallelFor(
         WorkersOf(ctx), n,
         [&](std::size_t, std::size_t first, std::size_t last) {
-            for (std::size_t i = first; i < last; ++i) {
-                Crystal& xl = xls[i];
-                const double border = NearestSideHoleDist(region, holes, xl.center);
+            for (std::size_t q = first; q < last; ++q) {
+                const std::int32_t self = order[q];
+                Crystal& xl = xls[static_cast<std::size_t>(self)];
+                const Point3DFloat p = xl.center;
+                const double ri = xl.r;
+                const double border = NearestSideHoleDist(region, holes, p);
                 const double borderSquared = border * border;
-                const auto self = static_cast<std::int32_t>(i);
-                double best = INFINITY, gap = INFINITY;
-                std::int32_t nearest = -1;
-                grid.VisitRings(
-                    xl.center,
-                    [&](std::int32_t j, const Point3DFloat& c) {
-                        if (j == self) return;
-                        const double dx = c.x - xl.center.x;
-                        const double dy = c.y - xl.center.y;
-                        const double dz = c.z - xl.center.z;
-                        const double dsq = dx * dx + dy * dy + dz * dz;
-                        if (dsq < best || (dsq == best && j < nearest)) {
-                            best = dsq;
-                            nearest = j;
-                        }
-                        // The gap needs the root only when it can be the smallest.
-                        const double rj = xls[static_cast<std::size_t>(j)].r;
-                        const double reach = (gap < border ? gap : border) + xl.r + rj;
-                        if (reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300) return;
-                        const double g = std::sqrt(dsq) - xl.r - rj;
-                        if (g < gap) gap = g;
-                    },
-                    [&](double bound) {
-                        const double bestSoFar = best < borderSquared ? best : borderSquared;
-                        const double gapSoFar = gap < border ? gap : border;
-                        const double need = std::max(std::sqrt(bestSoFar), gapSoFar + xl.r + maxR);
-                        // Anything not a number searches on (to the end).
-                        return !(bound > need);
+                // The search's state: the nearest so far, the smallest gap so
+                // far and the square of the distance beyond which no crystal
+                // could be nearer or leave a smaller gap (not a number: no
+                // limit). The loops below keep it in locals of their own.
+                struct State {
+                    double best = INFINITY, gap = INFINITY, limit = 0;
+                    std::int32_t nearest = -1;
+                };
+                auto reachSquared = [&](const State& s) {
+                    const double bestSoFar = s.best < borderSquared ? s.best : borderSquared;
+                    const double gapSoFar = s.gap < border ? s.gap : border;
+                    const double need = std::max(std::sqrt(bestSoFar), gapSoFar + ri + maxR);
+                    return need * need;
+                };
+                State state;
+                state.limit = reachSquared(state);
+                auto consider = [&](std::int32_t j, const Point3DFloat& c, State& s) {
+                    if (j == self) return;
+                    const double dx = c.x - p.x;
+                    const double dy = c.y - p.y;
+                    const double dz = c.z - p.z;
+                    const double dsq = dx * dx + dy * dy + dz * dz;
+                    // Without branches: which crystal is nearest is hard to foresee.
+                    const bool closer = (dsq < s.best) | ((dsq == s.best) & (j < s.nearest));
+                    s.nearest ^= (s.nearest ^ j) & -static_cast<std::int32_t>(closer);
+                    s.best = dsq < s.best ? dsq : s.best;
+                    // The gap needs the root only when it can be the smallest.
+                    const double rj = rad[j];
+                    const double reach = (s.gap < border ? s.gap : border) + ri + rj;
+                    bool smaller = false;
+                    if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
+                        const double g = std::sqrt(dsq) - ri - rj;
+                        smaller = g < s.gap;
+                        if (smaller) s.gap = g;
+                    }
+                    if (closer || smaller) s.limit = reachSquared(s);
+                };
+                const double blockReach = bands.VisitBlockRuns(
+                    p, [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
+                        State s = state;
+                        for (std::size_t k = 0; k < count; ++k) consider(ids[k], pos[k], s);
+                        state = s;
                     });
+                // Then outwards, should the block not be enough.
+                if (!(blockReach > state.limit))
+                    grid.VisitNear(
+                        p, [&](std::int32_t j, const Point3DFloat& c) { consider(j, c, state); },
+                        [&] { return state.limit; });
+                const double best = state.best, gap = state.gap;
+                const std::int32_t nearest = state.nearest;
                 const bool found = nearest >= 0 && best < borderSquared;
                 xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
                 xl.dist = std::sqrt(found ? best : borderSquared);

@@ -12,6 +12,7 @@
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
+#include "crystals/BandGrid.h"
 #include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
@@ -159,22 +160,20 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
     ctx.reporter.setupProgress(Phase("Computing spherical quadrat test...", 0, reps, 0));
     CFloatArray chiSquares;
     // The index over the centres, with cells about the sphere's size.
-    CellGrid grid;
+    BandGrid grid;
     if (!ctx.straightforward) grid.Build(xls, rho);
     WorkerPool* const pool = WorkersOf(ctx);
     BatchSize ahead;
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
     // The number of centres in the sphere around `centre`.
     auto centresIn = [&](const Point3DFloat& centre) {
+        if (!ctx.straightforward)
+            return static_cast<long>(grid.CountWithin(centre, grid.Grid().Slack(rho), rhoSquared));
         long inside = 0;
-        auto tally = [&](std::int32_t, const Point3DFloat& c) {
+        for (const Crystal& xl : xls) {
+            const Point3DFloat& c = xl.center;
             const double dx = c.x - centre.x, dy = c.y - centre.y, dz = c.z - centre.z;
             if (dx * dx + dy * dy + dz * dz <= rhoSquared) ++inside;
-        };
-        if (ctx.straightforward) {
-            for (const Crystal& xl : xls) tally(0, xl.center);
-        } else {
-            grid.VisitCube(centre, grid.Slack(rho), tally, true);
         }
         return inside;
     };
@@ -223,7 +222,11 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
                 std::fill(classCounts.begin(), classCounts.end(), 0);
                 return false;
             },
-            [&] { return ahead.Next((reps - rep) * perRep - taken); });
+            [&] { return ahead.Next((reps - rep) * perRep - taken); },
+            [&](const std::vector<Point3DFloat>& points, std::vector<std::uint32_t>& order) {
+                grid.Grid().ArrangeByCell(
+                    points.size(), [&](std::size_t k) { return points[k]; }, order);
+            });
     } else {
         Point3DFloat centre;
         for (int rep = 0; rep < reps; ++rep) {
@@ -254,7 +257,7 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
     const int placings = ctx.prefs.RPNumPlacings;
     ctx.reporter.setupProgress(Phase("Computing random point test...", 0, reps, 0));
     const double lambda = stats.intensity;
-    CellGrid grid;
+    BandGrid grid;
     if (!ctx.straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
     WorkerPool* const pool = WorkersOf(ctx);
@@ -298,7 +301,11 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                 ctx.reporter.progress(rep - 1);
                 return false;
             },
-            [&] { return ahead.Next((reps - rep + 1) * placings - taken); });
+            [&] { return ahead.Next((reps - rep + 1) * placings - taken); },
+            [&](const std::vector<Point3DFloat>& points, std::vector<std::uint32_t>& order) {
+                grid.Grid().ArrangeByCell(
+                    points.size(), [&](std::size_t k) { return points[k]; }, order);
+            });
     }
     for (int rep = 1; rep <= reps && !drawAhead; ++rep) {
         ctx.reporter.progress(rep - 1);

@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
+#include "crystals/BandGrid.h"
 #include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
@@ -61,22 +62,36 @@ double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist
     bool indexed = !ctx.straightforward && xls.size() > 0;
     for (const Crystal& xl : xls.xls)
         if (xl.r > 0 && !(xl.r <= searchDist)) indexed = false;
-    CellGrid grid;
-    if (indexed) grid.Build(xls.xls, searchDist > 0 ? searchDist : TypicalSpacing(xls.xls));
+    BandGrid bands;
+    const CellGrid& grid = bands.Grid();
+    std::vector<double> radius;  // side by side, read for every candidate
+    if (indexed) {
+        bands.Build(xls.xls, searchDist > 0 ? searchDist : TypicalSpacing(xls.xls));
+        radius.reserve(xls.size());
+        for (const Crystal& xl : xls.xls) radius.push_back(xl.r);
+    }
     auto isCovered = [&](const Point3DFloat& q) {
         if (!indexed) return Covered(xls, q, searchDist);
         bool listed = false, doubtful = false;
-        grid.VisitCube(
-            q, grid.Slack(searchDist), [&](std::int32_t index, const Point3DFloat& centre) {
-                if (listed || !(xls.xls[static_cast<std::size_t>(index)].r > q.Distance(centre)))
-                    return;
-                if (q.x - searchDist <= centre.x && centre.x <= q.x + searchDist &&
-                    searchDist > std::fabs(centre.y - q.y) &&
-                    searchDist > std::fabs(centre.z - q.z))
-                    listed = true;
-                else
-                    doubtful = true;
-            });
+        const double reach = grid.Slack(searchDist);
+        auto test = [&](std::int32_t index, const Point3DFloat& centre) {
+            if (listed) return;
+            const double r = radius[static_cast<std::size_t>(index)];
+            // Most candidates lie clearly outside their sphere: their
+            // squared distance tells without the root (a little slack
+            // leaves rounding to the exact test).
+            const double dx = centre.x - q.x, dy = centre.y - q.y, dz = centre.z - q.z;
+            if (dx * dx + dy * dy + dz * dz > r * r * (1 + 1e-12)) return;
+            if (!(r > q.Distance(centre))) return;
+            if (q.x - searchDist <= centre.x && centre.x <= q.x + searchDist &&
+                searchDist > std::fabs(centre.y - q.y) && searchDist > std::fabs(centre.z - q.z))
+                listed = true;
+            else
+                doubtful = true;
+        };
+        // Any crystal that covers q lies in the cells within the search
+        // distance; whichever finds it first, the answer is the same.
+        if (!bands.VisitCubeInBlock(q, reach, test)) grid.VisitCube(q, reach, test);
         if (listed) return true;
         return doubtful ? Covered(xls, q, searchDist) : false;
     };

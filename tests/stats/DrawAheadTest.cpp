@@ -35,7 +35,9 @@ Outcome OneByOne(std::int32_t seed, int wanted, int failAt) {
     return out;
 }
 
-Outcome Ahead(std::int32_t seed, int wanted, int failAt, WorkerPool* pool, std::size_t batch) {
+// With `reversed`, each batch is judged last candidate first.
+Outcome Ahead(std::int32_t seed, int wanted, int failAt, WorkerPool* pool, std::size_t batch,
+              bool reversed) {
     Rand48 rng(seed);
     Outcome out;
     int draws = 0;
@@ -51,7 +53,12 @@ Outcome Ahead(std::int32_t seed, int wanted, int failAt, WorkerPool* pool, std::
                 if (kept) out.taken.push_back(v);
                 return static_cast<int>(out.taken.size()) >= wanted;
             },
-            [&] { return batch; });
+            [&] { return batch; },
+            [&](const std::vector<double>& drawn, std::vector<std::uint32_t>& order) {
+                if (!reversed) return;
+                for (std::size_t k = drawn.size(); k-- > 0;)
+                    order.push_back(static_cast<std::uint32_t>(k));
+            });
     } catch (const std::runtime_error&) {
         out.threw = true;
     }
@@ -72,12 +79,16 @@ TEST(DrawAhead, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
     };
     for (const Run& r : runs) {
         const Outcome expected = OneByOne(77, r.wanted, r.failAt);
-        for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
-            const Outcome got = Ahead(77, r.wanted, r.failAt, p, r.batch);
-            EXPECT_EQ(got.taken, expected.taken) << r.wanted << " " << r.failAt << " " << r.batch;
-            EXPECT_EQ(got.state, expected.state) << r.wanted << " " << r.failAt << " " << r.batch;
-            EXPECT_EQ(got.threw, expected.threw) << r.wanted << " " << r.failAt << " " << r.batch;
-        }
+        for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool})
+            for (const bool reversed : {false, true}) {
+                const Outcome got = Ahead(77, r.wanted, r.failAt, p, r.batch, reversed);
+                EXPECT_EQ(got.taken, expected.taken)
+                    << r.wanted << " " << r.failAt << " " << r.batch;
+                EXPECT_EQ(got.state, expected.state)
+                    << r.wanted << " " << r.failAt << " " << r.batch;
+                EXPECT_EQ(got.threw, expected.threw)
+                    << r.wanted << " " << r.failAt << " " << r.batch;
+            }
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "core/Rand48.h"
 #include "geometry/HoleSet.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
@@ -155,6 +157,33 @@ TEST(NearestNeighbours, TiesKeepTheLowerIndex) {
     s.Add({5, 5, 5}, 0.1);
     ComputeNeighbors(s.calc.context, s.region, nullptr);
     EXPECT_EQ(s.xls()[2].near, 0);
+}
+
+// The indexed search gives the scan's answers bit for bit, also where a few
+// large crystals make the gaps reach far beyond the nearest centres, next to
+// crystals without a positive radius and close to the border.
+TEST(NearestNeighbours, IndexedSearchMatchesTheScan) {
+    for (const double big : {0.0, 0.8, 3.0}) {
+        SCOPED_TRACE(big);
+        std::vector<Crystal> answers[2];
+        for (const bool scan : {false, true}) {
+            BoxSample s({0, 0, 0}, {6, 6, 6});
+            Rand48 rng(31);
+            for (int i = 0; i < 600; ++i) {
+                const double r =
+                    i % 97 == 5 ? big : (i % 41 == 3 ? -0.05 : 0.02 + 0.1 * rng.Next());
+                s.Add({6 * rng.Next(), 6 * rng.Next(), 6 * rng.Next()}, r);
+            }
+            s.calc.context.straightforward = scan;
+            ComputeNeighbors(s.calc.context, s.region, nullptr);
+            answers[scan] = s.xls();
+        }
+        for (std::size_t i = 0; i < answers[0].size(); ++i) {
+            ASSERT_EQ(answers[0][i].near, answers[1][i].near) << i;
+            ASSERT_EQ(answers[0][i].dist, answers[1][i].dist) << i;
+            ASSERT_EQ(answers[0][i].edgeToEdge, answers[1][i].edgeToEdge) << i;
+        }
+    }
 }
 
 // Without any valid crystal the statistics are left as the divisions give
