@@ -41,11 +41,27 @@ const double kCosLimit = std::cos(kLimit);
 }  // namespace
 
 struct HullGrid::PlaneFacet {
+    PlaneFacet(const Point3DFloat& first, const Point3DFloat& in)
+        : pt1(first), inVect(in), inVectSquared(Dot(in, in)) {}
     Point3DFloat pt1, inVect;
+    double inVectSquared;
     // Exactly the facet loop's rejection of p by this facet when the shape
-    // is displaced by `offset`.
+    // is displaced by `offset`. The loop compares the cosine of the angle
+    // between inVect and v = p - (pt1 + offset) with that of a right angle
+    // (about 6e-17) and a band of 1e-9 around it; where the cosine is at
+    // least 2e-9 away from zero its sign alone decides, and the sign is that
+    // of inVect . v. That is seen without roots or divisions from
+    // (inVect . v)^2 > 4e-18 |inVect|^2 |v|^2, whose rounding (a few units
+    // in the last place, and the dot product's absolute error of some 1e-16
+    // |inVect| |v|) is far inside the gap between 2e-9 and the band. Points
+    // nearer the plane, and anything not finite, tiny or huge, take the
+    // loop's own test.
     bool Rejects(const Point3DFloat& p, const Point3DFloat& offset) const {
-        return inVect.AngleExceeds(p - (pt1 + offset), kLimit, kCosLimit);
+        const Point3DFloat v = p - (pt1 + offset);
+        const double d = Dot(inVect, v);
+        const double vv = Dot(v, v);
+        if (vv > 1e-200 && vv < 1e200 && d * d > 4e-18 * inVectSquared * vv) return d < 0;
+        return inVect.AngleExceeds(v, kLimit, kCosLimit);
     }
 };
 
@@ -313,6 +329,7 @@ HullGrid::HullGrid(const SideSet& hull) {
     rawClass_.assign(count, kUnsure);
     regionClass_.assign(count, outer_ && (!inner_ || inner_->cube) ? kOut : kUnsure);
     rawList_.assign(count, kNoList);
+    singleFacet_.assign(count, kNoFacet);
     nearList_.assign(count, kNoList);
     nearLow_.assign(count, -std::numeric_limits<float>::infinity());
     nearHigh_.assign(count, std::numeric_limits<float>::infinity());
@@ -351,7 +368,51 @@ HullGrid::HullGrid(const SideSet& hull) {
             for (int z = 0; z < framed_[2]; ++z)
                 regionLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
                     regionClass_[Place(x, y, z)];
+
+    // The wide frame: as much border on either side as the fixed strides leave.
+    singleLinear_.resize(regionLinear_.size());
+    for (int x = 0; x < framed_[0]; ++x)
+        for (int y = 0; y < framed_[1]; ++y)
+            for (int z = 0; z < framed_[2]; ++z)
+                singleLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
+                    singleFacet_[Place(x, y, z)];
+    constexpr int kWide = 1 << (kWideShiftX - kWideShiftY);
+    static_assert(kWide == 1 << kWideShiftY && kCellsAlongLongest + 2 < kWide);
+    int pads[3];
+    for (int a = 0; a < 3; ++a) {
+        pads[a] = (kWide - framed_[a]) / 2;
+        pad_[a] = pads[a];
+        wideLimit_[a] = kWide;
+    }
+    wide_.assign((static_cast<std::size_t>(kWide) << kWideShiftX) / 4, 0);
+    for (int x = 0; x < kWide; ++x)
+        for (int y = 0; y < kWide; ++y)
+            for (int z = 0; z < kWide; ++z) {
+                const std::size_t fx =
+                    static_cast<std::size_t>(std::clamp(x - pads[0], 0, framed_[0] - 1));
+                const std::size_t fy =
+                    static_cast<std::size_t>(std::clamp(y - pads[1], 0, framed_[1] - 1));
+                const std::size_t fz =
+                    static_cast<std::size_t>(std::clamp(z - pads[2], 0, framed_[2] - 1));
+                const std::uint8_t c = regionClass_[Place(fx, fy, fz)];
+                const std::size_t at = (static_cast<std::size_t>(x) << kWideShiftX) +
+                                       (static_cast<std::size_t>(y) << kWideShiftY) +
+                                       static_cast<std::size_t>(z);
+                const unsigned code = c == kIn ? kWideIn : c == kOut ? kWideOut : kWideUnsure;
+                wide_[at >> 2] = static_cast<std::uint8_t>(wide_[at >> 2] | code << (2 * (at & 3)));
+            }
     usable_ = true;
+}
+
+bool HullGrid::InRegionExactInWideCell(int x, int y, int z, const Point3DFloat& p,
+                                       const Point3DFloat& offset) const {
+    const int fx = std::clamp(x - static_cast<int>(pad_[0]), 0, framed_[0] - 1);
+    const int fy = std::clamp(y - static_cast<int>(pad_[1]), 0, framed_[1] - 1);
+    const int fz = std::clamp(z - static_cast<int>(pad_[2]), 0, framed_[2] - 1);
+    const std::uint16_t facet =
+        singleLinear_[(static_cast<std::size_t>(fx) * framed_[1] + fy) * framed_[2] + fz];
+    if (facet != kNoFacet) return !facets_[facet].Rejects(p, offset);
+    return InRegionExact(p, offset);
 }
 
 HullGrid::~HullGrid() = default;
@@ -402,6 +463,13 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
         raw != kUnsure && region != kUnsure && (raw == kOut || nearest.size() <= 1);
     if (single || settled) {
         const std::uint32_t rawAt = raw == kUnsure ? StoreList(rawUnsure) : kNoList;
+        // Where the companions are decided (the point lies beyond the
+        // quick-accept shape and within the quick-reject one) and one facet
+        // alone is in doubt, the region's test is that facet's.
+        const bool byOneFacet = region == kUnsure && innerState == kOut && outerState == kIn &&
+                                raw == kUnsure && rawUnsure.size() == 1 && rawUnsure[0] < kNoFacet;
+        const std::uint16_t oneFacet =
+            byOneFacet ? static_cast<std::uint16_t>(rawUnsure[0]) : kNoFacet;
         const std::uint32_t nearAt = raw != kOut ? StoreList(nearest) : kNoList;
         for (int i = block.lo[0]; i < block.hi[0]; ++i)
             for (int j = block.lo[1]; j < block.hi[1]; ++j)
@@ -412,6 +480,7 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
                     rawClass_[cell] = raw;
                     regionClass_[cell] = region;
                     rawList_[cell] = rawAt;
+                    singleFacet_[cell] = oneFacet;
                     nearList_[cell] = nearAt;
                     nearLow_[cell] = Outward(nearLow, -1);
                     nearHigh_[cell] = Outward(nearHigh, 1);

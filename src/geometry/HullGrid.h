@@ -119,6 +119,36 @@ class HullGrid {
                      regionLinear_.data()};
     }
 
+    // The same classes for loops over pairs of displaced regions, framed by
+    // a wide border (copies of the border cells, which stand for everything
+    // beyond the box) at fixed power-of-two strides: a query whose padded
+    // cell coordinates (framed ones plus pad) stay in [0, limit) finds its
+    // cell at i = ((x << kWideShiftX) + (y << kWideShiftY) + z) with neither
+    // clamping nor multiplying, its class in the two bits from 2 (i & 3) of
+    // byte i >> 2 (small enough to stay in the nearer caches). The classes
+    // are coded so that the AND of two of them is kWideIn when both are
+    // inside, 0 when either is outside, and kWideUnsure otherwise.
+    static constexpr std::uint8_t kWideOut = 0, kWideUnsure = 1, kWideIn = 3;
+    static constexpr int kWideShiftY = 7, kWideShiftX = 14;
+    struct WideFrame {
+        Point3DFloat lo, inverse;
+        double pad[3], limit[3];
+        const std::uint8_t* classes;
+    };
+    WideFrame RegionWideFrame() const {
+        return WideFrame{lo_,
+                         inverseCell_,
+                         {pad_[0], pad_[1], pad_[2]},
+                         {wideLimit_[0], wideLimit_[1], wideLimit_[2]},
+                         wide_.data()};
+    }
+    // InRegionExact(p, offset) for a point whose p - offset lies (give or
+    // take rounding) in the wide frame's cell (x, y, z): in most cells the
+    // surface crosses, one facet alone is in doubt and its test is the
+    // answer.
+    bool InRegionExactInWideCell(int x, int y, int z, const Point3DFloat& p,
+                                 const Point3DFloat& offset) const;
+
     // For tests: the share of the box's cells whose facet test is answered
     // outright.
     double DecidedShare() const;
@@ -183,6 +213,13 @@ class HullGrid {
     std::vector<std::uint8_t> rawClass_, regionClass_;
     std::vector<std::uint8_t> blockRaw_, blockRegion_;  // the same per block
     std::vector<std::uint8_t> regionLinear_;            // the region's, in x, y, z order
+    // The wide frame's classes, its pads and limits per axis; per cell in
+    // x, y, z order of the frame, the one facet whose test decides the
+    // region's test where that is so (kNoFacet elsewhere).
+    std::vector<std::uint8_t> wide_;
+    double pad_[3] = {0, 0, 0}, wideLimit_[3] = {0, 0, 0};
+    static constexpr std::uint16_t kNoFacet = 0xFFFF;
+    std::vector<std::uint16_t> singleFacet_, singleLinear_;
     std::vector<std::uint32_t> rawList_, nearList_;
     // Per cell, bounds on the nearest side's distance as the loop computes
     // it (infinite where no list is kept).

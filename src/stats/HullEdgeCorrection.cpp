@@ -83,6 +83,70 @@ bool CountByCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Poin
     return true;
 }
 
+inline unsigned WideClass(const std::uint8_t* classes, int x, int y, int z) {
+    const std::size_t at = (static_cast<std::size_t>(x) << HullGrid::kWideShiftX) +
+                           (static_cast<std::size_t>(y) << HullGrid::kWideShiftY) +
+                           static_cast<std::size_t>(z);
+    return (classes[at >> 2] >> (2 * (at & 3))) & 3u;
+}
+
+// CountByCells on the wide frame, where neither a point nor its translate
+// needs clamping to find its cell: the cell coordinates of the translate are
+// those of the point moved by a constant (the difference is rounded at
+// about 1e-14 of a cell, far inside the margin). A point counts when both
+// classes are inside; one whose classes meet in doubt is tested exactly,
+// in its own cells. False, and nothing counted, when the cube's cells do
+// not all lie in the wide frame.
+bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Point3DFloat& low,
+                      const Point3DFloat& width, const Point3DFloat& own, const Point3DFloat& f,
+                      int& w) {
+    const HullGrid::WideFrame frame = grid.RegionWideFrame();
+    constexpr double kTwo48 = 281474976710656.0;
+    double K[3], D[3], W[3];
+    const double lowA[3] = {low.x, low.y, low.z}, widthA[3] = {width.x, width.y, width.z};
+    const double ownA[3] = {own.x, own.y, own.z}, fA[3] = {f.x, f.y, f.z};
+    const double loA[3] = {frame.lo.x, frame.lo.y, frame.lo.z};
+    const double inv[3] = {frame.inverse.x, frame.inverse.y, frame.inverse.z};
+    for (int a = 0; a < 3; ++a) {
+        K[a] = (lowA[a] - ownA[a] - loA[a]) * inv[a] + 1 + frame.pad[a];
+        const double kb = (lowA[a] - fA[a] - loA[a]) * inv[a] + 1 + frame.pad[a];
+        D[a] = kb - K[a];
+        W[a] = widthA[a] * inv[a] / kTwo48;
+        // Both ranges of coordinates, with room for any rounding.
+        const double span = widthA[a] * inv[a];
+        for (const double k : {K[a], kb})
+            if (!(k >= 0.01 && span >= 0 && k + span <= frame.limit[a] - 0.01)) return false;
+    }
+    const std::uint8_t* const classes = frame.classes;
+    int count = 0;
+    for (int i = 0; i < numPts; ++i) {
+        std::uint64_t sx, sy, sz;
+        draws.NextStates(sx, sy, sz);
+        const double dx = StateValue(sx), dy = StateValue(sy), dz = StateValue(sz);
+        const double tx = K[0] + W[0] * dx, ty = K[1] + W[1] * dy, tz = K[2] + W[2] * dz;
+        const int ax = static_cast<int>(tx), ay = static_cast<int>(ty), az = static_cast<int>(tz);
+        const int bx = static_cast<int>(tx + D[0]), by = static_cast<int>(ty + D[1]),
+                  bz = static_cast<int>(tz + D[2]);
+        const unsigned a = WideClass(classes, ax, ay, az), b = WideClass(classes, bx, by, bz);
+        const unsigned both = a & b;
+        if (both == HullGrid::kWideUnsure) {
+            Point3DFloat pt;
+            pt.x = low.x + width.x * (dx / kTwo48);
+            pt.y = low.y + width.y * (dy / kTwo48);
+            pt.z = low.z + width.z * (dz / kTwo48);
+            // The translate's test first, as the loop makes them (a test
+            // that fails on the arc cosine must fail where the loop's does).
+            if ((b == HullGrid::kWideIn || grid.InRegionExactInWideCell(bx, by, bz, pt, f)) &&
+                (a == HullGrid::kWideIn || grid.InRegionExactInWideCell(ax, ay, az, pt, own)))
+                ++count;
+            continue;
+        }
+        count += static_cast<int>(both >> 1);
+    }
+    w = count;
+    return true;
+}
+
 }  // namespace
 
 bool HullEstimatesApply(const SideSet& region) { return HullGrid::ForRegion(region) != nullptr; }
@@ -115,7 +179,8 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
             const bool covered = grid->Covers(own) && grid->Covers(f);
             ThreeDraws draws(local);
             local.Skip(drawsPerPair);
-            if (covered && CountByCells(*grid, draws, numPts, low, width, own, f, w)) {
+            if (covered && (CountByWideCells(*grid, draws, numPts, low, width, own, f, w) ||
+                            CountByCells(*grid, draws, numPts, low, width, own, f, w))) {
                 volumes[j] = edge * edge * edge * w / numPts;
                 continue;
             }
