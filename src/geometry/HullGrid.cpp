@@ -1,6 +1,7 @@
 #include "geometry/HullGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -369,13 +370,8 @@ HullGrid::HullGrid(const SideSet& hull) {
                 regionLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
                     regionClass_[Place(x, y, z)];
 
+    BuildDetails();
     // The wide frame: as much border on either side as the fixed strides leave.
-    singleLinear_.resize(regionLinear_.size());
-    for (int x = 0; x < framed_[0]; ++x)
-        for (int y = 0; y < framed_[1]; ++y)
-            for (int z = 0; z < framed_[2]; ++z)
-                singleLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
-                    singleFacet_[Place(x, y, z)];
     constexpr int kWide = 1 << (kWideShiftX - kWideShiftY);
     static_assert(kWide == 1 << kWideShiftY && kCellsAlongLongest + 2 < kWide);
     int pads[3];
@@ -404,15 +400,109 @@ HullGrid::HullGrid(const SideSet& hull) {
     usable_ = true;
 }
 
-bool HullGrid::InRegionExactInWideCell(int x, int y, int z, const Point3DFloat& p,
-                                       const Point3DFloat& offset) const {
-    const int fx = std::clamp(x - static_cast<int>(pad_[0]), 0, framed_[0] - 1);
-    const int fy = std::clamp(y - static_cast<int>(pad_[1]), 0, framed_[1] - 1);
-    const int fz = std::clamp(z - static_cast<int>(pad_[2]), 0, framed_[2] - 1);
-    const std::uint16_t facet =
-        singleLinear_[(static_cast<std::size_t>(fx) * framed_[1] + fy) * framed_[2] + fz];
-    if (facet != kNoFacet) return !facets_[facet].Rejects(p, offset);
-    return InRegionExact(p, offset);
+void HullGrid::BuildDetails() {
+    details_.clear();
+    detailBlocks_.assign(blockRaw_.size(), DetailBlock{});
+    std::vector<std::uint32_t> unsure, listed;
+    const Point3DFloat subCell = cell_ / kSub;
+    for (std::size_t block = 0; block < detailBlocks_.size(); ++block) {
+        detailBlocks_[block].first = static_cast<std::uint32_t>(details_.size());
+        for (std::size_t local = 0; local < 64; ++local) {
+            const std::size_t cell = block << 6 | local;
+            if (regionClass_[cell] != kUnsure || rawList_[cell] == kNoList) continue;
+            // The interior cells (the border ones have no lists) and where they lie.
+            const std::size_t bx = block / blockStrideX_,
+                              by = block % blockStrideX_ / blockStrideY_,
+                              bz = block % blockStrideY_;
+            const int x = static_cast<int>(4 * bx + (local >> 4));
+            const int y = static_cast<int>(4 * by + ((local >> 2) & 3));
+            const int z = static_cast<int>(4 * bz + (local & 3));
+            const std::uint8_t raw = rawClass_[cell];
+            listed.clear();
+            if (raw == kUnsure) {
+                const std::uint32_t* list = lists_.data() + rawList_[cell];
+                listed.assign(list + 1, list + 1 + *list);
+            }
+            Detail detail{};
+            detail.rawList = rawList_[cell];
+            detail.raw = raw;
+            detail.facet = singleFacet_[cell];
+            const Point3DFloat corner(lo_.x + (x - 1) * cell_.x, lo_.y + (y - 1) * cell_.y,
+                                      lo_.z + (z - 1) * cell_.z);
+            int at = 0;
+            for (int i = 0; i < kSub; ++i)
+                for (int j = 0; j < kSub; ++j)
+                    for (int k = 0; k < kSub; ++k, ++at) {
+                        // The sub-cell's box as Classify takes a block's.
+                        const Point3DFloat low(corner.x + i * subCell.x, corner.y + j * subCell.y,
+                                               corner.z + k * subCell.z);
+                        const Point3DFloat high(corner.x + (i + 1) * subCell.x,
+                                                corner.y + (j + 1) * subCell.y,
+                                                corner.z + (k + 1) * subCell.z);
+                        const Point3DFloat mid = (low + high) / 2;
+                        const Point3DFloat half =
+                            (high - low) / 2 + Point3DFloat(slack_, slack_, slack_);
+                        const std::uint8_t rawState =
+                            raw == kUnsure
+                                ? ClassifyPlanes(facets_, listed, mid, half, slack_, unsure)
+                                : raw;
+                        std::uint8_t innerState = kOut;
+                        if (inner_)
+                            innerState = inner_->cube
+                                             ? ClassifyCube(inner_->centre, inner_->sideLen, mid,
+                                                            half, slack_)
+                                             : ClassifyPlanes(inner_->facets, inner_->active, mid,
+                                                              half, slack_, unsure);
+                        const std::uint8_t outerState =
+                            outer_
+                                ? ClassifyCube(outer_->centre, outer_->sideLen, mid, half, slack_)
+                                : kIn;
+                        const std::uint8_t region = Combine(innerState, outerState, rawState);
+                        const unsigned code = region == kIn    ? kWideIn
+                                              : region == kOut ? kWideOut
+                                                               : kWideUnsure;
+                        detail.sub[at >> 2] =
+                            static_cast<std::uint8_t>(detail.sub[at >> 2] | code << (2 * (at & 3)));
+                    }
+            detailBlocks_[block].mask |= std::uint64_t{1} << local;
+            details_.push_back(detail);
+        }
+    }
+}
+
+bool HullGrid::InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
+                                   const Point3DFloat& offset) const {
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
+    const std::size_t fx =
+        static_cast<std::size_t>(std::clamp(ix - static_cast<int>(pad_[0]), 0, framed_[0] - 1));
+    const std::size_t fy =
+        static_cast<std::size_t>(std::clamp(iy - static_cast<int>(pad_[1]), 0, framed_[1] - 1));
+    const std::size_t fz =
+        static_cast<std::size_t>(std::clamp(iz - static_cast<int>(pad_[2]), 0, framed_[2] - 1));
+    const std::size_t cell = Place(fx, fy, fz);
+    const DetailBlock& block = detailBlocks_[cell >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
+    if (!(block.mask & bit)) return InRegionExact(p, offset);
+    const Detail& detail = details_[block.first + std::popcount(block.mask & (bit - 1))];
+    // The sub-cell from the fractions of the coordinates (exact: they are
+    // below the frame's size), clamped against any surprise.
+    auto sub = [](double t, int i) {
+        return std::clamp(static_cast<int>((t - i) * kSub), 0, kSub - 1);
+    };
+    const int s = (sub(x, ix) * kSub + sub(y, iy)) * kSub + sub(z, iz);
+    const unsigned code = (detail.sub[s >> 2] >> (2 * (s & 3))) & 3u;
+    if (code == kWideIn) return true;
+    if (code == kWideOut) return false;
+    if (detail.facet != kNoFacet) return !facets_[detail.facet].Rejects(p, offset);
+    // InRegionExact with this cell's facet test.
+    if (inner_ && inner_->Holds(p, offset)) return true;
+    if (outer_ && !outer_->Holds(p, offset)) return false;
+    if (detail.raw != kUnsure) return detail.raw == kIn;
+    const std::uint32_t* list = lists_.data() + detail.rawList;
+    const std::uint32_t count = *list++;
+    for (std::uint32_t j = 0; j < count; ++j)
+        if (facets_[list[j]].Rejects(p, offset)) return false;
+    return true;
 }
 
 HullGrid::~HullGrid() = default;

@@ -143,11 +143,12 @@ class HullGrid {
                          wide_.data()};
     }
     // InRegionExact(p, offset) for a point whose p - offset lies (give or
-    // take rounding) in the wide frame's cell (x, y, z): in most cells the
-    // surface crosses, one facet alone is in doubt and its test is the
-    // answer.
-    bool InRegionExactInWideCell(int x, int y, int z, const Point3DFloat& p,
-                                 const Point3DFloat& offset) const;
+    // take rounding) at the wide frame's cell coordinates (x, y, z). The
+    // cells the surface crosses are cut in sub-cells with classes of their
+    // own, and where a sub-cell leaves doubt and one facet alone is in
+    // doubt in the cell, that facet's test is the answer.
+    bool InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
+                             const Point3DFloat& offset) const;
 
     // For tests: the share of the box's cells whose facet test is answered
     // outright.
@@ -213,13 +214,32 @@ class HullGrid {
     std::vector<std::uint8_t> rawClass_, regionClass_;
     std::vector<std::uint8_t> blockRaw_, blockRegion_;  // the same per block
     std::vector<std::uint8_t> regionLinear_;            // the region's, in x, y, z order
-    // The wide frame's classes, its pads and limits per axis; per cell in
-    // x, y, z order of the frame, the one facet whose test decides the
-    // region's test where that is so (kNoFacet elsewhere).
+    // The wide frame's classes, its pads and limits per axis.
     std::vector<std::uint8_t> wide_;
     double pad_[3] = {0, 0, 0}, wideLimit_[3] = {0, 0, 0};
+    // The cells the region's test leaves in doubt, in detail: the classes
+    // of their kSub^3 sub-cells (two bits each, coded like the wide frame's,
+    // x, y, z order), the facet test's class and list there, and the one
+    // facet whose test decides the cell where that is so (the companions
+    // decided, one facet in doubt). They are kept in the order of the cells'
+    // places, and each block of cells has a mask of its detailed cells and
+    // the index of its first: the small tables a point in doubt reads.
+    static constexpr int kSub = 4;
     static constexpr std::uint16_t kNoFacet = 0xFFFF;
-    std::vector<std::uint16_t> singleFacet_, singleLinear_;
+    struct Detail {
+        std::uint8_t sub[kSub * kSub * kSub / 4];
+        std::uint32_t rawList;
+        std::uint16_t facet;
+        std::uint8_t raw;
+    };
+    struct DetailBlock {
+        std::uint64_t mask = 0;
+        std::uint32_t first = 0;
+    };
+    std::vector<std::uint16_t> singleFacet_;
+    std::vector<Detail> details_;
+    std::vector<DetailBlock> detailBlocks_;
+    void BuildDetails();
     std::vector<std::uint32_t> rawList_, nearList_;
     // Per cell, bounds on the nearest side's distance as the loop computes
     // it (infinite where no list is kept).

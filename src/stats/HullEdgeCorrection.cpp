@@ -136,8 +136,9 @@ bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const 
             pt.z = low.z + width.z * (dz / kTwo48);
             // The translate's test first, as the loop makes them (a test
             // that fails on the arc cosine must fail where the loop's does).
-            if ((b == HullGrid::kWideIn || grid.InRegionExactInWideCell(bx, by, bz, pt, f)) &&
-                (a == HullGrid::kWideIn || grid.InRegionExactInWideCell(ax, ay, az, pt, own)))
+            if ((b == HullGrid::kWideIn ||
+                 grid.InRegionExactAtWide(tx + D[0], ty + D[1], tz + D[2], pt, f)) &&
+                (a == HullGrid::kWideIn || grid.InRegionExactAtWide(tx, ty, tz, pt, own)))
                 ++count;
             continue;
         }
