@@ -4,6 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ParallelFor.h"
 #include "geometry/HoleSet.h"
@@ -119,31 +122,79 @@ bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const 
     }
     const std::uint8_t* const classes = frame.classes;
     int count = 0;
+    // The point's class and the translate's, and the exact tests where
+    // they meet in doubt.
+    auto decide = [&](double dx, double dy, double dz, const double* ta, const double* tb,
+                      const int* ca, const int* cb) {
+        const unsigned a = WideClass(classes, ca[0], ca[1], ca[2]);
+        const unsigned b = WideClass(classes, cb[0], cb[1], cb[2]);
+        const unsigned both = a & b;
+        if (both != HullGrid::kWideUnsure) return static_cast<int>(both >> 1);
+        Point3DFloat pt;
+        pt.x = low.x + width.x * (dx / kTwo48);
+        pt.y = low.y + width.y * (dy / kTwo48);
+        pt.z = low.z + width.z * (dz / kTwo48);
+        // The translate's test first, as the loop makes them (a test
+        // that fails on the arc cosine must fail where the loop's does).
+        return static_cast<int>(
+            (b == HullGrid::kWideIn || grid.InRegionExactAtWide(tb[0], tb[1], tb[2], pt, f)) &&
+            (a == HullGrid::kWideIn || grid.InRegionExactAtWide(ta[0], ta[1], ta[2], pt, own)));
+    };
+#if defined(__SSE2__)
+    // The point's coordinates and the translate's side by side in one
+    // register per axis.
+    const __m128d k[3] = {_mm_set_pd(K[0] + D[0], K[0]), _mm_set_pd(K[1] + D[1], K[1]),
+                          _mm_set_pd(K[2] + D[2], K[2])};
+    const __m128d scale[3] = {_mm_set1_pd(W[0]), _mm_set1_pd(W[1]), _mm_set1_pd(W[2])};
+    for (int i = 0; i < numPts; ++i) {
+        std::uint64_t sx, sy, sz;
+        draws.NextStates(sx, sy, sz);
+        const double d[3] = {StateValue(sx), StateValue(sy), StateValue(sz)};
+        __m128d t[3];
+        __m128i c[3];
+        for (int a = 0; a < 3; ++a) {
+            t[a] = _mm_add_pd(k[a], _mm_mul_pd(scale[a], _mm_set1_pd(d[a])));
+            c[a] = _mm_cvttpd_epi32(t[a]);
+        }
+        // Both cells' places, their bytes and the bits within.
+        const __m128i at = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(c[0], HullGrid::kWideShiftX),
+                                                       _mm_slli_epi32(c[1], HullGrid::kWideShiftY)),
+                                         c[2]);
+        const auto bytes = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_epi32(at, 2)));
+        const auto shifts = static_cast<std::uint64_t>(
+            _mm_cvtsi128_si64(_mm_slli_epi32(_mm_and_si128(at, _mm_set1_epi32(3)), 1)));
+        const unsigned a =
+            (classes[static_cast<std::uint32_t>(bytes)] >> static_cast<std::uint32_t>(shifts)) & 3u;
+        const unsigned b = (classes[bytes >> 32] >> (shifts >> 32)) & 3u;
+        const unsigned both = a & b;
+        if (both != HullGrid::kWideUnsure) {
+            count += static_cast<int>(both >> 1);
+            continue;
+        }
+        double ta[3], tb[3];
+        int ca[3], cb[3];
+        for (int a2 = 0; a2 < 3; ++a2) {
+            ta[a2] = _mm_cvtsd_f64(t[a2]);
+            tb[a2] = _mm_cvtsd_f64(_mm_unpackhi_pd(t[a2], t[a2]));
+            ca[a2] = static_cast<int>(ta[a2]);
+            cb[a2] = static_cast<int>(tb[a2]);
+        }
+        count += decide(d[0], d[1], d[2], ta, tb, ca, cb);
+    }
+#else
     for (int i = 0; i < numPts; ++i) {
         std::uint64_t sx, sy, sz;
         draws.NextStates(sx, sy, sz);
         const double dx = StateValue(sx), dy = StateValue(sy), dz = StateValue(sz);
-        const double tx = K[0] + W[0] * dx, ty = K[1] + W[1] * dy, tz = K[2] + W[2] * dz;
-        const int ax = static_cast<int>(tx), ay = static_cast<int>(ty), az = static_cast<int>(tz);
-        const int bx = static_cast<int>(tx + D[0]), by = static_cast<int>(ty + D[1]),
-                  bz = static_cast<int>(tz + D[2]);
-        const unsigned a = WideClass(classes, ax, ay, az), b = WideClass(classes, bx, by, bz);
-        const unsigned both = a & b;
-        if (both == HullGrid::kWideUnsure) {
-            Point3DFloat pt;
-            pt.x = low.x + width.x * (dx / kTwo48);
-            pt.y = low.y + width.y * (dy / kTwo48);
-            pt.z = low.z + width.z * (dz / kTwo48);
-            // The translate's test first, as the loop makes them (a test
-            // that fails on the arc cosine must fail where the loop's does).
-            if ((b == HullGrid::kWideIn ||
-                 grid.InRegionExactAtWide(tx + D[0], ty + D[1], tz + D[2], pt, f)) &&
-                (a == HullGrid::kWideIn || grid.InRegionExactAtWide(tx, ty, tz, pt, own)))
-                ++count;
-            continue;
-        }
-        count += static_cast<int>(both >> 1);
+        const double ta[3] = {K[0] + W[0] * dx, K[1] + W[1] * dy, K[2] + W[2] * dz};
+        const double tb[3] = {ta[0] + D[0], ta[1] + D[1], ta[2] + D[2]};
+        const int ca[3] = {static_cast<int>(ta[0]), static_cast<int>(ta[1]),
+                           static_cast<int>(ta[2])};
+        const int cb[3] = {static_cast<int>(tb[0]), static_cast<int>(tb[1]),
+                           static_cast<int>(tb[2])};
+        count += decide(dx, dy, dz, ta, tb, ca, cb);
     }
+#endif
     w = count;
     return true;
 }
