@@ -381,6 +381,7 @@ HullGrid::HullGrid(const SideSet& hull) {
         wideLimit_[a] = kWide;
     }
     wide_.assign((static_cast<std::size_t>(kWide) << kWideShiftX) / 4, 0);
+    int occupied[3][2] = {{kWide, -1}, {kWide, -1}, {kWide, -1}};
     for (int x = 0; x < kWide; ++x)
         for (int y = 0; y < kWide; ++y)
             for (int z = 0; z < kWide; ++z) {
@@ -396,7 +397,18 @@ HullGrid::HullGrid(const SideSet& hull) {
                                        static_cast<std::size_t>(z);
                 const unsigned code = c == kIn ? kWideIn : c == kOut ? kWideOut : kWideUnsure;
                 wide_[at >> 2] = static_cast<std::uint8_t>(wide_[at >> 2] | code << (2 * (at & 3)));
+                if (code == kWideOut) continue;
+                const int where[3] = {x, y, z};
+                for (int a = 0; a < 3; ++a) {
+                    occupied[a][0] = std::min(occupied[a][0], where[a]);
+                    occupied[a][1] = std::max(occupied[a][1], where[a]);
+                }
             }
+    // No cell inside: an empty range.
+    for (int a = 0; a < 3; ++a) {
+        occupied_[a][0] = std::min(occupied[a][0], kWide);
+        occupied_[a][1] = std::max(occupied[a][1], -1);
+    }
     usable_ = true;
 }
 

@@ -130,9 +130,12 @@ class HullGrid {
     // inside, 0 when either is outside, and kWideUnsure otherwise.
     static constexpr std::uint8_t kWideOut = 0, kWideUnsure = 1, kWideIn = 3;
     static constexpr int kWideShiftY = 7, kWideShiftX = 14;
+    // occupied[a] bounds the cell index along axis a of every cell that is
+    // not outside (first and last).
     struct WideFrame {
         Point3DFloat lo, inverse;
         double pad[3], limit[3];
+        int occupied[3][2];
         const std::uint8_t* classes;
     };
     WideFrame RegionWideFrame() const {
@@ -140,6 +143,9 @@ class HullGrid {
                          inverseCell_,
                          {pad_[0], pad_[1], pad_[2]},
                          {wideLimit_[0], wideLimit_[1], wideLimit_[2]},
+                         {{occupied_[0][0], occupied_[0][1]},
+                          {occupied_[1][0], occupied_[1][1]},
+                          {occupied_[2][0], occupied_[2][1]}},
                          wide_.data()};
     }
     // InRegionExact(p, offset) for a point whose p - offset lies (give or
@@ -217,6 +223,7 @@ class HullGrid {
     // The wide frame's classes, its pads and limits per axis.
     std::vector<std::uint8_t> wide_;
     double pad_[3] = {0, 0, 0}, wideLimit_[3] = {0, 0, 0};
+    int occupied_[3][2] = {{0, 0}, {0, 0}, {0, 0}};
     // The cells the region's test leaves in doubt, in detail: the classes
     // of their kSub^3 sub-cells (two bits each, coded like the wide frame's,
     // x, y, z order), the facet test's class and list there, and the one

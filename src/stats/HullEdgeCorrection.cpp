@@ -100,9 +100,9 @@ inline unsigned WideClass(const std::uint8_t* classes, int x, int y, int z) {
 // classes are inside; one whose classes meet in doubt is tested exactly,
 // in its own cells. False, and nothing counted, when the cube's cells do
 // not all lie in the wide frame.
-bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const Point3DFloat& low,
-                      const Point3DFloat& width, const Point3DFloat& own, const Point3DFloat& f,
-                      int& w) {
+bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
+                      const Point3DFloat& low, const Point3DFloat& width, const Point3DFloat& own,
+                      const Point3DFloat& f, int& w) {
     const HullGrid::WideFrame frame = grid.RegionWideFrame();
     constexpr double kTwo48 = 281474976710656.0;
     double K[3], D[3], W[3];
@@ -119,6 +119,73 @@ bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const 
         const double span = widthA[a] * inv[a];
         for (const double k : {K[a], kb})
             if (!(k >= 0.01 && span >= 0 && k + span <= frame.limit[a] - 0.01)) return false;
+    }
+    // The draws of an axis for which the point's cell and the translate's
+    // both lie within the cells that are not outside, widened far beyond any
+    // rounding of the coordinates: a point with a draw beyond them is
+    // outside one of the two, whatever its other draws, and is passed over
+    // before its coordinates are computed.
+    std::uint64_t first[3], range[3];
+    for (int a = 0; a < 3; ++a) {
+        constexpr double kRoom = 1e-6;  // of a cell
+        const double from = (frame.occupied[a][0] - kRoom - std::min(K[a], K[a] + D[a])) / W[a];
+        const double to = (frame.occupied[a][1] + 1 + kRoom - std::max(K[a], K[a] + D[a])) / W[a];
+        if (!(W[a] > 0)) return false;
+        if (!(from < to)) {
+            // No draw at all (states stay below 2^48).
+            first[a] = static_cast<std::uint64_t>(kTwo48);
+            range[a] = 0;
+            continue;
+        }
+        const double lo = std::max(0.0, std::floor(from));
+        const double hi = std::min(kTwo48, std::ceil(to));
+        first[a] = static_cast<std::uint64_t>(lo);
+        range[a] = hi > lo ? static_cast<std::uint64_t>(hi - lo) : 0;
+    }
+    // The states of the points that pass, gathered without a branch, in
+    // their order. The draws are taken in four runs of consecutive points
+    // side by side, each from where the generator stands at its first
+    // point, so that four chains of the generator's steps overlap.
+    constexpr int kRuns = 4;
+    const std::size_t total = static_cast<std::size_t>(std::max(numPts, 0));
+    thread_local std::vector<std::uint64_t> kept;
+    kept.resize(3 * total + 3);
+    std::size_t begin[kRuns + 1], end[kRuns];
+    std::uint64_t state[kRuns];
+    for (int r = 0; r <= kRuns; ++r) begin[r] = total * static_cast<std::size_t>(r) / kRuns;
+    for (int r = 0; r < kRuns; ++r) {
+        Rand48 run = pairStart;
+        run.Skip(kDrawsPerCubePoint * begin[r]);
+        state[r] = run.State();
+        end[r] = begin[r];
+    }
+    std::uint64_t* const out = kept.data();
+    auto step = [&](int r) {
+        ThreeDraws draws(state[r]);
+        std::uint64_t sx, sy, sz;
+        draws.NextStates(sx, sy, sz);
+        state[r] = sz;
+        std::uint64_t* const slot = out + 3 * end[r];
+        slot[0] = sx;
+        slot[1] = sy;
+        slot[2] = sz;
+        end[r] +=
+            static_cast<std::size_t>((sx - first[0] <= range[0]) & (sy - first[1] <= range[1]) &
+                                     (sz - first[2] <= range[2]));
+    };
+    const std::size_t common = total / kRuns;  // every run is at least this long
+    for (std::size_t i = 0; i < common; ++i) {
+        step(0);
+        step(1);
+        step(2);
+        step(3);
+    }
+    for (int r = 0; r < kRuns; ++r)
+        for (std::size_t i = begin[r] + common; i < begin[r + 1]; ++i) step(r);
+    std::size_t n = end[0] - begin[0];
+    for (int r = 1; r < kRuns; ++r) {
+        std::copy(out + 3 * begin[r], out + 3 * end[r], out + 3 * n);
+        n += end[r] - begin[r];
     }
     const std::uint8_t* const classes = frame.classes;
     int count = 0;
@@ -146,10 +213,9 @@ bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const 
     const __m128d k[3] = {_mm_set_pd(K[0] + D[0], K[0]), _mm_set_pd(K[1] + D[1], K[1]),
                           _mm_set_pd(K[2] + D[2], K[2])};
     const __m128d scale[3] = {_mm_set1_pd(W[0]), _mm_set1_pd(W[1]), _mm_set1_pd(W[2])};
-    for (int i = 0; i < numPts; ++i) {
-        std::uint64_t sx, sy, sz;
-        draws.NextStates(sx, sy, sz);
-        const double d[3] = {StateValue(sx), StateValue(sy), StateValue(sz)};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d[3] = {StateValue(kept[3 * i]), StateValue(kept[3 * i + 1]),
+                             StateValue(kept[3 * i + 2])};
         __m128d t[3];
         __m128i c[3];
         for (int a = 0; a < 3; ++a) {
@@ -182,10 +248,9 @@ bool CountByWideCells(const HullGrid& grid, ThreeDraws draws, int numPts, const 
         count += decide(d[0], d[1], d[2], ta, tb, ca, cb);
     }
 #else
-    for (int i = 0; i < numPts; ++i) {
-        std::uint64_t sx, sy, sz;
-        draws.NextStates(sx, sy, sz);
-        const double dx = StateValue(sx), dy = StateValue(sy), dz = StateValue(sz);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = StateValue(kept[3 * i]), dy = StateValue(kept[3 * i + 1]),
+                     dz = StateValue(kept[3 * i + 2]);
         const double ta[3] = {K[0] + W[0] * dx, K[1] + W[1] * dy, K[2] + W[2] * dz};
         const double tb[3] = {ta[0] + D[0], ta[1] + D[1], ta[2] + D[2]};
         const int ca[3] = {static_cast<int>(ta[0]), static_cast<int>(ta[1]),
@@ -230,8 +295,9 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
             int w = 0;
             const bool covered = grid->Covers(own) && grid->Covers(f);
             ThreeDraws draws(local);
+            const Rand48 before = local;
             local.Skip(drawsPerPair);
-            if (covered && (CountByWideCells(*grid, draws, numPts, low, width, own, f, w) ||
+            if (covered && (CountByWideCells(*grid, before, numPts, low, width, own, f, w) ||
                             CountByCells(*grid, draws, numPts, low, width, own, f, w))) {
                 volumes[j] = edge * edge * edge * w / numPts;
                 continue;
