@@ -1,7 +1,6 @@
 #include "geometry/HullGrid.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +31,15 @@ bool Finite(const Point3DFloat& p) {
 bool Within(const Point3DFloat& p, const Point3DFloat& mid, const Point3DFloat& half) {
     return std::fabs(p.x - mid.x) <= half.x && std::fabs(p.y - mid.y) <= half.y &&
            std::fabs(p.z - mid.z) <= half.z;
+}
+
+// The number of bits set (inline: without a popcount instruction the
+// library's is a call).
+inline unsigned BitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
 }
 
 // The facet test's limit angle for margin 0 and its cosine, as the facet
@@ -437,6 +445,12 @@ void HullGrid::BuildDetails() {
             }
             Detail detail{};
             detail.rawList = rawList_[cell];
+            detail.count = kInline + 1;
+            if (listed.size() <= kInline && facets_.size() < kNoFacet) {
+                detail.count = static_cast<std::uint8_t>(listed.size());
+                for (std::size_t j = 0; j < listed.size(); ++j)
+                    detail.inlined[j] = static_cast<std::uint16_t>(listed[j]);
+            }
             detail.raw = raw;
             detail.facet = singleFacet_[cell];
             const Point3DFloat corner(lo_.x + (x - 1) * cell_.x, lo_.y + (y - 1) * cell_.y,
@@ -482,8 +496,7 @@ void HullGrid::BuildDetails() {
     }
 }
 
-bool HullGrid::InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
-                                   const Point3DFloat& offset) const {
+std::size_t HullGrid::PlaceAtWide(double x, double y, double z) const {
     const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
     const std::size_t fx =
         static_cast<std::size_t>(std::clamp(ix - static_cast<int>(pad_[0]), 0, framed_[0] - 1));
@@ -491,11 +504,29 @@ bool HullGrid::InRegionExactAtWide(double x, double y, double z, const Point3DFl
         static_cast<std::size_t>(std::clamp(iy - static_cast<int>(pad_[1]), 0, framed_[1] - 1));
     const std::size_t fz =
         static_cast<std::size_t>(std::clamp(iz - static_cast<int>(pad_[2]), 0, framed_[2] - 1));
-    const std::size_t cell = Place(fx, fy, fz);
+    return Place(fx, fy, fz);
+}
+
+void HullGrid::PrefetchAtWide(double x, double y, double z, bool details) const {
+    const std::size_t cell = PlaceAtWide(x, y, z);
+    const DetailBlock& block = detailBlocks_[cell >> 6];
+    if (!details) {
+        __builtin_prefetch(&block);
+        return;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
+    if (block.mask & bit)
+        __builtin_prefetch(&details_[block.first + BitCount(block.mask & (bit - 1))]);
+}
+
+bool HullGrid::InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
+                                   const Point3DFloat& offset) const {
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
+    const std::size_t cell = PlaceAtWide(x, y, z);
     const DetailBlock& block = detailBlocks_[cell >> 6];
     const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
     if (!(block.mask & bit)) return InRegionExact(p, offset);
-    const Detail& detail = details_[block.first + std::popcount(block.mask & (bit - 1))];
+    const Detail& detail = details_[block.first + BitCount(block.mask & (bit - 1))];
     // The sub-cell from the fractions of the coordinates (exact: they are
     // below the frame's size), clamped against any surprise.
     auto sub = [](double t, int i) {
@@ -510,6 +541,11 @@ bool HullGrid::InRegionExactAtWide(double x, double y, double z, const Point3DFl
     if (inner_ && inner_->Holds(p, offset)) return true;
     if (outer_ && !outer_->Holds(p, offset)) return false;
     if (detail.raw != kUnsure) return detail.raw == kIn;
+    if (detail.count <= kInline) {
+        for (int j = 0; j < detail.count; ++j)
+            if (facets_[detail.inlined[j]].Rejects(p, offset)) return false;
+        return true;
+    }
     const std::uint32_t* list = lists_.data() + detail.rawList;
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j)

@@ -155,6 +155,10 @@ class HullGrid {
     // doubt in the cell, that facet's test is the answer.
     bool InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
                              const Point3DFloat& offset) const;
+    // Asks the memory for what InRegionExactAtWide will read at those
+    // coordinates: the block's entry, or (once that is at hand) the cell's
+    // details. Changes no answer.
+    void PrefetchAtWide(double x, double y, double z, bool details) const;
 
     // For tests: the share of the box's cells whose facet test is answered
     // outright.
@@ -233,10 +237,14 @@ class HullGrid {
     // the index of its first: the small tables a point in doubt reads.
     static constexpr int kSub = 4;
     static constexpr std::uint16_t kNoFacet = 0xFFFF;
-    struct Detail {
+    // A short list is kept in the record itself (half a cache line).
+    static constexpr int kInline = 4;
+    struct alignas(32) Detail {
         std::uint8_t sub[kSub * kSub * kSub / 4];
         std::uint32_t rawList;
+        std::uint16_t inlined[kInline];
         std::uint16_t facet;
+        std::uint8_t count;  // of the list, when inlined; kInline + 1 when not
         std::uint8_t raw;
     };
     struct DetailBlock {
@@ -247,6 +255,7 @@ class HullGrid {
     std::vector<Detail> details_;
     std::vector<DetailBlock> detailBlocks_;
     void BuildDetails();
+    std::size_t PlaceAtWide(double x, double y, double z) const;
     std::vector<std::uint32_t> rawList_, nearList_;
     // Per cell, bounds on the nearest side's distance as the loop computes
     // it (infinite where no list is kept).

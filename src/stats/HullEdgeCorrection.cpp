@@ -189,23 +189,21 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
     }
     const std::uint8_t* const classes = frame.classes;
     int count = 0;
-    // The point's class and the translate's, and the exact tests where
-    // they meet in doubt.
-    auto decide = [&](double dx, double dy, double dz, const double* ta, const double* tb,
-                      const int* ca, const int* cb) {
-        const unsigned a = WideClass(classes, ca[0], ca[1], ca[2]);
-        const unsigned b = WideClass(classes, cb[0], cb[1], cb[2]);
-        const unsigned both = a & b;
-        if (both != HullGrid::kWideUnsure) return static_cast<int>(both >> 1);
-        Point3DFloat pt;
-        pt.x = low.x + width.x * (dx / kTwo48);
-        pt.y = low.y + width.y * (dy / kTwo48);
-        pt.z = low.z + width.z * (dz / kTwo48);
-        // The translate's test first, as the loop makes them (a test
-        // that fails on the arc cosine must fail where the loop's does).
-        return static_cast<int>(
-            (b == HullGrid::kWideIn || grid.InRegionExactAtWide(tb[0], tb[1], tb[2], pt, f)) &&
-            (a == HullGrid::kWideIn || grid.InRegionExactAtWide(ta[0], ta[1], ta[2], pt, own)));
+    // The points whose classes meet in doubt are tested exactly once all
+    // are classed, the tables of their cells fetched ahead meanwhile (the
+    // count does not depend on the order, and a test that fails fails
+    // wherever it is made).
+    struct Doubt {
+        std::size_t i;
+        double ta[3], tb[3];
+        unsigned a, b;
+    };
+    thread_local std::vector<Doubt> doubts;
+    doubts.clear();
+    auto note = [&](std::size_t i, const double* ta, const double* tb, unsigned a, unsigned b) {
+        doubts.push_back(Doubt{i, {ta[0], ta[1], ta[2]}, {tb[0], tb[1], tb[2]}, a, b});
+        if (b != HullGrid::kWideIn) grid.PrefetchAtWide(tb[0], tb[1], tb[2], false);
+        if (a != HullGrid::kWideIn) grid.PrefetchAtWide(ta[0], ta[1], ta[2], false);
     };
 #if defined(__SSE2__)
     // The point's coordinates and the translate's side by side in one
@@ -238,16 +236,22 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
             continue;
         }
         double ta[3], tb[3];
-        int ca[3], cb[3];
         for (int a2 = 0; a2 < 3; ++a2) {
             ta[a2] = _mm_cvtsd_f64(t[a2]);
             tb[a2] = _mm_cvtsd_f64(_mm_unpackhi_pd(t[a2], t[a2]));
-            ca[a2] = static_cast<int>(ta[a2]);
-            cb[a2] = static_cast<int>(tb[a2]);
         }
-        count += decide(d[0], d[1], d[2], ta, tb, ca, cb);
+        note(i, ta, tb, a, b);
     }
 #else
+    auto decide = [&](std::size_t i, const double* ta, const double* tb, const int* ca,
+                      const int* cb) {
+        const unsigned a = WideClass(classes, ca[0], ca[1], ca[2]);
+        const unsigned b = WideClass(classes, cb[0], cb[1], cb[2]);
+        const unsigned both = a & b;
+        if (both != HullGrid::kWideUnsure) return static_cast<int>(both >> 1);
+        note(i, ta, tb, a, b);
+        return 0;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const double dx = StateValue(kept[3 * i]), dy = StateValue(kept[3 * i + 1]),
                      dz = StateValue(kept[3 * i + 2]);
@@ -257,9 +261,30 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
                            static_cast<int>(ta[2])};
         const int cb[3] = {static_cast<int>(tb[0]), static_cast<int>(tb[1]),
                            static_cast<int>(tb[2])};
-        count += decide(dx, dy, dz, ta, tb, ca, cb);
+        count += decide(i, ta, tb, ca, cb);
     }
 #endif
+    for (const Doubt& doubt : doubts) {
+        if (doubt.b != HullGrid::kWideIn)
+            grid.PrefetchAtWide(doubt.tb[0], doubt.tb[1], doubt.tb[2], true);
+        if (doubt.a != HullGrid::kWideIn)
+            grid.PrefetchAtWide(doubt.ta[0], doubt.ta[1], doubt.ta[2], true);
+    }
+    for (const Doubt& doubt : doubts) {
+        const double dx = StateValue(kept[3 * doubt.i]), dy = StateValue(kept[3 * doubt.i + 1]),
+                     dz = StateValue(kept[3 * doubt.i + 2]);
+        Point3DFloat pt;
+        pt.x = low.x + width.x * (dx / kTwo48);
+        pt.y = low.y + width.y * (dy / kTwo48);
+        pt.z = low.z + width.z * (dz / kTwo48);
+        // The translate's test first, as the loop makes them (a test
+        // that fails on the arc cosine must fail where the loop's does).
+        if ((doubt.b == HullGrid::kWideIn ||
+             grid.InRegionExactAtWide(doubt.tb[0], doubt.tb[1], doubt.tb[2], pt, f)) &&
+            (doubt.a == HullGrid::kWideIn ||
+             grid.InRegionExactAtWide(doubt.ta[0], doubt.ta[1], doubt.ta[2], pt, own)))
+            ++count;
+    }
     w = count;
     return true;
 }
