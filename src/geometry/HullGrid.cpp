@@ -33,15 +33,6 @@ bool Within(const Point3DFloat& p, const Point3DFloat& mid, const Point3DFloat& 
            std::fabs(p.z - mid.z) <= half.z;
 }
 
-// The number of bits set (inline: without a popcount instruction the
-// library's is a call).
-inline unsigned BitCount(std::uint64_t v) {
-    v = v - ((v >> 1) & 0x5555555555555555ull);
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
-}
-
 // The facet test's limit angle for margin 0 and its cosine, as the facet
 // loop computes them.
 const double kLimit = kPi / 2 - 0.0;
@@ -496,37 +487,11 @@ void HullGrid::BuildDetails() {
     }
 }
 
-std::size_t HullGrid::PlaceAtWide(double x, double y, double z) const {
+bool HullGrid::InRegionExactWith(std::uint32_t details, double x, double y, double z,
+                                 const Point3DFloat& p, const Point3DFloat& offset) const {
+    if (details == kNoDetails) return InRegionExact(p, offset);
+    const Detail& detail = details_[details];
     const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
-    const std::size_t fx =
-        static_cast<std::size_t>(std::clamp(ix - static_cast<int>(pad_[0]), 0, framed_[0] - 1));
-    const std::size_t fy =
-        static_cast<std::size_t>(std::clamp(iy - static_cast<int>(pad_[1]), 0, framed_[1] - 1));
-    const std::size_t fz =
-        static_cast<std::size_t>(std::clamp(iz - static_cast<int>(pad_[2]), 0, framed_[2] - 1));
-    return Place(fx, fy, fz);
-}
-
-void HullGrid::PrefetchAtWide(double x, double y, double z, bool details) const {
-    const std::size_t cell = PlaceAtWide(x, y, z);
-    const DetailBlock& block = detailBlocks_[cell >> 6];
-    if (!details) {
-        __builtin_prefetch(&block);
-        return;
-    }
-    const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
-    if (block.mask & bit)
-        __builtin_prefetch(&details_[block.first + BitCount(block.mask & (bit - 1))]);
-}
-
-bool HullGrid::InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
-                                   const Point3DFloat& offset) const {
-    const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
-    const std::size_t cell = PlaceAtWide(x, y, z);
-    const DetailBlock& block = detailBlocks_[cell >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (cell & 63);
-    if (!(block.mask & bit)) return InRegionExact(p, offset);
-    const Detail& detail = details_[block.first + BitCount(block.mask & (bit - 1))];
     // The sub-cell from the fractions of the coordinates (exact: they are
     // below the frame's size), clamped against any surprise.
     auto sub = [](double t, int i) {

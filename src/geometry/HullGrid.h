@@ -154,11 +154,35 @@ class HullGrid {
     // own, and where a sub-cell leaves doubt and one facet alone is in
     // doubt in the cell, that facet's test is the answer.
     bool InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
-                             const Point3DFloat& offset) const;
-    // Asks the memory for what InRegionExactAtWide will read at those
-    // coordinates: the block's entry, or (once that is at hand) the cell's
-    // details. Changes no answer.
-    void PrefetchAtWide(double x, double y, double z, bool details) const;
+                             const Point3DFloat& offset) const {
+        return InRegionExactWith(DetailsOf(PlaceAtWide(x, y, z)), x, y, z, p, offset);
+    }
+    // Its steps, for loops over many points in doubt that ask the memory
+    // for the next step's tables ahead: the place of the cell at the wide
+    // frame's coordinates (its block's entry fetched), the index of the
+    // cell's details (fetched; kNoDetails for a cell without), and the test.
+    static constexpr std::uint32_t kNoDetails = 0xFFFFFFFF;
+    std::size_t PlaceAtWide(double x, double y, double z) const {
+        auto framedIndex = [](double t, double pad, int top) {
+            return static_cast<std::size_t>(
+                std::clamp(static_cast<int>(t) - static_cast<int>(pad), 0, top));
+        };
+        const std::size_t place =
+            Place(framedIndex(x, pad_[0], framed_[0] - 1), framedIndex(y, pad_[1], framed_[1] - 1),
+                  framedIndex(z, pad_[2], framed_[2] - 1));
+        __builtin_prefetch(&detailBlocks_[place >> 6]);
+        return place;
+    }
+    std::uint32_t DetailsOf(std::size_t place) const {
+        const DetailBlock& block = detailBlocks_[place >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (place & 63);
+        if (!(block.mask & bit)) return kNoDetails;
+        const std::uint32_t at = block.first + BitCount(block.mask & (bit - 1));
+        __builtin_prefetch(&details_[at]);
+        return at;
+    }
+    bool InRegionExactWith(std::uint32_t details, double x, double y, double z,
+                           const Point3DFloat& p, const Point3DFloat& offset) const;
 
     // For tests: the share of the box's cells whose facet test is answered
     // outright.
@@ -255,7 +279,14 @@ class HullGrid {
     std::vector<Detail> details_;
     std::vector<DetailBlock> detailBlocks_;
     void BuildDetails();
-    std::size_t PlaceAtWide(double x, double y, double z) const;
+    // The number of bits set (without a popcount instruction the library's
+    // is a call).
+    static unsigned BitCount(std::uint64_t v) {
+        v = v - ((v >> 1) & 0x5555555555555555ull);
+        v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
+    }
     std::vector<std::uint32_t> rawList_, nearList_;
     // Per cell, bounds on the nearest side's distance as the loop computes
     // it (infinite where no list is kept).

@@ -197,13 +197,15 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         std::size_t i;
         double ta[3], tb[3];
         unsigned a, b;
+        std::size_t placeA, placeB;  // then the indices of their details
     };
     thread_local std::vector<Doubt> doubts;
     doubts.clear();
     auto note = [&](std::size_t i, const double* ta, const double* tb, unsigned a, unsigned b) {
-        doubts.push_back(Doubt{i, {ta[0], ta[1], ta[2]}, {tb[0], tb[1], tb[2]}, a, b});
-        if (b != HullGrid::kWideIn) grid.PrefetchAtWide(tb[0], tb[1], tb[2], false);
-        if (a != HullGrid::kWideIn) grid.PrefetchAtWide(ta[0], ta[1], ta[2], false);
+        Doubt doubt{i, {ta[0], ta[1], ta[2]}, {tb[0], tb[1], tb[2]}, a, b, 0, 0};
+        if (b != HullGrid::kWideIn) doubt.placeB = grid.PlaceAtWide(tb[0], tb[1], tb[2]);
+        if (a != HullGrid::kWideIn) doubt.placeA = grid.PlaceAtWide(ta[0], ta[1], ta[2]);
+        doubts.push_back(doubt);
     };
 #if defined(__SSE2__)
     // The point's coordinates and the translate's side by side in one
@@ -264,11 +266,9 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         count += decide(i, ta, tb, ca, cb);
     }
 #endif
-    for (const Doubt& doubt : doubts) {
-        if (doubt.b != HullGrid::kWideIn)
-            grid.PrefetchAtWide(doubt.tb[0], doubt.tb[1], doubt.tb[2], true);
-        if (doubt.a != HullGrid::kWideIn)
-            grid.PrefetchAtWide(doubt.ta[0], doubt.ta[1], doubt.ta[2], true);
+    for (Doubt& doubt : doubts) {
+        if (doubt.b != HullGrid::kWideIn) doubt.placeB = grid.DetailsOf(doubt.placeB);
+        if (doubt.a != HullGrid::kWideIn) doubt.placeA = grid.DetailsOf(doubt.placeA);
     }
     for (const Doubt& doubt : doubts) {
         const double dx = StateValue(kept[3 * doubt.i]), dy = StateValue(kept[3 * doubt.i + 1]),
@@ -279,10 +279,13 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         pt.z = low.z + width.z * (dz / kTwo48);
         // The translate's test first, as the loop makes them (a test
         // that fails on the arc cosine must fail where the loop's does).
+        auto details = [](std::size_t index) { return static_cast<std::uint32_t>(index); };
         if ((doubt.b == HullGrid::kWideIn ||
-             grid.InRegionExactAtWide(doubt.tb[0], doubt.tb[1], doubt.tb[2], pt, f)) &&
+             grid.InRegionExactWith(details(doubt.placeB), doubt.tb[0], doubt.tb[1], doubt.tb[2],
+                                    pt, f)) &&
             (doubt.a == HullGrid::kWideIn ||
-             grid.InRegionExactAtWide(doubt.ta[0], doubt.ta[1], doubt.ta[2], pt, own)))
+             grid.InRegionExactWith(details(doubt.placeA), doubt.ta[0], doubt.ta[1], doubt.ta[2],
+                                    pt, own)))
             ++count;
     }
     w = count;
