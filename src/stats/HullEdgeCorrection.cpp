@@ -143,10 +143,11 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         range[a] = hi > lo ? static_cast<std::uint64_t>(hi - lo) : 0;
     }
     // The states of the points that pass, gathered without a branch, in
-    // their order. The draws are taken in four runs of consecutive points
+    // their order. The draws are taken in two runs of consecutive points
     // side by side, each from where the generator stands at its first
-    // point, so that four chains of the generator's steps overlap.
-    constexpr int kRuns = 4;
+    // point, so that two chains of the generator's steps overlap (more would
+    // not fit in the registers).
+    constexpr int kRuns = 2;
     const std::size_t total = static_cast<std::size_t>(std::max(numPts, 0));
     thread_local std::vector<std::uint64_t> kept;
     kept.resize(3 * total + 3);
@@ -177,8 +178,6 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
     for (std::size_t i = 0; i < common; ++i) {
         step(0);
         step(1);
-        step(2);
-        step(3);
     }
     for (int r = 0; r < kRuns; ++r)
         for (std::size_t i = begin[r] + common; i < begin[r + 1]; ++i) step(r);
