@@ -198,9 +198,8 @@ HullGrid::HullGrid(const SideSet& hull) {
     blockRegion_.assign(1, kUnsure);
     regionLinear_.assign(1, kUnsure);
     rawList_.assign(64, kNoList);
-    nearList_.assign(64, kNoList);
-    nearLow_.assign(64, -std::numeric_limits<float>::infinity());
-    nearHigh_.assign(64, std::numeric_limits<float>::infinity());
+    near_.assign(64, NearCell{-std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::infinity(), kNoList});
     // Only a facet set has facets; any other shape leaves the grid unusable.
     static const std::vector<Side> kNoSides;
     const bool facetSet = hull.is<FacetSet>();
@@ -330,9 +329,8 @@ HullGrid::HullGrid(const SideSet& hull) {
     regionClass_.assign(count, outer_ && (!inner_ || inner_->cube) ? kOut : kUnsure);
     rawList_.assign(count, kNoList);
     singleFacet_.assign(count, kNoFacet);
-    nearList_.assign(count, kNoList);
-    nearLow_.assign(count, -std::numeric_limits<float>::infinity());
-    nearHigh_.assign(count, std::numeric_limits<float>::infinity());
+    near_.assign(count, NearCell{-std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::infinity(), kNoList});
 
     const Block all{{0, 0, 0}, {cells_[0], cells_[1], cells_[2]}, {}, {}};
     const std::vector<std::uint32_t> none;
@@ -584,9 +582,7 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
                     regionClass_[cell] = region;
                     rawList_[cell] = rawAt;
                     singleFacet_[cell] = oneFacet;
-                    nearList_[cell] = nearAt;
-                    nearLow_[cell] = Outward(nearLow, -1);
-                    nearHigh_[cell] = Outward(nearHigh, 1);
+                    near_[cell] = NearCell{Outward(nearLow, -1), Outward(nearHigh, 1), nearAt};
                 }
         return;
     }
@@ -642,17 +638,16 @@ bool HullGrid::InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) 
     return Covers(offset) ? RawListed(CellOf(p - offset), p, offset) : RawAllFacets(p, offset);
 }
 
-double HullGrid::NearestSideDist(const Point3DFloat& p) const {
+double HullGrid::NearestListed(std::uint32_t at, const Point3DFloat& p) const {
     double best = std::numeric_limits<double>::infinity();
-    const std::size_t cell = CellOf(p);
-    if (nearList_[cell] == kNoList) {
+    if (at == kNoList) {
         for (const DistanceFacet& f : distances_) {
             const double d = f.Distance(p);
             if (d < best) best = d;
         }
         return best;
     }
-    const std::uint32_t* list = lists_.data() + nearList_[cell];
+    const std::uint32_t* list = lists_.data() + at;
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j) {
         const double d = distances_[list[j]].Distance(p);
@@ -661,18 +656,22 @@ double HullGrid::NearestSideDist(const Point3DFloat& p) const {
     return best;
 }
 
+double HullGrid::NearestSideDist(const Point3DFloat& p) const {
+    return NearestListed(near_[CellOf(p)].list, p);
+}
+
 bool HullGrid::NearestSideDistAtLeast(const Point3DFloat& p, double v) const {
-    const std::size_t cell = CellOf(p);
-    if (nearLow_[cell] >= v) return true;
-    if (nearHigh_[cell] < v) return false;
-    return NearestSideDist(p) >= v;
+    const NearCell& cell = near_[CellOf(p)];
+    if (cell.low >= v) return true;
+    if (cell.high < v) return false;
+    return NearestListed(cell.list, p) >= v;
 }
 
 bool HullGrid::NearestSideDistAbove(const Point3DFloat& p, double v) const {
-    const std::size_t cell = CellOf(p);
-    if (nearLow_[cell] > v) return true;
-    if (nearHigh_[cell] <= v) return false;
-    return NearestSideDist(p) > v;
+    const NearCell& cell = near_[CellOf(p)];
+    if (cell.low > v) return true;
+    if (cell.high <= v) return false;
+    return NearestListed(cell.list, p) > v;
 }
 
 double HullGrid::DecidedShare() const {

@@ -287,10 +287,16 @@ class HullGrid {
         v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
         return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
     }
-    std::vector<std::uint32_t> rawList_, nearList_;
+    std::vector<std::uint32_t> rawList_;
     // Per cell, bounds on the nearest side's distance as the loop computes
-    // it (infinite where no list is kept).
-    std::vector<float> nearLow_, nearHigh_;
+    // it (infinite where no list is kept) and the list of candidates, side
+    // by side: one place in memory for a query.
+    struct NearCell {
+        float low, high;
+        std::uint32_t list;
+    };
+    std::vector<NearCell> near_;
+    double NearestListed(std::uint32_t list, const Point3DFloat& p) const;
     std::vector<std::uint32_t> lists_;
 };
 
