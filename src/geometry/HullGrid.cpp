@@ -193,6 +193,7 @@ void NearestCandidates(const std::vector<HullGrid::DistanceFacet>& facets,
 HullGrid::HullGrid(const SideSet& hull) {
     // Until the grid is built: one border cell, where every query visits all facets.
     rawClass_.assign(64, kUnsure);
+    rawState_.assign(64, kNoList);
     regionClass_.assign(64, kUnsure);
     blockRaw_.assign(1, kUnsure);
     blockRegion_.assign(1, kUnsure);
@@ -367,6 +368,11 @@ HullGrid::HullGrid(const SideSet& hull) {
                 regionLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
                     regionClass_[Place(x, y, z)];
 
+    rawState_.resize(rawClass_.size());
+    for (std::size_t cell = 0; cell < rawClass_.size(); ++cell)
+        rawState_[cell] = rawClass_[cell] == kIn    ? kRawIn
+                          : rawClass_[cell] == kOut ? kRawOut
+                                                    : rawList_[cell];
     BuildDetails();
     // The wide frame: as much border on either side as the fixed strides leave.
     constexpr int kWide = 1 << (kWideShiftX - kWideShiftY);
@@ -622,10 +628,11 @@ bool HullGrid::RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) c
 
 bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p,
                          const Point3DFloat& offset) const {
-    const std::uint8_t state = rawClass_[cell];
-    if (state != kUnsure) return state == kIn;
-    if (rawList_[cell] == kNoList) return RawAllFacets(p, offset);
-    const std::uint32_t* list = lists_.data() + rawList_[cell];
+    const std::uint32_t state = rawState_[cell];
+    if (state == kRawIn) return true;
+    if (state == kRawOut) return false;
+    if (state == kNoList) return RawAllFacets(p, offset);
+    const std::uint32_t* list = lists_.data() + state;
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j)
         if (facets_[list[j]].Rejects(p, offset)) return false;

@@ -288,6 +288,10 @@ class HullGrid {
         return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
     }
     std::vector<std::uint32_t> rawList_;
+    // The facet test's class and list of a cell in one place for queries:
+    // kRawOut, kRawIn, kNoList (every facet) or where the list starts.
+    static constexpr std::uint32_t kRawOut = 0xFFFFFFFD, kRawIn = 0xFFFFFFFE;
+    std::vector<std::uint32_t> rawState_;
     // Per cell, bounds on the nearest side's distance as the loop computes
     // it (infinite where no list is kept) and the list of candidates, side
     // by side: one place in memory for a query.
