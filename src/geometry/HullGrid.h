@@ -74,8 +74,18 @@ class HullGrid {
     // `offset`. Only for a usable grid.
     bool InRegion(const Point3DFloat& p, const Point3DFloat& offset) const {
         if (!Covers(offset)) return InRegionExact(p, offset);
-        const std::uint8_t state = RegionClass(p - offset);
-        return state == kUnsure ? InRegionExact(p, offset) : state == kIn;
+        const Point3DFloat q = p - offset;
+        const std::uint8_t state = RegionClass(q);
+        if (state != kUnsure) return state == kIn;
+        // The cell's details, found from its coordinates in the wide frame
+        // (clamped as CellIndices clamps them).
+        auto wide = [](double t, double top, double pad) {
+            return std::min(std::max(0.0, t), top) + pad;
+        };
+        return InRegionExactAtWide(wide((q.x - lo_.x) * inverseCell_.x + 1, top_[0], pad_[0]),
+                                   wide((q.y - lo_.y) * inverseCell_.y + 1, top_[1], pad_[1]),
+                                   wide((q.z - lo_.z) * inverseCell_.z + 1, top_[2], pad_[2]), p,
+                                   offset);
     }
     // BoundingBox::NearestSideDist of a facet set (which ignores the offset).
     double NearestSideDist(const Point3DFloat& p) const;
