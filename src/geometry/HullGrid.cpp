@@ -385,28 +385,47 @@ HullGrid::HullGrid(const SideSet& hull) {
     }
     wide_.assign((static_cast<std::size_t>(kWide) << kWideShiftX) / 4, 0);
     int occupied[3][2] = {{kWide, -1}, {kWide, -1}, {kWide, -1}};
-    for (int x = 0; x < kWide; ++x)
-        for (int y = 0; y < kWide; ++y)
+    // Row by row along z: each row of the frame once, copied to every wide
+    // row that takes it (the border rows stand for the padding beyond).
+    constexpr std::size_t kRowBytes = kWide / 4;
+    std::uint8_t row[kRowBytes];
+    for (int fx = 0; fx < framed_[0]; ++fx)
+        for (int fy = 0; fy < framed_[1]; ++fy) {
+            std::fill(row, row + kRowBytes, 0);
+            const std::uint8_t* classes =
+                regionLinear_.data() +
+                (static_cast<std::size_t>(fx) * framed_[1] + fy) * framed_[2];
+            int zLow = kWide, zHigh = -1;
             for (int z = 0; z < kWide; ++z) {
-                const std::size_t fx =
-                    static_cast<std::size_t>(std::clamp(x - pads[0], 0, framed_[0] - 1));
-                const std::size_t fy =
-                    static_cast<std::size_t>(std::clamp(y - pads[1], 0, framed_[1] - 1));
-                const std::size_t fz =
-                    static_cast<std::size_t>(std::clamp(z - pads[2], 0, framed_[2] - 1));
-                const std::uint8_t c = regionClass_[Place(fx, fy, fz)];
-                const std::size_t at = (static_cast<std::size_t>(x) << kWideShiftX) +
-                                       (static_cast<std::size_t>(y) << kWideShiftY) +
-                                       static_cast<std::size_t>(z);
+                const std::uint8_t c = classes[std::clamp(z - pads[2], 0, framed_[2] - 1)];
                 const unsigned code = c == kIn ? kWideIn : c == kOut ? kWideOut : kWideUnsure;
-                wide_[at >> 2] = static_cast<std::uint8_t>(wide_[at >> 2] | code << (2 * (at & 3)));
+                row[z >> 2] = static_cast<std::uint8_t>(row[z >> 2] | code << (2 * (z & 3)));
                 if (code == kWideOut) continue;
-                const int where[3] = {x, y, z};
-                for (int a = 0; a < 3; ++a) {
-                    occupied[a][0] = std::min(occupied[a][0], where[a]);
-                    occupied[a][1] = std::max(occupied[a][1], where[a]);
-                }
+                zLow = std::min(zLow, z);
+                zHigh = std::max(zHigh, z);
             }
+            // The wide rows this one stands for along x and y.
+            auto span = [&](int f, int a, int& from, int& to) {
+                from = f == 0 ? 0 : f + pads[a];
+                to = f == framed_[a] - 1 ? kWide - 1 : f + pads[a];
+            };
+            int x0, x1, y0, y1;
+            span(fx, 0, x0, x1);
+            span(fy, 1, y0, y1);
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    std::copy(row, row + kRowBytes,
+                              wide_.data() + (((static_cast<std::size_t>(x) << kWideShiftX) +
+                                               (static_cast<std::size_t>(y) << kWideShiftY)) >>
+                                              2));
+            if (zHigh < 0) continue;
+            occupied[0][0] = std::min(occupied[0][0], x0);
+            occupied[0][1] = std::max(occupied[0][1], x1);
+            occupied[1][0] = std::min(occupied[1][0], y0);
+            occupied[1][1] = std::max(occupied[1][1], y1);
+            occupied[2][0] = std::min(occupied[2][0], zLow);
+            occupied[2][1] = std::max(occupied[2][1], zHigh);
+        }
     // No cell inside: an empty range.
     for (int a = 0; a < 3; ++a) {
         occupied_[a][0] = std::min(occupied[a][0], kWide);
