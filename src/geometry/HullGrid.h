@@ -271,9 +271,9 @@ class HullGrid {
     // the index of its first: the small tables a point in doubt reads.
     static constexpr int kSub = 4;
     static constexpr std::uint16_t kNoFacet = 0xFFFF;
-    // A short list is kept in the record itself (half a cache line).
-    static constexpr int kInline = 4;
-    struct alignas(32) Detail {
+    // A short list is kept in the record itself (one cache line).
+    static constexpr int kInline = 20;
+    struct alignas(64) Detail {
         std::uint8_t sub[kSub * kSub * kSub / 4];
         std::uint32_t rawList;
         std::uint16_t inlined[kInline];
@@ -281,6 +281,7 @@ class HullGrid {
         std::uint8_t count;  // of the list, when inlined; kInline + 1 when not
         std::uint8_t raw;
     };
+    static_assert(sizeof(Detail) == 64);
     struct DetailBlock {
         std::uint64_t mask = 0;
         std::uint32_t first = 0;
