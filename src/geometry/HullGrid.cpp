@@ -374,6 +374,7 @@ HullGrid::HullGrid(const SideSet& hull) {
                           : rawClass_[cell] == kOut ? kRawOut
                                                     : rawList_[cell];
     BuildDetails();
+    std::vector<std::uint16_t>().swap(singleFacet_);  // only the details need it
     // The wide frame: as much border on either side as the fixed strides leave.
     constexpr int kWide = 1 << (kWideShiftX - kWideShiftY);
     static_assert(kWide == 1 << kWideShiftY && kCellsAlongLongest + 2 < kWide);
