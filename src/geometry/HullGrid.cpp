@@ -515,14 +515,7 @@ bool HullGrid::InRegionExactWith(std::uint32_t details, double x, double y, doub
                                  const Point3DFloat& p, const Point3DFloat& offset) const {
     if (details == kNoDetails) return InRegionExact(p, offset);
     const Detail& detail = details_[details];
-    const int ix = static_cast<int>(x), iy = static_cast<int>(y), iz = static_cast<int>(z);
-    // The sub-cell from the fractions of the coordinates (exact: they are
-    // below the frame's size), clamped against any surprise.
-    auto sub = [](double t, int i) {
-        return std::clamp(static_cast<int>((t - i) * kSub), 0, kSub - 1);
-    };
-    const int s = (sub(x, ix) * kSub + sub(y, iy)) * kSub + sub(z, iz);
-    const unsigned code = (detail.sub[s >> 2] >> (2 * (s & 3))) & 3u;
+    const unsigned code = SubClassAt(details, x, y, z);
     if (code == kWideIn) return true;
     if (code == kWideOut) return false;
     if (detail.facet != kNoFacet) return !facets_[detail.facet].Rejects(p, offset);

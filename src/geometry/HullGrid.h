@@ -193,6 +193,19 @@ class HullGrid {
     }
     bool InRegionExactWith(std::uint32_t details, double x, double y, double z,
                            const Point3DFloat& p, const Point3DFloat& offset) const;
+    // The class of the sub-cell at those coordinates in the cell's details
+    // (kWideUnsure without details): where it is decided, it is
+    // InRegionExactWith's answer.
+    unsigned SubClassAt(std::uint32_t details, double x, double y, double z) const {
+        if (details == kNoDetails) return kWideUnsure;
+        // The sub-cell from the fractions of the coordinates (exact: they
+        // are below the frame's size), clamped against any surprise.
+        auto sub = [](double t) {
+            return std::clamp(static_cast<int>((t - static_cast<int>(t)) * kSub), 0, kSub - 1);
+        };
+        const int s = (sub(x) * kSub + sub(y)) * kSub + sub(z);
+        return (details_[details].sub[s >> 2] >> (2 * (s & 3))) & 3u;
+    }
 
     // For tests: the share of the box's cells whose facet test is answered
     // outright.

@@ -278,13 +278,16 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         pt.z = low.z + width.z * (dz / kTwo48);
         // The translate's test first, as the loop makes them (a test
         // that fails on the arc cosine must fail where the loop's does).
-        auto details = [](std::size_t index) { return static_cast<std::uint32_t>(index); };
-        if ((doubt.b == HullGrid::kWideIn ||
-             grid.InRegionExactWith(details(doubt.placeB), doubt.tb[0], doubt.tb[1], doubt.tb[2],
-                                    pt, f)) &&
-            (doubt.a == HullGrid::kWideIn ||
-             grid.InRegionExactWith(details(doubt.placeA), doubt.ta[0], doubt.ta[1], doubt.ta[2],
-                                    pt, own)))
+        // Each test taken from the sub-cell where that decides it.
+        auto test = [&](unsigned cls, std::size_t index, const double* t,
+                        const Point3DFloat& offset) {
+            if (cls == HullGrid::kWideIn) return true;
+            const auto details = static_cast<std::uint32_t>(index);
+            const unsigned sub = grid.SubClassAt(details, t[0], t[1], t[2]);
+            if (sub != HullGrid::kWideUnsure) return sub == HullGrid::kWideIn;
+            return grid.InRegionExactWith(details, t[0], t[1], t[2], pt, offset);
+        };
+        if (test(doubt.b, doubt.placeB, doubt.tb, f) && test(doubt.a, doubt.placeA, doubt.ta, own))
             ++count;
     }
     w = count;
