@@ -41,11 +41,27 @@ const double kCosLimit = std::cos(kLimit);
 }  // namespace
 
 struct HullGrid::PlaneFacet {
+    PlaneFacet(const Point3DFloat& first, const Point3DFloat& in)
+        : pt1(first), inVect(in), inVectSquared(Dot(in, in)) {}
     Point3DFloat pt1, inVect;
+    double inVectSquared;
     // Exactly the facet loop's rejection of p by this facet when the shape
-    // is displaced by `offset`.
+    // is displaced by `offset`. The loop compares the cosine of the angle
+    // between inVect and v = p - (pt1 + offset) with that of a right angle
+    // (about 6e-17) and a band of 1e-9 around it; where the cosine is at
+    // least 2e-9 away from zero its sign alone decides, and the sign is that
+    // of inVect . v. That is seen without roots or divisions from
+    // (inVect . v)^2 > 4e-18 |inVect|^2 |v|^2, whose rounding (a few units
+    // in the last place, and the dot product's absolute error of some 1e-16
+    // |inVect| |v|) is far inside the gap between 2e-9 and the band. Points
+    // nearer the plane, and anything not finite, tiny or huge, take the
+    // loop's own test.
     bool Rejects(const Point3DFloat& p, const Point3DFloat& offset) const {
-        return inVect.AngleExceeds(p - (pt1 + offset), kLimit, kCosLimit);
+        const Point3DFloat v = p - (pt1 + offset);
+        const double d = Dot(inVect, v);
+        const double vv = Dot(v, v);
+        if (vv > 1e-200 && vv < 1e200 && d * d > 4e-18 * inVectSquared * vv) return d < 0;
+        return inVect.AngleExceeds(v, kLimit, kCosLimit);
     }
 };
 
@@ -177,14 +193,14 @@ void NearestCandidates(const std::vector<HullGrid::DistanceFacet>& facets,
 HullGrid::HullGrid(const SideSet& hull) {
     // Until the grid is built: one border cell, where every query visits all facets.
     rawClass_.assign(64, kUnsure);
+    rawState_.assign(64, kNoList);
     regionClass_.assign(64, kUnsure);
     blockRaw_.assign(1, kUnsure);
     blockRegion_.assign(1, kUnsure);
     regionLinear_.assign(1, kUnsure);
     rawList_.assign(64, kNoList);
-    nearList_.assign(64, kNoList);
-    nearLow_.assign(64, -std::numeric_limits<float>::infinity());
-    nearHigh_.assign(64, std::numeric_limits<float>::infinity());
+    near_.assign(64, NearCell{-std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::infinity(), kNoList});
     // Only a facet set has facets; any other shape leaves the grid unusable.
     static const std::vector<Side> kNoSides;
     const bool facetSet = hull.is<FacetSet>();
@@ -313,9 +329,9 @@ HullGrid::HullGrid(const SideSet& hull) {
     rawClass_.assign(count, kUnsure);
     regionClass_.assign(count, outer_ && (!inner_ || inner_->cube) ? kOut : kUnsure);
     rawList_.assign(count, kNoList);
-    nearList_.assign(count, kNoList);
-    nearLow_.assign(count, -std::numeric_limits<float>::infinity());
-    nearHigh_.assign(count, std::numeric_limits<float>::infinity());
+    singleFacet_.assign(count, kNoFacet);
+    near_.assign(count, NearCell{-std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::infinity(), kNoList});
 
     const Block all{{0, 0, 0}, {cells_[0], cells_[1], cells_[2]}, {}, {}};
     const std::vector<std::uint32_t> none;
@@ -351,7 +367,172 @@ HullGrid::HullGrid(const SideSet& hull) {
             for (int z = 0; z < framed_[2]; ++z)
                 regionLinear_[(static_cast<std::size_t>(x) * framed_[1] + y) * framed_[2] + z] =
                     regionClass_[Place(x, y, z)];
+
+    rawState_.resize(rawClass_.size());
+    for (std::size_t cell = 0; cell < rawClass_.size(); ++cell)
+        rawState_[cell] = rawClass_[cell] == kIn    ? kRawIn
+                          : rawClass_[cell] == kOut ? kRawOut
+                                                    : rawList_[cell];
+    BuildDetails();
+    std::vector<std::uint16_t>().swap(singleFacet_);  // only the details need it
+    // The wide frame: as much border on either side as the fixed strides leave.
+    constexpr int kWide = 1 << (kWideShiftX - kWideShiftY);
+    static_assert(kWide == 1 << kWideShiftY && kCellsAlongLongest + 2 < kWide);
+    int pads[3];
+    for (int a = 0; a < 3; ++a) {
+        pads[a] = (kWide - framed_[a]) / 2;
+        pad_[a] = pads[a];
+        wideLimit_[a] = kWide;
+    }
+    wide_.assign((static_cast<std::size_t>(kWide) << kWideShiftX) / 4, 0);
+    int occupied[3][2] = {{kWide, -1}, {kWide, -1}, {kWide, -1}};
+    // Row by row along z: each row of the frame once, copied to every wide
+    // row that takes it (the border rows stand for the padding beyond).
+    constexpr std::size_t kRowBytes = kWide / 4;
+    std::uint8_t row[kRowBytes];
+    for (int fx = 0; fx < framed_[0]; ++fx)
+        for (int fy = 0; fy < framed_[1]; ++fy) {
+            std::fill(row, row + kRowBytes, 0);
+            const std::uint8_t* classes =
+                regionLinear_.data() +
+                (static_cast<std::size_t>(fx) * framed_[1] + fy) * framed_[2];
+            int zLow = kWide, zHigh = -1;
+            for (int z = 0; z < kWide; ++z) {
+                const std::uint8_t c = classes[std::clamp(z - pads[2], 0, framed_[2] - 1)];
+                const unsigned code = c == kIn ? kWideIn : c == kOut ? kWideOut : kWideUnsure;
+                row[z >> 2] = static_cast<std::uint8_t>(row[z >> 2] | code << (2 * (z & 3)));
+                if (code == kWideOut) continue;
+                zLow = std::min(zLow, z);
+                zHigh = std::max(zHigh, z);
+            }
+            // The wide rows this one stands for along x and y.
+            auto span = [&](int f, int a, int& from, int& to) {
+                from = f == 0 ? 0 : f + pads[a];
+                to = f == framed_[a] - 1 ? kWide - 1 : f + pads[a];
+            };
+            int x0, x1, y0, y1;
+            span(fx, 0, x0, x1);
+            span(fy, 1, y0, y1);
+            for (int x = x0; x <= x1; ++x)
+                for (int y = y0; y <= y1; ++y)
+                    std::copy(row, row + kRowBytes,
+                              wide_.data() + (((static_cast<std::size_t>(x) << kWideShiftX) +
+                                               (static_cast<std::size_t>(y) << kWideShiftY)) >>
+                                              2));
+            if (zHigh < 0) continue;
+            occupied[0][0] = std::min(occupied[0][0], x0);
+            occupied[0][1] = std::max(occupied[0][1], x1);
+            occupied[1][0] = std::min(occupied[1][0], y0);
+            occupied[1][1] = std::max(occupied[1][1], y1);
+            occupied[2][0] = std::min(occupied[2][0], zLow);
+            occupied[2][1] = std::max(occupied[2][1], zHigh);
+        }
+    // No cell inside: an empty range.
+    for (int a = 0; a < 3; ++a) {
+        occupied_[a][0] = std::min(occupied[a][0], kWide);
+        occupied_[a][1] = std::max(occupied[a][1], -1);
+    }
     usable_ = true;
+}
+
+void HullGrid::BuildDetails() {
+    details_.clear();
+    detailBlocks_.assign(blockRaw_.size(), DetailBlock{});
+    std::vector<std::uint32_t> unsure, listed;
+    const Point3DFloat subCell = cell_ / kSub;
+    for (std::size_t block = 0; block < detailBlocks_.size(); ++block) {
+        detailBlocks_[block].first = static_cast<std::uint32_t>(details_.size());
+        for (std::size_t local = 0; local < 64; ++local) {
+            const std::size_t cell = block << 6 | local;
+            if (regionClass_[cell] != kUnsure || rawList_[cell] == kNoList) continue;
+            // The interior cells (the border ones have no lists) and where they lie.
+            const std::size_t bx = block / blockStrideX_,
+                              by = block % blockStrideX_ / blockStrideY_,
+                              bz = block % blockStrideY_;
+            const int x = static_cast<int>(4 * bx + (local >> 4));
+            const int y = static_cast<int>(4 * by + ((local >> 2) & 3));
+            const int z = static_cast<int>(4 * bz + (local & 3));
+            const std::uint8_t raw = rawClass_[cell];
+            listed.clear();
+            if (raw == kUnsure) {
+                const std::uint32_t* list = lists_.data() + rawList_[cell];
+                listed.assign(list + 1, list + 1 + *list);
+            }
+            Detail detail{};
+            detail.rawList = rawList_[cell];
+            detail.count = kInline + 1;
+            if (listed.size() <= kInline && facets_.size() < kNoFacet) {
+                detail.count = static_cast<std::uint8_t>(listed.size());
+                for (std::size_t j = 0; j < listed.size(); ++j)
+                    detail.inlined[j] = static_cast<std::uint16_t>(listed[j]);
+            }
+            detail.raw = raw;
+            detail.facet = singleFacet_[cell];
+            const Point3DFloat corner(lo_.x + (x - 1) * cell_.x, lo_.y + (y - 1) * cell_.y,
+                                      lo_.z + (z - 1) * cell_.z);
+            int at = 0;
+            for (int i = 0; i < kSub; ++i)
+                for (int j = 0; j < kSub; ++j)
+                    for (int k = 0; k < kSub; ++k, ++at) {
+                        // The sub-cell's box as Classify takes a block's.
+                        const Point3DFloat low(corner.x + i * subCell.x, corner.y + j * subCell.y,
+                                               corner.z + k * subCell.z);
+                        const Point3DFloat high(corner.x + (i + 1) * subCell.x,
+                                                corner.y + (j + 1) * subCell.y,
+                                                corner.z + (k + 1) * subCell.z);
+                        const Point3DFloat mid = (low + high) / 2;
+                        const Point3DFloat half =
+                            (high - low) / 2 + Point3DFloat(slack_, slack_, slack_);
+                        const std::uint8_t rawState =
+                            raw == kUnsure
+                                ? ClassifyPlanes(facets_, listed, mid, half, slack_, unsure)
+                                : raw;
+                        std::uint8_t innerState = kOut;
+                        if (inner_)
+                            innerState = inner_->cube
+                                             ? ClassifyCube(inner_->centre, inner_->sideLen, mid,
+                                                            half, slack_)
+                                             : ClassifyPlanes(inner_->facets, inner_->active, mid,
+                                                              half, slack_, unsure);
+                        const std::uint8_t outerState =
+                            outer_
+                                ? ClassifyCube(outer_->centre, outer_->sideLen, mid, half, slack_)
+                                : kIn;
+                        const std::uint8_t region = Combine(innerState, outerState, rawState);
+                        const unsigned code = region == kIn    ? kWideIn
+                                              : region == kOut ? kWideOut
+                                                               : kWideUnsure;
+                        detail.sub[at >> 2] =
+                            static_cast<std::uint8_t>(detail.sub[at >> 2] | code << (2 * (at & 3)));
+                    }
+            detailBlocks_[block].mask |= std::uint64_t{1} << local;
+            details_.push_back(detail);
+        }
+    }
+}
+
+bool HullGrid::InRegionExactWith(std::uint32_t details, double x, double y, double z,
+                                 const Point3DFloat& p, const Point3DFloat& offset) const {
+    if (details == kNoDetails) return InRegionExact(p, offset);
+    const Detail& detail = details_[details];
+    const unsigned code = SubClassAt(details, x, y, z);
+    if (code == kWideIn) return true;
+    if (code == kWideOut) return false;
+    if (detail.facet != kNoFacet) return !facets_[detail.facet].Rejects(p, offset);
+    // InRegionExact with this cell's facet test.
+    if (inner_ && inner_->Holds(p, offset)) return true;
+    if (outer_ && !outer_->Holds(p, offset)) return false;
+    if (detail.raw != kUnsure) return detail.raw == kIn;
+    if (detail.count <= kInline) {
+        for (int j = 0; j < detail.count; ++j)
+            if (facets_[detail.inlined[j]].Rejects(p, offset)) return false;
+        return true;
+    }
+    const std::uint32_t* list = lists_.data() + detail.rawList;
+    const std::uint32_t count = *list++;
+    for (std::uint32_t j = 0; j < count; ++j)
+        if (facets_[list[j]].Rejects(p, offset)) return false;
+    return true;
 }
 
 HullGrid::~HullGrid() = default;
@@ -402,6 +583,13 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
         raw != kUnsure && region != kUnsure && (raw == kOut || nearest.size() <= 1);
     if (single || settled) {
         const std::uint32_t rawAt = raw == kUnsure ? StoreList(rawUnsure) : kNoList;
+        // Where the companions are decided (the point lies beyond the
+        // quick-accept shape and within the quick-reject one) and one facet
+        // alone is in doubt, the region's test is that facet's.
+        const bool byOneFacet = region == kUnsure && innerState == kOut && outerState == kIn &&
+                                raw == kUnsure && rawUnsure.size() == 1 && rawUnsure[0] < kNoFacet;
+        const std::uint16_t oneFacet =
+            byOneFacet ? static_cast<std::uint16_t>(rawUnsure[0]) : kNoFacet;
         const std::uint32_t nearAt = raw != kOut ? StoreList(nearest) : kNoList;
         for (int i = block.lo[0]; i < block.hi[0]; ++i)
             for (int j = block.lo[1]; j < block.hi[1]; ++j)
@@ -412,9 +600,8 @@ void HullGrid::Classify(const Block& given, std::uint8_t raw,
                     rawClass_[cell] = raw;
                     regionClass_[cell] = region;
                     rawList_[cell] = rawAt;
-                    nearList_[cell] = nearAt;
-                    nearLow_[cell] = Outward(nearLow, -1);
-                    nearHigh_[cell] = Outward(nearHigh, 1);
+                    singleFacet_[cell] = oneFacet;
+                    near_[cell] = NearCell{Outward(nearLow, -1), Outward(nearHigh, 1), nearAt};
                 }
         return;
     }
@@ -454,10 +641,11 @@ bool HullGrid::RawAllFacets(const Point3DFloat& p, const Point3DFloat& offset) c
 
 bool HullGrid::RawListed(std::size_t cell, const Point3DFloat& p,
                          const Point3DFloat& offset) const {
-    const std::uint8_t state = rawClass_[cell];
-    if (state != kUnsure) return state == kIn;
-    if (rawList_[cell] == kNoList) return RawAllFacets(p, offset);
-    const std::uint32_t* list = lists_.data() + rawList_[cell];
+    const std::uint32_t state = rawState_[cell];
+    if (state == kRawIn) return true;
+    if (state == kRawOut) return false;
+    if (state == kNoList) return RawAllFacets(p, offset);
+    const std::uint32_t* list = lists_.data() + state;
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j)
         if (facets_[list[j]].Rejects(p, offset)) return false;
@@ -470,17 +658,16 @@ bool HullGrid::InRegionExact(const Point3DFloat& p, const Point3DFloat& offset) 
     return Covers(offset) ? RawListed(CellOf(p - offset), p, offset) : RawAllFacets(p, offset);
 }
 
-double HullGrid::NearestSideDist(const Point3DFloat& p) const {
+double HullGrid::NearestListed(std::uint32_t at, const Point3DFloat& p) const {
     double best = std::numeric_limits<double>::infinity();
-    const std::size_t cell = CellOf(p);
-    if (nearList_[cell] == kNoList) {
+    if (at == kNoList) {
         for (const DistanceFacet& f : distances_) {
             const double d = f.Distance(p);
             if (d < best) best = d;
         }
         return best;
     }
-    const std::uint32_t* list = lists_.data() + nearList_[cell];
+    const std::uint32_t* list = lists_.data() + at;
     const std::uint32_t count = *list++;
     for (std::uint32_t j = 0; j < count; ++j) {
         const double d = distances_[list[j]].Distance(p);
@@ -489,18 +676,22 @@ double HullGrid::NearestSideDist(const Point3DFloat& p) const {
     return best;
 }
 
+double HullGrid::NearestSideDist(const Point3DFloat& p) const {
+    return NearestListed(near_[CellOf(p)].list, p);
+}
+
 bool HullGrid::NearestSideDistAtLeast(const Point3DFloat& p, double v) const {
-    const std::size_t cell = CellOf(p);
-    if (nearLow_[cell] >= v) return true;
-    if (nearHigh_[cell] < v) return false;
-    return NearestSideDist(p) >= v;
+    const NearCell& cell = near_[CellOf(p)];
+    if (cell.low >= v) return true;
+    if (cell.high < v) return false;
+    return NearestListed(cell.list, p) >= v;
 }
 
 bool HullGrid::NearestSideDistAbove(const Point3DFloat& p, double v) const {
-    const std::size_t cell = CellOf(p);
-    if (nearLow_[cell] > v) return true;
-    if (nearHigh_[cell] <= v) return false;
-    return NearestSideDist(p) > v;
+    const NearCell& cell = near_[CellOf(p)];
+    if (cell.low > v) return true;
+    if (cell.high <= v) return false;
+    return NearestListed(cell.list, p) > v;
 }
 
 double HullGrid::DecidedShare() const {

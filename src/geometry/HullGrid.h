@@ -74,8 +74,18 @@ class HullGrid {
     // `offset`. Only for a usable grid.
     bool InRegion(const Point3DFloat& p, const Point3DFloat& offset) const {
         if (!Covers(offset)) return InRegionExact(p, offset);
-        const std::uint8_t state = RegionClass(p - offset);
-        return state == kUnsure ? InRegionExact(p, offset) : state == kIn;
+        const Point3DFloat q = p - offset;
+        const std::uint8_t state = RegionClass(q);
+        if (state != kUnsure) return state == kIn;
+        // The cell's details, found from its coordinates in the wide frame
+        // (clamped as CellIndices clamps them).
+        auto wide = [](double t, double top, double pad) {
+            return std::min(std::max(0.0, t), top) + pad;
+        };
+        return InRegionExactAtWide(wide((q.x - lo_.x) * inverseCell_.x + 1, top_[0], pad_[0]),
+                                   wide((q.y - lo_.y) * inverseCell_.y + 1, top_[1], pad_[1]),
+                                   wide((q.z - lo_.z) * inverseCell_.z + 1, top_[2], pad_[2]), p,
+                                   offset);
     }
     // BoundingBox::NearestSideDist of a facet set (which ignores the offset).
     double NearestSideDist(const Point3DFloat& p) const;
@@ -117,6 +127,84 @@ class HullGrid {
                      static_cast<std::size_t>(framed_[1]) * static_cast<std::size_t>(framed_[2]),
                      static_cast<std::size_t>(framed_[2]),
                      regionLinear_.data()};
+    }
+
+    // The same classes for loops over pairs of displaced regions, framed by
+    // a wide border (copies of the border cells, which stand for everything
+    // beyond the box) at fixed power-of-two strides: a query whose padded
+    // cell coordinates (framed ones plus pad) stay in [0, limit) finds its
+    // cell at i = ((x << kWideShiftX) + (y << kWideShiftY) + z) with neither
+    // clamping nor multiplying, its class in the two bits from 2 (i & 3) of
+    // byte i >> 2 (small enough to stay in the nearer caches). The classes
+    // are coded so that the AND of two of them is kWideIn when both are
+    // inside, 0 when either is outside, and kWideUnsure otherwise.
+    static constexpr std::uint8_t kWideOut = 0, kWideUnsure = 1, kWideIn = 3;
+    static constexpr int kWideShiftY = 7, kWideShiftX = 14;
+    // occupied[a] bounds the cell index along axis a of every cell that is
+    // not outside (first and last).
+    struct WideFrame {
+        Point3DFloat lo, inverse;
+        double pad[3], limit[3];
+        int occupied[3][2];
+        const std::uint8_t* classes;
+    };
+    WideFrame RegionWideFrame() const {
+        return WideFrame{lo_,
+                         inverseCell_,
+                         {pad_[0], pad_[1], pad_[2]},
+                         {wideLimit_[0], wideLimit_[1], wideLimit_[2]},
+                         {{occupied_[0][0], occupied_[0][1]},
+                          {occupied_[1][0], occupied_[1][1]},
+                          {occupied_[2][0], occupied_[2][1]}},
+                         wide_.data()};
+    }
+    // InRegionExact(p, offset) for a point whose p - offset lies (give or
+    // take rounding) at the wide frame's cell coordinates (x, y, z). The
+    // cells the surface crosses are cut in sub-cells with classes of their
+    // own, and where a sub-cell leaves doubt and one facet alone is in
+    // doubt in the cell, that facet's test is the answer.
+    bool InRegionExactAtWide(double x, double y, double z, const Point3DFloat& p,
+                             const Point3DFloat& offset) const {
+        return InRegionExactWith(DetailsOf(PlaceAtWide(x, y, z)), x, y, z, p, offset);
+    }
+    // Its steps, for loops over many points in doubt that ask the memory
+    // for the next step's tables ahead: the place of the cell at the wide
+    // frame's coordinates (its block's entry fetched), the index of the
+    // cell's details (fetched; kNoDetails for a cell without), and the test.
+    static constexpr std::uint32_t kNoDetails = 0xFFFFFFFF;
+    std::size_t PlaceAtWide(double x, double y, double z) const {
+        auto framedIndex = [](double t, double pad, int top) {
+            return static_cast<std::size_t>(
+                std::clamp(static_cast<int>(t) - static_cast<int>(pad), 0, top));
+        };
+        const std::size_t place =
+            Place(framedIndex(x, pad_[0], framed_[0] - 1), framedIndex(y, pad_[1], framed_[1] - 1),
+                  framedIndex(z, pad_[2], framed_[2] - 1));
+        __builtin_prefetch(&detailBlocks_[place >> 6]);
+        return place;
+    }
+    std::uint32_t DetailsOf(std::size_t place) const {
+        const DetailBlock& block = detailBlocks_[place >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (place & 63);
+        if (!(block.mask & bit)) return kNoDetails;
+        const std::uint32_t at = block.first + BitCount(block.mask & (bit - 1));
+        __builtin_prefetch(&details_[at]);
+        return at;
+    }
+    bool InRegionExactWith(std::uint32_t details, double x, double y, double z,
+                           const Point3DFloat& p, const Point3DFloat& offset) const;
+    // The class of the sub-cell at those coordinates in the cell's details
+    // (kWideUnsure without details): where it is decided, it is
+    // InRegionExactWith's answer.
+    unsigned SubClassAt(std::uint32_t details, double x, double y, double z) const {
+        if (details == kNoDetails) return kWideUnsure;
+        // The sub-cell from the fractions of the coordinates (exact: they
+        // are below the frame's size), clamped against any surprise.
+        auto sub = [](double t) {
+            return std::clamp(static_cast<int>((t - static_cast<int>(t)) * kSub), 0, kSub - 1);
+        };
+        const int s = (sub(x) * kSub + sub(y)) * kSub + sub(z);
+        return (details_[details].sub[s >> 2] >> (2 * (s & 3))) & 3u;
     }
 
     // For tests: the share of the box's cells whose facet test is answered
@@ -183,10 +271,60 @@ class HullGrid {
     std::vector<std::uint8_t> rawClass_, regionClass_;
     std::vector<std::uint8_t> blockRaw_, blockRegion_;  // the same per block
     std::vector<std::uint8_t> regionLinear_;            // the region's, in x, y, z order
-    std::vector<std::uint32_t> rawList_, nearList_;
+    // The wide frame's classes, its pads and limits per axis.
+    std::vector<std::uint8_t> wide_;
+    double pad_[3] = {0, 0, 0}, wideLimit_[3] = {0, 0, 0};
+    int occupied_[3][2] = {{0, 0}, {0, 0}, {0, 0}};
+    // The cells the region's test leaves in doubt, in detail: the classes
+    // of their kSub^3 sub-cells (two bits each, coded like the wide frame's,
+    // x, y, z order), the facet test's class and list there, and the one
+    // facet whose test decides the cell where that is so (the companions
+    // decided, one facet in doubt). They are kept in the order of the cells'
+    // places, and each block of cells has a mask of its detailed cells and
+    // the index of its first: the small tables a point in doubt reads.
+    static constexpr int kSub = 4;
+    static constexpr std::uint16_t kNoFacet = 0xFFFF;
+    // A short list is kept in the record itself (one cache line).
+    static constexpr int kInline = 20;
+    struct alignas(64) Detail {
+        std::uint8_t sub[kSub * kSub * kSub / 4];
+        std::uint32_t rawList;
+        std::uint16_t inlined[kInline];
+        std::uint16_t facet;
+        std::uint8_t count;  // of the list, when inlined; kInline + 1 when not
+        std::uint8_t raw;
+    };
+    static_assert(sizeof(Detail) == 64);
+    struct DetailBlock {
+        std::uint64_t mask = 0;
+        std::uint32_t first = 0;
+    };
+    std::vector<std::uint16_t> singleFacet_;
+    std::vector<Detail> details_;
+    std::vector<DetailBlock> detailBlocks_;
+    void BuildDetails();
+    // The number of bits set (without a popcount instruction the library's
+    // is a call).
+    static unsigned BitCount(std::uint64_t v) {
+        v = v - ((v >> 1) & 0x5555555555555555ull);
+        v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
+    }
+    std::vector<std::uint32_t> rawList_;
+    // The facet test's class and list of a cell in one place for queries:
+    // kRawOut, kRawIn, kNoList (every facet) or where the list starts.
+    static constexpr std::uint32_t kRawOut = 0xFFFFFFFD, kRawIn = 0xFFFFFFFE;
+    std::vector<std::uint32_t> rawState_;
     // Per cell, bounds on the nearest side's distance as the loop computes
-    // it (infinite where no list is kept).
-    std::vector<float> nearLow_, nearHigh_;
+    // it (infinite where no list is kept) and the list of candidates, side
+    // by side: one place in memory for a query.
+    struct NearCell {
+        float low, high;
+        std::uint32_t list;
+    };
+    std::vector<NearCell> near_;
+    double NearestListed(std::uint32_t list, const Point3DFloat& p) const;
     std::vector<std::uint32_t> lists_;
 };
 

@@ -13,6 +13,8 @@ namespace korvale {
 class ThreeDraws {
   public:
     explicit ThreeDraws(const Rand48& from) : state_(from.State()) {}
+    // From a state of the generator (the one before the first draw).
+    explicit ThreeDraws(std::uint64_t state) : state_(state) {}
     // The three states themselves; a draw is the state over 2^48.
     void NextStates(std::uint64_t& x, std::uint64_t& y, std::uint64_t& z) {
         const std::uint64_t s = state_;

@@ -1,8 +1,10 @@
 // The hull's classification grid against the facet loops it stands in for:
 // the point test of the facet set, the region's test with its companions
-// and the nearest-side distance must give the very same answers (errors
-// included) for points on facets, at vertices, a hair to either side of the
-// surface and anywhere else, with the region in place and translated.
+// (also as the translation corrections ask it, through the wide frame and
+// the details of the cells the surface crosses) and the nearest-side
+// distance must give the very same answers (errors included) for points on
+// facets, at vertices, a hair to either side of the surface and anywhere
+// else, with the region in place and translated.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -133,6 +135,38 @@ class HullGridTest : public ::testing::Test {
         return points;
     }
 
+    // The wide frame of the correction loops at p - offset, when it lies
+    // there: a decided class must be the region's answer (no cell outside
+    // the occupied ranges is anything but outside), and the detailed test
+    // must answer as the region does.
+    static bool WideFrameAgrees(const HullGrid& grid, const Point3DFloat& p,
+                                const Point3DFloat& offset, int region) {
+        const HullGrid::WideFrame frame = grid.RegionWideFrame();
+        const Point3DFloat q = p - offset;
+        const double qa[3] = {q.x, q.y, q.z}, lo[3] = {frame.lo.x, frame.lo.y, frame.lo.z},
+                     inv[3] = {frame.inverse.x, frame.inverse.y, frame.inverse.z};
+        double t[3];
+        int cell[3];
+        for (int a = 0; a < 3; ++a) {
+            t[a] = (qa[a] - lo[a]) * inv[a] + 1 + frame.pad[a];
+            if (!(t[a] >= 0 && t[a] < frame.limit[a])) return true;  // not in the frame
+            cell[a] = static_cast<int>(t[a]);
+        }
+        const std::size_t at = (static_cast<std::size_t>(cell[0]) << HullGrid::kWideShiftX) +
+                               (static_cast<std::size_t>(cell[1]) << HullGrid::kWideShiftY) +
+                               static_cast<std::size_t>(cell[2]);
+        const unsigned code = (frame.classes[at >> 2] >> (2 * (at & 3))) & 3u;
+        bool occupied = true;
+        for (int a = 0; a < 3; ++a)
+            occupied =
+                occupied && cell[a] >= frame.occupied[a][0] && cell[a] <= frame.occupied[a][1];
+        if (!occupied && code != HullGrid::kWideOut) return false;
+        if (code == HullGrid::kWideIn && region != 1) return false;
+        if (code == HullGrid::kWideOut && region != 0) return false;
+        return Outcome([&] { return grid.InRegionExactAtWide(t[0], t[1], t[2], p, offset); }) ==
+               region;
+    }
+
     // Every query of the grid against the region's own, at this offset.
     static void ExpectSameAnswers(const BoundingBox& region, const HullGrid& grid,
                                   const std::vector<Point3DFloat>& points, const char* what) {
@@ -143,10 +177,11 @@ class HullGridTest : public ::testing::Test {
             moved.SetOffset(offset);
             for (const Point3DFloat& q : points) {
                 const Point3DFloat p = q + offset;
+                const int answer = Outcome([&] { return moved.PointInBox(p, 0); });
                 if (Outcome([&] { return grid.RawInside(p, offset); }) !=
                         Outcome([&] { return moved.RawPointInBox(p, 0); }) ||
-                    Outcome([&] { return grid.InRegion(p, offset); }) !=
-                        Outcome([&] { return moved.PointInBox(p, 0); }))
+                    Outcome([&] { return grid.InRegion(p, offset); }) != answer ||
+                    !WideFrameAgrees(grid, p, offset, answer))
                     if (++mismatches <= 5)
                         ADD_FAILURE() << what << ": point (" << p.x << ", " << p.y << ", " << p.z
                                       << ") offset (" << offset.x << ", " << offset.y << ", "
