@@ -10,8 +10,8 @@
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
-#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/PartnerGrid.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/EdgeCorrection.h"
@@ -69,6 +69,44 @@ inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c
         if (l < kernelLo || l > kernelHi) continue;
         const double area = raeburn ? d * d : hl * hl;
         const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
+        if (!(w > 0)) continue;
+        AddKernelTerms(s, ls, hl, w, u, gi, gk, markProduct, markMean);
+    }
+}
+
+// The kernel as Epanecnikov computes it, with its constant factors taken
+// once (the same values): 0.75 / c and c^2, and 4 pi h_l^2 per test distance.
+struct KernelSetup {
+    const double* h;
+    const double* fourPiArea;
+    double c, scale, cSquared;
+    bool raeburn;  // 4 pi d^2 instead of 4 pi h_l^2
+};
+
+// The L terms of a pair at test distances from .. to (all with h_l >= d),
+// and its L guard counts there when they are not counted apart.
+inline void AddLTerms(const CFSums& s, int from, int to, double twoOverU, bool guards, int lastI,
+                      int lastK) {
+    double* const L = s.L;
+    for (int l = from; l <= to; ++l) L[l] += twoOverU;
+    if (!guards) return;
+    for (const int lastL : {lastI, lastK})
+        for (int l = from; l <= std::min(lastL, to); ++l) s.Lgd[static_cast<std::size_t>(l)] += 1;
+}
+
+// The kernel terms of a pair at test distances from .. to, where they are
+// positive.
+inline void AddKernelRange(const CFSums& s, const KernelSetup& k, int from, int to, double d,
+                           double u, double gi, double gk, double mi, double mk) {
+    const double markProduct = mi * mk;
+    const double markMean = (mi + mk) * 0.5;
+    const double pairArea = kFourPi * (d * d);
+    for (int l = from; l <= to; ++l) {
+        const std::size_t ls = static_cast<std::size_t>(l);
+        const double hl = k.h[ls];
+        const double x = d - hl;
+        const double kernel = k.c < std::fabs(x) ? 0 : k.scale * (1 - x * x / k.cSquared);
+        const double w = kernel / (k.raeburn ? pairArea : k.fourPiArea[ls]);
         if (!(w > 0)) continue;
         AddKernelTerms(s, ls, hl, w, u, gi, gk, markProduct, markMean);
     }
@@ -159,13 +197,10 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
     } else {
         // The pairs nearer than c + h_n come from the index: for each i its
         // partners k > i in ascending order, so every sum receives its terms
-        // in the order of the full scan. First the pairs, their distances and
-        // edge corrections are found (slices of i on several threads); then
-        // the sums are made, each thread owning a range of test distances and
-        // going through all pairs in order. With ascending test distances a
-        // pair at d adds its L term to every l from the first h_l >= d on,
-        // its guard counts up to the last h_l <= g, and kernel terms only
-        // where h_l lies within c of d.
+        // in the order of the full scan. With ascending test distances a pair
+        // at d adds its L term to every l from the first h_l >= d on, its
+        // guard counts up to the last h_l <= g, and kernel terms only where
+        // h_l lies within c of d.
         bool ascending = std::isfinite(c) && c > 0 && n >= 1 && h[1] > 0;
         for (int l = 1; l <= n && ascending; ++l) {
             const double hl = h[static_cast<std::size_t>(l)];
@@ -184,6 +219,19 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             while (l > 1 && in(l - 1)) --l;
             while (l <= n && !in(l)) ++l;
             return l;
+        };
+        // Where a pair at a finite d lands: its first L term (lo) and the
+        // test distances its kernel weights can be positive at, those with
+        // |d - h_l| <= c (with a margin for rounding).
+        auto place = [&](double d, int& lo, int& kernelLo, int& kernelHi) {
+            lo = firstFrom(d, false);
+            const double margin = 1e-9 * (std::fabs(d) + c);
+            kernelLo = lo;
+            while (kernelLo > 1 && h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
+                --kernelLo;
+            kernelHi = lo - 1;
+            while (kernelHi < n && h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
+                ++kernelHi;
         };
 
         // The crystals' centres, marks and border distances side by side.
@@ -206,12 +254,44 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         }
 
         const double reach = c + hMax;
-        CellGrid grid;
-        grid.Build(xls.xls, std::isfinite(reach) && reach > 0 ? reach / 2 : TypicalSpacing(xls.xls),
-                   [&](std::int32_t k) { return k < numXls; });
+        // The grid keeps its storage from one call to the next on this thread
+        // (the envelope simulations come here a hundred times).
+        static thread_local PartnerGrid keptGrid;
+        PartnerGrid& grid = keptGrid;  // the helpers threads read this thread's grid
+        grid.Build(centre.data(), count, reach);
         // A Monte Carlo edge correction draws from the dataset's generator, so
         // those are taken one after the other in pair order.
         const bool drawsRandomly = region.is<FacetSet>();
+        // The closed forms of the edge correction, chosen once; 0 stands in
+        // for a facet set's random ones.
+        auto withOverlap = [&](auto&& run) {
+            region.visit(PerKind{
+                [&](const Cube& k) {
+                    run([&k](double fx, double fy, double fz) {
+                        return CubeOverlap(k, fx, fy, fz);
+                    });
+                },
+                [&](const RectPrism& k) {
+                    run([&k](double fx, double fy, double fz) {
+                        return PrismOverlap(k, fx, fy, fz);
+                    });
+                },
+                [&](const Cylinder& k) {
+                    run([&k](double fx, double fy, double fz) {
+                        return CylinderOverlap(k, fx, fy, fz);
+                    });
+                },
+                [&](const FacetSet&) { run([](double, double, double) { return 0.0; }); },
+            });
+        };
+
+        // The kernel as Epanecnikov computes it, with its constant factors
+        // taken once (the same values), and 4 pi h_l^2 per test distance.
+        std::vector<double> fourPiArea(len);
+        for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
+            fourPiArea[l] = kFourPi * (h[l] * h[l]);
+        const KernelSetup kernel{h.data(), fourPiArea.data(),   c, 0.75 / c,
+                                 c * c,    ctx.prefs.useRaeburn};
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l
@@ -234,259 +314,281 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         WorkerPool* const pool = WorkersOf(ctx);
         const std::size_t threadCount = ParallelSlices(pool);
         // The pair lists keep their storage from one call to the next on this
-        // thread (the envelope simulations come here a hundred times), which
-        // spares the page faults of fresh buffers every time.
+        // thread, which spares the page faults of fresh buffers every time.
         static thread_local std::vector<Pairs> kept;
         std::vector<Pairs> slices = std::move(kept);
         slices.resize(threadCount);
-        // The crystals' pairs are gathered and summed one block of crystals after
-        // the other, so the pair lists hold one block's pairs however large the
-        // dataset; every sum still receives its terms in the order of the full
-        // scan, so the blocks change nothing but the memory.
         for (Pairs& slice : slices) slice.guardSteps.assign(len + 1, 0);
-        const std::size_t block = std::max<std::size_t>(ctx.pairBlock, 1);
-        for (std::size_t blockStart = 0; blockStart < count; blockStart += block) {
-            const std::size_t blockEnd = std::min(count, blockStart + block);
-            for (Pairs& slice : slices) {
-                slice.start.clear();
-                slice.scan.clear();
-                slice.partner.clear();
-                slice.d.clear();
-                slice.u.clear();
-                slice.kernelHi.clear();
-                slice.firstCount.assign(len + 1, 0);
+        // The candidates of one crystal, per thread.
+        struct Candidates {
+            std::vector<std::int32_t> index;
+            std::vector<double> squared;
+            PartnerGrid::Scratch scratch;
+        };
+        static thread_local Candidates keptCandidates;
+        auto candidatesOf = [&](Candidates& found, std::size_t i) {
+            if (found.index.size() < count) {
+                found.index.resize(count);
+                found.squared.resize(count);
             }
-            ParallelFor(
-                pool, blockEnd - blockStart,
-                [&](std::size_t part, std::size_t from, std::size_t to) {
-                    const std::size_t first = blockStart + from, last = blockStart + to;
-                    Pairs& out = slices[part];
-                    const std::size_t expected = (last - first) * 128;
-                    out.start.reserve(last - first + 1);
-                    out.partner.reserve(expected);
-                    out.d.reserve(expected);
-                    out.u.reserve(expected);
-                    out.scan.reserve(expected);
-                    out.kernelHi.reserve(expected);
-                    IndexSet order;
-                    order.Reserve(grid.IndexLimit());
-                    CandidateList partners;
-                    for (std::size_t i = first; i < last; ++i) {
-                        out.start.push_back(out.partner.size());
-                        grid.CollectWithin(centre[i], reach, partners, static_cast<std::int32_t>(i),
-                                           &order);
-                        for (const std::int32_t k : partners) {
-                            const auto ks = static_cast<std::size_t>(k);
-                            const double d = centre[i].Distance(centre[ks]);
-                            if (d > c + hMax) continue;
-                            out.partner.push_back(k);
-                            out.d.push_back(d);
-                            // The closed forms only read the region.
-                            const double u = drawsRandomly ? 0
-                                                           : correction.OffsetIntersectVol(
-                                                                 centre[i], centre[ks]);
-                            out.u.push_back(u);
-                            const bool regular = ascending && std::isfinite(d);
-                            const int lo = regular ? firstFrom(d, false) : 1;
-                            // Kernel weights can be positive only where |d - h_l| <= c.
-                            int kernelLo = 1, kernelHi = n;
-                            if (regular) {
-                                const double margin = 1e-9 * (std::fabs(d) + c);
-                                kernelLo = lo;
-                                while (kernelLo > 1 &&
-                                       h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
-                                    --kernelLo;
-                                kernelHi = lo - 1;
-                                while (kernelHi < n &&
-                                       h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
-                                    ++kernelHi;
-                            }
-                            out.scan.push_back(
-                                Scan{drawsRandomly ? 0 : 2 / u, lo, regular ? kernelLo : 0});
-                            out.kernelHi.push_back(kernelHi);
-                            ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
-                            if (!countGuards || !std::isfinite(d)) continue;
-                            for (const int lastL : {lastGuard[i], lastGuard[ks]}) {
-                                if (lastL < lo) continue;
-                                ++out.guardSteps[static_cast<std::size_t>(lo)];
-                                --out.guardSteps[static_cast<std::size_t>(lastL) + 1];
-                            }
-                        }
-                    }
-                    out.start.push_back(out.partner.size());
-                });
+            return grid.Partners(i, found.index.data(), found.squared.data(), found.scratch);
+        };
+        // The differences of the L guard counts of a regular pair.
+        auto stepGuards = [&](std::vector<long long>& steps, int lo, int lastI, int lastK) {
+            for (const int lastL : {lastI, lastK}) {
+                if (lastL < lo) continue;
+                ++steps[static_cast<std::size_t>(lo)];
+                --steps[static_cast<std::size_t>(lastL) + 1];
+            }
+        };
 
-            // Progress, guard counts and (for facet sets) the random edge
-            // corrections on this thread, crystal by crystal.
-            {
-                // A hull's corrections are drawn for many pairs at once.
-                const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
-                HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
-                for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
-                    for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
-                        for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1];
-                             ++q)
-                            hull.Add(centre[i] -
-                                     centre[static_cast<std::size_t>(slices[s].partner[q])]);
-                std::size_t i = blockStart;
+        if (threadCount == 1 && !drawsRandomly) {
+            // One thread: every crystal's pairs are summed as they are found,
+            // over all test distances at once, with no pair lists.
+            withOverlap([&](auto overlap) {
+                Candidates& found = keptCandidates;
+                std::vector<long long>& steps = slices[0].guardSteps;
+                for (std::size_t i = 0; i < count; ++i) {
+                    ctx.reporter.progress(static_cast<double>(i));
+                    addGuards(border[i]);
+                    const std::size_t m = candidatesOf(found, i);
+                    const Point3DFloat ci = centre[i];
+                    const double gi = border[i], mi = marks[i];
+                    const int lastI = lastGuard[i];
+                    for (std::size_t j = 0; j < m; ++j) {
+                        const auto ks = static_cast<std::size_t>(found.index[j]);
+                        const double d = std::sqrt(found.squared[j]);
+                        if (d > reach) continue;
+                        const Point3DFloat& ck = centre[ks];
+                        const double u = overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y),
+                                                 std::fabs(ci.z - ck.z));
+                        if (!(ascending && std::isfinite(d))) {
+                            AddPairTerms(sums, h, c, kernel.raeburn, d, u, gi, border[ks], mi,
+                                         marks[ks], 1, n, 1, n);
+                            continue;
+                        }
+                        int lo, kernelLo, kernelHi;
+                        place(d, lo, kernelLo, kernelHi);
+                        if (countGuards) stepGuards(steps, lo, lastI, lastGuard[ks]);
+                        if (lo <= n)
+                            AddLTerms(sums, lo, n, 2 / u, !countGuards, lastI, lastGuard[ks]);
+                        AddKernelRange(sums, kernel, kernelLo, std::min(kernelHi, n), d, u, gi,
+                                       border[ks], mi, marks[ks]);
+                    }
+                }
+            });
+        } else {
+            // Several threads (or random edge corrections): first the pairs,
+            // their distances and edge corrections are found (slices of i on
+            // several threads); then the sums are made, each thread owning a
+            // range of test distances and going through all pairs in order.
+            // The crystals' pairs are gathered and summed one block of crystals
+            // after the other, so the pair lists hold one block's pairs however
+            // large the dataset; every sum still receives its terms in the order
+            // of the full scan, so the blocks change nothing but the memory.
+            const std::size_t block = std::max<std::size_t>(ctx.pairBlock, 1);
+            for (std::size_t blockStart = 0; blockStart < count; blockStart += block) {
+                const std::size_t blockEnd = std::min(count, blockStart + block);
                 for (Pairs& slice : slices) {
-                    for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
-                        ctx.reporter.progress(static_cast<double>(i));
-                        addGuards(border[i]);
-                        if (!drawsRandomly) continue;
-                        for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                            slice.u[q] =
-                                hullBatches
-                                    ? hull.Next()
-                                    : correction.OffsetIntersectVol(
-                                          centre[i],
-                                          centre[static_cast<std::size_t>(slice.partner[q])]);
-                            slice.scan[q].twoOverU = 2 / slice.u[q];
-                        }
-                    }
+                    slice.start.clear();
+                    slice.scan.clear();
+                    slice.partner.clear();
+                    slice.d.clear();
+                    slice.u.clear();
+                    slice.kernelHi.clear();
+                    slice.firstCount.assign(len + 1, 0);
                 }
-            }
-
-            // Share the test distances out by the work they receive: every pair
-            // from its first l on, and a few kernel terms near it.
-            std::vector<double> work(len + 1, 0);
-            {
-                long long running = 0;
-                for (int l = 1; l <= n; ++l) {
-                    long long here = 0;
-                    for (const Pairs& slice : slices)
-                        here += slice.firstCount[static_cast<std::size_t>(l)];
-                    running += here;
-                    // An L term is one addition; a kernel term costs some forty.
-                    work[static_cast<std::size_t>(l)] =
-                        static_cast<double>(running) + 80.0 * static_cast<double>(here);
-                }
-            }
-            double total = 0;
-            for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
-            const std::size_t ranges = std::max<std::size_t>(
-                1, std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
-            std::vector<int> rangeStart(ranges + 1, n + 1);
-            {
-                rangeStart[0] = 1;
-                double running = 0;
-                std::size_t next = 1;
-                for (int l = 1; l <= n && next < ranges; ++l) {
-                    running += work[static_cast<std::size_t>(l)];
-                    if (running >= total * static_cast<double>(next) / static_cast<double>(ranges))
-                        rangeStart[next++] = l + 1;
-                }
-            }
-
-            // The kernel as Epanecnikov computes it, with its constant factors
-            // taken once (the same values).
-            const double kernelScale = 0.75 / c, cSquared = c * c;
-            // 4 pi h_l^2 per test distance (4 pi d^2 per pair with Raeburn's area).
-            const bool raeburn = ctx.prefs.useRaeburn;
-            std::vector<double> fourPiArea(len);
-            for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
-                fourPiArea[l] = kFourPi * (h[l] * h[l]);
-            std::vector<long>& outerPairCount = pairCount;
-            std::vector<long>& outerGuardPairCount = guardPairCount;
-            ParallelFor(
-                pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
-                    for (std::size_t range = firstRange; range < lastRange; ++range) {
-                        const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
-                        if (a > b) continue;
-                        // Sums of this range of test distances, kept apart from the
-                        // other threads' (no shared cache lines while adding), starting
-                        // from the record's values and copied back at the end.
-                        std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len),
-                            myMCF3(len), myPCFgd(len), myMCFgd(len), myMCF3gd(len);
-                        std::vector<long> mypairCount(len), myguardPairCount(len);
-                        auto exchange = [&](bool back) {
-                            for (int l = a; l <= b; ++l) {
-                                const std::size_t ls = static_cast<std::size_t>(l);
-                                std::vector<double>* const mine[] = {&myL,     &myLgd,   &myPCF,
-                                                                     &myMCF,   &myMCF3,  &myPCFgd,
-                                                                     &myMCFgd, &myMCF3gd};
-                                std::vector<double>* const theirs[] = {
-                                    &stats.L(),    &stats.Lgd(),   &stats.PCF(),   &stats.MCF(),
-                                    &stats.MCF3(), &stats.PCFgd(), &stats.MCFgd(), &stats.MCF3gd()};
-                                for (int q = 0; q < 8; ++q) {
-                                    if (back)
-                                        (*theirs[q])[ls] = (*mine[q])[ls];
-                                    else
-                                        (*mine[q])[ls] = (*theirs[q])[ls];
-                                }
-                                if (back) {
-                                    outerPairCount[ls] = mypairCount[ls];
-                                    outerGuardPairCount[ls] = myguardPairCount[ls];
-                                } else {
-                                    mypairCount[ls] = outerPairCount[ls];
-                                    myguardPairCount[ls] = outerGuardPairCount[ls];
+                withOverlap([&](auto overlap) {
+                    ParallelFor(
+                        pool, blockEnd - blockStart,
+                        [&](std::size_t part, std::size_t from, std::size_t to) {
+                            const std::size_t first = blockStart + from, last = blockStart + to;
+                            Pairs& out = slices[part];
+                            const std::size_t expected = (last - first) * 128;
+                            out.start.reserve(last - first + 1);
+                            out.partner.reserve(expected);
+                            out.d.reserve(expected);
+                            out.u.reserve(expected);
+                            out.scan.reserve(expected);
+                            out.kernelHi.reserve(expected);
+                            Candidates& found = keptCandidates;
+                            for (std::size_t i = first; i < last; ++i) {
+                                out.start.push_back(out.partner.size());
+                                const std::size_t m = candidatesOf(found, i);
+                                const Point3DFloat ci = centre[i];
+                                for (std::size_t j = 0; j < m; ++j) {
+                                    const std::int32_t k = found.index[j];
+                                    const auto ks = static_cast<std::size_t>(k);
+                                    const double d = std::sqrt(found.squared[j]);
+                                    if (d > reach) continue;
+                                    const Point3DFloat& ck = centre[ks];
+                                    const double u =
+                                        overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y),
+                                                std::fabs(ci.z - ck.z));
+                                    out.partner.push_back(k);
+                                    out.d.push_back(d);
+                                    out.u.push_back(u);
+                                    const bool regular = ascending && std::isfinite(d);
+                                    int lo = 1, kernelLo = 1, kernelHi = n;
+                                    if (regular) place(d, lo, kernelLo, kernelHi);
+                                    out.scan.push_back(Scan{drawsRandomly ? 0 : 2 / u, lo,
+                                                            regular ? kernelLo : 0});
+                                    out.kernelHi.push_back(kernelHi);
+                                    ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
+                                    if (countGuards && regular)
+                                        stepGuards(out.guardSteps, lo, lastGuard[i], lastGuard[ks]);
                                 }
                             }
-                        };
-                        exchange(false);
-                        const CFSums mine{myL.data(),         myLgd.data(),
-                                          myPCF.data(),       myMCF.data(),
-                                          myMCF3.data(),      myPCFgd.data(),
-                                          myMCFgd.data(),     myMCF3gd.data(),
-                                          mypairCount.data(), myguardPairCount.data()};
-                        std::size_t i = blockStart;
-                        for (const Pairs& slice : slices) {
-                            for (std::size_t local = 0; local + 1 < slice.start.size();
-                                 ++local, ++i) {
-                                const double gi = border[i];
-                                const Scan* const scan = slice.scan.data();
-                                for (std::size_t q = slice.start[local]; q < slice.start[local + 1];
-                                     ++q) {
-                                    // Nothing for this range below the pair's first kernel term.
-                                    const int firstKernel = scan[q].kernelLo;
-                                    if (firstKernel > b) continue;
-                                    const auto ks = static_cast<std::size_t>(slice.partner[q]);
-                                    if (firstKernel == 0) {
-                                        AddPairTerms(mine, h, c, raeburn, slice.d[q], slice.u[q],
-                                                     gi, border[ks], marks[i], marks[ks], a, b, a,
-                                                     b);
-                                        continue;
-                                    }
-                                    const int lo = scan[q].lo;
-                                    if (lo <= b) {
-                                        const double twoOverU = scan[q].twoOverU;
-                                        double* const Ld = myL.data();
-                                        for (int l = std::max(lo, a); l <= b; ++l)
-                                            Ld[l] += twoOverU;
-                                        if (!countGuards) {
-                                            for (const int lastL : {lastGuard[i], lastGuard[ks]})
-                                                for (int l = std::max(lo, a);
-                                                     l <= std::min(lastL, b); ++l)
-                                                    myLgd[static_cast<std::size_t>(l)] += 1;
-                                        }
-                                    }
-                                    const int kernelLo = std::max(firstKernel, a);
-                                    const int kernelHi = std::min(slice.kernelHi[q], b);
-                                    if (kernelLo > kernelHi) continue;
-                                    const double d = slice.d[q], u = slice.u[q], gk = border[ks];
-                                    const double mi = marks[i], mk = marks[ks];
-                                    const double markProduct = mi * mk;
-                                    const double markMean = (mi + mk) * 0.5;
-                                    const double pairArea = kFourPi * (d * d);
-                                    for (int l = kernelLo; l <= kernelHi; ++l) {
-                                        const std::size_t ls = static_cast<std::size_t>(l);
-                                        const double hl = h[ls];
-                                        const double x = d - hl;
-                                        const double kernel =
-                                            c < std::fabs(x) ? 0
-                                                             : kernelScale * (1 - x * x / cSquared);
-                                        const double w =
-                                            kernel / (raeburn ? pairArea : fourPiArea[ls]);
-                                        if (!(w > 0)) continue;
-                                        AddKernelTerms(mine, ls, hl, w, u, gi, gk, markProduct,
-                                                       markMean);
-                                    }
-                                }
-                            }
-                        }
-                        exchange(true);
-                    }
+                            out.start.push_back(out.partner.size());
+                        });
                 });
+
+                // Progress, guard counts and (for facet sets) the random edge
+                // corrections on this thread, crystal by crystal.
+                {
+                    // A hull's corrections are drawn for many pairs at once.
+                    const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
+                    HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
+                    for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
+                        for (std::size_t local = 0; local + 1 < slices[s].start.size();
+                             ++local, ++i)
+                            for (std::size_t q = slices[s].start[local];
+                                 q < slices[s].start[local + 1]; ++q)
+                                hull.Add(centre[i] -
+                                         centre[static_cast<std::size_t>(slices[s].partner[q])]);
+                    std::size_t i = blockStart;
+                    for (Pairs& slice : slices) {
+                        for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
+                            ctx.reporter.progress(static_cast<double>(i));
+                            addGuards(border[i]);
+                            if (!drawsRandomly) continue;
+                            for (std::size_t q = slice.start[local]; q < slice.start[local + 1];
+                                 ++q) {
+                                slice.u[q] =
+                                    hullBatches
+                                        ? hull.Next()
+                                        : correction.OffsetIntersectVol(
+                                              centre[i],
+                                              centre[static_cast<std::size_t>(slice.partner[q])]);
+                                slice.scan[q].twoOverU = 2 / slice.u[q];
+                            }
+                        }
+                    }
+                }
+
+                // Share the test distances out by the work they receive: every
+                // pair from its first l on, and a few kernel terms near it.
+                std::vector<double> work(len + 1, 0);
+                {
+                    long long running = 0;
+                    for (int l = 1; l <= n; ++l) {
+                        long long here = 0;
+                        for (const Pairs& slice : slices)
+                            here += slice.firstCount[static_cast<std::size_t>(l)];
+                        running += here;
+                        // An L term is one addition; a kernel term costs some forty.
+                        work[static_cast<std::size_t>(l)] =
+                            static_cast<double>(running) + 80.0 * static_cast<double>(here);
+                    }
+                }
+                double total = 0;
+                for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
+                const std::size_t ranges = std::max<std::size_t>(
+                    1,
+                    std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
+                std::vector<int> rangeStart(ranges + 1, n + 1);
+                {
+                    rangeStart[0] = 1;
+                    double running = 0;
+                    std::size_t next = 1;
+                    for (int l = 1; l <= n && next < ranges; ++l) {
+                        running += work[static_cast<std::size_t>(l)];
+                        if (running >=
+                            total * static_cast<double>(next) / static_cast<double>(ranges))
+                            rangeStart[next++] = l + 1;
+                    }
+                }
+
+                std::vector<long>& outerPairCount = pairCount;
+                std::vector<long>& outerGuardPairCount = guardPairCount;
+                ParallelFor(
+                    pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
+                        for (std::size_t range = firstRange; range < lastRange; ++range) {
+                            const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
+                            if (a > b) continue;
+                            // Sums of this range of test distances, kept apart from the
+                            // other threads' (no shared cache lines while adding),
+                            // starting from the record's values and copied back at the end.
+                            std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len),
+                                myMCF3(len), myPCFgd(len), myMCFgd(len), myMCF3gd(len);
+                            std::vector<long> mypairCount(len), myguardPairCount(len);
+                            auto exchange = [&](bool back) {
+                                for (int l = a; l <= b; ++l) {
+                                    const std::size_t ls = static_cast<std::size_t>(l);
+                                    std::vector<double>* const mine[] = {
+                                        &myL,    &myLgd,   &myPCF,   &myMCF,
+                                        &myMCF3, &myPCFgd, &myMCFgd, &myMCF3gd};
+                                    std::vector<double>* const theirs[] = {
+                                        &stats.L(),     &stats.Lgd(),   &stats.PCF(),
+                                        &stats.MCF(),   &stats.MCF3(),  &stats.PCFgd(),
+                                        &stats.MCFgd(), &stats.MCF3gd()};
+                                    for (int q = 0; q < 8; ++q) {
+                                        if (back)
+                                            (*theirs[q])[ls] = (*mine[q])[ls];
+                                        else
+                                            (*mine[q])[ls] = (*theirs[q])[ls];
+                                    }
+                                    if (back) {
+                                        outerPairCount[ls] = mypairCount[ls];
+                                        outerGuardPairCount[ls] = myguardPairCount[ls];
+                                    } else {
+                                        mypairCount[ls] = outerPairCount[ls];
+                                        myguardPairCount[ls] = outerGuardPairCount[ls];
+                                    }
+                                }
+                            };
+                            exchange(false);
+                            const CFSums mine{myL.data(),         myLgd.data(),
+                                              myPCF.data(),       myMCF.data(),
+                                              myMCF3.data(),      myPCFgd.data(),
+                                              myMCFgd.data(),     myMCF3gd.data(),
+                                              mypairCount.data(), myguardPairCount.data()};
+                            std::size_t i = blockStart;
+                            for (const Pairs& slice : slices) {
+                                for (std::size_t local = 0; local + 1 < slice.start.size();
+                                     ++local, ++i) {
+                                    const double gi = border[i];
+                                    const Scan* const scan = slice.scan.data();
+                                    for (std::size_t q = slice.start[local];
+                                         q < slice.start[local + 1]; ++q) {
+                                        // Nothing for this range below the pair's first kernel
+                                        // term.
+                                        const int firstKernel = scan[q].kernelLo;
+                                        if (firstKernel > b) continue;
+                                        const auto ks = static_cast<std::size_t>(slice.partner[q]);
+                                        if (firstKernel == 0) {
+                                            AddPairTerms(mine, h, c, kernel.raeburn, slice.d[q],
+                                                         slice.u[q], gi, border[ks], marks[i],
+                                                         marks[ks], a, b, a, b);
+                                            continue;
+                                        }
+                                        const int lo = scan[q].lo;
+                                        if (lo <= b)
+                                            AddLTerms(mine, std::max(lo, a), b, scan[q].twoOverU,
+                                                      !countGuards, lastGuard[i], lastGuard[ks]);
+                                        const int kernelLo = std::max(firstKernel, a);
+                                        const int kernelHi = std::min(slice.kernelHi[q], b);
+                                        if (kernelLo > kernelHi) continue;
+                                        AddKernelRange(mine, kernel, kernelLo, kernelHi, slice.d[q],
+                                                       slice.u[q], gi, border[ks], marks[i],
+                                                       marks[ks]);
+                                    }
+                                }
+                            }
+                            exchange(true);
+                        }
+                    });
+            }
         }
         if (countGuards) {
             long long running = 0;
