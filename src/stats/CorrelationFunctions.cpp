@@ -7,6 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
@@ -53,9 +57,9 @@ inline void AddKernelTerms(const CFSums& s, std::size_t l, double hl, double w, 
 // gi, gk, marks mi, mk) to the test distances l in lo .. hi: the L terms
 // where h_l >= d, the kernel terms where the weight is positive and l lies
 // in kernelLo .. kernelHi.
-inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c, bool raeburn,
-                         double d, double u, double gi, double gk, double mi, double mk, int lo,
-                         int hi, int kernelLo, int kernelHi) {
+inline void AddPairTerms(const CFSums& s, const double* h, double c, bool raeburn, double d,
+                         double u, double gi, double gk, double mi, double mk, int lo, int hi,
+                         int kernelLo, int kernelHi) {
     const double markProduct = mi * mk;
     const double markMean = (mi + mk) * 0.5;
     for (int l = lo; l <= hi; ++l) {
@@ -79,19 +83,22 @@ inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c
 struct KernelSetup {
     const double* h;
     const double* fourPiArea;
+    int n;
     double c, scale, cSquared;
     bool raeburn;  // 4 pi d^2 instead of 4 pi h_l^2
 };
 
 // The L terms of a pair at test distances from .. to (all with h_l >= d),
 // and its L guard counts there when they are not counted apart.
+inline void AddLGuards(const CFSums& s, int from, int to, int lastI, int lastK) {
+    for (const int lastL : {lastI, lastK})
+        for (int l = from; l <= std::min(lastL, to); ++l) s.Lgd[static_cast<std::size_t>(l)] += 1;
+}
 inline void AddLTerms(const CFSums& s, int from, int to, double twoOverU, bool guards, int lastI,
                       int lastK) {
     double* const L = s.L;
     for (int l = from; l <= to; ++l) L[l] += twoOverU;
-    if (!guards) return;
-    for (const int lastL : {lastI, lastK})
-        for (int l = from; l <= std::min(lastL, to); ++l) s.Lgd[static_cast<std::size_t>(l)] += 1;
+    if (guards) AddLGuards(s, from, to, lastI, lastK);
 }
 
 // The kernel terms of a pair at test distances from .. to, where they are
@@ -109,6 +116,412 @@ inline void AddKernelRange(const CFSums& s, const KernelSetup& k, int from, int 
         const double w = kernel / (k.raeburn ? pairArea : k.fourPiArea[ls]);
         if (!(w > 0)) continue;
         AddKernelTerms(s, ls, hl, w, u, gi, gk, markProduct, markMean);
+    }
+}
+
+// The ascending test distances h_1 .. h_n and where values fall among them.
+class Ladder {
+  public:
+    // The distances h (h_1 > 0, ascending, finite), the kernel's half-width
+    // c > 0, and the largest value looked up often (others cost a walk).
+    // With n = 0 it only holds its ends.
+    Ladder(const double* h, int n, double c, double top) : h_(n + 2), n_(n), c_(c) {
+        perStep_ = n >= 1 ? 1 / h[1] : 0;
+        // Ends that stop the walks without a bound test (finite values only).
+        h_[0] = -INFINITY;
+        for (int l = 1; l <= n; ++l) h_[static_cast<std::size_t>(l)] = h[l];
+        h_[static_cast<std::size_t>(n) + 1] = INFINITY;
+        // Fine bins of the values, each with the answer for the values a bin
+        // below it: the answer for any value in the bin or a start below it.
+        bins_ = n >= 1 ? 32 * (n + 1) : 0;
+        inv_ = n >= 1 ? bins_ / top : 0;
+        const double width = top / bins_;
+        for (const bool above : {false, true}) {
+            std::vector<int>& table = above ? above_ : atLeast_;
+            table.resize(static_cast<std::size_t>(bins_) + 1);
+            for (int b = 0; b <= bins_; ++b)
+                table[static_cast<std::size_t>(b)] =
+                    FirstFrom(b == 0 ? -INFINITY : (b - 1) * width, above);
+        }
+    }
+
+    // The first l in 1 .. n + 1 with h_l >= v (above: h_l > v), found from
+    // a guess for evenly spaced distances and a walk that makes it exact.
+    int FirstFrom(double v, bool above) const {
+        const double guess = v * perStep_ + 1;
+        int l = !(guess >= 1) ? 1 : (guess > n_ + 1 ? n_ + 1 : static_cast<int>(guess));
+        auto in = [&](int k) {
+            const double hk = h_[static_cast<std::size_t>(k)];
+            return above ? hk > v : hk >= v;
+        };
+        while (l > 1 && in(l - 1)) --l;
+        while (l <= n_ && !in(l)) ++l;
+        return l;
+    }
+    // The same for a finite v, from the bins: their answer is checked, and
+    // a walk from it makes it exact where it is not.
+    template <bool Above>
+    int First(double v) const {
+        const double f = v * inv_;
+        const int b = !(f > 0) ? 0 : (f >= bins_ ? bins_ : static_cast<int>(f));
+        int l = (Above ? above_ : atLeast_)[static_cast<std::size_t>(b)];
+        auto in = [&](int k) {
+            const double hk = h_[static_cast<std::size_t>(k)];
+            return Above ? hk > v : hk >= v;
+        };
+        if (in(l) && !in(l - 1)) return l;
+        while (!in(l)) ++l;
+        while (in(l - 1)) --l;
+        return l;
+    }
+    // Where a pair at a finite d lands: its first L term (lo) and the test
+    // distances its kernel weights can be positive at, those with
+    // |d - h_l| <= c (with a margin for rounding): from the first h_l at or
+    // above d - c to the last at or below d + c.
+    void Place(double d, int& lo, int& kernelLo, int& kernelHi) const {
+        lo = First<false>(d);
+        const double margin = 1e-9 * (std::fabs(d) + c_);
+        kernelLo = First<false>(d - c_ - margin);
+        kernelHi = First<true>(d + c_ + margin) - 1;
+    }
+
+  private:
+    std::vector<double> h_;
+    int n_;
+    double c_, perStep_;
+    int bins_;
+    double inv_;
+    std::vector<int> atLeast_, above_;
+};
+
+// The differences of the L guard counts of a regular pair whose centres'
+// last guarded test distances are lastI and lastK.
+inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
+    for (const int lastL : {lastI, lastK}) {
+        if (lastL < lo) continue;
+        ++steps[static_cast<std::size_t>(lo)];
+        --steps[static_cast<std::size_t>(lastL) + 1];
+    }
+}
+
+// The kernel terms of one centre's pairs, gathered so that their divisions
+// run two at a time in one loop without branches, and then added to the
+// sums in the order they came (that of the pairs).
+class KernelTerms {
+  public:
+    // Room for the terms of at least one pair over every test distance.
+    void Reserve(std::size_t len) {
+        capacity_ = std::max<std::size_t>(len, 1024);
+        for (std::vector<double>* v : {&x_, &area_, &u_, &product_, &mean_, &gk_, &w_, &pw_, &mw_})
+            v->resize(capacity_ + len);
+        l_.resize(capacity_ + len);
+        size_ = 0;
+    }
+    // The terms of a pair at test distances from .. to, written as `width`
+    // entries (at least to - from + 1; those beyond `to` are left out again)
+    // so that the loop runs the same number of times for every pair. The
+    // terms held are all of one centre, whose border distance is gi.
+    void Add(const CFSums& s, const KernelSetup& k, double gi, int width, int from, int to,
+             double d, double u, double gk, double mi, double mk) {
+        if (size_ + static_cast<std::size_t>(width) > capacity_) Flush(s, k, gi);
+        const double markProduct = mi * mk;
+        const double markMean = (mi + mk) * 0.5;
+        const double pairArea = kFourPi * (d * d);
+        const std::size_t first = size_;
+        for (int q = 0; q < width; ++q) {
+            const std::size_t t = first + static_cast<std::size_t>(q);
+            const int l = std::min(from + q, k.n);
+            const auto ls = static_cast<std::size_t>(l);
+            x_[t] = d - k.h[ls];
+            area_[t] = k.raeburn ? pairArea : k.fourPiArea[ls];
+            u_[t] = u;
+            product_[t] = markProduct;
+            mean_[t] = markMean;
+            gk_[t] = gk;
+            l_[t] = l;
+        }
+        size_ = first + static_cast<std::size_t>(std::max(to - from + 1, 0));
+    }
+    // Adds the terms held to the sums and forgets them.
+    void Flush(const CFSums& s, const KernelSetup& k, double gi) {
+        const std::size_t count = size_;
+        size_ = 0;
+        const double* const x = x_.data();
+        const double* const area = area_.data();
+        const double* const u = u_.data();
+        const double* const product = product_.data();
+        double* const w = w_.data();
+        double* const pw = pw_.data();
+        double* const mw = mw_.data();
+        const double c = k.c, scale = k.scale, cSquared = k.cSquared;
+        std::size_t t = 0;
+#if defined(__SSE2__)
+        const __m128d vc = _mm_set1_pd(c), vscale = _mm_set1_pd(scale),
+                      vcSquared = _mm_set1_pd(cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2);
+        const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        for (; t + 2 <= count; t += 2) {
+            const __m128d xt = _mm_loadu_pd(x + t);
+            const __m128d inside =
+                _mm_mul_pd(vscale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(xt, xt), vcSquared)));
+            const __m128d outside = _mm_cmplt_pd(vc, _mm_and_pd(xt, noSign));
+            const __m128d wt = _mm_div_pd(_mm_andnot_pd(outside, inside), _mm_loadu_pd(area + t));
+            const __m128d ut = _mm_loadu_pd(u + t);
+            _mm_storeu_pd(w + t, wt);
+            _mm_storeu_pd(pw + t, _mm_div_pd(_mm_mul_pd(two, wt), ut));
+            _mm_storeu_pd(
+                mw + t, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wt, two), _mm_loadu_pd(product + t)), ut));
+        }
+#endif
+        for (; t < count; ++t) {
+            const double xt = x[t];
+            const double wt = (c < std::fabs(xt) ? 0 : scale * (1 - xt * xt / cSquared)) / area[t];
+            w[t] = wt;
+            pw[t] = 2 * wt / u[t];
+            mw[t] = wt * 2 * product[t] / u[t];
+        }
+        // The sums' arrays in registers (no store can move them).
+        double* const PCF = s.PCF;
+        double* const MCF = s.MCF;
+        double* const MCF3 = s.MCF3;
+        double* const PCFgd = s.PCFgd;
+        double* const MCFgd = s.MCFgd;
+        double* const MCF3gd = s.MCF3gd;
+        long* const pairCount = s.pairCount;
+        long* const guardPairCount = s.guardPairCount;
+        const double* const h = k.h;
+        const int* const ls = l_.data();
+        const double* const mean = mean_.data();
+        const double* const gk = gk_.data();
+        for (t = 0; t < count; ++t) {
+            const double wt = w[t];
+            if (!(wt > 0)) continue;
+            const auto l = static_cast<std::size_t>(ls[t]);
+            const double hl = h[l];
+            const double mt = mean[t], guarded = wt * product[t];
+            PCF[l] += pw[t];
+            MCF[l] += mw[t];
+            MCF3[l] += mt;
+            ++pairCount[l];
+            // The guard terms for centre i, then for its partner; adding -0
+            // leaves every value as it is, so neither test needs a branch.
+            const bool mine = gi >= hl, partner = gk[t] >= hl;
+#if defined(__SSE2__)
+            const __m128d negativeZero = _mm_set_sd(-0.0), at = _mm_set_sd(hl);
+            const __m128d mineMask = _mm_cmple_sd(at, _mm_set_sd(gi));
+            const __m128d partnerMask = _mm_cmple_sd(at, _mm_set_sd(gk[t]));
+            // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
+            auto addGuarded = [&](double* sum, double term) {
+                const __m128d flipped = _mm_xor_pd(_mm_set_sd(term), negativeZero);
+                __m128d v = _mm_load_sd(sum);
+                v = _mm_add_sd(v, _mm_xor_pd(_mm_and_pd(mineMask, flipped), negativeZero));
+                v = _mm_add_sd(v, _mm_xor_pd(_mm_and_pd(partnerMask, flipped), negativeZero));
+                _mm_store_sd(sum, v);
+            };
+#else
+            auto addGuarded = [&](double* sum, double term) {
+                if (mine) *sum += term;
+                if (partner) *sum += term;
+            };
+#endif
+            addGuarded(PCFgd + l, wt);
+            addGuarded(MCFgd + l, guarded);
+            addGuarded(MCF3gd + l, mt);
+            guardPairCount[l] += static_cast<long>(mine) + static_cast<long>(partner);
+        }
+    }
+
+  private:
+    std::size_t capacity_ = 0, size_ = 0;
+    std::vector<double> x_, area_, u_, product_, mean_, gk_, w_, pw_, mw_;
+    std::vector<int> l_;
+};
+
+// A query's candidates and the pairs made of them, per thread.
+struct Candidates {
+    std::vector<std::int32_t> index, lo, kernelLo, kernelHi;
+    std::vector<std::uint32_t> reach;
+    std::vector<double> squared, d, u, twoOverU;
+    PartnerGrid::Scratch scratch;
+
+    std::size_t Find(const PartnerGrid& grid, std::size_t i, std::size_t count) {
+        if (index.size() < count + 2) {
+            for (std::vector<std::int32_t>* v : {&index, &lo, &kernelLo, &kernelHi})
+                v->resize(count + 2);
+            reach.resize(count + 2);
+            for (std::vector<double>* v : {&squared, &d, &u, &twoOverU}) v->resize(count + 2);
+        }
+        return grid.Partners(i, index.data(), squared.data(), scratch);
+    }
+};
+
+// The L terms of one centre's pairs: 2 / u_j at every l from lo_j to n,
+// pair after pair. The sums of sixteen consecutive l stay in registers
+// while the pairs pass, each pair adding -0 (which changes nothing) below
+// its lo_j, and a block of l only sees the pairs that reach it. L must have
+// room from index -15 on; `reach` holds room for `count` indices.
+inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOverU,
+                            std::size_t count, std::uint32_t* reach) {
+#if defined(__SSE2__)
+    std::size_t reaching = count;
+    for (std::size_t j = 0; j < count; ++j) reach[j] = static_cast<std::uint32_t>(j);
+    const __m128d negativeZero = _mm_set1_pd(-0.0);
+    for (int top = n; top >= 1; top -= 16) {
+        // The pairs with terms in top - 15 .. top, in order.
+        std::size_t kept = 0;
+        for (std::size_t q = 0; q < reaching; ++q) {
+            const std::uint32_t j = reach[q];
+            reach[kept] = j;
+            kept += lo[j] <= top;
+        }
+        reaching = kept;
+        if (reaching == 0) break;
+        double* const block = L + (top - 15);
+        __m128d sum[8], at[8];
+        for (int k = 0; k < 8; ++k) {
+            sum[k] = _mm_loadu_pd(block + 2 * k);
+            at[k] = _mm_set_pd(top - 15 + 2 * k + 1, top - 15 + 2 * k);
+        }
+        for (std::size_t q = 0; q < reaching; ++q) {
+            const std::uint32_t j = reach[q];
+            const __m128d first = _mm_set1_pd(lo[j]);
+            // (t ^ -0) & mask ^ -0: t where the mask is set, -0 elsewhere.
+            const __m128d flipped = _mm_xor_pd(_mm_set1_pd(twoOverU[j]), negativeZero);
+            for (int k = 0; k < 8; ++k)
+                sum[k] = _mm_add_pd(
+                    sum[k],
+                    _mm_xor_pd(_mm_and_pd(_mm_cmple_pd(first, at[k]), flipped), negativeZero));
+        }
+        for (int k = 0; k < 8; ++k) _mm_storeu_pd(block + 2 * k, sum[k]);
+    }
+#else
+    (void)reach;
+    for (std::size_t j = 0; j < count; ++j)
+        for (int l = lo[j]; l <= n; ++l) L[l] += twoOverU[j];
+#endif
+}
+
+// What the pair sums read of the crystals and the settings.
+struct PairInputs {
+    const Point3DFloat* centre;
+    const double* marks;
+    const double* border;
+    const int* lastGuard;  // per crystal, the last l with g >= h_l
+    std::size_t count;
+    double reach;      // c + h_n
+    bool ascending;    // the test distances ascend (and c > 0)
+    bool countGuards;  // the L guard counts are counted apart (steps)
+    const Ladder* ladder;
+    KernelSetup kernel;
+};
+
+// One thread's pass over all pairs: every crystal's pairs are summed over
+// all test distances as they are found, with no pair lists, stage by stage
+// (each sum still receives its terms in pair order). eachCrystal(i) runs
+// before crystal i's pairs. sums.L has room from index -15 on.
+template <class Overlap, class EachCrystal>
+void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
+                 EachCrystal&& eachCrystal, const CFSums& sums, long long* steps, Candidates& found,
+                 KernelTerms& terms) {
+    // Copies the compiler can keep in registers across the stores to the sums.
+    const Point3DFloat* const centre = in.centre;
+    const double* const marks = in.marks;
+    const double* const border = in.border;
+    const int* const lastGuard = in.lastGuard;
+    const double reach = in.reach;
+    const bool ascending = in.ascending, countGuards = in.countGuards;
+    const Ladder& ladder = *in.ladder;
+    const KernelSetup kernel = in.kernel;
+    const int n = kernel.n;
+    terms.Reserve(static_cast<std::size_t>(n) + 2);
+    for (std::size_t i = 0; i < in.count; ++i) {
+        eachCrystal(i);
+        const std::size_t m = found.Find(grid, i, in.count);
+        std::int32_t* const index = found.index.data();
+        const double* const squared = found.squared.data();
+        double* const dist = found.d.data();
+        double* const corr = found.u.data();
+        double* const twoOverU = found.twoOverU.data();
+        int* const lo = found.lo.data();
+        int* const kernelLo = found.kernelLo.data();
+        int* const kernelHi = found.kernelHi.data();
+        const Point3DFloat ci = centre[i];
+        const double gi = border[i], mi = marks[i];
+        const int lastI = lastGuard[i];
+
+        // The distances, two at a time.
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        for (; j + 2 <= m; j += 2) _mm_storeu_pd(dist + j, _mm_sqrt_pd(_mm_loadu_pd(squared + j)));
+#endif
+        for (; j < m; ++j) dist[j] = std::sqrt(squared[j]);
+        // The pairs within reach, in order; a pair that is not regular sends
+        // the crystal the plain way.
+        std::size_t pairs = 0;
+        bool regular = ascending;
+        for (j = 0; j < m; ++j) {
+            const double d = dist[j];
+            regular = regular && !(d != d);
+            index[pairs] = index[j];
+            dist[pairs] = d;
+            pairs += !(d > reach);
+        }
+        for (j = 0; j < pairs; ++j) {
+            const Point3DFloat& ck = centre[static_cast<std::size_t>(index[j])];
+            corr[j] =
+                overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y), std::fabs(ci.z - ck.z));
+        }
+        if (!regular) {
+            for (j = 0; j < pairs; ++j) {
+                const auto ks = static_cast<std::size_t>(index[j]);
+                const double d = dist[j], u = corr[j];
+                if (!(ascending && std::isfinite(d))) {
+                    AddPairTerms(sums, kernel.h, kernel.c, kernel.raeburn, d, u, gi, border[ks], mi,
+                                 marks[ks], 1, n, 1, n);
+                    continue;
+                }
+                int pairLo, pairKernelLo, pairKernelHi;
+                ladder.Place(d, pairLo, pairKernelLo, pairKernelHi);
+                if (countGuards) StepGuards(steps, pairLo, lastI, lastGuard[ks]);
+                if (pairLo <= n)
+                    AddLTerms(sums, pairLo, n, 2 / u, !countGuards, lastI, lastGuard[ks]);
+                AddKernelRange(sums, kernel, pairKernelLo, pairKernelHi, d, u, gi, border[ks], mi,
+                               marks[ks]);
+            }
+            continue;
+        }
+        j = 0;
+#if defined(__SSE2__)
+        const __m128d two = _mm_set1_pd(2);
+        for (; j + 2 <= pairs; j += 2)
+            _mm_storeu_pd(twoOverU + j, _mm_div_pd(two, _mm_loadu_pd(corr + j)));
+#endif
+        for (; j < pairs; ++j) twoOverU[j] = 2 / corr[j];
+        int width = 0;
+        for (j = 0; j < pairs; ++j) {
+            ladder.Place(dist[j], lo[j], kernelLo[j], kernelHi[j]);
+            width = std::max(width, kernelHi[j] - kernelLo[j] + 1);
+        }
+        if (countGuards) {
+            for (j = 0; j < pairs; ++j) {
+                const int pairLo = lo[j];
+                const auto firstStep = static_cast<std::size_t>(pairLo);
+                for (const int lastL : {lastI, lastGuard[static_cast<std::size_t>(index[j])]}) {
+                    const long long step = lastL >= pairLo;
+                    steps[firstStep] += step;
+                    steps[static_cast<std::size_t>(lastL) + 1] -= step;
+                }
+            }
+        }
+        AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
+        if (!countGuards)
+            for (j = 0; j < pairs; ++j)
+                AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
+        for (j = 0; j < pairs; ++j) {
+            const auto ks = static_cast<std::size_t>(index[j]);
+            terms.Add(sums, kernel, gi, width, kernelLo[j], kernelHi[j], dist[j], corr[j],
+                      border[ks], mi, marks[ks]);
+        }
+        terms.Flush(sums, kernel, gi);
     }
 }
 
@@ -190,7 +603,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                 const double d = xi.center.Distance(xk.center);
                 if (d > c + hMax) continue;
                 const double u = correction.OffsetIntersectVol(xi.center, xk.center);
-                AddPairTerms(sums, h, c, ctx.prefs.useRaeburn, d, u, gi,
+                AddPairTerms(sums, h.data(), c, ctx.prefs.useRaeburn, d, u, gi,
                              border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1, n);
             }
         }
@@ -206,33 +619,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             const double hl = h[static_cast<std::size_t>(l)];
             ascending = std::isfinite(hl) && (l == 1 || h[static_cast<std::size_t>(l - 1)] <= hl);
         }
-        const double perStep = ascending ? 1 / h[1] : 0;
-        // The first l in 1 .. n + 1 with h_l >= v (above: h_l > v), found from
-        // a guess for evenly spaced distances and a walk that makes it exact.
-        auto firstFrom = [&](double v, bool above) {
-            const double guess = v * perStep + 1;
-            int l = !(guess >= 1) ? 1 : (guess > n + 1 ? n + 1 : static_cast<int>(guess));
-            auto in = [&](int k) {
-                const double hk = h[static_cast<std::size_t>(k)];
-                return above ? hk > v : hk >= v;
-            };
-            while (l > 1 && in(l - 1)) --l;
-            while (l <= n && !in(l)) ++l;
-            return l;
-        };
-        // Where a pair at a finite d lands: its first L term (lo) and the
-        // test distances its kernel weights can be positive at, those with
-        // |d - h_l| <= c (with a margin for rounding).
-        auto place = [&](double d, int& lo, int& kernelLo, int& kernelHi) {
-            lo = firstFrom(d, false);
-            const double margin = 1e-9 * (std::fabs(d) + c);
-            kernelLo = lo;
-            while (kernelLo > 1 && h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
-                --kernelLo;
-            kernelHi = lo - 1;
-            while (kernelHi < n && h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
-                ++kernelHi;
-        };
+        const Ladder ladder(h.data(), ascending ? n : 0, c, c + hMax + 2 * c);
 
         // The crystals' centres, marks and border distances side by side.
         const auto count = static_cast<std::size_t>(std::max(numXls, 0));
@@ -243,7 +630,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             centre[k] = xls.xls[k].center;
             marks[k] = mark(xls.xls[k]);
             const double g = border[k];
-            lastGuard[k] = ascending && !std::isnan(g) ? firstFrom(g, true) - 1 : 0;
+            lastGuard[k] = ascending && !std::isnan(g) ? ladder.FirstFrom(g, true) - 1 : 0;
         }
         // The guard counts of the L estimator only ever grow by 1, so while
         // they hold whole numbers they can be counted and added at the end.
@@ -290,7 +677,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         std::vector<double> fourPiArea(len);
         for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
             fourPiArea[l] = kFourPi * (h[l] * h[l]);
-        const KernelSetup kernel{h.data(), fourPiArea.data(),   c, 0.75 / c,
+        const KernelSetup kernel{h.data(), fourPiArea.data(),   n, c, 0.75 / c,
                                  c * c,    ctx.prefs.useRaeburn};
 
         // What every range of test distances reads of every pair, side by
@@ -319,64 +706,32 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         std::vector<Pairs> slices = std::move(kept);
         slices.resize(threadCount);
         for (Pairs& slice : slices) slice.guardSteps.assign(len + 1, 0);
-        // The candidates of one crystal, per thread.
-        struct Candidates {
-            std::vector<std::int32_t> index;
-            std::vector<double> squared;
-            PartnerGrid::Scratch scratch;
-        };
         static thread_local Candidates keptCandidates;
-        auto candidatesOf = [&](Candidates& found, std::size_t i) {
-            if (found.index.size() < count) {
-                found.index.resize(count);
-                found.squared.resize(count);
-            }
-            return grid.Partners(i, found.index.data(), found.squared.data(), found.scratch);
-        };
-        // The differences of the L guard counts of a regular pair.
-        auto stepGuards = [&](std::vector<long long>& steps, int lo, int lastI, int lastK) {
-            for (const int lastL : {lastI, lastK}) {
-                if (lastL < lo) continue;
-                ++steps[static_cast<std::size_t>(lo)];
-                --steps[static_cast<std::size_t>(lastL) + 1];
-            }
-        };
+        static thread_local KernelTerms keptTerms;
 
         if (threadCount == 1 && !drawsRandomly) {
             // One thread: every crystal's pairs are summed as they are found,
             // over all test distances at once, with no pair lists.
+            const PairInputs inputs{centre.data(), marks.data(), border.data(), lastGuard.data(),
+                                    count,         reach,        ascending,     countGuards,
+                                    &ladder,       kernel};
+            // L with room for blocks of sixteen below l = 1.
+            std::vector<double> paddedL(len + 16);
+            std::copy(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(len),
+                      paddedL.begin() + 16);
+            CFSums fusedSums = sums;
+            fusedSums.L = paddedL.data() + 16;
             withOverlap([&](auto overlap) {
-                Candidates& found = keptCandidates;
-                std::vector<long long>& steps = slices[0].guardSteps;
-                for (std::size_t i = 0; i < count; ++i) {
-                    ctx.reporter.progress(static_cast<double>(i));
-                    addGuards(border[i]);
-                    const std::size_t m = candidatesOf(found, i);
-                    const Point3DFloat ci = centre[i];
-                    const double gi = border[i], mi = marks[i];
-                    const int lastI = lastGuard[i];
-                    for (std::size_t j = 0; j < m; ++j) {
-                        const auto ks = static_cast<std::size_t>(found.index[j]);
-                        const double d = std::sqrt(found.squared[j]);
-                        if (d > reach) continue;
-                        const Point3DFloat& ck = centre[ks];
-                        const double u = overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y),
-                                                 std::fabs(ci.z - ck.z));
-                        if (!(ascending && std::isfinite(d))) {
-                            AddPairTerms(sums, h, c, kernel.raeburn, d, u, gi, border[ks], mi,
-                                         marks[ks], 1, n, 1, n);
-                            continue;
-                        }
-                        int lo, kernelLo, kernelHi;
-                        place(d, lo, kernelLo, kernelHi);
-                        if (countGuards) stepGuards(steps, lo, lastI, lastGuard[ks]);
-                        if (lo <= n)
-                            AddLTerms(sums, lo, n, 2 / u, !countGuards, lastI, lastGuard[ks]);
-                        AddKernelRange(sums, kernel, kernelLo, std::min(kernelHi, n), d, u, gi,
-                                       border[ks], mi, marks[ks]);
-                    }
-                }
+                SumAllPairs(
+                    inputs, grid, overlap,
+                    [&](std::size_t i) {
+                        ctx.reporter.progress(static_cast<double>(i));
+                        addGuards(border[i]);
+                    },
+                    fusedSums, slices[0].guardSteps.data(), keptCandidates, keptTerms);
             });
+            std::copy(paddedL.begin() + 16, paddedL.begin() + 16 + static_cast<std::ptrdiff_t>(len),
+                      L.begin());
         } else {
             // Several threads (or random edge corrections): first the pairs,
             // their distances and edge corrections are found (slices of i on
@@ -414,7 +769,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                             Candidates& found = keptCandidates;
                             for (std::size_t i = first; i < last; ++i) {
                                 out.start.push_back(out.partner.size());
-                                const std::size_t m = candidatesOf(found, i);
+                                const std::size_t m = found.Find(grid, i, count);
                                 const Point3DFloat ci = centre[i];
                                 for (std::size_t j = 0; j < m; ++j) {
                                     const std::int32_t k = found.index[j];
@@ -430,13 +785,14 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                                     out.u.push_back(u);
                                     const bool regular = ascending && std::isfinite(d);
                                     int lo = 1, kernelLo = 1, kernelHi = n;
-                                    if (regular) place(d, lo, kernelLo, kernelHi);
+                                    if (regular) ladder.Place(d, lo, kernelLo, kernelHi);
                                     out.scan.push_back(Scan{drawsRandomly ? 0 : 2 / u, lo,
                                                             regular ? kernelLo : 0});
                                     out.kernelHi.push_back(kernelHi);
                                     ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
                                     if (countGuards && regular)
-                                        stepGuards(out.guardSteps, lo, lastGuard[i], lastGuard[ks]);
+                                        StepGuards(out.guardSteps.data(), lo, lastGuard[i],
+                                                   lastGuard[ks]);
                                 }
                             }
                             out.start.push_back(out.partner.size());
@@ -567,9 +923,9 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                                         if (firstKernel > b) continue;
                                         const auto ks = static_cast<std::size_t>(slice.partner[q]);
                                         if (firstKernel == 0) {
-                                            AddPairTerms(mine, h, c, kernel.raeburn, slice.d[q],
-                                                         slice.u[q], gi, border[ks], marks[i],
-                                                         marks[ks], a, b, a, b);
+                                            AddPairTerms(mine, h.data(), c, kernel.raeburn,
+                                                         slice.d[q], slice.u[q], gi, border[ks],
+                                                         marks[i], marks[ks], a, b, a, b);
                                             continue;
                                         }
                                         const int lo = scan[q].lo;
