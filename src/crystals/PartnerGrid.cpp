@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvale {
 
 namespace {
@@ -130,6 +134,10 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
     }
     const double limit = limit_;
     const auto after = static_cast<std::int32_t>(i);
+#if defined(__SSE2__)
+    const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z),
+                  limits = _mm_set1_pd(limit);
+#endif
     const double* const xs = x_.data();
     const double* const ys = y_.data();
     const double* const zs = z_.data();
@@ -153,7 +161,25 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
             const auto last =
                 static_cast<std::size_t>(start_[row + static_cast<std::size_t>(zhi) + 1]);
             // Written without branches on the tests (they are as likely as not).
-            for (std::size_t j = first; j < last; ++j) {
+            std::size_t j = first;
+#if defined(__SSE2__)
+            for (; j + 2 <= last; j += 2) {
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + j), px);
+                const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + j), py);
+                const __m128d dz = _mm_sub_pd(_mm_loadu_pd(zs + j), pz);
+                const __m128d q = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)),
+                                             _mm_mul_pd(dz, dz));
+                const int within = _mm_movemask_pd(_mm_cmple_pd(q, limits));
+                const std::int32_t k0 = ids[j], k1 = ids[j + 1];
+                index[m] = k0;
+                _mm_storel_pd(squared + m, q);
+                m += static_cast<std::size_t>((k0 > after) & within);
+                index[m] = k1;
+                _mm_storeh_pd(squared + m, q);
+                m += static_cast<std::size_t>((k1 > after) & (within >> 1));
+            }
+#endif
+            for (; j < last; ++j) {
                 const double dx = xs[j] - p.x, dy = ys[j] - p.y, dz = zs[j] - p.z;
                 const double q = dx * dx + dy * dy + dz * dz;
                 const std::int32_t k = ids[j];

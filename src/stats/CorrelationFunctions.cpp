@@ -204,137 +204,107 @@ inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
     }
 }
 
-// The kernel terms of one centre's pairs, gathered so that their divisions
-// run two at a time in one loop without branches, and then added to the
-// sums in the order they came (that of the pairs).
-class KernelTerms {
-  public:
-    // Room for the terms of at least one pair over every test distance.
-    void Reserve(std::size_t len) {
-        capacity_ = std::max<std::size_t>(len, 1024);
-        for (std::vector<double>* v : {&x_, &area_, &u_, &product_, &mean_, &gk_, &w_, &pw_, &mw_})
-            v->resize(capacity_ + len);
-        l_.resize(capacity_ + len);
-        size_ = 0;
-    }
-    // The terms of a pair at test distances from .. to, written as `width`
-    // entries (at least to - from + 1; those beyond `to` are left out again)
-    // so that the loop runs the same number of times for every pair. The
-    // terms held are all of one centre, whose border distance is gi.
-    void Add(const CFSums& s, const KernelSetup& k, double gi, int width, int from, int to,
-             double d, double u, double gk, double mi, double mk) {
-        if (size_ + static_cast<std::size_t>(width) > capacity_) Flush(s, k, gi);
+// The kernel terms of one centre's pairs (border distance gi, mark mi),
+// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
+// pair) test distances are taken for every pair, two at a time, so that the
+// loop runs alike for all pairs and nothing in it branches. A test distance
+// a pair does not have, or where its weight is not positive, adds -0 (which
+// changes nothing) and counts 0.
+inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
+                                 int width, std::size_t count, const std::int32_t* index,
+                                 const double* dist, const double* corr, const int* kernelLo,
+                                 const int* kernelHi, const double* border, const double* marks) {
+#if defined(__SSE2__)
+    double* const PCF = s.PCF;
+    double* const MCF = s.MCF;
+    double* const MCF3 = s.MCF3;
+    double* const PCFgd = s.PCFgd;
+    double* const MCFgd = s.MCFgd;
+    double* const MCF3gd = s.MCF3gd;
+    long* const pairCount = s.pairCount;
+    long* const guardPairCount = s.guardPairCount;
+    const double* const h = k.h;
+    const double* const fourPiArea = k.fourPiArea;
+    const int n = k.n;
+    const bool raeburn = k.raeburn;
+    const __m128d c = _mm_set1_pd(k.c), scale = _mm_set1_pd(k.scale),
+                  cSquared = _mm_set1_pd(k.cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2),
+                  zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0),
+                  noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
+                  mine = _mm_set1_pd(gi);
+    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
+    auto pick = [&](__m128d mask, __m128d v) {
+        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
+    };
+    auto add = [](double* sum, __m128d v) { _mm_store_sd(sum, _mm_add_sd(_mm_load_sd(sum), v)); };
+    auto addTwo = [](double* sum, __m128d a, __m128d b) {
+        _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
+    };
+    auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        const double d = dist[j], mk = marks[ks];
         const double markProduct = mi * mk;
         const double markMean = (mi + mk) * 0.5;
         const double pairArea = kFourPi * (d * d);
-        const std::size_t first = size_;
-        for (int q = 0; q < width; ++q) {
-            const std::size_t t = first + static_cast<std::size_t>(q);
-            const int l = std::min(from + q, k.n);
-            const auto ls = static_cast<std::size_t>(l);
-            x_[t] = d - k.h[ls];
-            area_[t] = k.raeburn ? pairArea : k.fourPiArea[ls];
-            u_[t] = u;
-            product_[t] = markProduct;
-            mean_[t] = markMean;
-            gk_[t] = gk;
-            l_[t] = l;
-        }
-        size_ = first + static_cast<std::size_t>(std::max(to - from + 1, 0));
-    }
-    // Adds the terms held to the sums and forgets them.
-    void Flush(const CFSums& s, const KernelSetup& k, double gi) {
-        const std::size_t count = size_;
-        size_ = 0;
-        const double* const x = x_.data();
-        const double* const area = area_.data();
-        const double* const u = u_.data();
-        const double* const product = product_.data();
-        double* const w = w_.data();
-        double* const pw = pw_.data();
-        double* const mw = mw_.data();
-        const double c = k.c, scale = k.scale, cSquared = k.cSquared;
-        std::size_t t = 0;
-#if defined(__SSE2__)
-        const __m128d vc = _mm_set1_pd(c), vscale = _mm_set1_pd(scale),
-                      vcSquared = _mm_set1_pd(cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2);
-        const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-        for (; t + 2 <= count; t += 2) {
-            const __m128d xt = _mm_loadu_pd(x + t);
+        const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
+        const __m128d vd = _mm_set1_pd(d), u = _mm_set1_pd(corr[j]),
+                      product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
+                      partner = _mm_set1_pd(border[ks]);
+        for (int q = 0; q < width; q += 2) {
+            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
+            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
+            const __m128d hl = _mm_set_pd(h[l1], h[l0]);
+            const __m128d x = _mm_sub_pd(vd, hl);
             const __m128d inside =
-                _mm_mul_pd(vscale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(xt, xt), vcSquared)));
-            const __m128d outside = _mm_cmplt_pd(vc, _mm_and_pd(xt, noSign));
-            const __m128d wt = _mm_div_pd(_mm_andnot_pd(outside, inside), _mm_loadu_pd(area + t));
-            const __m128d ut = _mm_loadu_pd(u + t);
-            _mm_storeu_pd(w + t, wt);
-            _mm_storeu_pd(pw + t, _mm_div_pd(_mm_mul_pd(two, wt), ut));
-            _mm_storeu_pd(
-                mw + t, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(wt, two), _mm_loadu_pd(product + t)), ut));
-        }
-#endif
-        for (; t < count; ++t) {
-            const double xt = x[t];
-            const double wt = (c < std::fabs(xt) ? 0 : scale * (1 - xt * xt / cSquared)) / area[t];
-            w[t] = wt;
-            pw[t] = 2 * wt / u[t];
-            mw[t] = wt * 2 * product[t] / u[t];
-        }
-        // The sums' arrays in registers (no store can move them).
-        double* const PCF = s.PCF;
-        double* const MCF = s.MCF;
-        double* const MCF3 = s.MCF3;
-        double* const PCFgd = s.PCFgd;
-        double* const MCFgd = s.MCFgd;
-        double* const MCF3gd = s.MCF3gd;
-        long* const pairCount = s.pairCount;
-        long* const guardPairCount = s.guardPairCount;
-        const double* const h = k.h;
-        const int* const ls = l_.data();
-        const double* const mean = mean_.data();
-        const double* const gk = gk_.data();
-        for (t = 0; t < count; ++t) {
-            const double wt = w[t];
-            if (!(wt > 0)) continue;
-            const auto l = static_cast<std::size_t>(ls[t]);
-            const double hl = h[l];
-            const double mt = mean[t], guarded = wt * product[t];
-            PCF[l] += pw[t];
-            MCF[l] += mw[t];
-            MCF3[l] += mt;
-            ++pairCount[l];
-            // The guard terms for centre i, then for its partner; adding -0
-            // leaves every value as it is, so neither test needs a branch.
-            const bool mine = gi >= hl, partner = gk[t] >= hl;
-#if defined(__SSE2__)
-            const __m128d negativeZero = _mm_set_sd(-0.0), at = _mm_set_sd(hl);
-            const __m128d mineMask = _mm_cmple_sd(at, _mm_set_sd(gi));
-            const __m128d partnerMask = _mm_cmple_sd(at, _mm_set_sd(gk[t]));
-            // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
-            auto addGuarded = [&](double* sum, double term) {
-                const __m128d flipped = _mm_xor_pd(_mm_set_sd(term), negativeZero);
-                __m128d v = _mm_load_sd(sum);
-                v = _mm_add_sd(v, _mm_xor_pd(_mm_and_pd(mineMask, flipped), negativeZero));
-                v = _mm_add_sd(v, _mm_xor_pd(_mm_and_pd(partnerMask, flipped), negativeZero));
-                _mm_store_sd(sum, v);
-            };
-#else
-            auto addGuarded = [&](double* sum, double term) {
-                if (mine) *sum += term;
-                if (partner) *sum += term;
-            };
-#endif
-            addGuarded(PCFgd + l, wt);
-            addGuarded(MCFgd + l, guarded);
-            addGuarded(MCF3gd + l, mt);
-            guardPairCount[l] += static_cast<long>(mine) + static_cast<long>(partner);
+                _mm_mul_pd(scale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(x, x), cSquared)));
+            const __m128d outside = _mm_cmplt_pd(c, _mm_and_pd(x, noSign));
+            const __m128d area =
+                raeburn ? _mm_set1_pd(pairArea) : _mm_set_pd(fourPiArea[l1], fourPiArea[l0]);
+            const __m128d w = _mm_div_pd(_mm_andnot_pd(outside, inside), area);
+            const __m128d pw = _mm_div_pd(_mm_mul_pd(two, w), u);
+            const __m128d mw = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, two), product), u);
+            const __m128d guarded = _mm_mul_pd(w, product);
+            const int have0 = -static_cast<int>(q < terms),
+                      have1 = -static_cast<int>(q + 1 < terms);
+            const __m128d valid = _mm_and_pd(
+                _mm_castsi128_pd(_mm_set_epi32(have1, have1, have0, have0)), _mm_cmpgt_pd(w, zero));
+            const __m128d first = _mm_and_pd(valid, _mm_cmple_pd(hl, mine));
+            const __m128d second = _mm_and_pd(valid, _mm_cmple_pd(hl, partner));
+            const __m128d addPCF = pick(valid, pw), addMCF = pick(valid, mw),
+                          addMean = pick(valid, mean);
+            const __m128d w1 = pick(first, w), w2 = pick(second, w);
+            const __m128d g1 = pick(first, guarded), g2 = pick(second, guarded);
+            const __m128d m1 = pick(first, mean), m2 = pick(second, mean);
+            const int counted = _mm_movemask_pd(valid), firsts = _mm_movemask_pd(first),
+                      seconds = _mm_movemask_pd(second);
+            add(PCF + l0, addPCF);
+            add(MCF + l0, addMCF);
+            add(MCF3 + l0, addMean);
+            pairCount[l0] += counted & 1;
+            addTwo(PCFgd + l0, w1, w2);
+            addTwo(MCFgd + l0, g1, g2);
+            addTwo(MCF3gd + l0, m1, m2);
+            guardPairCount[l0] += (firsts & 1) + (seconds & 1);
+            add(PCF + l1, high(addPCF));
+            add(MCF + l1, high(addMCF));
+            add(MCF3 + l1, high(addMean));
+            pairCount[l1] += counted >> 1;
+            addTwo(PCFgd + l1, high(w1), high(w2));
+            addTwo(MCFgd + l1, high(g1), high(g2));
+            addTwo(MCF3gd + l1, high(m1), high(m2));
+            guardPairCount[l1] += (firsts >> 1) + (seconds >> 1);
         }
     }
-
-  private:
-    std::size_t capacity_ = 0, size_ = 0;
-    std::vector<double> x_, area_, u_, product_, mean_, gk_, w_, pw_, mw_;
-    std::vector<int> l_;
-};
+#else
+    (void)width;
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[ks], mi,
+                       marks[ks]);
+    }
+#endif
+}
 
 // A query's candidates and the pairs made of them, per thread.
 struct Candidates {
@@ -420,8 +390,8 @@ struct PairInputs {
 // before crystal i's pairs. sums.L has room from index -15 on.
 template <class Overlap, class EachCrystal>
 void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
-                 EachCrystal&& eachCrystal, const CFSums& sums, long long* steps, Candidates& found,
-                 KernelTerms& terms) {
+                 EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
+                 Candidates& found) {
     // Copies the compiler can keep in registers across the stores to the sums.
     const Point3DFloat* const centre = in.centre;
     const double* const marks = in.marks;
@@ -432,7 +402,6 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
     const Ladder& ladder = *in.ladder;
     const KernelSetup kernel = in.kernel;
     const int n = kernel.n;
-    terms.Reserve(static_cast<std::size_t>(n) + 2);
     for (std::size_t i = 0; i < in.count; ++i) {
         eachCrystal(i);
         const std::size_t m = found.Find(grid, i, in.count);
@@ -516,12 +485,8 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
         if (!countGuards)
             for (j = 0; j < pairs; ++j)
                 AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
-        for (j = 0; j < pairs; ++j) {
-            const auto ks = static_cast<std::size_t>(index[j]);
-            terms.Add(sums, kernel, gi, width, kernelLo[j], kernelHi[j], dist[j], corr[j],
-                      border[ks], mi, marks[ks]);
-        }
-        terms.Flush(sums, kernel, gi);
+        AddCentreKernelTerms(sums, kernel, gi, mi, width, pairs, index, dist, corr, kernelLo,
+                             kernelHi, border, marks);
     }
 }
 
@@ -707,7 +672,6 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         slices.resize(threadCount);
         for (Pairs& slice : slices) slice.guardSteps.assign(len + 1, 0);
         static thread_local Candidates keptCandidates;
-        static thread_local KernelTerms keptTerms;
 
         if (threadCount == 1 && !drawsRandomly) {
             // One thread: every crystal's pairs are summed as they are found,
@@ -728,7 +692,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                         ctx.reporter.progress(static_cast<double>(i));
                         addGuards(border[i]);
                     },
-                    fusedSums, slices[0].guardSteps.data(), keptCandidates, keptTerms);
+                    fusedSums, slices[0].guardSteps.data(), keptCandidates);
             });
             std::copy(paddedL.begin() + 16, paddedL.begin() + 16 + static_cast<std::ptrdiff_t>(len),
                       L.begin());
