@@ -325,18 +325,18 @@ struct Candidates {
 };
 
 // The L terms of one centre's pairs: 2 / u_j at every l from lo_j to n,
-// pair after pair. The sums of sixteen consecutive l stay in registers
+// pair after pair. The sums of eight consecutive l stay in registers
 // while the pairs pass, each pair adding -0 (which changes nothing) below
 // its lo_j, and a block of l only sees the pairs that reach it. L must have
-// room from index -15 on; `reach` holds room for `count` indices.
+// room from index -7 on; `reach` holds room for `count` indices.
 inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOverU,
                             std::size_t count, std::uint32_t* reach) {
 #if defined(__SSE2__)
     std::size_t reaching = count;
     for (std::size_t j = 0; j < count; ++j) reach[j] = static_cast<std::uint32_t>(j);
     const __m128d negativeZero = _mm_set1_pd(-0.0);
-    for (int top = n; top >= 1; top -= 16) {
-        // The pairs with terms in top - 15 .. top, in order.
+    for (int top = n; top >= 1; top -= 8) {
+        // The pairs with terms in top - 7 .. top, in order.
         std::size_t kept = 0;
         for (std::size_t q = 0; q < reaching; ++q) {
             const std::uint32_t j = reach[q];
@@ -345,23 +345,23 @@ inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOv
         }
         reaching = kept;
         if (reaching == 0) break;
-        double* const block = L + (top - 15);
-        __m128d sum[8], at[8];
-        for (int k = 0; k < 8; ++k) {
+        double* const block = L + (top - 7);
+        __m128d sum[4], at[4];
+        for (int k = 0; k < 4; ++k) {
             sum[k] = _mm_loadu_pd(block + 2 * k);
-            at[k] = _mm_set_pd(top - 15 + 2 * k + 1, top - 15 + 2 * k);
+            at[k] = _mm_set_pd(top - 7 + 2 * k + 1, top - 7 + 2 * k);
         }
         for (std::size_t q = 0; q < reaching; ++q) {
             const std::uint32_t j = reach[q];
             const __m128d first = _mm_set1_pd(lo[j]);
             // (t ^ -0) & mask ^ -0: t where the mask is set, -0 elsewhere.
             const __m128d flipped = _mm_xor_pd(_mm_set1_pd(twoOverU[j]), negativeZero);
-            for (int k = 0; k < 8; ++k)
+            for (int k = 0; k < 4; ++k)
                 sum[k] = _mm_add_pd(
                     sum[k],
                     _mm_xor_pd(_mm_and_pd(_mm_cmple_pd(first, at[k]), flipped), negativeZero));
         }
-        for (int k = 0; k < 8; ++k) _mm_storeu_pd(block + 2 * k, sum[k]);
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(block + 2 * k, sum[k]);
     }
 #else
     (void)reach;
@@ -387,7 +387,7 @@ struct PairInputs {
 // One thread's pass over all pairs: every crystal's pairs are summed over
 // all test distances as they are found, with no pair lists, stage by stage
 // (each sum still receives its terms in pair order). eachCrystal(i) runs
-// before crystal i's pairs. sums.L has room from index -15 on.
+// before crystal i's pairs. sums.L has room from index -7 on.
 template <class Overlap, class EachCrystal>
 void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
                  EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
@@ -679,7 +679,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             const PairInputs inputs{centre.data(), marks.data(), border.data(), lastGuard.data(),
                                     count,         reach,        ascending,     countGuards,
                                     &ladder,       kernel};
-            // L with room for blocks of sixteen below l = 1.
+            // L with room for blocks of eight below l = 1.
             std::vector<double> paddedL(len + 16);
             std::copy(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(len),
                       paddedL.begin() + 16);
