@@ -143,6 +143,32 @@ class Ladder {
                 table[static_cast<std::size_t>(b)] =
                     FirstFrom(b == 0 ? -INFINITY : (b - 1) * width, above);
         }
+        // Finer bins of the pair distance d with the whole Place answer, for
+        // the bins where it is the same all over a bin and its neighbours.
+        // The kernel limits d -/+ c -/+ margin grow with d up to rounding,
+        // which the widening by delta covers.
+        pairBins_ = n >= 1 && n < (1 << 20) ? 64 * (n + 1) : 0;
+        pairInv_ = pairBins_ > 0 ? pairBins_ / top : 0;
+        const double pairWidth = top / pairBins_;
+        spots_.assign(static_cast<std::size_t>(pairBins_) + 1, 0);
+        for (int b = 1; b < pairBins_; ++b) {
+            const double low = (b - 1) * pairWidth, high = (b + 2) * pairWidth;
+            const int lo = FirstFrom(low, false);
+            if (FirstFrom(high, false) != lo) continue;
+            auto same = [&](double from, double to, bool above) {
+                const double delta = 1e-12 * (std::fabs(from) + std::fabs(to) + c);
+                const int first = FirstFrom(from - delta, above);
+                return FirstFrom(to + delta, above) == first ? first : -1;
+            };
+            const int kernelLo = same(low - c - 1e-9 * (std::fabs(low) + c),
+                                      high - c - 1e-9 * (std::fabs(high) + c), false);
+            const int above = same(low + c + 1e-9 * (std::fabs(low) + c),
+                                   high + c + 1e-9 * (std::fabs(high) + c), true);
+            if (kernelLo < 0 || above < 0 || lo - kernelLo > 31 || above - lo > 31) continue;
+            spots_[static_cast<std::size_t>(b)] =
+                static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(lo - kernelLo) << 21 |
+                static_cast<std::uint32_t>(above - lo) << 26 | std::uint32_t{1} << 31;
+        }
     }
 
     // The first l in 1 .. n + 1 with h_l >= v (above: h_l > v), found from
@@ -179,6 +205,15 @@ class Ladder {
     // |d - h_l| <= c (with a margin for rounding): from the first h_l at or
     // above d - c to the last at or below d + c.
     void Place(double d, int& lo, int& kernelLo, int& kernelHi) const {
+        const double f = d * pairInv_;
+        const int b = !(f > 0) ? 0 : (f >= pairBins_ ? pairBins_ : static_cast<int>(f));
+        const std::uint32_t spot = spots_[static_cast<std::size_t>(b)];
+        if (spot >> 31) {
+            lo = static_cast<int>(spot & 0x1fffff);
+            kernelLo = lo - static_cast<int>(spot >> 21 & 31);
+            kernelHi = lo - 1 + static_cast<int>(spot >> 26 & 31);
+            return;
+        }
         lo = First<false>(d);
         const double margin = 1e-9 * (std::fabs(d) + c_);
         kernelLo = First<false>(d - c_ - margin);
@@ -192,6 +227,11 @@ class Ladder {
     int bins_;
     double inv_;
     std::vector<int> atLeast_, above_;
+    // Per bin of d: lo, lo - kernelLo, kernelHi + 1 - lo, and whether they
+    // hold for the whole bin (bit 31).
+    int pairBins_;
+    double pairInv_;
+    std::vector<std::uint32_t> spots_;
 };
 
 // The differences of the L guard counts of a regular pair whose centres'
