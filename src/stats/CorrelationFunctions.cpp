@@ -253,7 +253,8 @@ inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
 inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
                                  int width, std::size_t count, const std::int32_t* index,
                                  const double* dist, const double* corr, const int* kernelLo,
-                                 const int* kernelHi, const double* border, const double* marks) {
+                                 const int* kernelHi, const double* border, const double* marks,
+                                 double* weights) {
 #if defined(__SSE2__)
     double* const PCF = s.PCF;
     double* const MCF = s.MCF;
@@ -281,29 +282,48 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
         _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
     };
     auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
+    // First the weights, whose divisions then overlap from pair to pair,
+    // then the sums.
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
     for (std::size_t j = 0; j < count; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
-        const double d = dist[j], mk = marks[ks];
-        const double markProduct = mi * mk;
-        const double markMean = (mi + mk) * 0.5;
+        const double d = dist[j];
+        const double markProduct = mi * marks[ks];
         const double pairArea = kFourPi * (d * d);
-        const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
+        const int from = kernelLo[j];
         const __m128d vd = _mm_set1_pd(d), u = _mm_set1_pd(corr[j]),
-                      product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
-                      partner = _mm_set1_pd(border[ks]);
-        for (int q = 0; q < width; q += 2) {
+                      product = _mm_set1_pd(markProduct);
+        double* out = weights + 6 * chunks * j;
+        for (int q = 0; q < width; q += 2, out += 6) {
             const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
             const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
-            const __m128d hl = _mm_set_pd(h[l1], h[l0]);
-            const __m128d x = _mm_sub_pd(vd, hl);
+            const __m128d x = _mm_sub_pd(vd, _mm_set_pd(h[l1], h[l0]));
             const __m128d inside =
                 _mm_mul_pd(scale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(x, x), cSquared)));
             const __m128d outside = _mm_cmplt_pd(c, _mm_and_pd(x, noSign));
             const __m128d area =
                 raeburn ? _mm_set1_pd(pairArea) : _mm_set_pd(fourPiArea[l1], fourPiArea[l0]);
             const __m128d w = _mm_div_pd(_mm_andnot_pd(outside, inside), area);
-            const __m128d pw = _mm_div_pd(_mm_mul_pd(two, w), u);
-            const __m128d mw = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, two), product), u);
+            _mm_storeu_pd(out, w);
+            _mm_storeu_pd(out + 2, _mm_div_pd(_mm_mul_pd(two, w), u));
+            _mm_storeu_pd(out + 4, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, two), product), u));
+        }
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        const double mk = marks[ks];
+        const double markProduct = mi * mk;
+        const double markMean = (mi + mk) * 0.5;
+        const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
+        const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
+                      partner = _mm_set1_pd(border[ks]);
+        const double* in = weights + 6 * chunks * j;
+        for (int q = 0; q < width; q += 2, in += 6) {
+            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
+            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
+            const __m128d hl = _mm_set_pd(h[l1], h[l0]);
+            const __m128d w = _mm_loadu_pd(in), pw = _mm_loadu_pd(in + 2),
+                          mw = _mm_loadu_pd(in + 4);
             const __m128d guarded = _mm_mul_pd(w, product);
             const int have0 = -static_cast<int>(q < terms),
                       have1 = -static_cast<int>(q + 1 < terms);
@@ -338,6 +358,7 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
     }
 #else
     (void)width;
+    (void)weights;
     for (std::size_t j = 0; j < count; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[ks], mi,
@@ -350,7 +371,7 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
 struct Candidates {
     std::vector<std::int32_t> index, lo, kernelLo, kernelHi;
     std::vector<std::uint32_t> reach;
-    std::vector<double> squared, d, u, twoOverU;
+    std::vector<double> squared, d, u, twoOverU, weights;
     PartnerGrid::Scratch scratch;
 
     std::size_t Find(const PartnerGrid& grid, std::size_t i, std::size_t count) {
@@ -525,8 +546,12 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
         if (!countGuards)
             for (j = 0; j < pairs; ++j)
                 AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
+        // Room for the weights of every pair at `width` test distances.
+        const std::size_t room =
+            6 * pairs * ((static_cast<std::size_t>(std::max(width, 0)) + 1) / 2);
+        if (found.weights.size() < room) found.weights.resize(2 * room);
         AddCentreKernelTerms(sums, kernel, gi, mi, width, pairs, index, dist, corr, kernelLo,
-                             kernelHi, border, marks);
+                             kernelHi, border, marks, found.weights.data());
     }
 }
 
