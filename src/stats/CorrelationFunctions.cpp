@@ -532,15 +532,17 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             width = std::max(width, kernelHi[j] - kernelLo[j] + 1);
         }
         if (countGuards) {
+            // Whole counts: centre i's ends are added up once for all its pairs.
+            long long ownSteps = 0;
             for (j = 0; j < pairs; ++j) {
                 const int pairLo = lo[j];
-                const auto firstStep = static_cast<std::size_t>(pairLo);
-                for (const int lastL : {lastI, lastGuard[static_cast<std::size_t>(index[j])]}) {
-                    const long long step = lastL >= pairLo;
-                    steps[firstStep] += step;
-                    steps[static_cast<std::size_t>(lastL) + 1] -= step;
-                }
+                const int lastK = lastGuard[static_cast<std::size_t>(index[j])];
+                const long long own = lastI >= pairLo, partner = lastK >= pairLo;
+                steps[static_cast<std::size_t>(pairLo)] += own + partner;
+                steps[static_cast<std::size_t>(lastK) + 1] -= partner;
+                ownSteps += own;
             }
+            steps[static_cast<std::size_t>(lastI) + 1] -= ownSteps;
         }
         AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
         if (!countGuards)
