@@ -122,13 +122,15 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
     const double v[3] = {p.x, p.y, p.z};
     const double w = reach_ + slack_ + 1e-300;
     int lo[3], hi[3];
-    // Squared gaps from p to the rows of cells it reaches, per axis.
+    // Squared gaps from p to the rows of cells it reaches along x and y.
     constexpr int kMaxRows = 64;
-    double gap[3][kMaxRows];
+    double gap[2][kMaxRows];
     bool prune = true;
     for (int a = 0; a < 3; ++a) {
         lo[a] = Axis(v[a] - w, a);
         hi[a] = Axis(v[a] + w, a);
+    }
+    for (int a = 0; a < 2; ++a) {
         if (hi[a] - lo[a] >= kMaxRows) prune = false;
         for (int k = lo[a]; prune && k <= hi[a]; ++k) gap[a][k - lo[a]] = GapSquared(v[a], a, k);
     }
@@ -150,9 +152,12 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
             if (gxy > limit) continue;
             int zlo = lo[2], zhi = hi[2];
             if (prune) {
-                // The gaps fall and then rise along z: trim both ends.
-                while (zlo <= zhi && gxy + gap[2][zlo - lo[2]] > limit) ++zlo;
-                while (zhi >= zlo && gxy + gap[2][zhi - lo[2]] > limit) --zhi;
+                // The cells along z that the sphere's slice over this row
+                // reaches (the gaps are below the true ones, so no point
+                // within reach is left out).
+                const double half = std::sqrt(limit - gxy) + slack_;
+                zlo = std::max(zlo, Axis(p.z - half, 2));
+                zhi = std::min(zhi, Axis(p.z + half, 2));
                 if (zlo > zhi) continue;
             }
             const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
