@@ -217,7 +217,7 @@ void PartnerGrid::Order(std::int32_t* index, double* squared, std::size_t count,
     if (scratch.held.size() < count_) {
         scratch.words.assign((count_ + 63) / 64, 0);
         scratch.top.assign((scratch.words.size() + 63) / 64, 0);
-        scratch.held.resize(count_);
+        scratch.held.resize(scratch.words.size() * 64);
     }
     std::uint64_t* const words = scratch.words.data();
     std::uint64_t* const top = scratch.top.data();
@@ -232,12 +232,23 @@ void PartnerGrid::Order(std::int32_t* index, double* squared, std::size_t count,
     for (std::size_t t = 0; t < scratch.top.size(); ++t) {
         for (std::uint64_t topBits = top[t]; topBits; topBits &= topBits - 1) {
             const std::size_t w = t * 64 + static_cast<std::size_t>(__builtin_ctzll(topBits));
-            for (std::uint64_t bits = words[w]; bits; bits &= bits - 1) {
+            std::uint64_t bits = words[w];
+            words[w] = 0;
+            // The first three without a branch (most words hold no more);
+            // past the last set bit they write one entry that stays unused.
+            for (int step = 0; step < 3; ++step) {
+                const std::size_t k = w * 64 + static_cast<std::size_t>(
+                                                   __builtin_ctzll(bits | std::uint64_t{1} << 63));
+                index[n] = static_cast<std::int32_t>(k);
+                squared[n] = held[k];
+                n += bits != 0;
+                bits &= bits - 1;
+            }
+            for (; bits; bits &= bits - 1) {
                 const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
                 index[n] = static_cast<std::int32_t>(k);
                 squared[n++] = held[k];
             }
-            words[w] = 0;
         }
         top[t] = 0;
     }
