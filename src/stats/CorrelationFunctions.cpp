@@ -374,14 +374,22 @@ struct Candidates {
     std::vector<double> squared, d, u, twoOverU, weights;
     PartnerGrid::Scratch scratch;
 
+    // The candidates of centre i among `count` centres.
     std::size_t Find(const PartnerGrid& grid, std::size_t i, std::size_t count) {
         if (index.size() < count + 2) {
-            for (std::vector<std::int32_t>* v : {&index, &lo, &kernelLo, &kernelHi})
-                v->resize(count + 2);
-            reach.resize(count + 2);
-            for (std::vector<double>* v : {&squared, &d, &u, &twoOverU}) v->resize(count + 2);
+            index.resize(count + 2);
+            squared.resize(count + 2);
         }
         return grid.Partners(i, index.data(), squared.data(), scratch);
+    }
+    // Room for the pairs of m candidates (only as much as a query found, so
+    // that every thread's buffers stay small on large datasets).
+    void Fit(std::size_t m) {
+        if (d.size() >= m + 2) return;
+        const std::size_t room = 2 * m + 2;
+        for (std::vector<std::int32_t>* v : {&lo, &kernelLo, &kernelHi}) v->resize(room);
+        reach.resize(room);
+        for (std::vector<double>* v : {&d, &u, &twoOverU}) v->resize(room);
     }
 };
 
@@ -466,6 +474,7 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
     for (std::size_t i = 0; i < in.count; ++i) {
         eachCrystal(i);
         const std::size_t m = found.Find(grid, i, in.count);
+        found.Fit(m);
         std::int32_t* const index = found.index.data();
         const double* const squared = found.squared.data();
         double* const dist = found.d.data();
