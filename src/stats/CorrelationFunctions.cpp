@@ -685,7 +685,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         // The grid keeps its storage from one call to the next on this thread
         // (the envelope simulations come here a hundred times).
         static thread_local PartnerGrid keptGrid;
-        PartnerGrid& grid = keptGrid;  // the helpers threads read this thread's grid
+        PartnerGrid& grid = keptGrid;  // the helper threads read this thread's grid
         grid.Build(centre.data(), count, reach);
         // A Monte Carlo edge correction draws from the dataset's generator, so
         // those are taken one after the other in pair order.
