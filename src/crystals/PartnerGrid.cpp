@@ -194,12 +194,12 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
             }
         }
     }
-    Order(index, squared, m, scratch);
+    Order(p, index, squared, m, scratch);
     return m;
 }
 
-void PartnerGrid::Order(std::int32_t* index, double* squared, std::size_t count,
-                        Scratch& scratch) const {
+void PartnerGrid::Order(const Point3DFloat& p, std::int32_t* index, double* squared,
+                        std::size_t count, Scratch& scratch) const {
     if (count <= 24) {
         for (std::size_t j = 1; j < count; ++j) {
             const std::int32_t k = index[j];
@@ -214,19 +214,16 @@ void PartnerGrid::Order(std::int32_t* index, double* squared, std::size_t count,
         }
         return;
     }
-    if (scratch.held.size() < count_) {
+    if (scratch.words.size() * 64 < count_) {
         scratch.words.assign((count_ + 63) / 64, 0);
         scratch.top.assign((scratch.words.size() + 63) / 64, 0);
-        scratch.held.resize(scratch.words.size() * 64);
     }
     std::uint64_t* const words = scratch.words.data();
     std::uint64_t* const top = scratch.top.data();
-    double* const held = scratch.held.data();
     for (std::size_t j = 0; j < count; ++j) {
         const auto u = static_cast<std::uint32_t>(index[j]);
         words[u >> 6] |= std::uint64_t{1} << (u & 63);
         top[u >> 12] |= std::uint64_t{1} << ((u >> 6) & 63);
-        held[u] = squared[j];
     }
     std::size_t n = 0;
     for (std::size_t t = 0; t < scratch.top.size(); ++t) {
@@ -240,17 +237,22 @@ void PartnerGrid::Order(std::int32_t* index, double* squared, std::size_t count,
                 const std::size_t k = w * 64 + static_cast<std::size_t>(
                                                    __builtin_ctzll(bits | std::uint64_t{1} << 63));
                 index[n] = static_cast<std::int32_t>(k);
-                squared[n] = held[k];
                 n += bits != 0;
                 bits &= bits - 1;
             }
             for (; bits; bits &= bits - 1) {
                 const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                index[n] = static_cast<std::int32_t>(k);
-                squared[n++] = held[k];
+                index[n++] = static_cast<std::int32_t>(k);
             }
         }
         top[t] = 0;
+    }
+    // The squared distances again, as the scan computed them (rather than
+    // carried along by index through memory the size of the set).
+    for (std::size_t j = 0; j < n; ++j) {
+        const Point3DFloat& c = centres_[static_cast<std::size_t>(index[j])];
+        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+        squared[j] = dx * dx + dy * dy + dz * dz;
     }
 }
 

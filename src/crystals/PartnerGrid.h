@@ -20,11 +20,10 @@ namespace korvale {
 class PartnerGrid {
   public:
     // What a query uses for putting its candidates into index order: a
-    // two-level bit set over the indices and the squared distance of each
-    // index held. One per thread; it grows to the set's size on first use.
+    // two-level bit set over the indices. One per thread; it grows to the
+    // set's size on first use.
     struct Scratch {
         std::vector<std::uint64_t> words, top;
-        std::vector<double> held;
     };
 
     // Centres 0 .. count - 1 (kept by pointer) and the reach of the queries.
@@ -42,7 +41,8 @@ class PartnerGrid {
     // down a little; border rows reach to infinity).
     double GapSquared(double v, int axis, int k) const;
     int Axis(double v, int axis) const;
-    void Order(std::int32_t* index, double* squared, std::size_t count, Scratch& scratch) const;
+    void Order(const Point3DFloat& p, std::int32_t* index, double* squared, std::size_t count,
+               Scratch& scratch) const;
 
     const Point3DFloat* centres_ = nullptr;
     std::size_t count_ = 0;
