@@ -738,6 +738,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             std::vector<int> kernelHi;          // the last l within c of d
             std::vector<long long> guardSteps;  // differences of the L guard counts
             std::vector<long long> firstCount;  // pairs by lo, for sharing the work
+            Candidates found;                   // the slice's query buffers
         };
         WorkerPool* const pool = WorkersOf(ctx);
         const std::size_t threadCount = ParallelSlices(pool);
@@ -747,7 +748,6 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         std::vector<Pairs> slices = std::move(kept);
         slices.resize(threadCount);
         for (Pairs& slice : slices) slice.guardSteps.assign(len + 1, 0);
-        static thread_local Candidates keptCandidates;
 
         if (threadCount == 1 && !drawsRandomly) {
             // One thread: every crystal's pairs are summed as they are found,
@@ -768,7 +768,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                         ctx.reporter.progress(static_cast<double>(i));
                         addGuards(border[i]);
                     },
-                    fusedSums, slices[0].guardSteps.data(), keptCandidates);
+                    fusedSums, slices[0].guardSteps.data(), slices[0].found);
             });
             std::copy(paddedL.begin() + 16, paddedL.begin() + 16 + static_cast<std::ptrdiff_t>(len),
                       L.begin());
@@ -806,7 +806,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                             out.u.reserve(expected);
                             out.scan.reserve(expected);
                             out.kernelHi.reserve(expected);
-                            Candidates& found = keptCandidates;
+                            Candidates& found = out.found;
                             for (std::size_t i = first; i < last; ++i) {
                                 out.start.push_back(out.partner.size());
                                 const std::size_t m = found.Find(grid, i, count);
