@@ -7,11 +7,15 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
-#include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/PartnerGrid.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/EdgeCorrection.h"
@@ -53,9 +57,9 @@ inline void AddKernelTerms(const CFSums& s, std::size_t l, double hl, double w, 
 // gi, gk, marks mi, mk) to the test distances l in lo .. hi: the L terms
 // where h_l >= d, the kernel terms where the weight is positive and l lies
 // in kernelLo .. kernelHi.
-inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c, bool raeburn,
-                         double d, double u, double gi, double gk, double mi, double mk, int lo,
-                         int hi, int kernelLo, int kernelHi) {
+inline void AddPairTerms(const CFSums& s, const double* h, double c, bool raeburn, double d,
+                         double u, double gi, double gk, double mi, double mk, int lo, int hi,
+                         int kernelLo, int kernelHi) {
     const double markProduct = mi * mk;
     const double markMean = (mi + mk) * 0.5;
     for (int l = lo; l <= hi; ++l) {
@@ -71,6 +75,494 @@ inline void AddPairTerms(const CFSums& s, const std::vector<double>& h, double c
         const double w = Epanecnikov(c, d - hl) / (kFourPi * area);
         if (!(w > 0)) continue;
         AddKernelTerms(s, ls, hl, w, u, gi, gk, markProduct, markMean);
+    }
+}
+
+// The kernel as Epanecnikov computes it, with its constant factors taken
+// once (the same values): 0.75 / c and c^2, and 4 pi h_l^2 per test distance.
+struct KernelSetup {
+    const double* h;
+    const double* fourPiArea;
+    int n;
+    double c, scale, cSquared;
+    bool raeburn;  // 4 pi d^2 instead of 4 pi h_l^2
+};
+
+// The L terms of a pair at test distances from .. to (all with h_l >= d),
+// and its L guard counts there when they are not counted apart.
+inline void AddLGuards(const CFSums& s, int from, int to, int lastI, int lastK) {
+    for (const int lastL : {lastI, lastK})
+        for (int l = from; l <= std::min(lastL, to); ++l) s.Lgd[static_cast<std::size_t>(l)] += 1;
+}
+inline void AddLTerms(const CFSums& s, int from, int to, double twoOverU, bool guards, int lastI,
+                      int lastK) {
+    double* const L = s.L;
+    for (int l = from; l <= to; ++l) L[l] += twoOverU;
+    if (guards) AddLGuards(s, from, to, lastI, lastK);
+}
+
+// The kernel terms of a pair at test distances from .. to, where they are
+// positive.
+inline void AddKernelRange(const CFSums& s, const KernelSetup& k, int from, int to, double d,
+                           double u, double gi, double gk, double mi, double mk) {
+    const double markProduct = mi * mk;
+    const double markMean = (mi + mk) * 0.5;
+    const double pairArea = kFourPi * (d * d);
+    for (int l = from; l <= to; ++l) {
+        const std::size_t ls = static_cast<std::size_t>(l);
+        const double hl = k.h[ls];
+        const double x = d - hl;
+        const double kernel = k.c < std::fabs(x) ? 0 : k.scale * (1 - x * x / k.cSquared);
+        const double w = kernel / (k.raeburn ? pairArea : k.fourPiArea[ls]);
+        if (!(w > 0)) continue;
+        AddKernelTerms(s, ls, hl, w, u, gi, gk, markProduct, markMean);
+    }
+}
+
+// The ascending test distances h_1 .. h_n and where values fall among them.
+class Ladder {
+  public:
+    // The distances h (h_1 > 0, ascending, finite), the kernel's half-width
+    // c > 0, and the largest value looked up often (others cost a walk).
+    // With n = 0 it only holds its ends.
+    Ladder(const double* h, int n, double c, double top) : h_(n + 2), n_(n), c_(c) {
+        perStep_ = n >= 1 ? 1 / h[1] : 0;
+        // Ends that stop the walks without a bound test (finite values only).
+        h_[0] = -INFINITY;
+        for (int l = 1; l <= n; ++l) h_[static_cast<std::size_t>(l)] = h[l];
+        h_[static_cast<std::size_t>(n) + 1] = INFINITY;
+        // Fine bins of the values, each with the answer for the values a bin
+        // below it: the answer for any value in the bin or a start below it.
+        bins_ = n >= 1 ? 32 * (n + 1) : 0;
+        inv_ = n >= 1 ? bins_ / top : 0;
+        const double width = top / bins_;
+        for (const bool above : {false, true}) {
+            std::vector<int>& table = above ? above_ : atLeast_;
+            table.resize(static_cast<std::size_t>(bins_) + 1);
+            for (int b = 0; b <= bins_; ++b)
+                table[static_cast<std::size_t>(b)] =
+                    FirstFrom(b == 0 ? -INFINITY : (b - 1) * width, above);
+        }
+        // Finer bins of the pair distance d with the whole Place answer, for
+        // the bins where it is the same all over a bin and its neighbours.
+        // The kernel limits d -/+ c -/+ margin grow with d up to rounding,
+        // which the widening by delta covers.
+        pairBins_ = n >= 1 && n < (1 << 20) ? 64 * (n + 1) : 0;
+        pairInv_ = pairBins_ > 0 ? pairBins_ / top : 0;
+        const double pairWidth = top / pairBins_;
+        spots_.assign(static_cast<std::size_t>(pairBins_) + 1, 0);
+        for (int b = 1; b < pairBins_; ++b) {
+            const double low = (b - 1) * pairWidth, high = (b + 2) * pairWidth;
+            const int lo = FirstFrom(low, false);
+            if (FirstFrom(high, false) != lo) continue;
+            auto same = [&](double from, double to, bool above) {
+                const double delta = 1e-12 * (std::fabs(from) + std::fabs(to) + c);
+                const int first = FirstFrom(from - delta, above);
+                return FirstFrom(to + delta, above) == first ? first : -1;
+            };
+            const int kernelLo = same(low - c - 1e-9 * (std::fabs(low) + c),
+                                      high - c - 1e-9 * (std::fabs(high) + c), false);
+            const int above = same(low + c + 1e-9 * (std::fabs(low) + c),
+                                   high + c + 1e-9 * (std::fabs(high) + c), true);
+            if (kernelLo < 0 || above < 0 || lo - kernelLo > 31 || above - lo > 31) continue;
+            spots_[static_cast<std::size_t>(b)] =
+                static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(lo - kernelLo) << 21 |
+                static_cast<std::uint32_t>(above - lo) << 26 | std::uint32_t{1} << 31;
+        }
+    }
+
+    // The first l in 1 .. n + 1 with h_l >= v (above: h_l > v), found from
+    // a guess for evenly spaced distances and a walk that makes it exact.
+    int FirstFrom(double v, bool above) const {
+        const double guess = v * perStep_ + 1;
+        int l = !(guess >= 1) ? 1 : (guess > n_ + 1 ? n_ + 1 : static_cast<int>(guess));
+        auto in = [&](int k) {
+            const double hk = h_[static_cast<std::size_t>(k)];
+            return above ? hk > v : hk >= v;
+        };
+        while (l > 1 && in(l - 1)) --l;
+        while (l <= n_ && !in(l)) ++l;
+        return l;
+    }
+    // The same for a finite v, from the bins: their answer is checked, and
+    // a walk from it makes it exact where it is not.
+    template <bool Above>
+    int First(double v) const {
+        const double f = v * inv_;
+        const int b = !(f > 0) ? 0 : (f >= bins_ ? bins_ : static_cast<int>(f));
+        int l = (Above ? above_ : atLeast_)[static_cast<std::size_t>(b)];
+        auto in = [&](int k) {
+            const double hk = h_[static_cast<std::size_t>(k)];
+            return Above ? hk > v : hk >= v;
+        };
+        if (in(l) && !in(l - 1)) return l;
+        while (!in(l)) ++l;
+        while (in(l - 1)) --l;
+        return l;
+    }
+    // Where a pair at a finite d lands: its first L term (lo) and the test
+    // distances its kernel weights can be positive at, those with
+    // |d - h_l| <= c (with a margin for rounding): from the first h_l at or
+    // above d - c to the last at or below d + c.
+    void Place(double d, int& lo, int& kernelLo, int& kernelHi) const {
+        const double f = d * pairInv_;
+        const int b = !(f > 0) ? 0 : (f >= pairBins_ ? pairBins_ : static_cast<int>(f));
+        const std::uint32_t spot = spots_[static_cast<std::size_t>(b)];
+        if (spot >> 31) {
+            lo = static_cast<int>(spot & 0x1fffff);
+            kernelLo = lo - static_cast<int>(spot >> 21 & 31);
+            kernelHi = lo - 1 + static_cast<int>(spot >> 26 & 31);
+            return;
+        }
+        lo = First<false>(d);
+        const double margin = 1e-9 * (std::fabs(d) + c_);
+        kernelLo = First<false>(d - c_ - margin);
+        kernelHi = First<true>(d + c_ + margin) - 1;
+    }
+
+  private:
+    std::vector<double> h_;
+    int n_;
+    double c_, perStep_;
+    int bins_;
+    double inv_;
+    std::vector<int> atLeast_, above_;
+    // Per bin of d: lo, lo - kernelLo, kernelHi + 1 - lo, and whether they
+    // hold for the whole bin (bit 31).
+    int pairBins_;
+    double pairInv_;
+    std::vector<std::uint32_t> spots_;
+};
+
+// The differences of the L guard counts of a regular pair whose centres'
+// last guarded test distances are lastI and lastK.
+inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
+    for (const int lastL : {lastI, lastK}) {
+        if (lastL < lo) continue;
+        ++steps[static_cast<std::size_t>(lo)];
+        --steps[static_cast<std::size_t>(lastL) + 1];
+    }
+}
+
+// The kernel terms of one centre's pairs (border distance gi, mark mi),
+// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
+// pair) test distances are taken for every pair, two at a time, so that the
+// loop runs alike for all pairs and nothing in it branches. A test distance
+// a pair does not have, or where its weight is not positive, adds -0 (which
+// changes nothing) and counts 0.
+inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
+                                 int width, std::size_t count, const std::int32_t* index,
+                                 const double* dist, const double* corr, const int* kernelLo,
+                                 const int* kernelHi, const double* border, const double* marks,
+                                 double* weights) {
+#if defined(__SSE2__)
+    double* const PCF = s.PCF;
+    double* const MCF = s.MCF;
+    double* const MCF3 = s.MCF3;
+    double* const PCFgd = s.PCFgd;
+    double* const MCFgd = s.MCFgd;
+    double* const MCF3gd = s.MCF3gd;
+    long* const pairCount = s.pairCount;
+    long* const guardPairCount = s.guardPairCount;
+    const double* const h = k.h;
+    const double* const fourPiArea = k.fourPiArea;
+    const int n = k.n;
+    const bool raeburn = k.raeburn;
+    const __m128d c = _mm_set1_pd(k.c), scale = _mm_set1_pd(k.scale),
+                  cSquared = _mm_set1_pd(k.cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2),
+                  zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0),
+                  noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
+                  mine = _mm_set1_pd(gi);
+    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
+    auto pick = [&](__m128d mask, __m128d v) {
+        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
+    };
+    auto add = [](double* sum, __m128d v) { _mm_store_sd(sum, _mm_add_sd(_mm_load_sd(sum), v)); };
+    auto addTwo = [](double* sum, __m128d a, __m128d b) {
+        _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
+    };
+    auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
+    // First the weights, whose divisions then overlap from pair to pair,
+    // then the sums.
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        const double d = dist[j];
+        const double markProduct = mi * marks[ks];
+        const double pairArea = kFourPi * (d * d);
+        const int from = kernelLo[j];
+        const __m128d vd = _mm_set1_pd(d), u = _mm_set1_pd(corr[j]),
+                      product = _mm_set1_pd(markProduct);
+        double* out = weights + 6 * chunks * j;
+        for (int q = 0; q < width; q += 2, out += 6) {
+            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
+            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
+            const __m128d x = _mm_sub_pd(vd, _mm_set_pd(h[l1], h[l0]));
+            const __m128d inside =
+                _mm_mul_pd(scale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(x, x), cSquared)));
+            const __m128d outside = _mm_cmplt_pd(c, _mm_and_pd(x, noSign));
+            const __m128d area =
+                raeburn ? _mm_set1_pd(pairArea) : _mm_set_pd(fourPiArea[l1], fourPiArea[l0]);
+            const __m128d w = _mm_div_pd(_mm_andnot_pd(outside, inside), area);
+            _mm_storeu_pd(out, w);
+            _mm_storeu_pd(out + 2, _mm_div_pd(_mm_mul_pd(two, w), u));
+            _mm_storeu_pd(out + 4, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, two), product), u));
+        }
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        const double mk = marks[ks];
+        const double markProduct = mi * mk;
+        const double markMean = (mi + mk) * 0.5;
+        const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
+        const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
+                      partner = _mm_set1_pd(border[ks]);
+        const double* in = weights + 6 * chunks * j;
+        for (int q = 0; q < width; q += 2, in += 6) {
+            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
+            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
+            const __m128d hl = _mm_set_pd(h[l1], h[l0]);
+            const __m128d w = _mm_loadu_pd(in), pw = _mm_loadu_pd(in + 2),
+                          mw = _mm_loadu_pd(in + 4);
+            const __m128d guarded = _mm_mul_pd(w, product);
+            const int have0 = -static_cast<int>(q < terms),
+                      have1 = -static_cast<int>(q + 1 < terms);
+            const __m128d valid = _mm_and_pd(
+                _mm_castsi128_pd(_mm_set_epi32(have1, have1, have0, have0)), _mm_cmpgt_pd(w, zero));
+            const __m128d first = _mm_and_pd(valid, _mm_cmple_pd(hl, mine));
+            const __m128d second = _mm_and_pd(valid, _mm_cmple_pd(hl, partner));
+            const __m128d addPCF = pick(valid, pw), addMCF = pick(valid, mw),
+                          addMean = pick(valid, mean);
+            const __m128d w1 = pick(first, w), w2 = pick(second, w);
+            const __m128d g1 = pick(first, guarded), g2 = pick(second, guarded);
+            const __m128d m1 = pick(first, mean), m2 = pick(second, mean);
+            const int counted = _mm_movemask_pd(valid), firsts = _mm_movemask_pd(first),
+                      seconds = _mm_movemask_pd(second);
+            add(PCF + l0, addPCF);
+            add(MCF + l0, addMCF);
+            add(MCF3 + l0, addMean);
+            pairCount[l0] += counted & 1;
+            addTwo(PCFgd + l0, w1, w2);
+            addTwo(MCFgd + l0, g1, g2);
+            addTwo(MCF3gd + l0, m1, m2);
+            guardPairCount[l0] += (firsts & 1) + (seconds & 1);
+            add(PCF + l1, high(addPCF));
+            add(MCF + l1, high(addMCF));
+            add(MCF3 + l1, high(addMean));
+            pairCount[l1] += counted >> 1;
+            addTwo(PCFgd + l1, high(w1), high(w2));
+            addTwo(MCFgd + l1, high(g1), high(g2));
+            addTwo(MCF3gd + l1, high(m1), high(m2));
+            guardPairCount[l1] += (firsts >> 1) + (seconds >> 1);
+        }
+    }
+#else
+    (void)width;
+    (void)weights;
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[ks], mi,
+                       marks[ks]);
+    }
+#endif
+}
+
+// A query's candidates and the pairs made of them, per thread.
+struct Candidates {
+    std::vector<std::int32_t> index, lo, kernelLo, kernelHi;
+    std::vector<std::uint32_t> reach;
+    std::vector<double> squared, d, u, twoOverU, weights;
+    PartnerGrid::Scratch scratch;
+
+    // The candidates of centre i among `count` centres.
+    std::size_t Find(const PartnerGrid& grid, std::size_t i, std::size_t count) {
+        if (index.size() < count + 2) {
+            index.resize(count + 2);
+            squared.resize(count + 2);
+        }
+        return grid.Partners(i, index.data(), squared.data(), scratch);
+    }
+    // Room for the pairs of m candidates (only as much as a query found, so
+    // that every thread's buffers stay small on large datasets).
+    void Fit(std::size_t m) {
+        if (d.size() >= m + 2) return;
+        const std::size_t room = 2 * m + 2;
+        for (std::vector<std::int32_t>* v : {&lo, &kernelLo, &kernelHi}) v->resize(room);
+        reach.resize(room);
+        for (std::vector<double>* v : {&d, &u, &twoOverU}) v->resize(room);
+    }
+};
+
+// The L terms of one centre's pairs: 2 / u_j at every l from lo_j to n,
+// pair after pair. The sums of eight consecutive l stay in registers
+// while the pairs pass, each pair adding -0 (which changes nothing) below
+// its lo_j, and a block of l only sees the pairs that reach it. L must have
+// room from index -7 on; `reach` holds room for `count` indices.
+inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOverU,
+                            std::size_t count, std::uint32_t* reach) {
+#if defined(__SSE2__)
+    std::size_t reaching = count;
+    for (std::size_t j = 0; j < count; ++j) reach[j] = static_cast<std::uint32_t>(j);
+    const __m128d negativeZero = _mm_set1_pd(-0.0);
+    for (int top = n; top >= 1; top -= 8) {
+        // The pairs with terms in top - 7 .. top, in order.
+        std::size_t kept = 0;
+        for (std::size_t q = 0; q < reaching; ++q) {
+            const std::uint32_t j = reach[q];
+            reach[kept] = j;
+            kept += lo[j] <= top;
+        }
+        reaching = kept;
+        if (reaching == 0) break;
+        double* const block = L + (top - 7);
+        __m128d sum[4], at[4];
+        for (int k = 0; k < 4; ++k) {
+            sum[k] = _mm_loadu_pd(block + 2 * k);
+            at[k] = _mm_set_pd(top - 7 + 2 * k + 1, top - 7 + 2 * k);
+        }
+        for (std::size_t q = 0; q < reaching; ++q) {
+            const std::uint32_t j = reach[q];
+            const __m128d first = _mm_set1_pd(lo[j]);
+            // (t ^ -0) & mask ^ -0: t where the mask is set, -0 elsewhere.
+            const __m128d flipped = _mm_xor_pd(_mm_set1_pd(twoOverU[j]), negativeZero);
+            for (int k = 0; k < 4; ++k)
+                sum[k] = _mm_add_pd(
+                    sum[k],
+                    _mm_xor_pd(_mm_and_pd(_mm_cmple_pd(first, at[k]), flipped), negativeZero));
+        }
+        for (int k = 0; k < 4; ++k) _mm_storeu_pd(block + 2 * k, sum[k]);
+    }
+#else
+    (void)reach;
+    for (std::size_t j = 0; j < count; ++j)
+        for (int l = lo[j]; l <= n; ++l) L[l] += twoOverU[j];
+#endif
+}
+
+// What the pair sums read of the crystals and the settings.
+struct PairInputs {
+    const Point3DFloat* centre;
+    const double* marks;
+    const double* border;
+    const int* lastGuard;  // per crystal, the last l with g >= h_l
+    std::size_t count;
+    double reach;      // c + h_n
+    bool ascending;    // the test distances ascend (and c > 0)
+    bool countGuards;  // the L guard counts are counted apart (steps)
+    const Ladder* ladder;
+    KernelSetup kernel;
+};
+
+// One thread's pass over all pairs: every crystal's pairs are summed over
+// all test distances as they are found, with no pair lists, stage by stage
+// (each sum still receives its terms in pair order). eachCrystal(i) runs
+// before crystal i's pairs. sums.L has room from index -7 on.
+template <class Overlap, class EachCrystal>
+void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
+                 EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
+                 Candidates& found) {
+    // Copies the compiler can keep in registers across the stores to the sums.
+    const Point3DFloat* const centre = in.centre;
+    const double* const marks = in.marks;
+    const double* const border = in.border;
+    const int* const lastGuard = in.lastGuard;
+    const double reach = in.reach;
+    const bool ascending = in.ascending, countGuards = in.countGuards;
+    const Ladder& ladder = *in.ladder;
+    const KernelSetup kernel = in.kernel;
+    const int n = kernel.n;
+    for (std::size_t i = 0; i < in.count; ++i) {
+        eachCrystal(i);
+        const std::size_t m = found.Find(grid, i, in.count);
+        found.Fit(m);
+        std::int32_t* const index = found.index.data();
+        const double* const squared = found.squared.data();
+        double* const dist = found.d.data();
+        double* const corr = found.u.data();
+        double* const twoOverU = found.twoOverU.data();
+        int* const lo = found.lo.data();
+        int* const kernelLo = found.kernelLo.data();
+        int* const kernelHi = found.kernelHi.data();
+        const Point3DFloat ci = centre[i];
+        const double gi = border[i], mi = marks[i];
+        const int lastI = lastGuard[i];
+
+        // The distances, two at a time.
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        for (; j + 2 <= m; j += 2) _mm_storeu_pd(dist + j, _mm_sqrt_pd(_mm_loadu_pd(squared + j)));
+#endif
+        for (; j < m; ++j) dist[j] = std::sqrt(squared[j]);
+        // The pairs within reach, in order; a pair that is not regular sends
+        // the crystal the plain way.
+        std::size_t pairs = 0;
+        bool regular = ascending;
+        for (j = 0; j < m; ++j) {
+            const double d = dist[j];
+            regular = regular && !(d != d);
+            index[pairs] = index[j];
+            dist[pairs] = d;
+            pairs += !(d > reach);
+        }
+        for (j = 0; j < pairs; ++j) {
+            const Point3DFloat& ck = centre[static_cast<std::size_t>(index[j])];
+            corr[j] =
+                overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y), std::fabs(ci.z - ck.z));
+        }
+        if (!regular) {
+            for (j = 0; j < pairs; ++j) {
+                const auto ks = static_cast<std::size_t>(index[j]);
+                const double d = dist[j], u = corr[j];
+                if (!(ascending && std::isfinite(d))) {
+                    AddPairTerms(sums, kernel.h, kernel.c, kernel.raeburn, d, u, gi, border[ks], mi,
+                                 marks[ks], 1, n, 1, n);
+                    continue;
+                }
+                int pairLo, pairKernelLo, pairKernelHi;
+                ladder.Place(d, pairLo, pairKernelLo, pairKernelHi);
+                if (countGuards) StepGuards(steps, pairLo, lastI, lastGuard[ks]);
+                if (pairLo <= n)
+                    AddLTerms(sums, pairLo, n, 2 / u, !countGuards, lastI, lastGuard[ks]);
+                AddKernelRange(sums, kernel, pairKernelLo, pairKernelHi, d, u, gi, border[ks], mi,
+                               marks[ks]);
+            }
+            continue;
+        }
+        j = 0;
+#if defined(__SSE2__)
+        const __m128d two = _mm_set1_pd(2);
+        for (; j + 2 <= pairs; j += 2)
+            _mm_storeu_pd(twoOverU + j, _mm_div_pd(two, _mm_loadu_pd(corr + j)));
+#endif
+        for (; j < pairs; ++j) twoOverU[j] = 2 / corr[j];
+        int width = 0;
+        for (j = 0; j < pairs; ++j) {
+            ladder.Place(dist[j], lo[j], kernelLo[j], kernelHi[j]);
+            width = std::max(width, kernelHi[j] - kernelLo[j] + 1);
+        }
+        if (countGuards) {
+            // Whole counts: centre i's ends are added up once for all its pairs.
+            long long ownSteps = 0;
+            for (j = 0; j < pairs; ++j) {
+                const int pairLo = lo[j];
+                const int lastK = lastGuard[static_cast<std::size_t>(index[j])];
+                const long long own = lastI >= pairLo, partner = lastK >= pairLo;
+                steps[static_cast<std::size_t>(pairLo)] += own + partner;
+                steps[static_cast<std::size_t>(lastK) + 1] -= partner;
+                ownSteps += own;
+            }
+            steps[static_cast<std::size_t>(lastI) + 1] -= ownSteps;
+        }
+        AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
+        if (!countGuards)
+            for (j = 0; j < pairs; ++j)
+                AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
+        // Room for the weights of every pair at `width` test distances.
+        const std::size_t room =
+            6 * pairs * ((static_cast<std::size_t>(std::max(width, 0)) + 1) / 2);
+        if (found.weights.size() < room) found.weights.resize(2 * room);
+        AddCentreKernelTerms(sums, kernel, gi, mi, width, pairs, index, dist, corr, kernelLo,
+                             kernelHi, border, marks, found.weights.data());
     }
 }
 
@@ -152,39 +644,23 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                 const double d = xi.center.Distance(xk.center);
                 if (d > c + hMax) continue;
                 const double u = correction.OffsetIntersectVol(xi.center, xk.center);
-                AddPairTerms(sums, h, c, ctx.prefs.useRaeburn, d, u, gi,
+                AddPairTerms(sums, h.data(), c, ctx.prefs.useRaeburn, d, u, gi,
                              border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1, n);
             }
         }
     } else {
         // The pairs nearer than c + h_n come from the index: for each i its
         // partners k > i in ascending order, so every sum receives its terms
-        // in the order of the full scan. First the pairs, their distances and
-        // edge corrections are found (slices of i on several threads); then
-        // the sums are made, each thread owning a range of test distances and
-        // going through all pairs in order. With ascending test distances a
-        // pair at d adds its L term to every l from the first h_l >= d on,
-        // its guard counts up to the last h_l <= g, and kernel terms only
-        // where h_l lies within c of d.
+        // in the order of the full scan. With ascending test distances a pair
+        // at d adds its L term to every l from the first h_l >= d on, its
+        // guard counts up to the last h_l <= g, and kernel terms only where
+        // h_l lies within c of d.
         bool ascending = std::isfinite(c) && c > 0 && n >= 1 && h[1] > 0;
         for (int l = 1; l <= n && ascending; ++l) {
             const double hl = h[static_cast<std::size_t>(l)];
             ascending = std::isfinite(hl) && (l == 1 || h[static_cast<std::size_t>(l - 1)] <= hl);
         }
-        const double perStep = ascending ? 1 / h[1] : 0;
-        // The first l in 1 .. n + 1 with h_l >= v (above: h_l > v), found from
-        // a guess for evenly spaced distances and a walk that makes it exact.
-        auto firstFrom = [&](double v, bool above) {
-            const double guess = v * perStep + 1;
-            int l = !(guess >= 1) ? 1 : (guess > n + 1 ? n + 1 : static_cast<int>(guess));
-            auto in = [&](int k) {
-                const double hk = h[static_cast<std::size_t>(k)];
-                return above ? hk > v : hk >= v;
-            };
-            while (l > 1 && in(l - 1)) --l;
-            while (l <= n && !in(l)) ++l;
-            return l;
-        };
+        const Ladder ladder(h.data(), ascending ? n : 0, c, c + hMax + 2 * c);
 
         // The crystals' centres, marks and border distances side by side.
         const auto count = static_cast<std::size_t>(std::max(numXls, 0));
@@ -195,7 +671,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             centre[k] = xls.xls[k].center;
             marks[k] = mark(xls.xls[k]);
             const double g = border[k];
-            lastGuard[k] = ascending && !std::isnan(g) ? firstFrom(g, true) - 1 : 0;
+            lastGuard[k] = ascending && !std::isnan(g) ? ladder.FirstFrom(g, true) - 1 : 0;
         }
         // The guard counts of the L estimator only ever grow by 1, so while
         // they hold whole numbers they can be counted and added at the end.
@@ -206,12 +682,44 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         }
 
         const double reach = c + hMax;
-        CellGrid grid;
-        grid.Build(xls.xls, std::isfinite(reach) && reach > 0 ? reach / 2 : TypicalSpacing(xls.xls),
-                   [&](std::int32_t k) { return k < numXls; });
+        // The grid keeps its storage from one call to the next on this thread
+        // (the envelope simulations come here a hundred times).
+        static thread_local PartnerGrid keptGrid;
+        PartnerGrid& grid = keptGrid;  // the helper threads read this thread's grid
+        grid.Build(centre.data(), count, reach);
         // A Monte Carlo edge correction draws from the dataset's generator, so
         // those are taken one after the other in pair order.
         const bool drawsRandomly = region.is<FacetSet>();
+        // The closed forms of the edge correction, chosen once; 0 stands in
+        // for a facet set's random ones.
+        auto withOverlap = [&](auto&& run) {
+            region.visit(PerKind{
+                [&](const Cube& k) {
+                    run([&k](double fx, double fy, double fz) {
+                        return CubeOverlap(k, fx, fy, fz);
+                    });
+                },
+                [&](const RectPrism& k) {
+                    run([&k](double fx, double fy, double fz) {
+                        return PrismOverlap(k, fx, fy, fz);
+                    });
+                },
+                [&](const Cylinder& k) {
+                    run([&k](double fx, double fy, double fz) {
+                        return CylinderOverlap(k, fx, fy, fz);
+                    });
+                },
+                [&](const FacetSet&) { run([](double, double, double) { return 0.0; }); },
+            });
+        };
+
+        // The kernel as Epanecnikov computes it, with its constant factors
+        // taken once (the same values), and 4 pi h_l^2 per test distance.
+        std::vector<double> fourPiArea(len);
+        for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
+            fourPiArea[l] = kFourPi * (h[l] * h[l]);
+        const KernelSetup kernel{h.data(), fourPiArea.data(),   n, c, 0.75 / c,
+                                 c * c,    ctx.prefs.useRaeburn};
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l
@@ -230,263 +738,253 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             std::vector<int> kernelHi;          // the last l within c of d
             std::vector<long long> guardSteps;  // differences of the L guard counts
             std::vector<long long> firstCount;  // pairs by lo, for sharing the work
+            Candidates found;                   // the slice's query buffers
         };
         WorkerPool* const pool = WorkersOf(ctx);
         const std::size_t threadCount = ParallelSlices(pool);
         // The pair lists keep their storage from one call to the next on this
-        // thread (the envelope simulations come here a hundred times), which
-        // spares the page faults of fresh buffers every time.
+        // thread, which spares the page faults of fresh buffers every time.
         static thread_local std::vector<Pairs> kept;
         std::vector<Pairs> slices = std::move(kept);
         slices.resize(threadCount);
-        // The crystals' pairs are gathered and summed one block of crystals after
-        // the other, so the pair lists hold one block's pairs however large the
-        // dataset; every sum still receives its terms in the order of the full
-        // scan, so the blocks change nothing but the memory.
         for (Pairs& slice : slices) slice.guardSteps.assign(len + 1, 0);
-        const std::size_t block = std::max<std::size_t>(ctx.pairBlock, 1);
-        for (std::size_t blockStart = 0; blockStart < count; blockStart += block) {
-            const std::size_t blockEnd = std::min(count, blockStart + block);
-            for (Pairs& slice : slices) {
-                slice.start.clear();
-                slice.scan.clear();
-                slice.partner.clear();
-                slice.d.clear();
-                slice.u.clear();
-                slice.kernelHi.clear();
-                slice.firstCount.assign(len + 1, 0);
-            }
-            ParallelFor(
-                pool, blockEnd - blockStart,
-                [&](std::size_t part, std::size_t from, std::size_t to) {
-                    const std::size_t first = blockStart + from, last = blockStart + to;
-                    Pairs& out = slices[part];
-                    const std::size_t expected = (last - first) * 128;
-                    out.start.reserve(last - first + 1);
-                    out.partner.reserve(expected);
-                    out.d.reserve(expected);
-                    out.u.reserve(expected);
-                    out.scan.reserve(expected);
-                    out.kernelHi.reserve(expected);
-                    IndexSet order;
-                    order.Reserve(grid.IndexLimit());
-                    CandidateList partners;
-                    for (std::size_t i = first; i < last; ++i) {
-                        out.start.push_back(out.partner.size());
-                        grid.CollectWithin(centre[i], reach, partners, static_cast<std::int32_t>(i),
-                                           &order);
-                        for (const std::int32_t k : partners) {
-                            const auto ks = static_cast<std::size_t>(k);
-                            const double d = centre[i].Distance(centre[ks]);
-                            if (d > c + hMax) continue;
-                            out.partner.push_back(k);
-                            out.d.push_back(d);
-                            // The closed forms only read the region.
-                            const double u = drawsRandomly ? 0
-                                                           : correction.OffsetIntersectVol(
-                                                                 centre[i], centre[ks]);
-                            out.u.push_back(u);
-                            const bool regular = ascending && std::isfinite(d);
-                            const int lo = regular ? firstFrom(d, false) : 1;
-                            // Kernel weights can be positive only where |d - h_l| <= c.
-                            int kernelLo = 1, kernelHi = n;
-                            if (regular) {
-                                const double margin = 1e-9 * (std::fabs(d) + c);
-                                kernelLo = lo;
-                                while (kernelLo > 1 &&
-                                       h[static_cast<std::size_t>(kernelLo) - 1] >= d - c - margin)
-                                    --kernelLo;
-                                kernelHi = lo - 1;
-                                while (kernelHi < n &&
-                                       h[static_cast<std::size_t>(kernelHi) + 1] <= d + c + margin)
-                                    ++kernelHi;
-                            }
-                            out.scan.push_back(
-                                Scan{drawsRandomly ? 0 : 2 / u, lo, regular ? kernelLo : 0});
-                            out.kernelHi.push_back(kernelHi);
-                            ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
-                            if (!countGuards || !std::isfinite(d)) continue;
-                            for (const int lastL : {lastGuard[i], lastGuard[ks]}) {
-                                if (lastL < lo) continue;
-                                ++out.guardSteps[static_cast<std::size_t>(lo)];
-                                --out.guardSteps[static_cast<std::size_t>(lastL) + 1];
-                            }
-                        }
-                    }
-                    out.start.push_back(out.partner.size());
-                });
 
-            // Progress, guard counts and (for facet sets) the random edge
-            // corrections on this thread, crystal by crystal.
-            {
-                // A hull's corrections are drawn for many pairs at once.
-                const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
-                HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
-                for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
-                    for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
-                        for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1];
-                             ++q)
-                            hull.Add(centre[i] -
-                                     centre[static_cast<std::size_t>(slices[s].partner[q])]);
-                std::size_t i = blockStart;
-                for (Pairs& slice : slices) {
-                    for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
+        if (threadCount == 1 && !drawsRandomly) {
+            // One thread: every crystal's pairs are summed as they are found,
+            // over all test distances at once, with no pair lists.
+            const PairInputs inputs{centre.data(), marks.data(), border.data(), lastGuard.data(),
+                                    count,         reach,        ascending,     countGuards,
+                                    &ladder,       kernel};
+            // L with room for blocks of eight below l = 1.
+            std::vector<double> paddedL(len + 16);
+            std::copy(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(len),
+                      paddedL.begin() + 16);
+            CFSums fusedSums = sums;
+            fusedSums.L = paddedL.data() + 16;
+            withOverlap([&](auto overlap) {
+                SumAllPairs(
+                    inputs, grid, overlap,
+                    [&](std::size_t i) {
                         ctx.reporter.progress(static_cast<double>(i));
                         addGuards(border[i]);
-                        if (!drawsRandomly) continue;
-                        for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
-                            slice.u[q] =
-                                hullBatches
-                                    ? hull.Next()
-                                    : correction.OffsetIntersectVol(
-                                          centre[i],
-                                          centre[static_cast<std::size_t>(slice.partner[q])]);
-                            slice.scan[q].twoOverU = 2 / slice.u[q];
-                        }
-                    }
+                    },
+                    fusedSums, slices[0].guardSteps.data(), slices[0].found);
+            });
+            std::copy(paddedL.begin() + 16, paddedL.begin() + 16 + static_cast<std::ptrdiff_t>(len),
+                      L.begin());
+        } else {
+            // Several threads (or random edge corrections): first the pairs,
+            // their distances and edge corrections are found (slices of i on
+            // several threads); then the sums are made, each thread owning a
+            // range of test distances and going through all pairs in order.
+            // The crystals' pairs are gathered and summed one block of crystals
+            // after the other, so the pair lists hold one block's pairs however
+            // large the dataset; every sum still receives its terms in the order
+            // of the full scan, so the blocks change nothing but the memory.
+            const std::size_t block = std::max<std::size_t>(ctx.pairBlock, 1);
+            for (std::size_t blockStart = 0; blockStart < count; blockStart += block) {
+                const std::size_t blockEnd = std::min(count, blockStart + block);
+                for (Pairs& slice : slices) {
+                    slice.start.clear();
+                    slice.scan.clear();
+                    slice.partner.clear();
+                    slice.d.clear();
+                    slice.u.clear();
+                    slice.kernelHi.clear();
+                    slice.firstCount.assign(len + 1, 0);
                 }
-            }
-
-            // Share the test distances out by the work they receive: every pair
-            // from its first l on, and a few kernel terms near it.
-            std::vector<double> work(len + 1, 0);
-            {
-                long long running = 0;
-                for (int l = 1; l <= n; ++l) {
-                    long long here = 0;
-                    for (const Pairs& slice : slices)
-                        here += slice.firstCount[static_cast<std::size_t>(l)];
-                    running += here;
-                    // An L term is one addition; a kernel term costs some forty.
-                    work[static_cast<std::size_t>(l)] =
-                        static_cast<double>(running) + 80.0 * static_cast<double>(here);
-                }
-            }
-            double total = 0;
-            for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
-            const std::size_t ranges = std::max<std::size_t>(
-                1, std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
-            std::vector<int> rangeStart(ranges + 1, n + 1);
-            {
-                rangeStart[0] = 1;
-                double running = 0;
-                std::size_t next = 1;
-                for (int l = 1; l <= n && next < ranges; ++l) {
-                    running += work[static_cast<std::size_t>(l)];
-                    if (running >= total * static_cast<double>(next) / static_cast<double>(ranges))
-                        rangeStart[next++] = l + 1;
-                }
-            }
-
-            // The kernel as Epanecnikov computes it, with its constant factors
-            // taken once (the same values).
-            const double kernelScale = 0.75 / c, cSquared = c * c;
-            // 4 pi h_l^2 per test distance (4 pi d^2 per pair with Raeburn's area).
-            const bool raeburn = ctx.prefs.useRaeburn;
-            std::vector<double> fourPiArea(len);
-            for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
-                fourPiArea[l] = kFourPi * (h[l] * h[l]);
-            std::vector<long>& outerPairCount = pairCount;
-            std::vector<long>& outerGuardPairCount = guardPairCount;
-            ParallelFor(
-                pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
-                    for (std::size_t range = firstRange; range < lastRange; ++range) {
-                        const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
-                        if (a > b) continue;
-                        // Sums of this range of test distances, kept apart from the
-                        // other threads' (no shared cache lines while adding), starting
-                        // from the record's values and copied back at the end.
-                        std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len),
-                            myMCF3(len), myPCFgd(len), myMCFgd(len), myMCF3gd(len);
-                        std::vector<long> mypairCount(len), myguardPairCount(len);
-                        auto exchange = [&](bool back) {
-                            for (int l = a; l <= b; ++l) {
-                                const std::size_t ls = static_cast<std::size_t>(l);
-                                std::vector<double>* const mine[] = {&myL,     &myLgd,   &myPCF,
-                                                                     &myMCF,   &myMCF3,  &myPCFgd,
-                                                                     &myMCFgd, &myMCF3gd};
-                                std::vector<double>* const theirs[] = {
-                                    &stats.L(),    &stats.Lgd(),   &stats.PCF(),   &stats.MCF(),
-                                    &stats.MCF3(), &stats.PCFgd(), &stats.MCFgd(), &stats.MCF3gd()};
-                                for (int q = 0; q < 8; ++q) {
-                                    if (back)
-                                        (*theirs[q])[ls] = (*mine[q])[ls];
-                                    else
-                                        (*mine[q])[ls] = (*theirs[q])[ls];
-                                }
-                                if (back) {
-                                    outerPairCount[ls] = mypairCount[ls];
-                                    outerGuardPairCount[ls] = myguardPairCount[ls];
-                                } else {
-                                    mypairCount[ls] = outerPairCount[ls];
-                                    myguardPairCount[ls] = outerGuardPairCount[ls];
+                withOverlap([&](auto overlap) {
+                    ParallelFor(
+                        pool, blockEnd - blockStart,
+                        [&](std::size_t part, std::size_t from, std::size_t to) {
+                            const std::size_t first = blockStart + from, last = blockStart + to;
+                            Pairs& out = slices[part];
+                            const std::size_t expected = (last - first) * 128;
+                            out.start.reserve(last - first + 1);
+                            out.partner.reserve(expected);
+                            out.d.reserve(expected);
+                            out.u.reserve(expected);
+                            out.scan.reserve(expected);
+                            out.kernelHi.reserve(expected);
+                            Candidates& found = out.found;
+                            for (std::size_t i = first; i < last; ++i) {
+                                out.start.push_back(out.partner.size());
+                                const std::size_t m = found.Find(grid, i, count);
+                                const Point3DFloat ci = centre[i];
+                                for (std::size_t j = 0; j < m; ++j) {
+                                    const std::int32_t k = found.index[j];
+                                    const auto ks = static_cast<std::size_t>(k);
+                                    const double d = std::sqrt(found.squared[j]);
+                                    if (d > reach) continue;
+                                    const Point3DFloat& ck = centre[ks];
+                                    const double u =
+                                        overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y),
+                                                std::fabs(ci.z - ck.z));
+                                    out.partner.push_back(k);
+                                    out.d.push_back(d);
+                                    out.u.push_back(u);
+                                    const bool regular = ascending && std::isfinite(d);
+                                    int lo = 1, kernelLo = 1, kernelHi = n;
+                                    if (regular) ladder.Place(d, lo, kernelLo, kernelHi);
+                                    out.scan.push_back(Scan{drawsRandomly ? 0 : 2 / u, lo,
+                                                            regular ? kernelLo : 0});
+                                    out.kernelHi.push_back(kernelHi);
+                                    ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
+                                    if (countGuards && regular)
+                                        StepGuards(out.guardSteps.data(), lo, lastGuard[i],
+                                                   lastGuard[ks]);
                                 }
                             }
-                        };
-                        exchange(false);
-                        const CFSums mine{myL.data(),         myLgd.data(),
-                                          myPCF.data(),       myMCF.data(),
-                                          myMCF3.data(),      myPCFgd.data(),
-                                          myMCFgd.data(),     myMCF3gd.data(),
-                                          mypairCount.data(), myguardPairCount.data()};
-                        std::size_t i = blockStart;
-                        for (const Pairs& slice : slices) {
-                            for (std::size_t local = 0; local + 1 < slice.start.size();
-                                 ++local, ++i) {
-                                const double gi = border[i];
-                                const Scan* const scan = slice.scan.data();
-                                for (std::size_t q = slice.start[local]; q < slice.start[local + 1];
-                                     ++q) {
-                                    // Nothing for this range below the pair's first kernel term.
-                                    const int firstKernel = scan[q].kernelLo;
-                                    if (firstKernel > b) continue;
-                                    const auto ks = static_cast<std::size_t>(slice.partner[q]);
-                                    if (firstKernel == 0) {
-                                        AddPairTerms(mine, h, c, raeburn, slice.d[q], slice.u[q],
-                                                     gi, border[ks], marks[i], marks[ks], a, b, a,
-                                                     b);
-                                        continue;
-                                    }
-                                    const int lo = scan[q].lo;
-                                    if (lo <= b) {
-                                        const double twoOverU = scan[q].twoOverU;
-                                        double* const Ld = myL.data();
-                                        for (int l = std::max(lo, a); l <= b; ++l)
-                                            Ld[l] += twoOverU;
-                                        if (!countGuards) {
-                                            for (const int lastL : {lastGuard[i], lastGuard[ks]})
-                                                for (int l = std::max(lo, a);
-                                                     l <= std::min(lastL, b); ++l)
-                                                    myLgd[static_cast<std::size_t>(l)] += 1;
-                                        }
-                                    }
-                                    const int kernelLo = std::max(firstKernel, a);
-                                    const int kernelHi = std::min(slice.kernelHi[q], b);
-                                    if (kernelLo > kernelHi) continue;
-                                    const double d = slice.d[q], u = slice.u[q], gk = border[ks];
-                                    const double mi = marks[i], mk = marks[ks];
-                                    const double markProduct = mi * mk;
-                                    const double markMean = (mi + mk) * 0.5;
-                                    const double pairArea = kFourPi * (d * d);
-                                    for (int l = kernelLo; l <= kernelHi; ++l) {
-                                        const std::size_t ls = static_cast<std::size_t>(l);
-                                        const double hl = h[ls];
-                                        const double x = d - hl;
-                                        const double kernel =
-                                            c < std::fabs(x) ? 0
-                                                             : kernelScale * (1 - x * x / cSquared);
-                                        const double w =
-                                            kernel / (raeburn ? pairArea : fourPiArea[ls]);
-                                        if (!(w > 0)) continue;
-                                        AddKernelTerms(mine, ls, hl, w, u, gi, gk, markProduct,
-                                                       markMean);
-                                    }
-                                }
-                            }
-                        }
-                        exchange(true);
-                    }
+                            out.start.push_back(out.partner.size());
+                        });
                 });
+
+                // Progress, guard counts and (for facet sets) the random edge
+                // corrections on this thread, crystal by crystal.
+                {
+                    // A hull's corrections are drawn for many pairs at once.
+                    const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
+                    HullCorrectionQueue hull(region, ctx.prefs.numCFOffsetVolPts, ctx.rng, pool);
+                    for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
+                        for (std::size_t local = 0; local + 1 < slices[s].start.size();
+                             ++local, ++i)
+                            for (std::size_t q = slices[s].start[local];
+                                 q < slices[s].start[local + 1]; ++q)
+                                hull.Add(centre[i] -
+                                         centre[static_cast<std::size_t>(slices[s].partner[q])]);
+                    std::size_t i = blockStart;
+                    for (Pairs& slice : slices) {
+                        for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
+                            ctx.reporter.progress(static_cast<double>(i));
+                            addGuards(border[i]);
+                            if (!drawsRandomly) continue;
+                            for (std::size_t q = slice.start[local]; q < slice.start[local + 1];
+                                 ++q) {
+                                slice.u[q] =
+                                    hullBatches
+                                        ? hull.Next()
+                                        : correction.OffsetIntersectVol(
+                                              centre[i],
+                                              centre[static_cast<std::size_t>(slice.partner[q])]);
+                                slice.scan[q].twoOverU = 2 / slice.u[q];
+                            }
+                        }
+                    }
+                }
+
+                // Share the test distances out by the work they receive: every
+                // pair from its first l on, and a few kernel terms near it.
+                std::vector<double> work(len + 1, 0);
+                {
+                    long long running = 0;
+                    for (int l = 1; l <= n; ++l) {
+                        long long here = 0;
+                        for (const Pairs& slice : slices)
+                            here += slice.firstCount[static_cast<std::size_t>(l)];
+                        running += here;
+                        // An L term is one addition; a kernel term costs some forty.
+                        work[static_cast<std::size_t>(l)] =
+                            static_cast<double>(running) + 80.0 * static_cast<double>(here);
+                    }
+                }
+                double total = 0;
+                for (int l = 1; l <= n; ++l) total += work[static_cast<std::size_t>(l)];
+                const std::size_t ranges = std::max<std::size_t>(
+                    1,
+                    std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(n, 0))));
+                std::vector<int> rangeStart(ranges + 1, n + 1);
+                {
+                    rangeStart[0] = 1;
+                    double running = 0;
+                    std::size_t next = 1;
+                    for (int l = 1; l <= n && next < ranges; ++l) {
+                        running += work[static_cast<std::size_t>(l)];
+                        if (running >=
+                            total * static_cast<double>(next) / static_cast<double>(ranges))
+                            rangeStart[next++] = l + 1;
+                    }
+                }
+
+                std::vector<long>& outerPairCount = pairCount;
+                std::vector<long>& outerGuardPairCount = guardPairCount;
+                ParallelFor(
+                    pool, ranges, [&](std::size_t, std::size_t firstRange, std::size_t lastRange) {
+                        for (std::size_t range = firstRange; range < lastRange; ++range) {
+                            const int a = rangeStart[range], b = rangeStart[range + 1] - 1;
+                            if (a > b) continue;
+                            // Sums of this range of test distances, kept apart from the
+                            // other threads' (no shared cache lines while adding),
+                            // starting from the record's values and copied back at the end.
+                            std::vector<double> myL(len), myLgd(len), myPCF(len), myMCF(len),
+                                myMCF3(len), myPCFgd(len), myMCFgd(len), myMCF3gd(len);
+                            std::vector<long> mypairCount(len), myguardPairCount(len);
+                            auto exchange = [&](bool back) {
+                                for (int l = a; l <= b; ++l) {
+                                    const std::size_t ls = static_cast<std::size_t>(l);
+                                    std::vector<double>* const mine[] = {
+                                        &myL,    &myLgd,   &myPCF,   &myMCF,
+                                        &myMCF3, &myPCFgd, &myMCFgd, &myMCF3gd};
+                                    std::vector<double>* const theirs[] = {
+                                        &stats.L(),     &stats.Lgd(),   &stats.PCF(),
+                                        &stats.MCF(),   &stats.MCF3(),  &stats.PCFgd(),
+                                        &stats.MCFgd(), &stats.MCF3gd()};
+                                    for (int q = 0; q < 8; ++q) {
+                                        if (back)
+                                            (*theirs[q])[ls] = (*mine[q])[ls];
+                                        else
+                                            (*mine[q])[ls] = (*theirs[q])[ls];
+                                    }
+                                    if (back) {
+                                        outerPairCount[ls] = mypairCount[ls];
+                                        outerGuardPairCount[ls] = myguardPairCount[ls];
+                                    } else {
+                                        mypairCount[ls] = outerPairCount[ls];
+                                        myguardPairCount[ls] = outerGuardPairCount[ls];
+                                    }
+                                }
+                            };
+                            exchange(false);
+                            const CFSums mine{myL.data(),         myLgd.data(),
+                                              myPCF.data(),       myMCF.data(),
+                                              myMCF3.data(),      myPCFgd.data(),
+                                              myMCFgd.data(),     myMCF3gd.data(),
+                                              mypairCount.data(), myguardPairCount.data()};
+                            std::size_t i = blockStart;
+                            for (const Pairs& slice : slices) {
+                                for (std::size_t local = 0; local + 1 < slice.start.size();
+                                     ++local, ++i) {
+                                    const double gi = border[i];
+                                    const Scan* const scan = slice.scan.data();
+                                    for (std::size_t q = slice.start[local];
+                                         q < slice.start[local + 1]; ++q) {
+                                        // Nothing for this range below the pair's first kernel
+                                        // term.
+                                        const int firstKernel = scan[q].kernelLo;
+                                        if (firstKernel > b) continue;
+                                        const auto ks = static_cast<std::size_t>(slice.partner[q]);
+                                        if (firstKernel == 0) {
+                                            AddPairTerms(mine, h.data(), c, kernel.raeburn,
+                                                         slice.d[q], slice.u[q], gi, border[ks],
+                                                         marks[i], marks[ks], a, b, a, b);
+                                            continue;
+                                        }
+                                        const int lo = scan[q].lo;
+                                        if (lo <= b)
+                                            AddLTerms(mine, std::max(lo, a), b, scan[q].twoOverU,
+                                                      !countGuards, lastGuard[i], lastGuard[ks]);
+                                        const int kernelLo = std::max(firstKernel, a);
+                                        const int kernelHi = std::min(slice.kernelHi[q], b);
+                                        if (kernelLo > kernelHi) continue;
+                                        AddKernelRange(mine, kernel, kernelLo, kernelHi, slice.d[q],
+                                                       slice.u[q], gi, border[ks], marks[i],
+                                                       marks[ks]);
+                                    }
+                                }
+                            }
+                            exchange(true);
+                        }
+                    });
+            }
         }
         if (countGuards) {
             long long running = 0;

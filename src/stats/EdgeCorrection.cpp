@@ -28,25 +28,9 @@ double TranslationCorrection::OffsetIntersectVol(const Point3DFloat& p, const Po
     const Point3DFloat f = p - q;
     const double fx = std::fabs(f.x), fy = std::fabs(f.y), fz = std::fabs(f.z);
     return region_.visit(PerKind{
-        [&](const Cube& k) -> double {
-            const double a = k.sideLen;
-            if (a - fx < 0 || a - fy < 0 || a - fz < 0) return 0;
-            return (a - fx) * (a - fy) * (a - fz);
-        },
-        [&](const RectPrism& k) -> double {
-            const Point3DFloat& d = k.dimensions;
-            if (d.x - fx < 0 || d.y - fy < 0 || d.z - fz < 0) return 0;
-            return (d.x - fx) * (d.y - fy) * (d.z - fz);
-        },
-        [&](const Cylinder& k) -> double {
-            // Two discs of radius R whose centres are s apart share the lens
-            // 2R^2 acos(s/2R) - s/2 sqrt(4R^2 - s^2); the heights share H - |fz|.
-            const double R = k.rad, H = k.ht;
-            const double s = std::sqrt(f.x * f.x + f.y * f.y);
-            if (H - fz < 0 || s > 2 * R) return 0;
-            return (2 * R * R * std::acos(s / (2 * R)) - 0.5 * s * std::sqrt(4 * R * R - s * s)) *
-                   (H - fz);
-        },
+        [&](const Cube& k) { return CubeOverlap(k, fx, fy, fz); },
+        [&](const RectPrism& k) { return PrismOverlap(k, fx, fy, fz); },
+        [&](const Cylinder& k) { return CylinderOverlap(k, fx, fy, fz); },
         [&](const FacetSet&) { return SidesBoxOverlap(f); },
     });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,27 @@ struct RunContext;
 // The Epanechnikov kernel of half-width c at offset x: 0.75 / c * (1 - x^2/c^2)
 // inside the window, 0 outside it.
 double Epanecnikov(double c, double x);
+
+// The closed forms of the translation correction below for the offset f
+// between two points, given as |f.x|, |f.y|, |f.z|.
+inline double CubeOverlap(const Cube& k, double fx, double fy, double fz) {
+    const double a = k.sideLen;
+    if (a - fx < 0 || a - fy < 0 || a - fz < 0) return 0;
+    return (a - fx) * (a - fy) * (a - fz);
+}
+inline double PrismOverlap(const RectPrism& k, double fx, double fy, double fz) {
+    const Point3DFloat& d = k.dimensions;
+    if (d.x - fx < 0 || d.y - fy < 0 || d.z - fz < 0) return 0;
+    return (d.x - fx) * (d.y - fy) * (d.z - fz);
+}
+inline double CylinderOverlap(const Cylinder& k, double fx, double fy, double fz) {
+    // Two discs of radius R whose centres are s apart share the lens
+    // 2R^2 acos(s/2R) - s/2 sqrt(4R^2 - s^2); the heights share H - |fz|.
+    const double R = k.rad, H = k.ht;
+    const double s = std::sqrt(fx * fx + fy * fy);
+    if (H - fz < 0 || s > 2 * R) return 0;
+    return (2 * R * R * std::acos(s / (2 * R)) - 0.5 * s * std::sqrt(4 * R * R - s * s)) * (H - fz);
+}
 
 // The translation edge correction of the correlation functions: the volume
 // common to a region and its translate by p - q. Cubes, prisms and cylinders

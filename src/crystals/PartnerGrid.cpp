@@ -1,0 +1,259 @@
+#include "crystals/PartnerGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace korvale {
+
+namespace {
+
+// Cells per reach along each axis: finer cells leave fewer points outside
+// the reach to test, at more runs of cells per query.
+constexpr double kCellsPerReach = 2;
+// At most this many cells per point (the cells grow when the box is large
+// for the number of points).
+constexpr std::size_t kMaxCellsPerPoint = 8;
+
+}  // namespace
+
+void PartnerGrid::Build(const Point3DFloat* centres, std::size_t count, double reach) {
+    centres_ = centres;
+    count_ = count;
+    reach_ = reach;
+    double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool finite = std::isfinite(reach) && reach > 0;
+    for (std::size_t i = 0; i < count && finite; ++i) {
+        const double v[3] = {centres[i].x, centres[i].y, centres[i].z};
+        for (int a = 0; a < 3; ++a) {
+            if (!std::isfinite(v[a])) finite = false;
+            low[a] = std::min(low[a], v[a]);
+            high[a] = std::max(high[a], v[a]);
+        }
+    }
+    flat_ = !finite || count == 0;
+    if (flat_) return;
+
+    double scale = 0;
+    for (int a = 0; a < 3; ++a) scale = std::max({scale, std::fabs(low[a]), std::fabs(high[a])});
+    // A query radius a little larger than the reach, so that rounding in the
+    // distance computations can never leave out a point at the reach.
+    slack_ = 1e-9 * (reach + scale);
+    const double w = reach + slack_ + 1e-300;
+    limit_ = w * w;
+
+    const double budget = static_cast<double>(std::max<std::size_t>(count, 8) * kMaxCellsPerPoint);
+    double s = reach / kCellsPerReach;
+    for (;;) {
+        double cells = 1;
+        for (int a = 0; a < 3; ++a) cells *= std::floor((high[a] - low[a]) / s) + 1;
+        if (cells <= budget) break;
+        s *= 1.25;
+    }
+    cell_ = s;
+    inv_ = 1 / s;
+    for (int a = 0; a < 3; ++a) {
+        origin_[a] = low[a];
+        n_[a] = static_cast<int>(std::floor((high[a] - low[a]) / s) + 1);
+    }
+
+    const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
+    std::vector<std::size_t> cellOf(count);
+    start_.assign(cells + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point3DFloat& c = centres[i];
+        cellOf[i] =
+            (static_cast<std::size_t>(Axis(c.x, 0)) * n_[1] + Axis(c.y, 1)) * n_[2] + Axis(c.z, 2);
+        ++start_[cellOf[i] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
+    std::vector<std::int32_t> fill(start_.begin(), start_.end() - 1);
+    x_.resize(count);
+    y_.resize(count);
+    z_.resize(count);
+    index_.resize(count);
+    // In index order, so every cell lists its points by ascending index.
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto slot = static_cast<std::size_t>(fill[cellOf[i]]++);
+        x_[slot] = centres[i].x;
+        y_[slot] = centres[i].y;
+        z_[slot] = centres[i].z;
+        index_[slot] = static_cast<std::int32_t>(i);
+    }
+}
+
+int PartnerGrid::Axis(double v, int axis) const {
+    // Truncation is the floor for the positive values that are not clamped.
+    const double f = (v - origin_[axis]) * inv_;
+    if (!(f > 0)) return 0;
+    const double top = n_[axis] - 1;
+    return f >= top ? static_cast<int>(top) : static_cast<int>(f);
+}
+
+double PartnerGrid::GapSquared(double v, int a, int k) const {
+    const double lo = k == 0 ? -INFINITY : origin_[a] + k * cell_;
+    const double hi = k == n_[a] - 1 ? INFINITY : origin_[a] + (k + 1) * cell_;
+    double d = 0;
+    if (v < lo)
+        d = lo - v;
+    else if (v > hi)
+        d = v - hi;
+    // Pruning must never drop a cell that rounding put just out of reach.
+    d = std::max(0.0, d - slack_);
+    return d * d;
+}
+
+std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* squared,
+                                  Scratch& scratch) const {
+    const Point3DFloat p = centres_[i];
+    std::size_t m = 0;
+    if (flat_) {
+        for (std::size_t k = i + 1; k < count_; ++k) {
+            const Point3DFloat& c = centres_[k];
+            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+            index[m] = static_cast<std::int32_t>(k);
+            squared[m++] = dx * dx + dy * dy + dz * dz;
+        }
+        return m;
+    }
+    const double v[3] = {p.x, p.y, p.z};
+    const double w = reach_ + slack_ + 1e-300;
+    int lo[3], hi[3];
+    // Squared gaps from p to the rows of cells it reaches along x and y.
+    constexpr int kMaxRows = 64;
+    double gap[2][kMaxRows];
+    bool prune = true;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = Axis(v[a] - w, a);
+        hi[a] = Axis(v[a] + w, a);
+    }
+    for (int a = 0; a < 2; ++a) {
+        if (hi[a] - lo[a] >= kMaxRows) prune = false;
+        for (int k = lo[a]; prune && k <= hi[a]; ++k) gap[a][k - lo[a]] = GapSquared(v[a], a, k);
+    }
+    const double limit = limit_;
+    const auto after = static_cast<std::int32_t>(i);
+#if defined(__SSE2__)
+    const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z),
+                  limits = _mm_set1_pd(limit);
+#endif
+    const double* const xs = x_.data();
+    const double* const ys = y_.data();
+    const double* const zs = z_.data();
+    const std::int32_t* const ids = index_.data();
+    for (int ix = lo[0]; ix <= hi[0]; ++ix) {
+        const double gx = prune ? gap[0][ix - lo[0]] : 0;
+        if (gx > limit) continue;
+        for (int iy = lo[1]; iy <= hi[1]; ++iy) {
+            const double gxy = prune ? gx + gap[1][iy - lo[1]] : 0;
+            if (gxy > limit) continue;
+            int zlo = lo[2], zhi = hi[2];
+            if (prune) {
+                // The cells along z that the sphere's slice over this row
+                // reaches (the gaps are below the true ones, so no point
+                // within reach is left out).
+                const double half = std::sqrt(limit - gxy) + slack_;
+                zlo = std::max(zlo, Axis(p.z - half, 2));
+                zhi = std::min(zhi, Axis(p.z + half, 2));
+                if (zlo > zhi) continue;
+            }
+            const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
+            const auto first =
+                static_cast<std::size_t>(start_[row + static_cast<std::size_t>(zlo)]);
+            const auto last =
+                static_cast<std::size_t>(start_[row + static_cast<std::size_t>(zhi) + 1]);
+            // Written without branches on the tests (they are as likely as not).
+            std::size_t j = first;
+#if defined(__SSE2__)
+            for (; j + 2 <= last; j += 2) {
+                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + j), px);
+                const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + j), py);
+                const __m128d dz = _mm_sub_pd(_mm_loadu_pd(zs + j), pz);
+                const __m128d q = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)),
+                                             _mm_mul_pd(dz, dz));
+                const int within = _mm_movemask_pd(_mm_cmple_pd(q, limits));
+                const std::int32_t k0 = ids[j], k1 = ids[j + 1];
+                index[m] = k0;
+                _mm_storel_pd(squared + m, q);
+                m += static_cast<std::size_t>((k0 > after) & within);
+                index[m] = k1;
+                _mm_storeh_pd(squared + m, q);
+                m += static_cast<std::size_t>((k1 > after) & (within >> 1));
+            }
+#endif
+            for (; j < last; ++j) {
+                const double dx = xs[j] - p.x, dy = ys[j] - p.y, dz = zs[j] - p.z;
+                const double q = dx * dx + dy * dy + dz * dz;
+                const std::int32_t k = ids[j];
+                index[m] = k;
+                squared[m] = q;
+                m += static_cast<std::size_t>((k > after) & (q <= limit));
+            }
+        }
+    }
+    Order(p, index, squared, m, scratch);
+    return m;
+}
+
+void PartnerGrid::Order(const Point3DFloat& p, std::int32_t* index, double* squared,
+                        std::size_t count, Scratch& scratch) const {
+    if (count <= 24) {
+        for (std::size_t j = 1; j < count; ++j) {
+            const std::int32_t k = index[j];
+            const double q = squared[j];
+            std::size_t t = j;
+            for (; t > 0 && index[t - 1] > k; --t) {
+                index[t] = index[t - 1];
+                squared[t] = squared[t - 1];
+            }
+            index[t] = k;
+            squared[t] = q;
+        }
+        return;
+    }
+    if (scratch.words.size() * 64 < count_) {
+        scratch.words.assign((count_ + 63) / 64, 0);
+        scratch.top.assign((scratch.words.size() + 63) / 64, 0);
+    }
+    std::uint64_t* const words = scratch.words.data();
+    std::uint64_t* const top = scratch.top.data();
+    for (std::size_t j = 0; j < count; ++j) {
+        const auto u = static_cast<std::uint32_t>(index[j]);
+        words[u >> 6] |= std::uint64_t{1} << (u & 63);
+        top[u >> 12] |= std::uint64_t{1} << ((u >> 6) & 63);
+    }
+    std::size_t n = 0;
+    for (std::size_t t = 0; t < scratch.top.size(); ++t) {
+        for (std::uint64_t topBits = top[t]; topBits; topBits &= topBits - 1) {
+            const std::size_t w = t * 64 + static_cast<std::size_t>(__builtin_ctzll(topBits));
+            std::uint64_t bits = words[w];
+            words[w] = 0;
+            // The first three without a branch (most words hold no more);
+            // past the last set bit they write one entry that stays unused.
+            for (int step = 0; step < 3; ++step) {
+                const std::size_t k = w * 64 + static_cast<std::size_t>(
+                                                   __builtin_ctzll(bits | std::uint64_t{1} << 63));
+                index[n] = static_cast<std::int32_t>(k);
+                n += bits != 0;
+                bits &= bits - 1;
+            }
+            for (; bits; bits &= bits - 1) {
+                const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                index[n++] = static_cast<std::int32_t>(k);
+            }
+        }
+        top[t] = 0;
+    }
+    // The squared distances again, as the scan computed them (rather than
+    // carried along by index through memory the size of the set).
+    for (std::size_t j = 0; j < n; ++j) {
+        const Point3DFloat& c = centres_[static_cast<std::size_t>(index[j])];
+        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+        squared[j] = dx * dx + dy * dy + dz * dz;
+    }
+}
+
+}  // namespace korvale

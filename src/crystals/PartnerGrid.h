@@ -1,0 +1,59 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/Point3DFloat.h"
+
+namespace korvale {
+
+// The centres of a fixed set of points in cubic cells, for listing each
+// point's partners of higher index within one fixed reach: the pair search
+// of the correlation functions. The cells hold their points coordinate by
+// coordinate (sorted by cell, then by index), so that a query tests them two
+// at a time.
+//
+// A query returns a superset of the partners within the reach (a few more
+// near the limit), so callers make their own exact distance test. With a
+// point or a reach that is not a finite number every later point is a
+// candidate.
+class PartnerGrid {
+  public:
+    // What a query uses for putting its candidates into index order: a
+    // two-level bit set over the indices. One per thread; it grows to the
+    // set's size on first use.
+    struct Scratch {
+        std::vector<std::uint64_t> words, top;
+    };
+
+    // Centres 0 .. count - 1 (kept by pointer) and the reach of the queries.
+    void Build(const Point3DFloat* centres, std::size_t count, double reach);
+
+    // The candidates of point i: the indices k > i (ascending) with their
+    // squared distances dx * dx + dy * dy + dz * dz, d = centre k - centre i,
+    // written to index and squared (room for every point of the set is
+    // enough). Returns their number.
+    std::size_t Partners(std::size_t i, std::int32_t* index, double* squared,
+                         Scratch& scratch) const;
+
+  private:
+    // Squared gap along one axis from v to the k-th row of cells (rounded
+    // down a little; border rows reach to infinity).
+    double GapSquared(double v, int axis, int k) const;
+    int Axis(double v, int axis) const;
+    void Order(const Point3DFloat& p, std::int32_t* index, double* squared, std::size_t count,
+               Scratch& scratch) const;
+
+    const Point3DFloat* centres_ = nullptr;
+    std::size_t count_ = 0;
+    double reach_ = 0, limit_ = 0, slack_ = 0;
+    bool flat_ = true;
+    double origin_[3] = {0, 0, 0};
+    double cell_ = 1, inv_ = 1;
+    int n_[3] = {1, 1, 1};
+    std::vector<std::int32_t> start_;  // per cell, its first point; one more at the end
+    std::vector<double> x_, y_, z_;
+    std::vector<std::int32_t> index_;
+};
+
+}  // namespace korvale
