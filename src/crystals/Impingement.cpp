@@ -265,11 +265,12 @@ int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls
         std::int32_t first = -1;
         int failure = 0;
         index.Visit(candidate.center, index.Slack(reach), [&](const Entry& e, std::int32_t k) {
-            if (first >= 0 && k > first) return false;
+            // The distance first: it settles most crystals without their index.
             const double dx = candidate.center.x - e.x, dy = candidate.center.y - e.y,
                          dz = candidate.center.z - e.z;
             const double apart = std::fabs(e.r) + r;
             if (dx * dx + dy * dy + dz * dz > apart * apart * (1 + 1e-12)) return false;
+            if (first >= 0 && k > first) return false;
             if (const int code = test(Point3DFloat(e.x, e.y, e.z), e.r)) {
                 first = k;
                 failure = code;
@@ -287,7 +288,9 @@ int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls
     const double above = index.MaxRadius() - r, below = r - index.MinRadius();
     double reach = std::isnan(above) || std::isnan(below) ? NAN : std::max(above, below);
     const double scale = spaced ? std::pow(F, -0.3333333333333333) : 1;
-    if (spaced) reach = scale * reach * beta;
+    // (A negative factor leaves only a distance of 0 to fail; the bound's
+    // magnitude still covers it.)
+    if (spaced) reach = std::fabs(scale * reach * beta);
     const Point3DFloat& p = candidate.center;
     const bool failed = index.Visit(p, index.Slack(reach), [&](const Entry& e, std::int32_t) {
         // The limit as the full test computes it; the squared distance
@@ -316,14 +319,15 @@ void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, do
     origin_ = low;
     scale_ = std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x),
                        std::fabs(high.y), std::fabs(high.z)});
-    // Cells about the crystals' spacing hold about one crystal each, so the
-    // buckets rarely overflow and a query over the largest overlap distance
-    // reads only a few cells. A box without volume takes cells of the
-    // largest radius.
+    // Cells twice the crystals' spacing wide: a query over the largest
+    // overlap distance then meets only a few of them, and the few branches
+    // per cell cost less than the tests of the crystals they hold (finer
+    // cells measured slower, at 3000 crystals and at 100,000). A box without
+    // volume takes cells of the largest radius.
     const Point3DFloat e = high - low;
     const double volume = e.x * e.y * e.z;
-    double cell =
-        volume > 0 && expected > 0 ? std::cbrt(volume / static_cast<double>(expected)) : maxAbsR;
+    double cell = volume > 0 && expected > 0 ? 2 * std::cbrt(volume / static_cast<double>(expected))
+                                             : maxAbsR;
     flat_ = !(cell > 0) || !std::isfinite(cell) || !std::isfinite(e.x) || !std::isfinite(e.y) ||
             !std::isfinite(e.z) || !std::isfinite(scale_);
     n_[0] = n_[1] = n_[2] = 1;

@@ -29,10 +29,11 @@ double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, 
 // index that CrystalIntersectsIndexed searches. Add every accepted crystal
 // here instead of pushing it straight into the array.
 //
-// The index is a uniform grid of cubic cells about the crystals' spacing
-// wide, each cell a small bucket of centres and radii side by side (the
-// crystals beyond a bucket's room go to an overflow list of that cell), so a
-// query reads a few short stretches of memory and never the array itself.
+// The index is a uniform grid of cubic cells twice the crystals' spacing
+// wide (about eight crystals each), each cell a bucket of centres and radii
+// side by side (the crystals beyond a bucket's room go to an overflow list of
+// that cell), so a query reads a few short stretches of memory, takes few
+// hard-to-foresee branches and never reads the array itself.
 // Positions outside the box go to its border cells; a position that is not
 // finite turns every later query into a scan of everything.
 class PlacementIndex {
@@ -66,7 +67,7 @@ class PlacementIndex {
     bool Visit(const Point3DFloat& p, double w, F&& f) const;
 
   private:
-    static constexpr std::size_t kBucket = 4;
+    static constexpr std::size_t kBucket = 12;
     int AxisOf(double v, double origin, int n) const {
         const double f = (v - origin) * inv_;
         if (!(f > 0)) return 0;  // below the box, or not a number
