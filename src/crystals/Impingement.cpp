@@ -9,6 +9,7 @@
 // subtracts nothing in that case, counts nothing and skips the crystal by
 // identity. Results depend on each difference, so neither is written in terms
 // of the other.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -212,10 +213,9 @@ struct PlacementTest {
     bool criteria;  // observability criteria apply
     double F, beta;
 
-    int operator()(const Crystal& other) const {
+    int operator()(const Point3DFloat& centre, double rn) const {
         const double r = candidate.r;
-        const double rn = other.r;
-        const double d = candidate.center.Distance(other.center);
+        const double d = candidate.center.Distance(centre);
         if (settings.makeDCEnv) {
             // The diffusion-controlled spacing limit scales the radius difference.
             return d <= std::pow(F, -0.3333333333333333) * std::fabs(rn - r) * beta ? 3 : 0;
@@ -240,61 +240,151 @@ int CrystalArray::CrystalIntersects(const PrefStruct& settings, const Crystal& c
     const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
                              beta};
     for (const Crystal& other : xls)
-        if (const int failure = test(other)) return failure;
+        if (const int failure = test(other.center, other.r)) return failure;
     return 0;
 }
 
 int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
                              const PlacementIndex& index, const Crystal& candidate, bool placement,
                              double F, double beta) {
-    // Every failure needs a centre distance of at most |rn| + |r| (the
-    // spacing rule scales that bound); a bound that is not a number scans
-    // everything. The scan's answer is the failure of the lowest index that
-    // fails.
-    double reach = index.MaxAbsRadius() + std::fabs(candidate.r);
-    if (settings.makeDCEnv) reach = std::pow(F, -0.3333333333333333) * reach * beta;
-    const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
-                             beta};
-    // Without the spacing rule a crystal farther than |rn| + |r| always lets
-    // the candidate be; the squared distance tells that without the root (a
-    // little slack leaves rounding to the full test).
+    (void)xls;  // the index holds every centre and radius the tests need
+    if (index.Count() == 0) return 0;
+    using Entry = PlacementIndex::Entry;
+    const bool criteria = settings.observabilityFilter && placement;
+    const PlacementTest test{settings, candidate, criteria, F, beta};
     const bool spaced = settings.makeDCEnv;
-    const double r = std::fabs(candidate.r);
-    std::int32_t first = -1;
-    int failure = 0;
-    index.Grid().VisitCube(
-        candidate.center, index.Grid().Slack(reach), [&](std::int32_t k, const Point3DFloat& c) {
-            if (first >= 0 && k > first) return;
-            const Crystal& other = xls.xls[static_cast<std::size_t>(k)];
-            if (!spaced) {
-                const double dx = candidate.center.x - c.x, dy = candidate.center.y - c.y,
-                             dz = candidate.center.z - c.z;
-                const double apart = std::fabs(other.r) + r;
-                if (dx * dx + dy * dy + dz * dz > apart * apart * (1 + 1e-12)) return;
-            }
-            if (const int code = test(other)) {
+    if (criteria && !spaced) {
+        // Every failure needs a centre distance below rn + r, so at most
+        // |rn| + |r|. The scan's answer is the failure of the lowest index
+        // that fails.
+        const double reach = index.MaxAbsRadius() + std::fabs(candidate.r);
+        // A crystal farther than |rn| + |r| always lets the candidate be; the
+        // squared distance tells that without the root (a little slack
+        // leaves rounding to the full test).
+        const double r = std::fabs(candidate.r);
+        std::int32_t first = -1;
+        int failure = 0;
+        index.Visit(candidate.center, index.Slack(reach), [&](const Entry& e, std::int32_t k) {
+            // The distance first: it settles most crystals without their index.
+            const double dx = candidate.center.x - e.x, dy = candidate.center.y - e.y,
+                         dz = candidate.center.z - e.z;
+            const double apart = std::fabs(e.r) + r;
+            if (dx * dx + dy * dy + dz * dz > apart * apart * (1 + 1e-12)) return false;
+            if (first >= 0 && k > first) return false;
+            if (const int code = test(Point3DFloat(e.x, e.y, e.z), e.r)) {
                 first = k;
                 failure = code;
             }
+            return false;
         });
-    return failure;
+        return failure;
+    }
+    // Otherwise the only failure is 3, when the centres are at most |rn - r|
+    // apart (scaled by the spacing rule): the first crystal found that fails
+    // decides, and no crystal of the index can fail from farther than the
+    // largest |rn - r|, which the extreme signed radii bound. A bound that is
+    // not a number scans everything.
+    const double r = candidate.r;
+    const double above = index.MaxRadius() - r, below = r - index.MinRadius();
+    double reach = std::isnan(above) || std::isnan(below) ? NAN : std::max(above, below);
+    const double scale = spaced ? std::pow(F, -0.3333333333333333) : 1;
+    // (A negative factor leaves only a distance of 0 to fail; the bound's
+    // magnitude still covers it.)
+    if (spaced) reach = std::fabs(scale * reach * beta);
+    const Point3DFloat& p = candidate.center;
+    const bool failed = index.Visit(p, index.Slack(reach), [&](const Entry& e, std::int32_t) {
+        // The limit as the full test computes it; the squared distance
+        // settles the crystals clearly beyond it, and the root the rest.
+        const double limit = spaced ? scale * std::fabs(e.r - r) * beta : std::fabs(e.r - r);
+        const double dx = e.x - p.x, dy = e.y - p.y, dz = e.z - p.z;
+        const double dsq = dx * dx + dy * dy + dz * dz;
+        if (dsq > limit * limit * (1 + 1e-12)) return false;
+        return std::sqrt(dsq) <= limit;
+    });
+    return failed ? 3 : 0;
 }
 
 void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,
                            std::size_t expected) {
     maxAbs_ = 0;
-    // Cells about the largest overlap distance, but not much finer than the
-    // crystals' spacing.
+    maxR_ = -INFINITY;
+    minR_ = INFINITY;
+    all_.clear();
+    allIndex_.clear();
+    overflow_.clear();
+    overflowIndex_.clear();
+    overflowNext_.clear();
+    all_.reserve(expected);
+    allIndex_.reserve(expected);
+    origin_ = low;
+    scale_ = std::max({std::fabs(low.x), std::fabs(low.y), std::fabs(low.z), std::fabs(high.x),
+                       std::fabs(high.y), std::fabs(high.z)});
+    // Cells twice the crystals' spacing wide: a query over the largest
+    // overlap distance then meets only a few of them, and the few branches
+    // per cell cost less than the tests of the crystals they hold (finer
+    // cells measured slower, at 3000 crystals and at 100,000). A box without
+    // volume takes cells of the largest radius.
     const Point3DFloat e = high - low;
     const double volume = e.x * e.y * e.z;
-    const double spacing =
-        volume > 0 && expected > 0 ? std::cbrt(volume / static_cast<double>(expected)) : 0;
-    grid_.Reset(low, high, std::fmax(maxAbsR, 0.5 * spacing), expected);
+    double cell = volume > 0 && expected > 0 ? 2 * std::cbrt(volume / static_cast<double>(expected))
+                                             : maxAbsR;
+    flat_ = !(cell > 0) || !std::isfinite(cell) || !std::isfinite(e.x) || !std::isfinite(e.y) ||
+            !std::isfinite(e.z) || !std::isfinite(scale_);
+    n_[0] = n_[1] = n_[2] = 1;
+    inv_ = 1;
+    if (!flat_) {
+        // Grow the cells until there are at most two per crystal.
+        const double budget = static_cast<double>(std::max<std::size_t>(expected, 8) * 2);
+        for (;;) {
+            const double nx = std::floor(e.x / cell) + 1, ny = std::floor(e.y / cell) + 1,
+                         nz = std::floor(e.z / cell) + 1;
+            if (nx * ny * nz <= budget) {
+                n_[0] = static_cast<int>(nx);
+                n_[1] = static_cast<int>(ny);
+                n_[2] = static_cast<int>(nz);
+                break;
+            }
+            cell *= 1.25;
+        }
+        inv_ = 1 / cell;
+    }
+    const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
+    fill_.assign(cells, 0);
+    overflowHead_.assign(cells, -1);
+    // Only the first fill_[c] entries of a bucket are ever read.
+    bucket_.resize(cells * kBucket);
+    bucketIndex_.resize(cells * kBucket);
 }
 
 void PlacementIndex::Push(CrystalArray& xls, const Crystal& xl) {
-    grid_.Insert(static_cast<std::int32_t>(xls.xls.size()), xl.center);
+    const auto index = static_cast<std::int32_t>(xls.xls.size());
+    const Point3DFloat& p = xl.center;
+    const Entry e{p.x, p.y, p.z, xl.r};
+    all_.push_back(e);
+    allIndex_.push_back(index);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) flat_ = true;
+    if (!flat_) {
+        const std::size_t cell = (static_cast<std::size_t>(AxisOf(p.x, origin_.x, n_[0])) *
+                                      static_cast<std::size_t>(n_[1]) +
+                                  static_cast<std::size_t>(AxisOf(p.y, origin_.y, n_[1]))) *
+                                     static_cast<std::size_t>(n_[2]) +
+                                 static_cast<std::size_t>(AxisOf(p.z, origin_.z, n_[2]));
+        const std::uint32_t held = fill_[cell]++;
+        if (held < kBucket) {
+            bucket_[cell * kBucket + held] = e;
+            bucketIndex_[cell * kBucket + held] = index;
+        } else {
+            overflow_.push_back(e);
+            overflowIndex_.push_back(index);
+            overflowNext_.push_back(overflowHead_[cell]);
+            overflowHead_[cell] = static_cast<std::int32_t>(overflow_.size() - 1);
+        }
+        scale_ = std::max({scale_, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
     maxAbs_ = std::fmax(maxAbs_, std::fabs(xl.r));
+    // A radius that is not a number never fails a candidate: left out.
+    maxR_ = std::fmax(maxR_, xl.r);
+    minR_ = std::fmin(minR_, xl.r);
     xls.PushXl(xl);
 }
 

@@ -85,6 +85,7 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
             if (t % 97 == 0)
                 candidate.center = placed[static_cast<std::size_t>(t) % placed.size()].center;
             candidate.r = 0.02 + 0.2 * rng.Next();
+            if (t % 13 == 4) candidate.r = -candidate.r;
             const int scan = xls.CrystalIntersects(e.prefs, candidate, m.placement, m.F, m.beta);
             const int indexed =
                 CrystalIntersectsIndexed(e.prefs, xls, index, candidate, m.placement, m.F, m.beta);
