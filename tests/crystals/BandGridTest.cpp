@@ -10,23 +10,16 @@
 
 #include "core/Rand48.h"
 #include "crystals/BandGrid.h"
+#include "support/PointClouds.h"
 
 namespace korvale {
 namespace {
 
 std::vector<Crystal> Cloud(int n, double side, std::int32_t seed) {
-    Rand48 rng(seed);
-    std::vector<Crystal> xls(static_cast<std::size_t>(n));
-    for (Crystal& c : xls) c.center = {side * rng.Next(), side * rng.Next(), side * rng.Next()};
-    // Two on one spot, for the tie rule.
-    xls[7].center = xls[3].center;
-    return xls;
+    return fixtures::TwinnedCloud(n, side, seed, 7, 3);
 }
 
-double DistSquared(const Point3DFloat& a, const Point3DFloat& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return dx * dx + dy * dy + dz * dz;
-}
+using fixtures::DistSquared;
 
 void ExpectScanAnswers(const std::vector<Crystal>& xls, const BandGrid& grid, const Point3DFloat& p,
                        std::int32_t skip, double w) {
