@@ -17,10 +17,14 @@ bool SameBits(double a, double b) {
 
 TEST(NumericHelpers, InlineFminAndFmaxMatchTheLibrary) {
     const double values[] = {0.0, -0.0, 1.5, -2.25, 1e-310, INFINITY, -INFINITY, NAN};
+    // Through pointers, so that the library's own code runs: the compiler
+    // expands or folds fmin with rules of its own for the signed zeros.
+    double (*volatile libraryMin)(double, double) = ::fmin;
+    double (*volatile libraryMax)(double, double) = ::fmax;
     for (const double x : values)
         for (const double y : values) {
-            EXPECT_TRUE(SameBits(InlineFmin(x, y), std::fmin(x, y))) << x << " " << y;
-            EXPECT_TRUE(SameBits(InlineFmax(x, y), std::fmax(x, y))) << x << " " << y;
+            EXPECT_TRUE(SameBits(InlineFmin(x, y), libraryMin(x, y))) << x << " " << y;
+            EXPECT_TRUE(SameBits(InlineFmax(x, y), libraryMax(x, y))) << x << " " << y;
         }
 }
 
