@@ -1,7 +1,9 @@
 #include "crystals/PartnerGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,11 +20,16 @@ constexpr double kCellsPerReach = 2;
 // for the number of points).
 constexpr std::size_t kMaxCellsPerPoint = 8;
 
+// Numbers the builds of all grids, so that a scratch's lists name the build
+// they are of.
+std::atomic<std::uint64_t> builds{0};
+
 }  // namespace
 
 void PartnerGrid::Build(const Point3DFloat* centres, std::size_t count, double reach) {
     centres_ = centres;
     count_ = count;
+    build_ = ++builds;
     reach_ = reach;
     double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
     bool finite = std::isfinite(reach) && reach > 0;
@@ -106,19 +113,8 @@ double PartnerGrid::GapSquared(double v, int a, int k) const {
     return d * d;
 }
 
-std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* squared,
-                                  Scratch& scratch) const {
-    const Point3DFloat p = centres_[i];
-    std::size_t m = 0;
-    if (flat_) {
-        for (std::size_t k = i + 1; k < count_; ++k) {
-            const Point3DFloat& c = centres_[k];
-            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-            index[m] = static_cast<std::int32_t>(k);
-            squared[m++] = dx * dx + dy * dy + dz * dz;
-        }
-        return m;
-    }
+template <class Visit>
+void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
     const double v[3] = {p.x, p.y, p.z};
     const double w = reach_ + slack_ + 1e-300;
     int lo[3], hi[3];
@@ -135,15 +131,6 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
         for (int k = lo[a]; prune && k <= hi[a]; ++k) gap[a][k - lo[a]] = GapSquared(v[a], a, k);
     }
     const double limit = limit_;
-    const auto after = static_cast<std::int32_t>(i);
-#if defined(__SSE2__)
-    const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z),
-                  limits = _mm_set1_pd(limit);
-#endif
-    const double* const xs = x_.data();
-    const double* const ys = y_.data();
-    const double* const zs = z_.data();
-    const std::int32_t* const ids = index_.data();
     for (int ix = lo[0]; ix <= hi[0]; ++ix) {
         const double gx = prune ? gap[0][ix - lo[0]] : 0;
         if (gx > limit) continue;
@@ -161,41 +148,176 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
                 if (zlo > zhi) continue;
             }
             const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
-            const auto first =
-                static_cast<std::size_t>(start_[row + static_cast<std::size_t>(zlo)]);
-            const auto last =
-                static_cast<std::size_t>(start_[row + static_cast<std::size_t>(zhi) + 1]);
-            // Written without branches on the tests (they are as likely as not).
+            visit(row + static_cast<std::size_t>(zlo), row + static_cast<std::size_t>(zhi));
+        }
+    }
+}
+
+std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* squared,
+                                  Scratch& scratch) const {
+    const Point3DFloat p = centres_[i];
+    std::size_t m = 0;
+    if (flat_) {
+        for (std::size_t k = i + 1; k < count_; ++k) {
+            const Point3DFloat& c = centres_[k];
+            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+            index[m] = static_cast<std::int32_t>(k);
+            squared[m++] = dx * dx + dy * dy + dz * dz;
+        }
+        return m;
+    }
+    if (scratch.inOrder) {
+        if (scratch.listed != build_) {
+            scratch.listed = build_;
+            if (!ListAll(scratch)) scratch.first.clear();
+        }
+        if (!scratch.first.empty()) {
+            const auto from = static_cast<std::size_t>(scratch.first[i]);
+            const auto to = static_cast<std::size_t>(scratch.first[i + 1]);
+            m = to - from;
+            std::memcpy(index, scratch.partner.data() + from, m * sizeof *index);
+            // Computed as the scan of a single query computes them.
+            for (std::size_t j = 0; j < m; ++j) {
+                const Point3DFloat& c = centres_[static_cast<std::size_t>(index[j])];
+                const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+                squared[j] = dx * dx + dy * dy + dz * dz;
+            }
+            return m;
+        }
+    }
+    const double limit = limit_;
+    const auto after = static_cast<std::int32_t>(i);
+#if defined(__SSE2__)
+    const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z),
+                  limits = _mm_set1_pd(limit);
+#endif
+    const double* const xs = x_.data();
+    const double* const ys = y_.data();
+    const double* const zs = z_.data();
+    const std::int32_t* const ids = index_.data();
+    VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
+        const auto first = static_cast<std::size_t>(start_[firstCell]);
+        const auto last = static_cast<std::size_t>(start_[lastCell + 1]);
+        // Written without branches on the tests (they are as likely as not).
+        std::size_t j = first;
+#if defined(__SSE2__)
+        for (; j + 2 <= last; j += 2) {
+            const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + j), px);
+            const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + j), py);
+            const __m128d dz = _mm_sub_pd(_mm_loadu_pd(zs + j), pz);
+            const __m128d q =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+            const int within = _mm_movemask_pd(_mm_cmple_pd(q, limits));
+            const std::int32_t k0 = ids[j], k1 = ids[j + 1];
+            index[m] = k0;
+            _mm_storel_pd(squared + m, q);
+            m += static_cast<std::size_t>((k0 > after) & within);
+            index[m] = k1;
+            _mm_storeh_pd(squared + m, q);
+            m += static_cast<std::size_t>((k1 > after) & (within >> 1));
+        }
+#endif
+        for (; j < last; ++j) {
+            const double dx = xs[j] - p.x, dy = ys[j] - p.y, dz = zs[j] - p.z;
+            const double q = dx * dx + dy * dy + dz * dz;
+            const std::int32_t k = ids[j];
+            index[m] = k;
+            squared[m] = q;
+            m += static_cast<std::size_t>((k > after) & (q <= limit));
+        }
+    });
+    Order(p, index, squared, m, scratch);
+    return m;
+}
+
+bool PartnerGrid::ListAll(Scratch& scratch) const {
+    // About how many pairs there are: each point with the points of its
+    // cell's density within the reach, half of them of higher index.
+    const std::size_t cells = start_.size() - 1;
+    double alike = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        const double n = start_[c + 1] - start_[c];
+        alike += n * n;
+    }
+    const double perCell = reach_ / cell_;
+    if (alike * (2.1 * perCell * perCell * perCell) > static_cast<double>(kMaxListed)) return false;
+
+    // The points in index order, each with the points of lower index: every
+    // pair is found once, by its higher index k, and put at the end of its
+    // lower point's list, which so grows in index order.
+    scratch.higherFirst.resize(count_ + 1);
+    if (scratch.lower.size() < count_) scratch.lower.resize(count_);
+    std::int32_t* const higherFirst = scratch.higherFirst.data();
+    std::int32_t* lower = scratch.lower.data();
+    const double limit = limit_;
+    const double* const xs = x_.data();
+    const double* const ys = y_.data();
+    const double* const zs = z_.data();
+    const std::int32_t* const ids = index_.data();
+    const std::int32_t* const start = start_.data();
+    std::size_t m = 0;
+    for (std::size_t k = 0; k < count_; ++k) {
+        higherFirst[k] = static_cast<std::int32_t>(m);
+        // Room for every lower point, and the one write past them.
+        if (scratch.lower.size() < m + k + 1) {
+            if (m + k > 2 * kMaxListed + count_) return false;
+            scratch.lower.resize(std::max(2 * scratch.lower.size(), m + k + 1));
+            lower = scratch.lower.data();
+        }
+        const Point3DFloat p = centres_[k];
+#if defined(__SSE2__)
+        const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z),
+                      limits = _mm_set1_pd(limit);
+#endif
+        VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
+            const auto first = static_cast<std::size_t>(start[firstCell]);
+            const auto last = static_cast<std::size_t>(start[lastCell + 1]);
+            const auto before = static_cast<std::int32_t>(k);
+            // The whole runs of cells, keeping the points of lower index
+            // (fewer tests would leave more, shorter loops).
             std::size_t j = first;
 #if defined(__SSE2__)
             for (; j + 2 <= last; j += 2) {
-                const __m128d dx = _mm_sub_pd(_mm_loadu_pd(xs + j), px);
-                const __m128d dy = _mm_sub_pd(_mm_loadu_pd(ys + j), py);
-                const __m128d dz = _mm_sub_pd(_mm_loadu_pd(zs + j), pz);
+                const __m128d dx = _mm_sub_pd(px, _mm_loadu_pd(xs + j));
+                const __m128d dy = _mm_sub_pd(py, _mm_loadu_pd(ys + j));
+                const __m128d dz = _mm_sub_pd(pz, _mm_loadu_pd(zs + j));
                 const __m128d q = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)),
                                              _mm_mul_pd(dz, dz));
                 const int within = _mm_movemask_pd(_mm_cmple_pd(q, limits));
-                const std::int32_t k0 = ids[j], k1 = ids[j + 1];
-                index[m] = k0;
-                _mm_storel_pd(squared + m, q);
-                m += static_cast<std::size_t>((k0 > after) & within);
-                index[m] = k1;
-                _mm_storeh_pd(squared + m, q);
-                m += static_cast<std::size_t>((k1 > after) & (within >> 1));
+                const std::int32_t i0 = ids[j], i1 = ids[j + 1];
+                lower[m] = i0;
+                m += static_cast<std::size_t>((i0 < before) & within);
+                lower[m] = i1;
+                m += static_cast<std::size_t>((i1 < before) & (within >> 1));
             }
 #endif
             for (; j < last; ++j) {
-                const double dx = xs[j] - p.x, dy = ys[j] - p.y, dz = zs[j] - p.z;
+                const double dx = p.x - xs[j], dy = p.y - ys[j], dz = p.z - zs[j];
                 const double q = dx * dx + dy * dy + dz * dz;
-                const std::int32_t k = ids[j];
-                index[m] = k;
-                squared[m] = q;
-                m += static_cast<std::size_t>((k > after) & (q <= limit));
+                lower[m] = ids[j];
+                m += static_cast<std::size_t>((ids[j] < before) & (q <= limit));
             }
+        });
+    }
+    higherFirst[count_] = static_cast<std::int32_t>(m);
+
+    // The pairs by their lower index, each list in the order of the higher.
+    scratch.first.assign(count_ + 1, 0);
+    std::int32_t* const first = scratch.first.data();
+    for (std::size_t e = 0; e < m; ++e) ++first[static_cast<std::size_t>(lower[e]) + 1];
+    for (std::size_t i = 0; i < count_; ++i) first[i + 1] += first[i];
+    scratch.fill.assign(scratch.first.begin(), scratch.first.end() - 1);
+    if (scratch.partner.size() < m) scratch.partner.resize(m);
+    std::int32_t* const fill = scratch.fill.data();
+    std::int32_t* const partner = scratch.partner.data();
+    for (std::size_t k = 0; k < count_; ++k) {
+        const auto to = static_cast<std::size_t>(higherFirst[k + 1]);
+        for (auto e = static_cast<std::size_t>(higherFirst[k]); e < to; ++e) {
+            const auto at = static_cast<std::size_t>(fill[static_cast<std::size_t>(lower[e])]++);
+            partner[at] = static_cast<std::int32_t>(k);
         }
     }
-    Order(p, index, squared, m, scratch);
-    return m;
+    return true;
 }
 
 void PartnerGrid::Order(const Point3DFloat& p, std::int32_t* index, double* squared,

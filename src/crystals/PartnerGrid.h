@@ -20,11 +20,30 @@ namespace korvale {
 class PartnerGrid {
   public:
     // What a query uses for putting its candidates into index order: a
-    // two-level bit set over the indices. One per thread; it grows to the
-    // set's size on first use.
+    // two-level bit set over the indices, or every point's list made at
+    // once. One per thread (or run of queries); it grows on first use.
     struct Scratch {
         std::vector<std::uint64_t> words, top;
+
+        // Set by a caller whose queries come for i = 0, 1, 2, ... in turn:
+        // the first query then lists every point's partners at once (when
+        // they fit in kMaxListed pairs), in index order without sorting, and
+        // the queries copy their lists out.
+        bool inOrder = false;
+        // The lists: which grid (by its build number) they are of, per point
+        // its first pair, the pairs' partners (their squared distances are
+        // computed as a query copies its list out).
+        std::uint64_t listed = 0;
+        std::vector<std::int32_t> first, partner;
+        // While listing: the pairs by their higher index (their lower ones),
+        // per higher index its first pair; per point the next free place in
+        // its list.
+        std::vector<std::int32_t> lower, higherFirst, fill;
     };
+
+    // The most pairs a scratch lists at once (two copies of them, 4 bytes
+    // each).
+    static constexpr std::size_t kMaxListed = std::size_t{1} << 19;
 
     // Centres 0 .. count - 1 (kept by pointer) and the reach of the queries.
     void Build(const Point3DFloat* centres, std::size_t count, double reach);
@@ -41,6 +60,13 @@ class PartnerGrid {
     // down a little; border rows reach to infinity).
     double GapSquared(double v, int axis, int k) const;
     int Axis(double v, int axis) const;
+    // Lists every point's partners into the scratch; false (with nothing
+    // listed) when they would be too many.
+    bool ListAll(Scratch& scratch) const;
+    // Calls visit(first cell, last cell) for each row of cells along z that
+    // the reach from p touches.
+    template <class Visit>
+    void VisitRows(const Point3DFloat& p, Visit&& visit) const;
     void Order(const Point3DFloat& p, std::int32_t* index, double* squared, std::size_t count,
                Scratch& scratch) const;
 
@@ -54,6 +80,7 @@ class PartnerGrid {
     std::vector<std::int32_t> start_;  // per cell, its first point; one more at the end
     std::vector<double> x_, y_, z_;
     std::vector<std::int32_t> index_;
+    std::uint64_t build_ = 0;  // unique to each Build
 };
 
 }  // namespace korvale

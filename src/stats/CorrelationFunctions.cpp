@@ -761,6 +761,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                       paddedL.begin() + 16);
             CFSums fusedSums = sums;
             fusedSums.L = paddedL.data() + 16;
+            slices[0].found.scratch.inOrder = true;  // queried for i = 0, 1, 2, ...
             withOverlap([&](auto overlap) {
                 SumAllPairs(
                     inputs, grid, overlap,
@@ -782,6 +783,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             // large the dataset; every sum still receives its terms in the order
             // of the full scan, so the blocks change nothing but the memory.
             const std::size_t block = std::max<std::size_t>(ctx.pairBlock, 1);
+            for (Pairs& slice : slices) slice.found.scratch.inOrder = false;
             for (std::size_t blockStart = 0; blockStart < count; blockStart += block) {
                 const std::size_t blockEnd = std::min(count, blockStart + block);
                 for (Pairs& slice : slices) {

@@ -22,25 +22,12 @@ struct GridCase {
     bool notFinite;  // one point at NaN
 };
 
-class PartnerGridScan : public ::testing::TestWithParam<GridCase> {};
-
-TEST_P(PartnerGridScan, FindsEveryPartnerWithItsSquaredDistance) {
-    const GridCase& c = GetParam();
-    Rand48 rng(7);
-    std::vector<Point3DFloat> points(static_cast<std::size_t>(c.count));
-    for (Point3DFloat& p : points)
-        p = {c.side * rng.Next(), c.side * rng.Next(), c.side * rng.Next()};
-    // A point twice, and one exactly at the reach from another along x.
-    points[4] = points[1];
-    if (c.count > 9 && std::isfinite(c.reach))
-        points[9] = {points[3].x + c.reach, points[3].y, points[3].z};
-    if (c.notFinite) points[6].y = NAN;
-
-    PartnerGrid grid;
-    grid.Build(points.data(), points.size(), c.reach);
-    PartnerGrid::Scratch scratch;
-    std::vector<std::int32_t> index(points.size());
-    std::vector<double> squared(points.size());
+// Every partner of every point found, in index order, with its squared
+// distance bit for bit.
+void ExpectPartners(const char* name, const std::vector<Point3DFloat>& points, double reach,
+                    const PartnerGrid& grid, PartnerGrid::Scratch& scratch) {
+    std::vector<std::int32_t> index(points.size() + 2);
+    std::vector<double> squared(points.size() + 2);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const std::size_t m = grid.Partners(i, index.data(), squared.data(), scratch);
         std::size_t at = 0;
@@ -52,22 +39,67 @@ TEST_P(PartnerGridScan, FindsEveryPartnerWithItsSquaredDistance) {
             // Skip the extra candidates the query may return before k.
             while (at < m && index[at] < static_cast<std::int32_t>(k)) ++at;
             const bool found = at < m && index[at] == static_cast<std::int32_t>(k);
-            if (!(std::sqrt(want) > c.reach)) {
-                ASSERT_TRUE(found) << c.name << ": " << i << " - " << k;
+            if (!(std::sqrt(want) > reach)) {
+                ASSERT_TRUE(found) << name << ": " << i << " - " << k;
             }
             if (found) {
                 EXPECT_EQ(std::memcmp(&squared[at], &want, sizeof want), 0) << i << " - " << k;
             }
         }
-        for (std::size_t j = 1; j < m; ++j) ASSERT_LT(index[j - 1], index[j]) << c.name;
+        for (std::size_t j = 1; j < m; ++j) ASSERT_LT(index[j - 1], index[j]) << name;
         for (std::size_t j = 0; j < m; ++j) ASSERT_GT(index[j], static_cast<std::int32_t>(i));
     }
+}
+
+std::vector<Point3DFloat> Cloud(int count, double side, std::int32_t seed) {
+    Rand48 rng(seed);
+    std::vector<Point3DFloat> points(static_cast<std::size_t>(count));
+    for (Point3DFloat& p : points) p = {side * rng.Next(), side * rng.Next(), side * rng.Next()};
+    return points;
+}
+
+class PartnerGridScan : public ::testing::TestWithParam<GridCase> {};
+
+// Each query on its own, and all of them in order (every list made at once).
+TEST_P(PartnerGridScan, FindsEveryPartnerWithItsSquaredDistance) {
+    const GridCase& c = GetParam();
+    std::vector<Point3DFloat> points = Cloud(c.count, c.side, 7);
+    // A point twice, and one exactly at the reach from another along x.
+    points[4] = points[1];
+    if (c.count > 9 && std::isfinite(c.reach))
+        points[9] = {points[3].x + c.reach, points[3].y, points[3].z};
+    if (c.notFinite) points[6].y = NAN;
+
+    PartnerGrid grid;
+    grid.Build(points.data(), points.size(), c.reach);
+    for (const bool inOrder : {false, true}) {
+        PartnerGrid::Scratch scratch;
+        scratch.inOrder = inOrder;
+        ExpectPartners(c.name, points, c.reach, grid, scratch);
+    }
+}
+
+// The lists made for one build are not taken for the next one.
+TEST(PartnerGrid, ListsInOrderFollowTheGridsBuilds) {
+    PartnerGrid grid;
+    PartnerGrid::Scratch scratch;
+    scratch.inOrder = true;
+    const std::vector<Point3DFloat> first = Cloud(400, 3.0, 5), second = Cloud(400, 3.0, 6);
+    grid.Build(first.data(), first.size(), 0.5);
+    ExpectPartners("first", first, 0.5, grid, scratch);
+    grid.Build(second.data(), second.size(), 0.5);
+    ExpectPartners("second", second, 0.5, grid, scratch);
+    grid.Build(first.data(), 250, 0.7);
+    ExpectPartners("fewer", std::vector<Point3DFloat>(first.begin(), first.begin() + 250), 0.7,
+                   grid, scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clouds, PartnerGridScan,
                          ::testing::Values(GridCase{"Dense", 600, 3.0, 0.4, false},
                                            GridCase{"FewPartners", 300, 10.0, 0.3, false},
                                            GridCase{"ReachBeyondTheCloud", 200, 1.0, 5.0, false},
+                                           // More pairs than a scratch lists at once.
+                                           GridCase{"TooManyToList", 1200, 1.0, 5.0, false},
                                            GridCase{"NotFinitePoint", 150, 2.0, 0.5, true},
                                            GridCase{"NoReach", 80, 1.0, 0.0, false},
                                            GridCase{"InfiniteReach", 80, 1.0, INFINITY, false}),
