@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -175,10 +174,11 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
             const auto from = static_cast<std::size_t>(scratch.first[i]);
             const auto to = static_cast<std::size_t>(scratch.first[i + 1]);
             m = to - from;
-            std::memcpy(index, scratch.partner.data() + from, m * sizeof *index);
+            const std::uint16_t* const partner = scratch.partner.data() + from;
             // Computed as the scan of a single query computes them.
             for (std::size_t j = 0; j < m; ++j) {
-                const Point3DFloat& c = centres_[static_cast<std::size_t>(index[j])];
+                index[j] = partner[j];
+                const Point3DFloat& c = centres_[partner[j]];
                 const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
                 squared[j] = dx * dx + dy * dy + dz * dz;
             }
@@ -239,6 +239,7 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
         const double n = start_[c + 1] - start_[c];
         alike += n * n;
     }
+    if (count_ > kMaxListedPoints) return false;
     const double perCell = reach_ / cell_;
     if (alike * (2.1 * perCell * perCell * perCell) > static_cast<double>(kMaxListed)) return false;
 
@@ -248,7 +249,7 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
     scratch.higherFirst.resize(count_ + 1);
     if (scratch.lower.size() < count_) scratch.lower.resize(count_);
     std::int32_t* const higherFirst = scratch.higherFirst.data();
-    std::int32_t* lower = scratch.lower.data();
+    std::uint16_t* lower = scratch.lower.data();
     const double limit = limit_;
     const double* const xs = x_.data();
     const double* const ys = y_.data();
@@ -285,16 +286,16 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
                                              _mm_mul_pd(dz, dz));
                 const int within = _mm_movemask_pd(_mm_cmple_pd(q, limits));
                 const std::int32_t i0 = ids[j], i1 = ids[j + 1];
-                lower[m] = i0;
+                lower[m] = static_cast<std::uint16_t>(i0);
                 m += static_cast<std::size_t>((i0 < before) & within);
-                lower[m] = i1;
+                lower[m] = static_cast<std::uint16_t>(i1);
                 m += static_cast<std::size_t>((i1 < before) & (within >> 1));
             }
 #endif
             for (; j < last; ++j) {
                 const double dx = p.x - xs[j], dy = p.y - ys[j], dz = p.z - zs[j];
                 const double q = dx * dx + dy * dy + dz * dz;
-                lower[m] = ids[j];
+                lower[m] = static_cast<std::uint16_t>(ids[j]);
                 m += static_cast<std::size_t>((ids[j] < before) & (q <= limit));
             }
         });
@@ -304,17 +305,17 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
     // The pairs by their lower index, each list in the order of the higher.
     scratch.first.assign(count_ + 1, 0);
     std::int32_t* const first = scratch.first.data();
-    for (std::size_t e = 0; e < m; ++e) ++first[static_cast<std::size_t>(lower[e]) + 1];
+    for (std::size_t e = 0; e < m; ++e) ++first[lower[e] + 1];
     for (std::size_t i = 0; i < count_; ++i) first[i + 1] += first[i];
     scratch.fill.assign(scratch.first.begin(), scratch.first.end() - 1);
     if (scratch.partner.size() < m) scratch.partner.resize(m);
     std::int32_t* const fill = scratch.fill.data();
-    std::int32_t* const partner = scratch.partner.data();
+    std::uint16_t* const partner = scratch.partner.data();
     for (std::size_t k = 0; k < count_; ++k) {
         const auto to = static_cast<std::size_t>(higherFirst[k + 1]);
         for (auto e = static_cast<std::size_t>(higherFirst[k]); e < to; ++e) {
-            const auto at = static_cast<std::size_t>(fill[static_cast<std::size_t>(lower[e])]++);
-            partner[at] = static_cast<std::int32_t>(k);
+            const auto at = static_cast<std::size_t>(fill[lower[e]]++);
+            partner[at] = static_cast<std::uint16_t>(k);
         }
     }
     return true;

@@ -34,16 +34,19 @@ class PartnerGrid {
         // its first pair, the pairs' partners (their squared distances are
         // computed as a query copies its list out).
         std::uint64_t listed = 0;
-        std::vector<std::int32_t> first, partner;
+        std::vector<std::int32_t> first;
+        std::vector<std::uint16_t> partner;
         // While listing: the pairs by their higher index (their lower ones),
         // per higher index its first pair; per point the next free place in
         // its list.
-        std::vector<std::int32_t> lower, higherFirst, fill;
+        std::vector<std::uint16_t> lower;
+        std::vector<std::int32_t> higherFirst, fill;
     };
 
-    // The most pairs a scratch lists at once (two copies of them, 4 bytes
-    // each).
+    // The most pairs a scratch lists at once (two copies of them, 2 bytes
+    // each), and the most points (indices of 16 bits).
     static constexpr std::size_t kMaxListed = std::size_t{1} << 19;
+    static constexpr std::size_t kMaxListedPoints = std::size_t{1} << 16;
 
     // Centres 0 .. count - 1 (kept by pointer) and the reach of the queries.
     void Build(const Point3DFloat* centres, std::size_t count, double reach);
