@@ -117,18 +117,24 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
     const double v[3] = {p.x, p.y, p.z};
     const double w = reach_ + slack_ + 1e-300;
     int lo[3], hi[3];
-    // Squared gaps from p to the rows of cells it reaches along x and y.
+    // Squared gaps from p to the rows of cells it reaches along each axis.
     constexpr int kMaxRows = 64;
-    double gap[2][kMaxRows];
+    double gap[3][kMaxRows];
     bool prune = true;
     for (int a = 0; a < 3; ++a) {
         lo[a] = Axis(v[a] - w, a);
         hi[a] = Axis(v[a] + w, a);
     }
-    for (int a = 0; a < 2; ++a) {
+    for (int a = 0; a < 3; ++a) {
         if (hi[a] - lo[a] >= kMaxRows) prune = false;
         for (int k = lo[a]; prune && k <= hi[a]; ++k) gap[a][k - lo[a]] = GapSquared(v[a], a, k);
     }
+    // The cells along z below and above p's own (their gaps grow away from
+    // it, so the cells a row leaves out are the first and the last ones).
+    const int own = Axis(v[2], 2);
+    const int belowCount = prune ? own - lo[2] : 0, aboveCount = prune ? hi[2] - own : 0;
+    const double* const below = gap[2];
+    const double* const above = gap[2] + (prune ? own + 1 - lo[2] : 0);
     const double limit = limit_;
     for (int ix = lo[0]; ix <= hi[0]; ++ix) {
         const double gx = prune ? gap[0][ix - lo[0]] : 0;
@@ -138,13 +144,11 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
             if (gxy > limit) continue;
             int zlo = lo[2], zhi = hi[2];
             if (prune) {
-                // The cells along z that the sphere's slice over this row
-                // reaches (the gaps are below the true ones, so no point
-                // within reach is left out).
-                const double half = std::sqrt(limit - gxy) + slack_;
-                zlo = std::max(zlo, Axis(p.z - half, 2));
-                zhi = std::min(zhi, Axis(p.z + half, 2));
-                if (zlo > zhi) continue;
+                // The cells along z that the reach still touches over this
+                // row (the gaps are below the true ones, so no point within
+                // reach is left out).
+                for (int k = 0; k < belowCount; ++k) zlo += gxy + below[k] > limit;
+                for (int k = 0; k < aboveCount; ++k) zhi -= gxy + above[k] > limit;
             }
             const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
             visit(row + static_cast<std::size_t>(zlo), row + static_cast<std::size_t>(zhi));
