@@ -79,6 +79,23 @@ TEST_P(PartnerGridScan, FindsEveryPartnerWithItsSquaredDistance) {
     }
 }
 
+// Points on the cells' borders (a lattice of half the reach), many of
+// them exactly at the reach from each other, along an axis or not.
+TEST(PartnerGrid, FindsLatticePointsOnTheCellBorders) {
+    const double reach = 0.75, step = reach / 2;
+    std::vector<Point3DFloat> points;
+    for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 6; ++y)
+            for (int z = 0; z < 8; ++z) points.push_back({x * step, y * step, z * step});
+    PartnerGrid grid;
+    grid.Build(points.data(), points.size(), reach);
+    for (const bool inOrder : {false, true}) {
+        PartnerGrid::Scratch scratch;
+        scratch.inOrder = inOrder;
+        ExpectPartners("lattice", points, reach, grid, scratch);
+    }
+}
+
 // The lists made for one build are not taken for the next one.
 TEST(PartnerGrid, ListsInOrderFollowTheGridsBuilds) {
     PartnerGrid grid;
