@@ -11,6 +11,7 @@
 // of the other.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/Format.h"
@@ -98,12 +99,6 @@ double CutVolumeAbs(const std::vector<Crystal>& xls, std::size_t self,
     return V < 0 ? 0 : V;
 }
 
-double MaxSigned(const std::vector<Crystal>& xls) {
-    double m = -INFINITY;
-    for (const Crystal& xl : xls) m = std::fmax(m, xl.r);
-    return m;
-}
-
 double MaxAbs(const std::vector<Crystal>& xls) {
     double m = 0;
     for (const Crystal& xl : xls) m = std::fmax(m, std::fabs(xl.r));
@@ -117,22 +112,85 @@ double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, 
 }
 
 void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers) {
-    // Only centres nearer than r + the largest radius can cut a crystal.
-    const double maxR = MaxSigned(xls);
+    const std::size_t n = xls.size();
     CellGrid grid;
     grid.Build(xls, TypicalSpacing(xls));
+    // The radii side by side, read for every candidate.
+    std::vector<double> radius(n);
+    for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
+    const double* const rad = radius.data();
+
+    // Only the neighbours that pass the rule's first test (rn + r above the
+    // centre distance) change a crystal's volume, and that test is the same
+    // from either side of a pair. So each such pair is found once, by the
+    // crystal of the larger radius (of the lower index on equal radii),
+    // within twice its radius; a crystal without a positive radius keeps
+    // its volume whatever its candidates. Most neighbours fail the test: the
+    // squared distance tells without the root (a little slack leaves the
+    // doubtful ones to the rule itself).
+    const std::size_t slices = ParallelSlices(workers);
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> found(slices);
+    ParallelFor(workers, n, [&](std::size_t part, std::size_t first, std::size_t last) {
+        std::vector<std::pair<std::int32_t, std::int32_t>>& pairs = found[part];
+        // Written without branches on the tests (the radius test is as
+        // likely as not), into room for every crystal.
+        std::vector<std::int32_t> hits(n);
+        std::int32_t* const hit = hits.data();
+        for (std::size_t i = first; i < last; ++i) {
+            const double r = rad[i];
+            if (!(r > 0)) continue;
+            const Point3DFloat p = xls[i].center;
+            const auto self = static_cast<std::int32_t>(i);
+            std::size_t m = 0;
+            grid.VisitCube(
+                p, grid.Slack(2 * r),
+                [&](std::int32_t j, const Point3DFloat& c) {
+                    const double rj = rad[j];
+                    const double t = rj + r;
+                    const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+                    hit[m] = j;
+                    m += static_cast<std::size_t>(
+                        ((rj < r) | ((rj == r) & (j > self))) & (t > 0) &
+                        !(dx * dx + dy * dy + dz * dz > t * t * (1 + 1e-12) + 1e-300));
+                },
+                true);
+            for (std::size_t k = 0; k < m; ++k) pairs.emplace_back(self, hit[k]);
+        }
+    });
+    // Every crystal's partners, both ways round, then each list in index
+    // order, the order of a scan over every crystal.
+    std::vector<std::size_t> start(n + 1, 0);
+    for (const auto& pairs : found)
+        for (const auto& [a, b] : pairs) {
+            ++start[static_cast<std::size_t>(a) + 1];
+            ++start[static_cast<std::size_t>(b) + 1];
+        }
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<std::int32_t> partners(start[n]);
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (const auto& pairs : found)
+            for (const auto& [a, b] : pairs) {
+                partners[fill[static_cast<std::size_t>(a)]++] = b;
+                partners[fill[static_cast<std::size_t>(b)]++] = a;
+            }
+    }
+
     // Slices of crystals at the same time, each counting its engulfed
     // crystals in a record of its own.
-    std::vector<int> counts(ParallelSlices(workers), 0);
-    ParallelFor(workers, xls.size(), [&](std::size_t part, std::size_t first, std::size_t last) {
+    std::vector<int> counts(slices, 0);
+    ParallelFor(workers, n, [&](std::size_t part, std::size_t first, std::size_t last) {
         int& count = counts[part];
-        CandidateList candidates;
         for (std::size_t i = first; i < last; ++i) {
-            Crystal& xl = xls[i];
-            candidates.clear();
-            // A crystal without a positive volume is never cut.
-            if (xl.r > 0) grid.CollectWithin(xl.center, xl.r + maxR, candidates);
-            xl.vact = CutVolume(count, xls, i, xl, candidates);
+            std::int32_t* const from = partners.data() + start[i];
+            std::int32_t* const to = partners.data() + start[i + 1];
+            std::sort(from, to);
+            struct Span {
+                const std::int32_t *b, *e;
+                const std::int32_t* begin() const { return b; }
+                const std::int32_t* end() const { return e; }
+            };
+            xls[i].vact = CutVolume(count, xls, i, xls[i], Span{from, to});
         }
     });
     for (const int count : counts) numEngulfed += count;

@@ -230,7 +230,9 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     if (prefs->doOthers) {
         korvale::ComputeAvramiTest(*stats, *region);
         context.reporter.StopCheck();
-        korvale::ComputeCSDStats(*stats, *region);
+        // Only the measured record's size distribution figures are read (the
+        // envelopes take none of a simulation's).
+        if (stats->isMeasured) korvale::ComputeCSDStats(*stats, *region);
         context.reporter.StopCheck();
     }
     if (prefs->doQuadrat) {

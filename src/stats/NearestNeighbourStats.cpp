@@ -115,14 +115,16 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                 const double ri = xl.r;
                 const double border = NearestSideHoleDist(region, holes, p);
                 const double borderSquared = border * border;
-                // The search's state: the nearest so far, the smallest gap so
-                // far and the square of the distance beyond which no crystal
-                // could be nearer or leave a smaller gap (not a number: no
-                // limit). The loops below keep it in locals of their own.
+                // The search's state: the nearest so far and the smallest gap
+                // so far. The loops below keep it in locals of their own.
                 struct State {
-                    double best = INFINITY, gap = INFINITY, limit = 0;
+                    double best = INFINITY, gap = INFINITY;
                     std::int32_t nearest = -1;
                 };
+                // The square of the distance beyond which no crystal could be
+                // nearer or leave a smaller gap (not a number: no limit); it
+                // only shrinks as the search goes on, and is asked for only
+                // between the block and the cells beyond.
                 auto reachSquared = [&](const State& s) {
                     const double bestSoFar = s.best < borderSquared ? s.best : borderSquared;
                     const double gapSoFar = s.gap < border ? s.gap : border;
@@ -130,7 +132,6 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                     return need * need;
                 };
                 State state;
-                state.limit = reachSquared(state);
                 auto consider = [&](std::int32_t j, const Point3DFloat& c, State& s) {
                     if (j == self) return;
                     const double dx = c.x - p.x;
@@ -144,13 +145,10 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                     // The gap needs the root only when it can be the smallest.
                     const double rj = rad[j];
                     const double reach = (s.gap < border ? s.gap : border) + ri + rj;
-                    bool smaller = false;
                     if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
                         const double g = std::sqrt(dsq) - ri - rj;
-                        smaller = g < s.gap;
-                        if (smaller) s.gap = g;
+                        if (g < s.gap) s.gap = g;
                     }
-                    if (closer || smaller) s.limit = reachSquared(s);
                 };
                 const double blockReach = bands.VisitBlockRuns(
                     p, [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
@@ -159,10 +157,10 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
                         state = s;
                     });
                 // Then outwards, should the block not be enough.
-                if (!(blockReach > state.limit))
+                if (!(blockReach > reachSquared(state)))
                     grid.VisitNear(
                         p, [&](std::int32_t j, const Point3DFloat& c) { consider(j, c, state); },
-                        [&] { return state.limit; });
+                        [&] { return reachSquared(state); });
                 const double best = state.best, gap = state.gap;
                 const std::int32_t nearest = state.nearest;
                 const bool found = nearest >= 0 && best < borderSquared;

@@ -101,7 +101,12 @@ void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const Ho
     stats.numXlsUsed = stats.numCrystals;
     ctx.reporter.log("Getting Volume Fraction\n");
     // The Monte Carlo fraction is taken over the whole region, holes included.
-    stats.volumeFractionMC = GetVolumeFraction(ctx, region, stats.maxRadius, -1, nullptr);
+    // Only the measured record's is reported; a simulation's only makes the
+    // same draws, so that the generator goes on as it would.
+    if (stats.isMeasured)
+        stats.volumeFractionMC = GetVolumeFraction(ctx, region, stats.maxRadius, -1, nullptr);
+    else
+        SkipVolumeFraction(ctx, region, -1, nullptr);
     stats.numSizedCrystals = stats.numCrystals;
     stats.xMin = region.xMin.point.x;
     stats.xMax = region.xMax.point.x;

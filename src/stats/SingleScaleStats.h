@@ -39,7 +39,8 @@ Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* 
 // ---- Stages, in the order of a reduction -------------------------------
 
 // Sample volume and surface, counts, intensity, largest radius, the Monte
-// Carlo volume fraction and the extents of the extreme points.
+// Carlo volume fraction (of a measured record only; a simulation makes its
+// draws and keeps 0) and the extents of the extreme points.
 void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
 // Every crystal's whole (vext) and cut (vact) volume; counts engulfment.
 void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region);

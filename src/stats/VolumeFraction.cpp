@@ -32,10 +32,10 @@ bool Covered(const CrystalArray& xls, const Point3DFloat& p, double searchDist) 
     return false;
 }
 
-}  // namespace
-
-double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist,
-                         std::int32_t count, const HoleSet* holes) {
+// GetVolumeFraction, or with `testPoints` false only its draws, progress and stop
+// checks (no point is tested and the result is 0).
+double VolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist, std::int32_t count,
+                      const HoleSet* holes, bool testPoints) {
     const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t c = count;
     if (c == -2)
@@ -59,7 +59,7 @@ double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist
     // covering crystal that also passes the sorted list's window tests is
     // one the list offers too; when rounding leaves that in doubt the list
     // decides. Larger crystals (or a request for the plain scan) use the list.
-    bool indexed = !ctx.straightforward && xls.size() > 0;
+    bool indexed = testPoints && !ctx.straightforward && xls.size() > 0;
     for (const Crystal& xl : xls.xls)
         if (xl.r > 0 && !(xl.r <= searchDist)) indexed = false;
     BandGrid bands;
@@ -71,6 +71,7 @@ double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist
         for (const Crystal& xl : xls.xls) radius.push_back(xl.r);
     }
     auto isCovered = [&](const Point3DFloat& q) {
+        if (!testPoints) return false;
         if (!indexed) return Covered(xls, q, searchDist);
         bool listed = false, doubtful = false;
         const double reach = grid.Slack(searchDist);
@@ -156,6 +157,18 @@ double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist
         }
     }
     return static_cast<double>(covered) / static_cast<double>(c);
+}
+
+}  // namespace
+
+double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist,
+                         std::int32_t count, const HoleSet* holes) {
+    return VolumeFraction(ctx, region, searchDist, count, holes, true);
+}
+
+void SkipVolumeFraction(RunContext& ctx, BoundingBox& region, std::int32_t count,
+                        const HoleSet* holes) {
+    VolumeFraction(ctx, region, 0, count, holes, false);
 }
 
 }  // namespace korvale

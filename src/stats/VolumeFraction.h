@@ -17,5 +17,10 @@ class HoleSet;
 // when the crystals' sorted list is out of date, and StopRequested on a stop.
 double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist,
                          std::int32_t count, const HoleSet* holes);
+// The same draws, progress, stop checks, warning and list check without
+// testing a single point, for a record whose fraction nobody reads: ctx.rng
+// ends where GetVolumeFraction would leave it.
+void SkipVolumeFraction(RunContext& ctx, BoundingBox& region, std::int32_t count,
+                        const HoleSet* holes);
 
 }  // namespace korvale

@@ -114,6 +114,10 @@ TEST(OverlapIndex, CutVolumesAndEngulfedCountsMatchTheScan) {
         xls.xls[11].center = xls.xls[12].center;
         xls.xls[11].r = 0.01;
         xls.xls[12].r = 0.3;
+        // Two crystals of one radius that cut each other (a pair either
+        // could claim).
+        xls.xls[9].r = xls.xls[2].r;
+        xls.xls[9].center = xls.xls[2].center + Point3DFloat(xls.xls[2].r, 0, 0);
         Stats scanned(true), indexed(true);
         std::vector<double> expected;
         for (std::size_t i = 0; i < xls.size(); ++i)

@@ -133,6 +133,34 @@ TEST(VolumeFraction, PointCountsAndTheSmallCountWarning) {
     }
 }
 
+TEST(VolumeFraction, SkippingLeavesTheGeneratorWhereTheEstimateDoes) {
+    // Simulations only make the estimate's draws: every later figure of a
+    // run depends on the generator going on from the same state.
+    struct Case {
+        std::int32_t reps, count;
+        bool straightforward, withHole;
+    } cases[] = {
+        {5000, -1, false, false}, {5000, -2, false, false}, {5000, 47, false, true},
+        {5000, -1, true, true},   {10, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reps * 1000 + c.count);
+        Sample estimated, skipped;
+        for (Sample* s : {&estimated, &skipped}) {
+            s->Add({Xl(1, 1, 1, 1), Xl(1, 1, 3, 0.5)});
+            if (c.withHole) s->AddHoles({Xl(1.5, 1.5, 3, 0.4)});
+            s->prefs.MCReps = c.reps;
+            s->calc.context.straightforward = c.straightforward;
+        }
+        GetVolumeFraction(estimated.calc.context, estimated.region, 1, c.count,
+                          estimated.holes.get());
+        SkipVolumeFraction(skipped.calc.context, skipped.region, c.count, skipped.holes.get());
+        EXPECT_EQ(skipped.calc.context.rng.Next(), estimated.calc.context.rng.Next());
+        EXPECT_EQ(skipped.host.setups.size(), estimated.host.setups.size());
+        EXPECT_EQ(skipped.host.alerts.size(), estimated.host.alerts.size());
+    }
+}
+
 TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     Sample stale;
     stale.Add({Xl(1, 1, 2, 1)});
