@@ -18,6 +18,7 @@
 #include "crystals/PartnerGrid.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/RegionTests.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/HullEdgeCorrection.h"
 #include "stats/NearestNeighbourStats.h"
@@ -608,10 +609,13 @@ std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats
     std::vector<Point3DFloat> centre(count);
     // A guard volume is drawn at every test distance some centre is that
     // far from the border.
+    // (The region's distances through its grid: the same values, fewer
+    // facets visited.)
+    const RegionTests tests(region, true);
     double farthest = -INFINITY;
     for (std::size_t k = 0; k < count; ++k) {
         centre[k] = xls.xls[k].center;
-        const double g = NearestSideHoleDist(region, holes, centre[k]);
+        const double g = tests.NearestSideHoleDist(holes, centre[k]);
         if (g > farthest) farthest = g;
     }
     std::size_t guarded = 0;
