@@ -200,8 +200,9 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
         long draws = 0;
         ctx.reporter.progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
-        DrawAhead<Point3DFloat, long>(
-            ctx.rng, pool, [&] { return RandPtNearBox(ctx.rng, low, high); },
+        DrawAheadFixed<Point3DFloat, long>(
+            ctx.rng, pool, kDrawsPerBoxPoint,
+            [&](Rand48& local) { return RandPtNearBox(local, low, high); },
             [&](const Point3DFloat& p) -> long {
                 return SphereFits(tests, holes, rho, p) ? centresIn(p) : -1;
             },
