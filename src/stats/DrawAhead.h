@@ -139,19 +139,22 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
         [](const std::vector<Candidate>&, std::vector<std::uint32_t>&) {});
 }
 
-// DrawAhead for candidates that each take exactly `drawsEach` draws:
-// draw(local) makes one from a generator of its own (it must draw exactly
-// that many times and not throw), so the candidates of a batch are drawn
-// on all threads as well, each thread's run of them from where the
-// generator stands at its first. take() must not use the generator; the
-// generator is set where the one-by-one loop leaves it when take() returns
-// true or throws. The candidates, verdicts and takes are those of DrawAhead.
-template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead,
+// DrawAhead for candidates drawn a batch at a time by fill(start, wanted,
+// candidates, drawsAfter): the candidates that `wanted` draw() calls would
+// make from the generator state `start` (fewer when the run comes to one
+// that only the one-by-one loop may draw), each with the draws from `start`
+// to just after it, so that they can be drawn on all threads. take() must
+// not use the generator; it is set where the one-by-one loop leaves it when
+// take() returns true or throws, or when a batch comes up short: then false
+// is returned (and the one-by-one loop goes on from there), else true. The
+// candidates, verdicts and takes are those of DrawAhead.
+template <class Candidate, class Verdict, class Fill, class Judge, class Take, class Ahead,
           class Arrange>
-void DrawAheadFixed(Rand48& rng, WorkerPool* pool, std::uint64_t drawsEach, Draw&& draw,
-                    Judge&& judge, Take&& take, Ahead&& ahead, Arrange&& arrange) {
+bool DrawAheadRuns(Rand48& rng, WorkerPool* pool, Fill&& fill, Judge&& judge, Take&& take,
+                   Ahead&& ahead, Arrange&& arrange) {
     struct Room {
         std::vector<Candidate> candidates;
+        std::vector<std::uint64_t> drawsAfter;
         std::vector<std::optional<Verdict>> verdicts;
         std::vector<std::uint32_t> order;
         bool busy = false;
@@ -165,45 +168,67 @@ void DrawAheadFixed(Rand48& rng, WorkerPool* pool, std::uint64_t drawsEach, Draw
         ~Hold() { room.busy = false; }
     } hold(room);
     std::vector<Candidate>& candidates = room.candidates;
-    std::vector<std::optional<Verdict>>& verdicts = room.verdicts;
-    std::vector<std::uint32_t>& order = room.order;
-    constexpr std::size_t kDrawnTogether = 1024;
+    std::vector<std::uint64_t>& drawsAfter = room.drawsAfter;
     for (;;) {
         const std::size_t batch = std::clamp<std::size_t>(ahead(), 1, kMostDrawnAhead);
         const Rand48 start = rng;
-        candidates.resize(batch);
-        ChunkedFor(pool, batch, kDrawnTogether,
-                   [&](std::size_t, std::size_t first, std::size_t last) {
-                       Rand48 local = start;
-                       local.Skip(drawsEach * first);
-                       for (std::size_t j = first; j < last; ++j) candidates[j] = draw(local);
-                   });
-        order.clear();
-        arrange(candidates, order);
+        const std::size_t count = fill(start, batch, candidates, drawsAfter);
+        // Where the generator stands once `taken` candidates are taken.
+        auto standAfter = [&](std::size_t taken) {
+            rng = start;
+            if (taken > 0) rng.Skip(drawsAfter[taken - 1]);
+        };
+        room.order.clear();
+        arrange(candidates, room.order);
         try {
-            JudgeAll(pool, candidates, order, verdicts, judge);
+            JudgeAll(pool, candidates, room.order, room.verdicts, judge);
         } catch (...) {
-            rng = start;  // as DrawAhead leaves it: after the whole batch
-            rng.Skip(drawsEach * batch);
+            standAfter(count);  // as DrawAhead leaves it: after the whole batch
             throw;
         }
         std::size_t j = 0;
-        auto standAfter = [&](std::size_t taken) {
-            rng = start;
-            rng.Skip(drawsEach * taken);
-        };
         try {
-            for (; j < batch; ++j)
-                if (take(candidates[j], *verdicts[j])) {
+            for (; j < count; ++j)
+                if (take(candidates[j], *room.verdicts[j])) {
                     standAfter(j + 1);
-                    return;
+                    return true;
                 }
         } catch (...) {
             standAfter(j + 1);
             throw;
         }
-        standAfter(batch);
+        standAfter(count);
+        if (count < batch) return false;
     }
+}
+
+// DrawAheadRuns for candidates that each take exactly `drawsEach` draws:
+// draw(local) makes one from a generator of its own (it must draw exactly
+// that many times and not throw), each thread's run of candidates from
+// where the generator stands at its first.
+template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead,
+          class Arrange>
+void DrawAheadFixed(Rand48& rng, WorkerPool* pool, std::uint64_t drawsEach, Draw&& draw,
+                    Judge&& judge, Take&& take, Ahead&& ahead, Arrange&& arrange) {
+    constexpr std::size_t kDrawnTogether = 1024;
+    DrawAheadRuns<Candidate, Verdict>(
+        rng, pool,
+        [&](const Rand48& start, std::size_t wanted, std::vector<Candidate>& candidates,
+            std::vector<std::uint64_t>& drawsAfter) {
+            candidates.resize(wanted);
+            drawsAfter.resize(wanted);
+            ChunkedFor(pool, wanted, kDrawnTogether,
+                       [&](std::size_t, std::size_t first, std::size_t last) {
+                           Rand48 local = start;
+                           local.Skip(drawsEach * first);
+                           for (std::size_t j = first; j < last; ++j) {
+                               candidates[j] = draw(local);
+                               drawsAfter[j] = drawsEach * (j + 1);
+                           }
+                       });
+            return wanted;
+        },
+        judge, take, ahead, arrange);
 }
 
 }  // namespace korvale
