@@ -11,12 +11,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace korvale {
 
 // Work handed to threads of its own while the caller goes on. At most
@@ -124,11 +118,6 @@ class BackgroundTasks {
     }
 
     void Serve() {
-#if defined(__linux__)
-        // The tasks take what the caller's thread and its helpers leave:
-        // the caller goes on with the work the tasks wait for.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kTaskNice);
-#endif
         for (;;) {
             Item item;
             {
@@ -162,7 +151,6 @@ class BackgroundTasks {
         }
     }
 
-    static constexpr int kTaskNice = 10;
     const std::size_t limit_;
     std::vector<std::thread> threads_;
     mutable std::mutex mutex_;
