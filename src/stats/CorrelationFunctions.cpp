@@ -18,6 +18,7 @@
 #include "crystals/PartnerGrid.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/RegionTests.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/HullEdgeCorrection.h"
 #include "stats/NearestNeighbourStats.h"
@@ -587,6 +588,50 @@ double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingB
         volume = sampling.Volume() * n / reps;
     }
     return a * (a - 1) / (volume * volume);
+}
+
+bool CorrelationDrawsKnown(const RunContext& ctx, const BoundingBox& region, const HoleSet* holes) {
+    return !holes && !ctx.straightforward && region.is<FacetSet>() && HullEstimatesApply(region);
+}
+
+std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats& stats,
+                                              const BoundingBox& region, const HoleSet* holes) {
+    if (!CorrelationDrawsKnown(ctx, region, holes)) return std::nullopt;
+    // The same pairs and test distances as ComputeCFs_Both takes.
+    const int n = stats.numTestDistances;
+    const std::vector<double>& h = stats.testDistances;
+    const CrystalArray& xls = *region.crystals;
+    const int numXls = std::min<int>(stats.numXlsUsed, static_cast<int>(xls.size()));
+    const double c = ctx.prefs.EpanecnikovCVal / CubeRoot(stats.intensity);
+    const double hMax = n >= 1 ? h[static_cast<std::size_t>(n)] : 0;
+    const double reach = c + hMax;
+    const auto count = static_cast<std::size_t>(std::max(numXls, 0));
+    std::vector<Point3DFloat> centre(count);
+    // A guard volume is drawn at every test distance some centre is that
+    // far from the border.
+    // (The region's distances through its grid: the same values, fewer
+    // facets visited.)
+    const RegionTests tests(region, true);
+    double farthest = -INFINITY;
+    for (std::size_t k = 0; k < count; ++k) {
+        centre[k] = xls.xls[k].center;
+        const double g = tests.NearestSideHoleDist(holes, centre[k]);
+        if (g > farthest) farthest = g;
+    }
+    std::size_t guarded = 0;
+    for (std::size_t l = 1; l <= static_cast<std::size_t>(std::max(n, 0)) && l < h.size(); ++l)
+        if (farthest >= h[l]) ++guarded;
+    static thread_local PartnerGrid grid;
+    static thread_local Candidates found;
+    grid.Build(centre.data(), count, reach);
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t m = found.Find(grid, i, count);
+        for (std::size_t j = 0; j < m; ++j)
+            if (!(std::sqrt(found.squared[j]) > reach)) ++pairs;
+    }
+    return HullTranslationDraws(pairs, ctx.prefs.numCFOffsetVolPts) +
+           HullGuardDraws(guarded, ctx.prefs.MCReps);
 }
 
 void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {

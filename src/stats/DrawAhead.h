@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "core/ParallelFor.h"
 #include "core/Rand48.h"
+#include "stats/ChunkedFor.h"
 
 namespace korvale {
 
@@ -15,6 +17,43 @@ namespace korvale {
 // few dozen bytes, and a Monte Carlo estimate of 10^8 points drawn in one
 // batch would take gigabytes. The results do not depend on the batch size.
 inline constexpr std::size_t kMostDrawnAhead = std::size_t{1} << 16;
+// The fewest candidates a thread judges at a time, and about how many
+// chunks each thread's share of a batch is cut into.
+inline constexpr std::size_t kJudgedTogether = 32, kChunksPerThread = 4;
+
+// Judges every candidate (in `order` when it is not empty) on all threads,
+// in chunks the threads take as they come free (a few per thread), so that a
+// thread the system holds back delays the batch little. When judging fails,
+// the failure of the earliest candidate in draw order is rethrown once all
+// are done.
+template <class Candidate, class Verdict, class Judge>
+void JudgeAll(WorkerPool* pool, const std::vector<Candidate>& candidates,
+              const std::vector<std::uint32_t>& order,
+              std::vector<std::optional<Verdict>>& verdicts, Judge& judge) {
+    const bool arranged = !order.empty();
+    const std::size_t count = candidates.size();
+    verdicts.assign(count, std::nullopt);
+    std::mutex mutex;
+    std::size_t failedAt = count;
+    std::exception_ptr failure;
+    const std::size_t chunk =
+        std::max<std::size_t>(kJudgedTogether, count / (kChunksPerThread * ParallelSlices(pool)));
+    ChunkedFor(pool, count, chunk, [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t q = first; q < last; ++q) {
+            const std::size_t j = arranged ? order[q] : q;
+            try {
+                verdicts[j].emplace(judge(candidates[j]));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (j < failedAt) {
+                    failedAt = j;
+                    failure = std::current_exception();
+                }
+            }
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+}
 
 // Random candidates drawn ahead of their use, so that the costly test of
 // each one can run on several threads while the generator still runs its
@@ -77,19 +116,9 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
             }
             after.push_back(rng);
         }
-        verdicts.assign(candidates.size(), std::nullopt);
         order.clear();
         arrange(candidates, order);
-        const bool arranged = !order.empty();
-        ParallelFor(
-            pool, candidates.size(),
-            [&](std::size_t, std::size_t first, std::size_t last) {
-                for (std::size_t q = first; q < last; ++q) {
-                    const std::size_t j = arranged ? order[q] : q;
-                    verdicts[j].emplace(judge(candidates[j]));
-                }
-            },
-            32);
+        JudgeAll(pool, candidates, order, verdicts, judge);
         for (std::size_t j = 0; j < candidates.size(); ++j) {
             rng = after[j];
             if (take(candidates[j], *verdicts[j])) return;
@@ -108,6 +137,98 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
     DrawAhead<Candidate, Verdict>(
         rng, pool, draw, judge, take, ahead,
         [](const std::vector<Candidate>&, std::vector<std::uint32_t>&) {});
+}
+
+// DrawAhead for candidates drawn a batch at a time by fill(start, wanted,
+// candidates, drawsAfter): the candidates that `wanted` draw() calls would
+// make from the generator state `start` (fewer when the run comes to one
+// that only the one-by-one loop may draw), each with the draws from `start`
+// to just after it, so that they can be drawn on all threads. take() must
+// not use the generator; it is set where the one-by-one loop leaves it when
+// take() returns true or throws, or when a batch comes up short: then false
+// is returned (and the one-by-one loop goes on from there), else true. The
+// candidates, verdicts and takes are those of DrawAhead.
+template <class Candidate, class Verdict, class Fill, class Judge, class Take, class Ahead,
+          class Arrange>
+bool DrawAheadRuns(Rand48& rng, WorkerPool* pool, Fill&& fill, Judge&& judge, Take&& take,
+                   Ahead&& ahead, Arrange&& arrange) {
+    struct Room {
+        std::vector<Candidate> candidates;
+        std::vector<std::uint64_t> drawsAfter;
+        std::vector<std::optional<Verdict>> verdicts;
+        std::vector<std::uint32_t> order;
+        bool busy = false;
+    };
+    thread_local Room kept;
+    Room own;
+    Room& room = kept.busy ? own : kept;
+    struct Hold {
+        Room& room;
+        explicit Hold(Room& r) : room(r) { room.busy = true; }
+        ~Hold() { room.busy = false; }
+    } hold(room);
+    std::vector<Candidate>& candidates = room.candidates;
+    std::vector<std::uint64_t>& drawsAfter = room.drawsAfter;
+    for (;;) {
+        const std::size_t batch = std::clamp<std::size_t>(ahead(), 1, kMostDrawnAhead);
+        const Rand48 start = rng;
+        const std::size_t count = fill(start, batch, candidates, drawsAfter);
+        // Where the generator stands once `taken` candidates are taken.
+        auto standAfter = [&](std::size_t taken) {
+            rng = start;
+            if (taken > 0) rng.Skip(drawsAfter[taken - 1]);
+        };
+        room.order.clear();
+        arrange(candidates, room.order);
+        try {
+            JudgeAll(pool, candidates, room.order, room.verdicts, judge);
+        } catch (...) {
+            standAfter(count);  // as DrawAhead leaves it: after the whole batch
+            throw;
+        }
+        std::size_t j = 0;
+        try {
+            for (; j < count; ++j)
+                if (take(candidates[j], *room.verdicts[j])) {
+                    standAfter(j + 1);
+                    return true;
+                }
+        } catch (...) {
+            standAfter(j + 1);
+            throw;
+        }
+        standAfter(count);
+        if (count < batch) return false;
+    }
+}
+
+// DrawAheadRuns for candidates that each take exactly `drawsEach` draws:
+// draw(local) makes one from a generator of its own (it must draw exactly
+// that many times and not throw), each thread's run of candidates from
+// where the generator stands at its first.
+template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead,
+          class Arrange>
+void DrawAheadFixed(Rand48& rng, WorkerPool* pool, std::uint64_t drawsEach, Draw&& draw,
+                    Judge&& judge, Take&& take, Ahead&& ahead, Arrange&& arrange) {
+    constexpr std::size_t kDrawnTogether = 1024;
+    DrawAheadRuns<Candidate, Verdict>(
+        rng, pool,
+        [&](const Rand48& start, std::size_t wanted, std::vector<Candidate>& candidates,
+            std::vector<std::uint64_t>& drawsAfter) {
+            candidates.resize(wanted);
+            drawsAfter.resize(wanted);
+            ChunkedFor(pool, wanted, kDrawnTogether,
+                       [&](std::size_t, std::size_t first, std::size_t last) {
+                           Rand48 local = start;
+                           local.Skip(drawsEach * first);
+                           for (std::size_t j = first; j < last; ++j) {
+                               candidates[j] = draw(local);
+                               drawsAfter[j] = drawsEach * (j + 1);
+                           }
+                       });
+            return wanted;
+        },
+        judge, take, ahead, arrange);
 }
 
 }  // namespace korvale

@@ -19,6 +19,7 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
+#include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
 #include "stats/RandomSimulation.h"
@@ -142,9 +143,14 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     // depend on when the tasks run. A task runs on one thread: when fewer
     // than half the threads' worth fit in memory (or there are only two
     // threads), the stages shared out over all threads here are quicker.
+    //
+    // A hull's correlation functions draw from the generator, but a known
+    // number of draws (CorrelationDraws): this thread moves the generator
+    // past them and the task draws the same numbers from a copy.
     const std::size_t inFlight = TasksInFlight(ctx.threads, region.crystals->size());
-    const bool background =
-        inFlight >= 2 && 2 * inFlight + 1 >= ctx.threads && !holes && !region.is<FacetSet>();
+    const bool hullDraws = region.is<FacetSet>() && CorrelationDrawsKnown(ctx, region, holes);
+    const bool background = inFlight >= 2 && 2 * inFlight + 1 >= ctx.threads && !holes &&
+                            (!region.is<FacetSet>() || hullDraws);
     const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
     std::vector<std::optional<DistanceCurves>> simulatedDistance(
         background && distance ? static_cast<std::size_t>(total) + 1 : 0);
@@ -187,12 +193,23 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                 continue;
             }
             auto copy = std::make_shared<DeferredSimulation>(*sim, *simRegion);
+            // Where the task's generator starts and where it must end.
+            const Rand48 drawsFrom = ctx.rng;
+            if (correlations && hullDraws) {
+                const std::optional<std::uint64_t> draws =
+                    CorrelationDraws(ctx, *sim, *simRegion, holes);
+                if (!draws) throw ProgrammingError("a hull's correlation draws are not known");
+                ctx.rng.Skip(*draws);
+            }
+            const Rand48 drawsTo = ctx.rng;
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
             tasks->Add(
-                [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves] {
+                [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves, drawsFrom,
+                 drawsTo] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs);
+                    own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
@@ -205,6 +222,10 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                         throw;
                     }
                     tasks->ThrowIfCancelled();
+                    // The next simulation started from drawsTo: a task that
+                    // drew another number of draws would change the results.
+                    if (own.rng.State() != drawsTo.State())
+                        throw ProgrammingError("a background simulation drew unexpectedly");
                     ExtractEnvData(copy->stats, set);
                     if (curves)
                         *curves = SimulatedDistanceFunctions(*distance, copy->region, nullptr,

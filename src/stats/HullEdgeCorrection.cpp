@@ -298,14 +298,21 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
 
 bool HullEstimatesApply(const SideSet& region) { return HullGrid::ForRegion(region) != nullptr; }
 
+std::uint64_t HullTranslationDraws(std::size_t pairs, std::int32_t pointsPerPair) {
+    return pairs * kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(pointsPerPair, 0));
+}
+
+std::uint64_t HullGuardDraws(std::size_t count, std::int32_t reps) {
+    return count * static_cast<std::uint64_t>(std::max<std::int32_t>(reps, 0)) * kDrawsPerCubePoint;
+}
+
 void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offsets,
                                 std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
                                 WorkerPool* pool, double* volumes) {
     const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
     const double edge = region.exscribedBox->as<Cube>().sideLen;
     const int numPts = pointsPerPair;
-    const std::uint64_t drawsPerPair =
-        kDrawsPerCubePoint * static_cast<std::uint64_t>(std::max(numPts, 0));
+    const std::uint64_t drawsPerPair = HullTranslationDraws(1, pointsPerPair);
     const Rand48 start = rng;
     const Point3DFloat own = region.offset;
     ChunkedFor(pool, count, 4, [&](std::size_t, std::size_t first, std::size_t last) {
@@ -413,7 +420,7 @@ void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const do
             }
         });
     rng = start;
-    rng.Skip(count * each * kDrawsPerCubePoint);
+    rng.Skip(HullGuardDraws(count, reps));
     const double volume = region.Volume();
     for (std::size_t j = 0; j < count; ++j) {
         long in = 0, far = 0;

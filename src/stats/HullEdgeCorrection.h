@@ -33,6 +33,9 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
                                 std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
                                 WorkerPool* pool, double* volumes);
 
+// The draws HullTranslationCorrections makes for `pairs` pairs.
+std::uint64_t HullTranslationDraws(std::size_t pairs, std::int32_t pointsPerPair);
+
 // Hands out the translation corrections of a hull's pairs in pair order,
 // drawing them a batch of pairs at a time (on all threads) as they are
 // asked for, so that the caller's progress keeps moving.
@@ -70,6 +73,9 @@ double HullVolumeMinusGuard(const SideSet& region, const HoleSet* holes, double 
 void HullVolumesMinusGuard(const SideSet& region, const HoleSet* holes, const double* distances,
                            std::size_t count, std::int32_t reps, Rand48& rng, WorkerPool* pool,
                            double* volumes);
+
+// The draws HullVolumesMinusGuard makes for `count` distances.
+std::uint64_t HullGuardDraws(std::size_t count, std::int32_t reps);
 
 // The guard volumes that the correlation functions ask for one distance
 // after another: for l = 1 .. n (h[1 .. n] the test distances) with

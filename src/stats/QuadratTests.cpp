@@ -200,8 +200,9 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
         long draws = 0;
         ctx.reporter.progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
-        DrawAhead<Point3DFloat, long>(
-            ctx.rng, pool, [&] { return RandPtNearBox(ctx.rng, low, high); },
+        DrawAheadFixed<Point3DFloat, long>(
+            ctx.rng, pool, kDrawsPerBoxPoint,
+            [&](Rand48& local) { return RandPtNearBox(local, low, high); },
             [&](const Point3DFloat& p) -> long {
                 return SphereFits(tests, holes, rho, p) ? centresIn(p) : -1;
             },
@@ -276,36 +277,49 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         long rejects = 0;
         double sum = 0;
         ctx.reporter.progress(rep - 1);
-        DrawAhead<Point3DFloat, Verdict>(
-            ctx.rng, pool, [&] { return draws.Next(ctx.rng); },
-            [&](const Point3DFloat& p) {
-                std::int32_t nearest = -1;
-                const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
-                return Verdict{d, tests.WithinBorder(holes, p, d)};
-            },
-            [&](const Point3DFloat&, const Verdict& v) {
-                ahead.Seen();
-                // A point whose nearest centre lies beyond the border is replaced.
-                if (!v.kept) {
-                    if (++rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
-                    return false;
-                }
-                rejects = 0;
-                ahead.Taken();
-                sum += v.d * v.d * v.d;
-                if (++taken < placings) return false;
-                values.push_back(kEightThirdsPi * lambda * sum);
-                taken = 0;
-                sum = 0;
-                if (++rep > reps) return true;
-                ctx.reporter.progress(rep - 1);
+        auto judge = [&](const Point3DFloat& p) {
+            std::int32_t nearest = -1;
+            const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
+            return Verdict{d, tests.WithinBorder(holes, p, d)};
+        };
+        auto take = [&](const Point3DFloat&, const Verdict& v) {
+            ahead.Seen();
+            // A point whose nearest centre lies beyond the border is replaced.
+            if (!v.kept) {
+                if (++rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
                 return false;
-            },
-            [&] { return ahead.Next((reps - rep + 1) * placings - taken); },
-            [&](const std::vector<Point3DFloat>& points, std::vector<std::uint32_t>& order) {
-                grid.Grid().ArrangeByCell(
-                    points.size(), [&](std::size_t k) { return points[k]; }, order);
-            });
+            }
+            rejects = 0;
+            ahead.Taken();
+            sum += v.d * v.d * v.d;
+            if (++taken < placings) return false;
+            values.push_back(kEightThirdsPi * lambda * sum);
+            taken = 0;
+            sum = 0;
+            if (++rep > reps) return true;
+            ctx.reporter.progress(rep - 1);
+            return false;
+        };
+        auto wanted = [&] { return ahead.Next((reps - rep + 1) * placings - taken); };
+        auto arrange = [&](const std::vector<Point3DFloat>& points,
+                           std::vector<std::uint32_t>& order) {
+            grid.Grid().ArrangeByCell(
+                points.size(), [&](std::size_t k) { return points[k]; }, order);
+        };
+        // A hull's points are drawn a batch at a time on all threads; a run
+        // its own loop must end, and any other region, draw one by one.
+        const bool finished =
+            draws.Batched() &&
+            DrawAheadRuns<Point3DFloat, Verdict>(
+                ctx.rng, pool,
+                [&](const Rand48& start, std::size_t count, std::vector<Point3DFloat>& points,
+                    std::vector<std::uint64_t>& drawsAfter) {
+                    return draws.Accepted(start, count, points, drawsAfter);
+                },
+                judge, take, wanted, arrange);
+        if (!finished)
+            DrawAhead<Point3DFloat, Verdict>(
+                ctx.rng, pool, [&] { return draws.Next(ctx.rng); }, judge, take, wanted, arrange);
     }
     for (int rep = 1; rep <= reps && !drawAhead; ++rep) {
         ctx.reporter.progress(rep - 1);

@@ -72,6 +72,58 @@ void RegionDraws::Refill() {
     batch_ = std::min(2 * batch_, kLargestBatch);
 }
 
+bool RegionDraws::Batched() const { return grid_ && !(notHole_ && holes_); }
+
+std::size_t RegionDraws::Accepted(const Rand48& from, std::size_t wanted,
+                                  std::vector<Point3DFloat>& points,
+                                  std::vector<std::uint64_t>& drawsAfter) {
+    points.clear();
+    drawsAfter.clear();
+    started_ = false;  // the stream of Next is drawn again: its room is taken here
+    const SideSet& cube = *region_.exscribedBox;
+    const double edge = cube.as<Cube>().sideLen;
+    const Point3DFloat offset = region_.offset;
+    std::size_t drawn = 0;  // cube points so far
+    long refused = 0;       // in a row
+    while (points.size() < wanted) {
+        // Enough cube points for the points still wanted at the share taken
+        // so far (and a little more), at least a few thousand.
+        const double share =
+            (static_cast<double>(points.size()) + 1) / (static_cast<double>(drawn) + 1);
+        const double more = static_cast<double>(wanted - points.size()) / share * 1.05 + 64;
+        const std::size_t round =
+            static_cast<std::size_t>(std::clamp(more, 2048.0, static_cast<double>(kLargestBatch)));
+        candidates_.resize(round);
+        accepted_.resize(round);
+        ChunkedFor(pool_, round, 512, [&](std::size_t, std::size_t first, std::size_t last) {
+            Rand48 local = from;
+            local.Skip(kDrawsPerCubePoint * (drawn + first));
+            CubeDraws cubePoints(cube.center.point, edge, local);
+            for (std::size_t i = first; i < last; ++i) {
+                const Point3DFloat p = cubePoints.Next();
+                candidates_[i] = p;
+                try {
+                    accepted_[i] = grid_->RawInside(p + offset, offset) ? kTaken : kRefused;
+                } catch (...) {
+                    accepted_[i] = kFailed;
+                }
+            }
+        });
+        for (std::size_t i = 0; i < round && points.size() < wanted; ++i) {
+            if (accepted_[i] == kFailed) return points.size();
+            if (accepted_[i] == kRefused) {
+                if (++refused >= kRejectionCap) return points.size();
+                continue;
+            }
+            refused = 0;
+            points.push_back(candidates_[i]);
+            drawsAfter.push_back(kDrawsPerCubePoint * (drawn + i + 1));
+        }
+        drawn += round;
+    }
+    return points.size();
+}
+
 Point3DFloat RegionDraws::Next(Rand48& rng) {
     if (!grid_) return Plain(rng);
     if (!started_ || rng.State() != at_.State()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,17 @@ class RegionDraws {
     // The next point, drawn from `rng` (the run's generator; the region's
     // own loop, when it draws instead, takes the same one).
     Point3DFloat Next(Rand48& rng);
+
+    // Whether Accepted can serve: a hull's points without holes to avoid.
+    bool Batched() const;
+    // The points that `wanted` calls of Next would give from the generator
+    // state `from`, all drawn and tested on the pool's threads at once:
+    // points[k] and drawsAfter[k], the draws from `from` to just after it.
+    // Fewer (their number is returned) when the run meets a point whose test
+    // fails or as many refused points in a row as the region's cap: Next
+    // ends that run its own way.
+    std::size_t Accepted(const Rand48& from, std::size_t wanted, std::vector<Point3DFloat>& points,
+                         std::vector<std::uint64_t>& drawsAfter);
 
   private:
     void Refill();

@@ -31,6 +31,8 @@ double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const H
 double FindSwissVolume(RunContext& ctx, BoundingBox& region, const HoleSet* holes);
 // A point uniform in the axis-aligned box from low to high (x, then y, then z).
 Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high);
+// The draws RandPtNearBox takes: one per axis, whatever the box.
+inline constexpr std::uint64_t kDrawsPerBoxPoint = 3;
 // Inside the region (zero tolerance) and in no hole.
 bool InBoxNotHole(const BoundingBox& region, const HoleSet* holes, const Point3DFloat& p);
 // A point of the region's shape that lies in no hole.

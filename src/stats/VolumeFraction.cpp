@@ -110,28 +110,46 @@ double VolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist, s
         std::exception_ptr failure;
         std::int32_t taken = 0;
         RegionDraws draws(region, holes, true, WorkersOf(ctx), true);
-        DrawAhead<Drawn, bool>(
-            ctx.rng, WorkersOf(ctx),
-            [&] {
-                if (failure) return Drawn{Point3DFloat(), true};
-                try {
-                    return Drawn{draws.Next(ctx.rng), false};
-                } catch (...) {
-                    failure = std::current_exception();
-                    return Drawn{Point3DFloat(), true};
-                }
-            },
-            [&](const Drawn& d) { return !d.failed && isCovered(d.p); },
-            [&](const Drawn& d, bool inside) {
-                if (taken % kPointsPerBatch == 0) {
-                    ctx.reporter.progress(taken / kPointsPerBatch + 1);
-                    ctx.reporter.StopCheck();
-                }
-                if (d.failed) std::rethrow_exception(failure);
-                if (inside) ++covered;
-                return ++taken == c;
-            },
-            [&] { return static_cast<std::size_t>(c - taken); });
+        auto judge = [&](const Drawn& d) { return !d.failed && isCovered(d.p); };
+        auto take = [&](const Drawn& d, bool inside) {
+            if (taken % kPointsPerBatch == 0) {
+                ctx.reporter.progress(taken / kPointsPerBatch + 1);
+                ctx.reporter.StopCheck();
+            }
+            if (d.failed) std::rethrow_exception(failure);
+            if (inside) ++covered;
+            return ++taken == c;
+        };
+        auto wanted = [&] { return static_cast<std::size_t>(c - taken); };
+        auto plain = [](const std::vector<Drawn>&, std::vector<std::uint32_t>&) {};
+        // A hull's points are drawn a batch at a time on all threads; a run
+        // its own loop must end, and any other region, draw one by one.
+        std::vector<Point3DFloat> points;
+        const bool finished =
+            draws.Batched() &&
+            DrawAheadRuns<Drawn, bool>(
+                ctx.rng, WorkersOf(ctx),
+                [&](const Rand48& start, std::size_t most, std::vector<Drawn>& out,
+                    std::vector<std::uint64_t>& drawsAfter) {
+                    const std::size_t got = draws.Accepted(start, most, points, drawsAfter);
+                    out.resize(got);
+                    for (std::size_t k = 0; k < got; ++k) out[k] = Drawn{points[k], false};
+                    return got;
+                },
+                judge, take, wanted, plain);
+        if (!finished)
+            DrawAhead<Drawn, bool>(
+                ctx.rng, WorkersOf(ctx),
+                [&] {
+                    if (failure) return Drawn{Point3DFloat(), true};
+                    try {
+                        return Drawn{draws.Next(ctx.rng), false};
+                    } catch (...) {
+                        failure = std::current_exception();
+                        return Drawn{Point3DFloat(), true};
+                    }
+                },
+                judge, take, wanted, plain);
     } else if (c >= kPointsPerBatch) {
         for (std::int32_t b = 1; b <= batches; ++b) {
             ctx.reporter.progress(b);

@@ -14,10 +14,13 @@
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/PrimitiveFitting.h"
+#include "io/HullExport.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/EdgeCorrection.h"
+#include "stats/HullEdgeCorrection.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
@@ -192,6 +195,78 @@ TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
         EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, k.f, {0, 0, 0}), exact,
                     0.06 * exact);
     }
+}
+
+// ---- Draws known beforehand --------------------------------------------
+
+// The hull example with its convex hull as the region, reduced up to the
+// correlation functions (as the driver does), on `threads` threads.
+struct HullDataset {
+    Engine e;
+    std::unique_ptr<BoundingBox> owner;
+    Stats stats{true};
+    explicit HullDataset(unsigned threads) {
+        e.prefs.sampleShape = 0;
+        e.prefs.numEnvelopeRuns = 0;
+        e.prefs.MCReps = 1000;
+        e.prefs.numCFOffsetVolPts = 40;
+        e.calc->threads = threads;
+        stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
+        owner = std::make_unique<BoundingBox>(ReadRegion(e.calc->context, file));
+        BoundingBox& region = *owner;
+        region.FindConvexHull(e.calc->context, ExportBoxData);
+        FindBestPrimitive(e.calc->context, region);
+        e.calc->AdaptToPrimitiveBox(&stats, &region);
+        e.calc->calcStats(&stats, &region, nullptr);
+    }
+    BoundingBox& region() { return *owner; }
+};
+
+// The correlation functions of a hull move the generator exactly as far as
+// CorrelationDraws says, whatever the threads, the pairs within reach (the
+// kernel's width) and the test distances some centre is far enough from the
+// border for (the guard volumes drawn).
+TEST(CorrelationDraws, AreTheDrawsTheHullsCorrelationFunctionsTake) {
+    struct Case {
+        unsigned threads;
+        double kernelFactor;  // of the Epanecnikov constant
+        int distances;        // 0: the measured ones
+        double spread;        // of the test distances, as a factor
+    };
+    const Case cases[] = {{1, 1, 0, 1},   {4, 1, 0, 1}, {4, 3, 0, 1},
+                          {4, 0.2, 0, 1}, {2, 1, 3, 1}, {4, 1, 0, 40}};
+    for (const Case& k : cases) {
+        HullDataset d(k.threads);
+        ASSERT_TRUE(d.region().is<FacetSet>());
+        ASSERT_TRUE(HullEstimatesApply(d.region()));
+        RunContext& ctx = d.e.calc->context;
+        d.e.prefs.EpanecnikovCVal *= k.kernelFactor;
+        Stats sim = d.stats;
+        if (k.distances > 0) sim.numTestDistances = static_cast<short>(k.distances);
+        for (std::size_t l = 1; l < sim.testDistances.size(); ++l) sim.testDistances[l] *= k.spread;
+        const std::optional<std::uint64_t> draws = CorrelationDraws(ctx, sim, d.region(), nullptr);
+        ASSERT_TRUE(draws.has_value());
+        EXPECT_GT(*draws, 0u);
+        Rand48 expected = ctx.rng;
+        expected.Skip(*draws);
+        ComputeCFs_Both(ctx, sim, d.region(), nullptr);
+        EXPECT_EQ(ctx.rng.State(), expected.State())
+            << "threads " << k.threads << ", kernel x" << k.kernelFactor;
+    }
+}
+
+TEST(CorrelationDraws, UnknownWithHolesOrTheReferenceScans) {
+    HullDataset d(2);
+    RunContext& ctx = d.e.calc->context;
+    EXPECT_TRUE(CorrelationDrawsKnown(ctx, d.region(), nullptr));
+    HoleSet holes(1);
+    EXPECT_FALSE(CorrelationDrawsKnown(ctx, d.region(), &holes));
+    EXPECT_FALSE(CorrelationDraws(ctx, d.stats, d.region(), &holes).has_value());
+    ctx.straightforward = true;
+    EXPECT_FALSE(CorrelationDraws(ctx, d.stats, d.region(), nullptr).has_value());
+    ctx.straightforward = false;
+    auto prism = MakeRPRegion({0, 0, 0}, {4, 3, 5});
+    EXPECT_FALSE(CorrelationDrawsKnown(ctx, *prism, nullptr));
 }
 
 // ---- Guard volume -----------------------------------------------------

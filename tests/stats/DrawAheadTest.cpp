@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "stats/DrawAhead.h"
@@ -120,6 +121,117 @@ TEST(DrawAhead, HoldsABoundedNumberOfCandidates) {
         [&] { return wanted - taken; });
     EXPECT_EQ(taken, wanted);
     EXPECT_EQ(most, kMostDrawnAhead);
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Candidates of three draws each (their sum), drawn on several threads: the
+// sums kept and the generator's state, also when a take throws, are those
+// of the one-by-one loop.
+struct Sums {
+    std::vector<double> taken;
+    std::uint64_t state = 0;
+    bool threw = false;
+};
+
+double ThreeDrawSum(Rand48& rng) {
+    const double a = rng.Next(), b = rng.Next();
+    return a + b + rng.Next();
+}
+
+// Keeps sums above 1.2 until `wanted` are kept; the take of the sum
+// numbered `failAt` (0 = never) throws.
+Sums SumsOneByOne(int wanted, int failAt) {
+    Rand48 rng(31);
+    Sums out;
+    int seen = 0;
+    try {
+        while (static_cast<int>(out.taken.size()) < wanted) {
+            const double v = ThreeDrawSum(rng);
+            if (++seen == failAt) throw std::runtime_error("take failed");
+            if (v > 1.2) out.taken.push_back(v);
+        }
+    } catch (const std::runtime_error&) {
+        out.threw = true;
+    }
+    out.state = rng.State();
+    return out;
+}
+
+Sums SumsAhead(int wanted, int failAt, WorkerPool* pool, std::size_t batch) {
+    Rand48 rng(31);
+    Sums out;
+    int seen = 0;
+    try {
+        DrawAheadFixed<double, bool>(
+            rng, pool, 3, ThreeDrawSum, [](double v) { return v > 1.2; },
+            [&](double v, bool kept) {
+                if (++seen == failAt) throw std::runtime_error("take failed");
+                if (kept) out.taken.push_back(v);
+                return static_cast<int>(out.taken.size()) >= wanted;
+            },
+            [&] { return batch; }, [](const std::vector<double>&, std::vector<std::uint32_t>&) {});
+    } catch (const std::runtime_error&) {
+        out.threw = true;
+    }
+    out.state = rng.State();
+    return out;
+}
+
+TEST(DrawAheadFixed, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
+    WorkerPool pool(3);
+    struct Run {
+        int wanted, failAt;
+        std::size_t batch;
+    };
+    const Run runs[] = {
+        {1, 0, 1},      {300, 0, 7}, {300, 0, 5000},  // batch sizes
+        {300, 250, 64}, {300, 1, 1},                  // a take throws
+    };
+    for (const Run& r : runs) {
+        const Sums expected = SumsOneByOne(r.wanted, r.failAt);
+        for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+            const Sums got = SumsAhead(r.wanted, r.failAt, p, r.batch);
+            EXPECT_EQ(got.taken, expected.taken) << r.wanted << " " << r.failAt << " " << r.batch;
+            EXPECT_EQ(got.state, expected.state) << r.wanted << " " << r.failAt << " " << r.batch;
+            EXPECT_EQ(got.threw, expected.threw) << r.wanted << " " << r.failAt << " " << r.batch;
+        }
+    }
+}
+
+// When several candidates of a batch fail to be judged, the failure that
+// comes out is that of the earliest one, however the threads share them.
+TEST(DrawAhead, AJudgingFailureIsTheEarliestCandidates) {
+    WorkerPool pool(3);
+    for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
+        for (const bool reversed : {false, true}) {
+            // Candidates numbered by their place; those from 500 on fail
+            // with their number.
+            Rand48 rng(8);
+            std::size_t drawn = 0;
+            try {
+                DrawAhead<std::size_t, bool>(
+                    rng, p, [&] { return drawn++; },
+                    [](std::size_t k) -> bool {
+                        if (k >= 500) throw std::runtime_error(std::to_string(k));
+                        return false;
+                    },
+                    [](std::size_t, bool) { return false; }, [] { return std::size_t{4000}; },
+                    [&](const std::vector<std::size_t>& all, std::vector<std::uint32_t>& order) {
+                        if (!reversed) return;
+                        for (std::size_t k = all.size(); k-- > 0;)
+                            order.push_back(static_cast<std::uint32_t>(k));
+                    });
+                ADD_FAILURE() << "the failure was lost";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "500") << reversed;
+            }
+        }
+    }
 }
 
 }  // namespace
