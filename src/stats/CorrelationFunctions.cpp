@@ -10,6 +10,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 code beside the SSE2 code, chosen at run time.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KORVALE_WIDE_VECTORS 1
+#include <immintrin.h>
+#endif
 
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
@@ -86,7 +91,18 @@ struct KernelSetup {
     int n;
     double c, scale, cSquared;
     bool raeburn;  // 4 pi d^2 instead of 4 pi h_l^2
+    bool wide;     // the processor has AVX2 (for the weights)
 };
+
+// Whether the processor runs AVX2 code (asked once).
+bool WideVectors() {
+#if defined(KORVALE_WIDE_VECTORS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+#else
+    return false;
+#endif
+}
 
 // The L terms of a pair at test distances from .. to (all with h_l >= d),
 // and its L guard counts there when they are not counted apart.
@@ -244,48 +260,24 @@ inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
     }
 }
 
-// The kernel terms of one centre's pairs (border distance gi, mark mi),
-// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
-// pair) test distances are taken for every pair, two at a time, so that the
-// loop runs alike for all pairs and nothing in it branches. A test distance
-// a pair does not have, or where its weight is not positive, adds -0 (which
-// changes nothing) and counts 0.
-inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
-                                 int width, std::size_t count, const std::int32_t* index,
-                                 const double* dist, const double* corr, const int* kernelLo,
-                                 const int* kernelHi, const double* border, const double* marks,
-                                 double* weights) {
 #if defined(__SSE2__)
-    double* const PCF = s.PCF;
-    double* const MCF = s.MCF;
-    double* const MCF3 = s.MCF3;
-    double* const PCFgd = s.PCFgd;
-    double* const MCFgd = s.MCFgd;
-    double* const MCF3gd = s.MCF3gd;
-    long* const pairCount = s.pairCount;
-    long* const guardPairCount = s.guardPairCount;
+// The kernel weights of pairs begin .. count - 1 of a centre (mark mi) at
+// `width` test distances from their kernelLo on, two at a time: per pair and
+// two test distances, w, 2w / u and 2w * product / u, six values in all.
+// Past h_n the last test distance stands in.
+inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_t begin,
+                          std::size_t count, const std::int32_t* index, const double* dist,
+                          const double* corr, const int* kernelLo, const double* marks,
+                          double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
     const int n = k.n;
     const bool raeburn = k.raeburn;
     const __m128d c = _mm_set1_pd(k.c), scale = _mm_set1_pd(k.scale),
                   cSquared = _mm_set1_pd(k.cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2),
-                  zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0),
-                  noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
-                  mine = _mm_set1_pd(gi);
-    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
-    auto pick = [&](__m128d mask, __m128d v) {
-        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
-    };
-    auto add = [](double* sum, __m128d v) { _mm_store_sd(sum, _mm_add_sd(_mm_load_sd(sum), v)); };
-    auto addTwo = [](double* sum, __m128d a, __m128d b) {
-        _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
-    };
-    auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
-    // First the weights, whose divisions then overlap from pair to pair,
-    // then the sums.
+                  noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = begin; j < count; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         const double d = dist[j];
         const double markProduct = mi * marks[ks];
@@ -309,6 +301,108 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
             _mm_storeu_pd(out + 4, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, two), product), u));
         }
     }
+}
+
+#if defined(KORVALE_WIDE_VECTORS)
+// The same, two pairs at a time in 256-bit registers (the divider takes
+// four lanes as fast as two). The same operations in the same order, with
+// no fused multiply-add (the target leaves it out), so the same values.
+__attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, double mi, int width,
+                                                       std::size_t count, const std::int32_t* index,
+                                                       const double* dist, const double* corr,
+                                                       const int* kernelLo, const double* marks,
+                                                       double* weights) {
+    const double* const h = k.h;
+    const double* const fourPiArea = k.fourPiArea;
+    const int n = k.n;
+    const bool raeburn = k.raeburn;
+    const __m256d c = _mm256_set1_pd(k.c), scale = _mm256_set1_pd(k.scale),
+                  cSquared = _mm256_set1_pd(k.cSquared), one = _mm256_set1_pd(1),
+                  two = _mm256_set1_pd(2),
+                  noSign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const auto ks0 = static_cast<std::size_t>(index[j]);
+        const auto ks1 = static_cast<std::size_t>(index[j + 1]);
+        const double d0 = dist[j], d1 = dist[j + 1];
+        const double product0 = mi * marks[ks0], product1 = mi * marks[ks1];
+        const double pairArea0 = kFourPi * (d0 * d0), pairArea1 = kFourPi * (d1 * d1);
+        const int from0 = kernelLo[j], from1 = kernelLo[j + 1];
+        const __m256d vd = _mm256_set_pd(d1, d1, d0, d0),
+                      u = _mm256_set_pd(corr[j + 1], corr[j + 1], corr[j], corr[j]),
+                      product = _mm256_set_pd(product1, product1, product0, product0);
+        double* out0 = weights + 6 * chunks * j;
+        double* out1 = out0 + 6 * chunks;
+        for (int q = 0; q < width; q += 2, out0 += 6, out1 += 6) {
+            const auto a0 = static_cast<std::size_t>(std::min(from0 + q, n));
+            const auto a1 = static_cast<std::size_t>(std::min(from0 + q + 1, n));
+            const auto b0 = static_cast<std::size_t>(std::min(from1 + q, n));
+            const auto b1 = static_cast<std::size_t>(std::min(from1 + q + 1, n));
+            const __m256d x = _mm256_sub_pd(vd, _mm256_set_pd(h[b1], h[b0], h[a1], h[a0]));
+            const __m256d inside = _mm256_mul_pd(
+                scale, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(x, x), cSquared)));
+            const __m256d outside = _mm256_cmp_pd(c, _mm256_and_pd(x, noSign), _CMP_LT_OS);
+            const __m256d area = raeburn ? _mm256_set_pd(pairArea1, pairArea1, pairArea0, pairArea0)
+                                         : _mm256_set_pd(fourPiArea[b1], fourPiArea[b0],
+                                                         fourPiArea[a1], fourPiArea[a0]);
+            const __m256d w = _mm256_div_pd(_mm256_andnot_pd(outside, inside), area);
+            const __m256d pw = _mm256_div_pd(_mm256_mul_pd(two, w), u);
+            const __m256d mw = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(w, two), product), u);
+            _mm_storeu_pd(out0, _mm256_castpd256_pd128(w));
+            _mm_storeu_pd(out0 + 2, _mm256_castpd256_pd128(pw));
+            _mm_storeu_pd(out0 + 4, _mm256_castpd256_pd128(mw));
+            _mm_storeu_pd(out1, _mm256_extractf128_pd(w, 1));
+            _mm_storeu_pd(out1 + 2, _mm256_extractf128_pd(pw, 1));
+            _mm_storeu_pd(out1 + 4, _mm256_extractf128_pd(mw, 1));
+        }
+    }
+    KernelWeights(k, mi, width, j, count, index, dist, corr, kernelLo, marks, weights);
+}
+#endif
+#endif
+
+// The kernel terms of one centre's pairs (border distance gi, mark mi),
+// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
+// pair) test distances are taken for every pair, two at a time, so that the
+// loop runs alike for all pairs and nothing in it branches. A test distance
+// a pair does not have, or where its weight is not positive, adds -0 (which
+// changes nothing) and counts 0.
+inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
+                                 int width, std::size_t count, const std::int32_t* index,
+                                 const double* dist, const double* corr, const int* kernelLo,
+                                 const int* kernelHi, const double* border, const double* marks,
+                                 double* weights) {
+#if defined(__SSE2__)
+    double* const PCF = s.PCF;
+    double* const MCF = s.MCF;
+    double* const MCF3 = s.MCF3;
+    double* const PCFgd = s.PCFgd;
+    double* const MCFgd = s.MCFgd;
+    double* const MCF3gd = s.MCF3gd;
+    long* const pairCount = s.pairCount;
+    long* const guardPairCount = s.guardPairCount;
+    const double* const h = k.h;
+    const int n = k.n;
+    const __m128d zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0), mine = _mm_set1_pd(gi);
+    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
+    auto pick = [&](__m128d mask, __m128d v) {
+        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
+    };
+    auto add = [](double* sum, __m128d v) { _mm_store_sd(sum, _mm_add_sd(_mm_load_sd(sum), v)); };
+    auto addTwo = [](double* sum, __m128d a, __m128d b) {
+        _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
+    };
+    auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
+    // First the weights, whose divisions then overlap from pair to pair,
+    // then the sums.
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
+#if defined(KORVALE_WIDE_VECTORS)
+    if (k.wide)
+        KernelWeightsWide(k, mi, width, count, index, dist, corr, kernelLo, marks, weights);
+    else
+#endif
+        KernelWeights(k, mi, width, 0, count, index, dist, corr, kernelLo, marks, weights);
     for (std::size_t j = 0; j < count; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         const double mk = marks[ks];
@@ -718,8 +812,9 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         std::vector<double> fourPiArea(len);
         for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
             fourPiArea[l] = kFourPi * (h[l] * h[l]);
-        const KernelSetup kernel{h.data(), fourPiArea.data(),   n, c, 0.75 / c,
-                                 c * c,    ctx.prefs.useRaeburn};
+        const KernelSetup kernel{
+            h.data(),     fourPiArea.data(), n, c, 0.75 / c, c * c, ctx.prefs.useRaeburn,
+            WideVectors()};
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l
