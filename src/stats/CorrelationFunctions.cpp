@@ -86,6 +86,8 @@ inline void AddPairTerms(const CFSums& s, const double* h, double c, bool raebur
 // The kernel as Epanecnikov computes it, with its constant factors taken
 // once (the same values): 0.75 / c and c^2, and 4 pi h_l^2 per test distance.
 struct KernelSetup {
+    // h_l and 4 pi h_l^2, with copies of h_n's past n for the lanes of test
+    // distances a pair does not have (up to index 2n + 3).
     const double* h;
     const double* fourPiArea;
     int n;
@@ -264,14 +266,13 @@ inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
 // The kernel weights of pairs begin .. count - 1 of a centre (mark mi) at
 // `width` test distances from their kernelLo on, two at a time: per pair and
 // two test distances, w, 2w / u and 2w * product / u, six values in all.
-// Past h_n the last test distance stands in.
+// The test distances have room past h_n (copies of it).
 inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_t begin,
                           std::size_t count, const std::int32_t* index, const double* dist,
                           const double* corr, const int* kernelLo, const double* marks,
                           double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
-    const int n = k.n;
     const bool raeburn = k.raeburn;
     const __m128d c = _mm_set1_pd(k.c), scale = _mm_set1_pd(k.scale),
                   cSquared = _mm_set1_pd(k.cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2),
@@ -287,14 +288,12 @@ inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_
                       product = _mm_set1_pd(markProduct);
         double* out = weights + 6 * chunks * j;
         for (int q = 0; q < width; q += 2, out += 6) {
-            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
-            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
-            const __m128d x = _mm_sub_pd(vd, _mm_set_pd(h[l1], h[l0]));
+            const auto l = static_cast<std::size_t>(from + q);
+            const __m128d x = _mm_sub_pd(vd, _mm_loadu_pd(h + l));
             const __m128d inside =
                 _mm_mul_pd(scale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(x, x), cSquared)));
             const __m128d outside = _mm_cmplt_pd(c, _mm_and_pd(x, noSign));
-            const __m128d area =
-                raeburn ? _mm_set1_pd(pairArea) : _mm_set_pd(fourPiArea[l1], fourPiArea[l0]);
+            const __m128d area = raeburn ? _mm_set1_pd(pairArea) : _mm_loadu_pd(fourPiArea + l);
             const __m128d w = _mm_div_pd(_mm_andnot_pd(outside, inside), area);
             _mm_storeu_pd(out, w);
             _mm_storeu_pd(out + 2, _mm_div_pd(_mm_mul_pd(two, w), u));
@@ -314,7 +313,6 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
                                                        double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
-    const int n = k.n;
     const bool raeburn = k.raeburn;
     const __m256d c = _mm256_set1_pd(k.c), scale = _mm256_set1_pd(k.scale),
                   cSquared = _mm256_set1_pd(k.cSquared), one = _mm256_set1_pd(1),
@@ -335,17 +333,14 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
         double* out0 = weights + 6 * chunks * j;
         double* out1 = out0 + 6 * chunks;
         for (int q = 0; q < width; q += 2, out0 += 6, out1 += 6) {
-            const auto a0 = static_cast<std::size_t>(std::min(from0 + q, n));
-            const auto a1 = static_cast<std::size_t>(std::min(from0 + q + 1, n));
-            const auto b0 = static_cast<std::size_t>(std::min(from1 + q, n));
-            const auto b1 = static_cast<std::size_t>(std::min(from1 + q + 1, n));
-            const __m256d x = _mm256_sub_pd(vd, _mm256_set_pd(h[b1], h[b0], h[a1], h[a0]));
+            const auto a = static_cast<std::size_t>(from0 + q),
+                       b = static_cast<std::size_t>(from1 + q);
+            const __m256d x = _mm256_sub_pd(vd, _mm256_loadu2_m128d(h + b, h + a));
             const __m256d inside = _mm256_mul_pd(
                 scale, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(x, x), cSquared)));
             const __m256d outside = _mm256_cmp_pd(c, _mm256_and_pd(x, noSign), _CMP_LT_OS);
             const __m256d area = raeburn ? _mm256_set_pd(pairArea1, pairArea1, pairArea0, pairArea0)
-                                         : _mm256_set_pd(fourPiArea[b1], fourPiArea[b0],
-                                                         fourPiArea[a1], fourPiArea[a0]);
+                                         : _mm256_loadu2_m128d(fourPiArea + b, fourPiArea + a);
             const __m256d w = _mm256_div_pd(_mm256_andnot_pd(outside, inside), area);
             const __m256d pw = _mm256_div_pd(_mm256_mul_pd(two, w), u);
             const __m256d mw = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(w, two), product), u);
@@ -369,41 +364,40 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
 // a pair does not have, or where its weight is not positive, adds -0 (which
 // changes nothing) and counts 0.
 inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
-                                 int width, std::size_t count, const std::int32_t* index,
+                                 int width, std::size_t pairs, const std::int32_t* index,
                                  const double* dist, const double* corr, const int* kernelLo,
                                  const int* kernelHi, const double* border, const double* marks,
                                  double* weights) {
 #if defined(__SSE2__)
-    double* const PCF = s.PCF;
-    double* const MCF = s.MCF;
-    double* const MCF3 = s.MCF3;
-    double* const PCFgd = s.PCFgd;
-    double* const MCFgd = s.MCFgd;
-    double* const MCF3gd = s.MCF3gd;
-    long* const pairCount = s.pairCount;
-    long* const guardPairCount = s.guardPairCount;
     const double* const h = k.h;
-    const int n = k.n;
     const __m128d zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0), mine = _mm_set1_pd(gi);
     // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
     auto pick = [&](__m128d mask, __m128d v) {
         return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
     };
-    auto add = [](double* sum, __m128d v) { _mm_store_sd(sum, _mm_add_sd(_mm_load_sd(sum), v)); };
+    // Two neighbouring sums at once (each lane a sum of its own).
+    auto add = [](double* sum, __m128d v) { _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v)); };
     auto addTwo = [](double* sum, __m128d a, __m128d b) {
-        _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
+        _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
     };
-    auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
+    // Counts grow by the lanes of masks (all ones is -1).
+    static_assert(sizeof(long) == 8, "the counts are added two at a time as 64-bit lanes");
+    auto count = [](long* sum, __m128d a, __m128d b) {
+        auto* const at = reinterpret_cast<__m128i*>(sum);
+        _mm_storeu_si128(at, _mm_sub_epi64(_mm_sub_epi64(_mm_loadu_si128(at), _mm_castpd_si128(a)),
+                                           _mm_castpd_si128(b)));
+    };
     // First the weights, whose divisions then overlap from pair to pair,
     // then the sums.
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
 #if defined(KORVALE_WIDE_VECTORS)
     if (k.wide)
-        KernelWeightsWide(k, mi, width, count, index, dist, corr, kernelLo, marks, weights);
+        KernelWeightsWide(k, mi, width, pairs, index, dist, corr, kernelLo, marks, weights);
     else
 #endif
-        KernelWeights(k, mi, width, 0, count, index, dist, corr, kernelLo, marks, weights);
-    for (std::size_t j = 0; j < count; ++j) {
+        KernelWeights(k, mi, width, 0, pairs, index, dist, corr, kernelLo, marks, weights);
+    const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
+    for (std::size_t j = 0; j < pairs; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         const double mk = marks[ks];
         const double markProduct = mi * mk;
@@ -411,49 +405,33 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
         const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
         const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
                       partner = _mm_set1_pd(border[ks]);
+        const __m128i limit = _mm_set1_epi32(terms);
+        __m128i at = lanes;  // q and q + 1, each twice
         const double* in = weights + 6 * chunks * j;
-        for (int q = 0; q < width; q += 2, in += 6) {
-            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
-            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
-            const __m128d hl = _mm_set_pd(h[l1], h[l0]);
+        for (int q = 0; q < width; q += 2, in += 6, at = _mm_add_epi32(at, step)) {
+            const auto l = static_cast<std::size_t>(from + q);
+            const __m128d hl = _mm_loadu_pd(h + l);
             const __m128d w = _mm_loadu_pd(in), pw = _mm_loadu_pd(in + 2),
                           mw = _mm_loadu_pd(in + 4);
             const __m128d guarded = _mm_mul_pd(w, product);
-            const int have0 = -static_cast<int>(q < terms),
-                      have1 = -static_cast<int>(q + 1 < terms);
-            const __m128d valid = _mm_and_pd(
-                _mm_castsi128_pd(_mm_set_epi32(have1, have1, have0, have0)), _mm_cmpgt_pd(w, zero));
+            const __m128d valid =
+                _mm_and_pd(_mm_castsi128_pd(_mm_cmplt_epi32(at, limit)), _mm_cmpgt_pd(w, zero));
             const __m128d first = _mm_and_pd(valid, _mm_cmple_pd(hl, mine));
             const __m128d second = _mm_and_pd(valid, _mm_cmple_pd(hl, partner));
-            const __m128d addPCF = pick(valid, pw), addMCF = pick(valid, mw),
-                          addMean = pick(valid, mean);
-            const __m128d w1 = pick(first, w), w2 = pick(second, w);
-            const __m128d g1 = pick(first, guarded), g2 = pick(second, guarded);
-            const __m128d m1 = pick(first, mean), m2 = pick(second, mean);
-            const int counted = _mm_movemask_pd(valid), firsts = _mm_movemask_pd(first),
-                      seconds = _mm_movemask_pd(second);
-            add(PCF + l0, addPCF);
-            add(MCF + l0, addMCF);
-            add(MCF3 + l0, addMean);
-            pairCount[l0] += counted & 1;
-            addTwo(PCFgd + l0, w1, w2);
-            addTwo(MCFgd + l0, g1, g2);
-            addTwo(MCF3gd + l0, m1, m2);
-            guardPairCount[l0] += (firsts & 1) + (seconds & 1);
-            add(PCF + l1, high(addPCF));
-            add(MCF + l1, high(addMCF));
-            add(MCF3 + l1, high(addMean));
-            pairCount[l1] += counted >> 1;
-            addTwo(PCFgd + l1, high(w1), high(w2));
-            addTwo(MCFgd + l1, high(g1), high(g2));
-            addTwo(MCF3gd + l1, high(m1), high(m2));
-            guardPairCount[l1] += (firsts >> 1) + (seconds >> 1);
+            add(s.PCF + l, pick(valid, pw));
+            add(s.MCF + l, pick(valid, mw));
+            add(s.MCF3 + l, pick(valid, mean));
+            count(s.pairCount + l, valid, zero);
+            addTwo(s.PCFgd + l, pick(first, w), pick(second, w));
+            addTwo(s.MCFgd + l, pick(first, guarded), pick(second, guarded));
+            addTwo(s.MCF3gd + l, pick(first, mean), pick(second, mean));
+            count(s.guardPairCount + l, first, second);
         }
     }
 #else
     (void)width;
     (void)weights;
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j < pairs; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[ks], mi,
                        marks[ks]);
@@ -809,12 +787,15 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
 
         // The kernel as Epanecnikov computes it, with its constant factors
         // taken once (the same values), and 4 pi h_l^2 per test distance.
-        std::vector<double> fourPiArea(len);
-        for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
-            fourPiArea[l] = kFourPi * (h[l] * h[l]);
-        const KernelSetup kernel{
-            h.data(),     fourPiArea.data(), n, c, 0.75 / c, c * c, ctx.prefs.useRaeburn,
-            WideVectors()};
+        const std::size_t padded = 2 * len + 2;
+        std::vector<double> paddedH(padded), fourPiArea(padded);
+        for (std::size_t l = 0; l < padded && !h.empty(); ++l) {
+            const double hl = h[std::min(l, std::min(len, h.size()) - 1)];
+            paddedH[l] = hl;
+            fourPiArea[l] = kFourPi * (hl * hl);
+        }
+        const KernelSetup kernel{paddedH.data(),       fourPiArea.data(), n, c, 0.75 / c, c * c,
+                                 ctx.prefs.useRaeburn, WideVectors()};
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l
@@ -850,12 +831,24 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             const PairInputs inputs{centre.data(), marks.data(), border.data(), lastGuard.data(),
                                     count,         reach,        ascending,     countGuards,
                                     &ladder,       kernel};
-            // L with room for blocks of eight below l = 1.
-            std::vector<double> paddedL(len + 16);
-            std::copy(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(len),
-                      paddedL.begin() + 16);
-            CFSums fusedSums = sums;
-            fusedSums.L = paddedL.data() + 16;
+            // The sums with room for blocks of eight below l = 1 (L) and
+            // for the kernel terms' lanes past n (as the test distances).
+            const std::size_t below = 16;
+            std::vector<double> roomy(8 * (below + padded));
+            double* const at[8] = {L.data(),    Lgd.data(),   PCF.data(),   MCF.data(),
+                                   MCF3.data(), PCFgd.data(), MCFgd.data(), MCF3gd.data()};
+            double* room[8];
+            for (std::size_t q = 0; q < 8; ++q) {
+                room[q] = roomy.data() + q * (below + padded) + below;
+                std::copy(at[q], at[q] + len, room[q]);
+            }
+            std::vector<long> roomyCounts(2 * padded);
+            long* const counts = roomyCounts.data();
+            long* const guardCounts = counts + padded;
+            std::copy(pairCount.begin(), pairCount.end(), counts);
+            std::copy(guardPairCount.begin(), guardPairCount.end(), guardCounts);
+            const CFSums fusedSums{room[0], room[1], room[2], room[3], room[4],
+                                   room[5], room[6], room[7], counts,  guardCounts};
             withOverlap([&](auto overlap) {
                 SumAllPairs(
                     inputs, grid, overlap,
@@ -865,8 +858,9 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                     },
                     fusedSums, slices[0].guardSteps.data(), slices[0].found);
             });
-            std::copy(paddedL.begin() + 16, paddedL.begin() + 16 + static_cast<std::ptrdiff_t>(len),
-                      L.begin());
+            for (std::size_t q = 0; q < 8; ++q) std::copy(room[q], room[q] + len, at[q]);
+            std::copy(counts, counts + len, pairCount.begin());
+            std::copy(guardCounts, guardCounts + len, guardPairCount.begin());
         } else {
             // Several threads (or random edge corrections): first the pairs,
             // their distances and edge corrections are found (slices of i on
