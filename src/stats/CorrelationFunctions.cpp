@@ -93,7 +93,7 @@ struct KernelSetup {
     int n;
     double c, scale, cSquared;
     bool raeburn;  // 4 pi d^2 instead of 4 pi h_l^2
-    bool wide;     // the processor has AVX2 (for the weights)
+    bool wide;     // the processor has AVX2
 };
 
 // Whether the processor runs AVX2 code (asked once).
@@ -511,6 +511,48 @@ inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOv
 #endif
 }
 
+#if defined(KORVALE_WIDE_VECTORS)
+// AddCentreLTerms in 256-bit registers: blocks of sixteen consecutive l,
+// the same additions in the same order. L must have room from index -15 on.
+__attribute__((target("avx2"))) void AddCentreLTermsWide(double* L, int n, const int* lo,
+                                                         const double* twoOverU, std::size_t count,
+                                                         std::uint32_t* reach) {
+    std::size_t reaching = count;
+    for (std::size_t j = 0; j < count; ++j) reach[j] = static_cast<std::uint32_t>(j);
+    const __m256d negativeZero = _mm256_set1_pd(-0.0);
+    for (int top = n; top >= 1; top -= 16) {
+        // The pairs with terms in top - 15 .. top, in order.
+        std::size_t kept = 0;
+        for (std::size_t q = 0; q < reaching; ++q) {
+            const std::uint32_t j = reach[q];
+            reach[kept] = j;
+            kept += lo[j] <= top;
+        }
+        reaching = kept;
+        if (reaching == 0) break;
+        double* const block = L + (top - 15);
+        __m256d sum[4], at[4];
+        for (int k = 0; k < 4; ++k) {
+            sum[k] = _mm256_loadu_pd(block + 4 * k);
+            const double l = top - 15 + 4 * k;
+            at[k] = _mm256_set_pd(l + 3, l + 2, l + 1, l);
+        }
+        for (std::size_t q = 0; q < reaching; ++q) {
+            const std::uint32_t j = reach[q];
+            const __m256d first = _mm256_set1_pd(lo[j]);
+            // (t ^ -0) & mask ^ -0: t where the mask is set, -0 elsewhere.
+            const __m256d flipped = _mm256_xor_pd(_mm256_set1_pd(twoOverU[j]), negativeZero);
+            for (int k = 0; k < 4; ++k)
+                sum[k] = _mm256_add_pd(
+                    sum[k],
+                    _mm256_xor_pd(_mm256_and_pd(_mm256_cmp_pd(first, at[k], _CMP_LE_OS), flipped),
+                                  negativeZero));
+        }
+        for (int k = 0; k < 4; ++k) _mm256_storeu_pd(block + 4 * k, sum[k]);
+    }
+}
+#endif
+
 // What the pair sums read of the crystals and the settings.
 struct PairInputs {
     const Point3DFloat* centre;
@@ -528,7 +570,7 @@ struct PairInputs {
 // One thread's pass over all pairs: every crystal's pairs are summed over
 // all test distances as they are found, with no pair lists, stage by stage
 // (each sum still receives its terms in pair order). eachCrystal(i) runs
-// before crystal i's pairs. sums.L has room from index -7 on.
+// before crystal i's pairs. sums.L has room from index -15 on.
 template <class Overlap, class EachCrystal>
 void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
                  EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
@@ -625,7 +667,12 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             }
             steps[static_cast<std::size_t>(lastI) + 1] -= ownSteps;
         }
-        AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
+#if defined(KORVALE_WIDE_VECTORS)
+        if (kernel.wide)
+            AddCentreLTermsWide(sums.L, n, lo, twoOverU, pairs, found.reach.data());
+        else
+#endif
+            AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
         if (!countGuards)
             for (j = 0; j < pairs; ++j)
                 AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
