@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -165,7 +167,7 @@ class Ladder {
         // the bins where it is the same all over a bin and its neighbours.
         // The kernel limits d -/+ c -/+ margin grow with d up to rounding,
         // which the widening by delta covers.
-        pairBins_ = n >= 1 && n < (1 << 20) ? 64 * (n + 1) : 0;
+        pairBins_ = n >= 1 && n < (1 << 20) ? 256 * (n + 1) : 0;
         pairInv_ = pairBins_ > 0 ? pairBins_ / top : 0;
         const double pairWidth = top / pairBins_;
         spots_.assign(static_cast<std::size_t>(pairBins_) + 1, 0);
@@ -232,13 +234,46 @@ class Ladder {
             kernelHi = lo - 1 + static_cast<int>(spot >> 26 & 31);
             return;
         }
+        Walk(d, lo, kernelLo, kernelHi);
+    }
+    // Place for pairs 0 .. count - 1 at finite distances d; the most test
+    // distances any of them has in its kernel range.
+    int PlaceAll(const double* d, std::size_t count, int* lo, int* kernelLo, int* kernelHi) const {
+        // Copies the compiler can keep in registers across the stores.
+        int width = 0;
+        const std::uint32_t* const spots = spots_.data();
+        const double inv = pairInv_;
+        const int bins = pairBins_;
+        const double binsReal = bins;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double f = d[j] * inv;
+            const int b = !(f > 0) ? 0 : (f >= binsReal ? bins : static_cast<int>(f));
+            const std::uint32_t spot = spots[static_cast<std::size_t>(b)];
+            int first, kernelFirst, kernelLast;
+            if (spot >> 31) {
+                first = static_cast<int>(spot & 0x1fffff);
+                kernelFirst = first - static_cast<int>(spot >> 21 & 31);
+                kernelLast = first - 1 + static_cast<int>(spot >> 26 & 31);
+            } else {
+                Walk(d[j], first, kernelFirst, kernelLast);
+            }
+            lo[j] = first;
+            kernelLo[j] = kernelFirst;
+            kernelHi[j] = kernelLast;
+            width = std::max(width, kernelLast - kernelFirst + 1);
+        }
+        return width;
+    }
+
+  private:
+    // Place where the bins do not hold the answer.
+    __attribute__((noinline)) void Walk(double d, int& lo, int& kernelLo, int& kernelHi) const {
         lo = First<false>(d);
         const double margin = 1e-9 * (std::fabs(d) + c_);
         kernelLo = First<false>(d - c_ - margin);
         kernelHi = First<true>(d + c_ + margin) - 1;
     }
 
-  private:
     std::vector<double> h_;
     int n_;
     double c_, perStep_;
@@ -251,6 +286,26 @@ class Ladder {
     double pairInv_;
     std::vector<std::uint32_t> spots_;
 };
+
+// The ladder of the last call on this thread with the same distances and
+// kernel (the envelope simulations come here a hundred times, mostly with
+// the same ones), or a new one.
+const Ladder& KeptLadder(const double* h, int n, double c, double top) {
+    struct Kept {
+        std::vector<double> key;  // c, top, h_1 .. h_n
+        std::optional<Ladder> ladder;
+    };
+    static thread_local Kept kept;
+    std::vector<double> key{c, top};
+    key.insert(key.end(), h + 1, h + 1 + std::max(n, 0));
+    const bool same = kept.ladder && kept.key.size() == key.size() &&
+                      std::memcmp(kept.key.data(), key.data(), key.size() * sizeof(double)) == 0;
+    if (!same) {
+        kept.ladder.emplace(h, n, c, top);
+        kept.key = std::move(key);
+    }
+    return *kept.ladder;
+}
 
 // The differences of the L guard counts of a regular pair whose centres'
 // last guarded test distances are lastI and lastK.
@@ -649,11 +704,7 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             _mm_storeu_pd(twoOverU + j, _mm_div_pd(two, _mm_loadu_pd(corr + j)));
 #endif
         for (; j < pairs; ++j) twoOverU[j] = 2 / corr[j];
-        int width = 0;
-        for (j = 0; j < pairs; ++j) {
-            ladder.Place(dist[j], lo[j], kernelLo[j], kernelHi[j]);
-            width = std::max(width, kernelHi[j] - kernelLo[j] + 1);
-        }
+        const int width = ladder.PlaceAll(dist, pairs, lo, kernelLo, kernelHi);
         if (countGuards) {
             // Whole counts: centre i's ends are added up once for all its pairs.
             long long ownSteps = 0;
@@ -779,7 +830,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             const double hl = h[static_cast<std::size_t>(l)];
             ascending = std::isfinite(hl) && (l == 1 || h[static_cast<std::size_t>(l - 1)] <= hl);
         }
-        const Ladder ladder(h.data(), ascending ? n : 0, c, c + hMax + 2 * c);
+        const Ladder& ladder = KeptLadder(h.data(), ascending ? n : 0, c, c + hMax + 2 * c);
 
         // The crystals' centres, marks and border distances side by side.
         const auto count = static_cast<std::size_t>(std::max(numXls, 0));
