@@ -608,6 +608,27 @@ __attribute__((target("avx2"))) void AddCentreLTermsWide(double* L, int n, const
 }
 #endif
 
+#if defined(KORVALE_WIDE_VECTORS)
+// sqrt(squared_j) and 2 / corr_j, four at a time (the square roots and
+// divisions take four lanes as fast as two), up to the returned count; the
+// SSE2 loops do the rest. The same values as theirs.
+__attribute__((target("avx2"))) std::size_t RootsWide(const double* squared, double* dist,
+                                                      std::size_t count) {
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        _mm256_storeu_pd(dist + j, _mm256_sqrt_pd(_mm256_loadu_pd(squared + j)));
+    return j;
+}
+__attribute__((target("avx2"))) std::size_t TwoOverWide(const double* corr, double* twoOverU,
+                                                        std::size_t pairs) {
+    const __m256d two = _mm256_set1_pd(2);
+    std::size_t j = 0;
+    for (; j + 4 <= pairs; j += 4)
+        _mm256_storeu_pd(twoOverU + j, _mm256_div_pd(two, _mm256_loadu_pd(corr + j)));
+    return j;
+}
+#endif
+
 // What the pair sums read of the crystals and the settings.
 struct PairInputs {
     const Point3DFloat* centre;
@@ -656,8 +677,11 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
         const double gi = border[i], mi = marks[i];
         const int lastI = lastGuard[i];
 
-        // The distances, two at a time.
+        // The distances, four or two at a time.
         std::size_t j = 0;
+#if defined(KORVALE_WIDE_VECTORS)
+        if (kernel.wide) j = RootsWide(squared, dist, m);
+#endif
 #if defined(__SSE2__)
         for (; j + 2 <= m; j += 2) _mm_storeu_pd(dist + j, _mm_sqrt_pd(_mm_loadu_pd(squared + j)));
 #endif
@@ -698,6 +722,9 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             continue;
         }
         j = 0;
+#if defined(KORVALE_WIDE_VECTORS)
+        if (kernel.wide) j = TwoOverWide(corr, twoOverU, pairs);
+#endif
 #if defined(__SSE2__)
         const __m128d two = _mm_set1_pd(2);
         for (; j + 2 <= pairs; j += 2)
