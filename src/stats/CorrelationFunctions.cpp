@@ -594,14 +594,12 @@ __attribute__((target("avx2"))) void AddCentreLTermsWide(double* L, int n, const
         }
         for (std::size_t q = 0; q < reaching; ++q) {
             const std::uint32_t j = reach[q];
-            const __m256d first = _mm256_set1_pd(lo[j]);
-            // (t ^ -0) & mask ^ -0: t where the mask is set, -0 elsewhere.
-            const __m256d flipped = _mm256_xor_pd(_mm256_set1_pd(twoOverU[j]), negativeZero);
+            const __m256d first = _mm256_set1_pd(lo[j]), t = _mm256_set1_pd(twoOverU[j]);
+            // t where l >= lo_j, -0 elsewhere.
             for (int k = 0; k < 4; ++k)
                 sum[k] = _mm256_add_pd(
                     sum[k],
-                    _mm256_xor_pd(_mm256_and_pd(_mm256_cmp_pd(first, at[k], _CMP_LE_OS), flipped),
-                                  negativeZero));
+                    _mm256_blendv_pd(negativeZero, t, _mm256_cmp_pd(first, at[k], _CMP_LE_OS)));
         }
         for (int k = 0; k < 4; ++k) _mm256_storeu_pd(block + 4 * k, sum[k]);
     }
