@@ -638,42 +638,51 @@ inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOv
 }
 
 #if defined(KORVALE_WIDE_VECTORS)
+// One block of AddCentreLTermsWide: the L terms at l = top - 15 .. top of
+// the pairs reach[0 .. reaching - 1] (All: of pairs 0 .. reaching - 1), in
+// order, and those of them with terms below the block moved to the front of
+// reach; their number.
+template <bool All>
+__attribute__((target("avx2"))) inline std::size_t LBlockWide(double* L, int top, const int* lo,
+                                                              const double* twoOverU,
+                                                              std::size_t reaching,
+                                                              std::uint32_t* reach) {
+    const __m256d negativeZero = _mm256_set1_pd(-0.0);
+    double* const block = L + (top - 15);
+    __m256d sum[4], at[4];
+    for (int k = 0; k < 4; ++k) {
+        sum[k] = _mm256_loadu_pd(block + 4 * k);
+        const double l = top - 15 + 4 * k;
+        at[k] = _mm256_set_pd(l + 3, l + 2, l + 1, l);
+    }
+    const int below = top - 16;
+    std::size_t kept = 0;
+    for (std::size_t q = 0; q < reaching; ++q) {
+        const std::uint32_t j = All ? static_cast<std::uint32_t>(q) : reach[q];
+        const int from = lo[j];
+        const __m256d first = _mm256_set1_pd(from), t = _mm256_set1_pd(twoOverU[j]);
+        // t where l >= lo_j, -0 elsewhere.
+        for (int k = 0; k < 4; ++k)
+            sum[k] = _mm256_add_pd(
+                sum[k], _mm256_blendv_pd(negativeZero, t, _mm256_cmp_pd(first, at[k], _CMP_LE_OS)));
+        reach[kept] = j;
+        kept += from <= below;
+    }
+    for (int k = 0; k < 4; ++k) _mm256_storeu_pd(block + 4 * k, sum[k]);
+    return kept;
+}
+
 // AddCentreLTerms in 256-bit registers: blocks of sixteen consecutive l,
-// the same additions in the same order. L must have room from index -15 on.
+// the same additions in the same order (the top block takes every pair, a
+// pair with no terms there adding only -0), each block finding the pairs
+// that reach below it. L must have room from index -15 on.
 __attribute__((target("avx2"))) void AddCentreLTermsWide(double* L, int n, const int* lo,
                                                          const double* twoOverU, std::size_t count,
                                                          std::uint32_t* reach) {
-    std::size_t reaching = count;
-    for (std::size_t j = 0; j < count; ++j) reach[j] = static_cast<std::uint32_t>(j);
-    const __m256d negativeZero = _mm256_set1_pd(-0.0);
-    for (int top = n; top >= 1; top -= 16) {
-        // The pairs with terms in top - 15 .. top, in order.
-        std::size_t kept = 0;
-        for (std::size_t q = 0; q < reaching; ++q) {
-            const std::uint32_t j = reach[q];
-            reach[kept] = j;
-            kept += lo[j] <= top;
-        }
-        reaching = kept;
-        if (reaching == 0) break;
-        double* const block = L + (top - 15);
-        __m256d sum[4], at[4];
-        for (int k = 0; k < 4; ++k) {
-            sum[k] = _mm256_loadu_pd(block + 4 * k);
-            const double l = top - 15 + 4 * k;
-            at[k] = _mm256_set_pd(l + 3, l + 2, l + 1, l);
-        }
-        for (std::size_t q = 0; q < reaching; ++q) {
-            const std::uint32_t j = reach[q];
-            const __m256d first = _mm256_set1_pd(lo[j]), t = _mm256_set1_pd(twoOverU[j]);
-            // t where l >= lo_j, -0 elsewhere.
-            for (int k = 0; k < 4; ++k)
-                sum[k] = _mm256_add_pd(
-                    sum[k],
-                    _mm256_blendv_pd(negativeZero, t, _mm256_cmp_pd(first, at[k], _CMP_LE_OS)));
-        }
-        for (int k = 0; k < 4; ++k) _mm256_storeu_pd(block + 4 * k, sum[k]);
-    }
+    if (n < 1 || count == 0) return;
+    std::size_t reaching = LBlockWide<true>(L, n, lo, twoOverU, count, reach);
+    for (int top = n - 16; top >= 1 && reaching > 0; top -= 16)
+        reaching = LBlockWide<false>(L, top, lo, twoOverU, reaching, reach);
 }
 #endif
 
