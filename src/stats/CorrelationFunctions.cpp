@@ -361,11 +361,12 @@ inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_
 // The same, two pairs at a time in 256-bit registers (the divider takes
 // four lanes as fast as two). The same operations in the same order, with
 // no fused multiply-add (the target leaves it out), so the same values.
-__attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, double mi, int width,
-                                                       std::size_t count, const std::int32_t* index,
-                                                       const double* dist, const double* corr,
-                                                       const int* kernelLo, const double* marks,
-                                                       double* weights) {
+// (Single: width is 1 or 2, one step per pair.)
+template <bool Single>
+__attribute__((target("avx2"))) inline void KernelWeightsWideOf(
+    const KernelSetup& k, double mi, int width, std::size_t count, const std::int32_t* index,
+    const double* dist, const double* corr, const int* kernelLo, const double* marks,
+    double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
     const bool raeburn = k.raeburn;
@@ -387,7 +388,7 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
                       product = _mm256_set_pd(product1, product1, product0, product0);
         double* out0 = weights + 6 * chunks * j;
         double* out1 = out0 + 6 * chunks;
-        for (int q = 0; q < width; q += 2, out0 += 6, out1 += 6) {
+        for (int q = 0; q < (Single ? 1 : width); q += 2, out0 += 6, out1 += 6) {
             const auto a = static_cast<std::size_t>(from0 + q),
                        b = static_cast<std::size_t>(from1 + q);
             const __m256d x = _mm256_sub_pd(vd, _mm256_loadu2_m128d(h + b, h + a));
@@ -408,6 +409,17 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
         }
     }
     KernelWeights(k, mi, width, j, count, index, dist, corr, kernelLo, marks, weights);
+}
+__attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, double mi, int width,
+                                                       std::size_t count, const std::int32_t* index,
+                                                       const double* dist, const double* corr,
+                                                       const int* kernelLo, const double* marks,
+                                                       double* weights) {
+    if (width >= 1 && width <= 2)
+        KernelWeightsWideOf<true>(k, mi, width, count, index, dist, corr, kernelLo, marks, weights);
+    else
+        KernelWeightsWideOf<false>(k, mi, width, count, index, dist, corr, kernelLo, marks,
+                                   weights);
 }
 #endif
 #endif
