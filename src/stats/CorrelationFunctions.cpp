@@ -719,6 +719,23 @@ __attribute__((target("avx2"))) std::size_t TwoOverWide(const double* corr, doub
 }
 #endif
 
+#if defined(KORVALE_WIDE_VECTORS)
+// How many of the first distances, in blocks of four, are numbers within
+// reach: m when all of them are (up to the last few), or the start of the
+// first block with one that is not.
+__attribute__((target("avx2"))) std::size_t PlainWithin(const double* dist, std::size_t m,
+                                                        double reach) {
+    const __m256d limit = _mm256_set1_pd(reach);
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        // Not (d <= reach): beyond reach or not a number.
+        const __m256d out = _mm256_cmp_pd(_mm256_loadu_pd(dist + j), limit, _CMP_NLE_US);
+        if (_mm256_movemask_pd(out) != 0) break;
+    }
+    return j;
+}
+#endif
+
 // What the pair sums read of the crystals and the settings.
 struct PairInputs {
     const Point3DFloat* centre;
@@ -780,7 +797,12 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
         // the crystal the plain way.
         std::size_t pairs = 0;
         bool regular = ascending;
-        for (j = 0; j < m; ++j) {
+        j = 0;
+#if defined(KORVALE_WIDE_VECTORS)
+        // Mostly all of them are, and the lists stay as they are.
+        if (kernel.wide) j = pairs = PlainWithin(dist, m, reach);
+#endif
+        for (; j < m; ++j) {
             const double d = dist[j];
             regular = regular && !(d != d);
             index[pairs] = index[j];
