@@ -1086,15 +1086,28 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             std::copy(guardPairCount.begin(), guardPairCount.end(), guardCounts);
             const CFSums fusedSums{room[0], room[1], room[2], room[3], room[4],
                                    room[5], room[6], room[7], counts,  guardCounts};
+            // With ascending test distances a centre is at least h_l from
+            // the border for l = 1 .. its last guarded l: whole counts, kept
+            // as differences and added up at the end.
+            std::vector<long> centreSteps(ascending ? len + 1 : 0);
             withOverlap([&](auto overlap) {
                 SumAllPairs(
                     inputs, grid, overlap,
                     [&](std::size_t i) {
                         ctx.reporter.progress(static_cast<double>(i));
-                        addGuards(border[i]);
+                        if (!ascending) {
+                            addGuards(border[i]);
+                        } else if (lastGuard[i] >= 1) {
+                            ++centreSteps[1];
+                            --centreSteps[static_cast<std::size_t>(lastGuard[i]) + 1];
+                        }
                     },
                     fusedSums, slices[0].guardSteps.data(), slices[0].found);
             });
+            for (long l = 1, running = 0; ascending && l <= n; ++l) {
+                running += centreSteps[static_cast<std::size_t>(l)];
+                guardCount[static_cast<std::size_t>(l)] += running;
+            }
             for (std::size_t q = 0; q < 8; ++q) std::copy(room[q], room[q] + len, at[q]);
             std::copy(counts, counts + len, pairCount.begin());
             std::copy(guardCounts, guardCounts + len, guardPairCount.begin());
