@@ -167,7 +167,7 @@ class Ladder {
         // the bins where it is the same all over a bin and its neighbours.
         // The kernel limits d -/+ c -/+ margin grow with d up to rounding,
         // which the widening by delta covers.
-        pairBins_ = n >= 1 && n < (1 << 20) ? 256 * (n + 1) : 0;
+        pairBins_ = n >= 1 && n < (1 << 20) ? (n < 4096 ? 256 : 64) * (n + 1) : 0;
         pairInv_ = pairBins_ > 0 ? pairBins_ / top : 0;
         const double pairWidth = top / pairBins_;
         spots_.assign(static_cast<std::size_t>(pairBins_) + 1, 0);
@@ -318,6 +318,21 @@ inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
 }
 
 #if defined(__SSE2__)
+// Two neighbouring counts grown by the lanes of two masks (all ones is -1).
+inline void CountLanes(long* sum, __m128d a, __m128d b) {
+    if constexpr (sizeof(long) == 8) {
+        auto* const at = reinterpret_cast<__m128i*>(sum);
+        _mm_storeu_si128(at, _mm_sub_epi64(_mm_sub_epi64(_mm_loadu_si128(at), _mm_castpd_si128(a)),
+                                           _mm_castpd_si128(b)));
+    } else {
+        const int first = _mm_movemask_pd(a), second = _mm_movemask_pd(b);
+        sum[0] += (first & 1) + (second & 1);
+        sum[1] += (first >> 1) + (second >> 1);
+    }
+}
+#endif
+
+#if defined(__SSE2__)
 // The kernel weights of pairs begin .. count - 1 of a centre (mark mi) at
 // `width` test distances from their kernelLo on, two at a time: per pair and
 // two test distances, w, 2w / u and 2w * product / u, six values in all.
@@ -426,7 +441,7 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
 
 #if defined(KORVALE_WIDE_VECTORS)
 // The helpers of KernelSumsBlend: v where the mask is set, -0 elsewhere, in
-// one blend; two neighbouring sums at once; counts grown by mask lanes.
+// one blend; two neighbouring sums at once.
 __attribute__((target("avx2"))) inline __m128d Pick(__m128d mask, __m128d v) {
     return _mm_blendv_pd(_mm_set1_pd(-0.0), v, mask);
 }
@@ -435,11 +450,6 @@ __attribute__((target("avx2"))) inline void Add(double* sum, __m128d v) {
 }
 __attribute__((target("avx2"))) inline void AddTwo(double* sum, __m128d a, __m128d b) {
     _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
-}
-__attribute__((target("avx2"))) inline void Count(long* sum, __m128d a, __m128d b) {
-    auto* const at = reinterpret_cast<__m128i*>(sum);
-    _mm_storeu_si128(at, _mm_sub_epi64(_mm_sub_epi64(_mm_loadu_si128(at), _mm_castpd_si128(a)),
-                                       _mm_castpd_si128(b)));
 }
 
 // The sums loop of AddCentreKernelTerms with its picks as blends (one
@@ -450,7 +460,6 @@ __attribute__((target("avx2"))) void KernelSumsBlend(const CFSums& s, const doub
                                                      const std::int32_t* index, const int* kernelLo,
                                                      const int* kernelHi, const double* border,
                                                      const double* marks, const double* weights) {
-    static_assert(sizeof(long) == 8, "the counts are added two at a time as 64-bit lanes");
     const __m128d zero = _mm_setzero_pd(), mine = _mm_set1_pd(gi);
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
     const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
@@ -478,11 +487,11 @@ __attribute__((target("avx2"))) void KernelSumsBlend(const CFSums& s, const doub
             Add(s.PCF + l, Pick(valid, pw));
             Add(s.MCF + l, Pick(valid, mw));
             Add(s.MCF3 + l, Pick(valid, mean));
-            Count(s.pairCount + l, valid, zero);
+            CountLanes(s.pairCount + l, valid, zero);
             AddTwo(s.PCFgd + l, Pick(first, w), Pick(second, w));
             AddTwo(s.MCFgd + l, Pick(first, guarded), Pick(second, guarded));
             AddTwo(s.MCF3gd + l, Pick(first, mean), Pick(second, mean));
-            Count(s.guardPairCount + l, first, second);
+            CountLanes(s.guardPairCount + l, first, second);
         }
     }
 }
@@ -510,13 +519,6 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
     auto add = [](double* sum, __m128d v) { _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v)); };
     auto addTwo = [](double* sum, __m128d a, __m128d b) {
         _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
-    };
-    // Counts grow by the lanes of masks (all ones is -1).
-    static_assert(sizeof(long) == 8, "the counts are added two at a time as 64-bit lanes");
-    auto count = [](long* sum, __m128d a, __m128d b) {
-        auto* const at = reinterpret_cast<__m128i*>(sum);
-        _mm_storeu_si128(at, _mm_sub_epi64(_mm_sub_epi64(_mm_loadu_si128(at), _mm_castpd_si128(a)),
-                                           _mm_castpd_si128(b)));
     };
     // First the weights, whose divisions then overlap from pair to pair,
     // then the sums.
@@ -559,11 +561,11 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
             add(s.PCF + l, pick(valid, pw));
             add(s.MCF + l, pick(valid, mw));
             add(s.MCF3 + l, pick(valid, mean));
-            count(s.pairCount + l, valid, zero);
+            CountLanes(s.pairCount + l, valid, zero);
             addTwo(s.PCFgd + l, pick(first, w), pick(second, w));
             addTwo(s.MCFgd + l, pick(first, guarded), pick(second, guarded));
             addTwo(s.MCF3gd + l, pick(first, mean), pick(second, mean));
-            count(s.guardPairCount + l, first, second);
+            CountLanes(s.guardPairCount + l, first, second);
         }
     }
 #else
