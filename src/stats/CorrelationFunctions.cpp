@@ -12,8 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// AVX2 code beside the SSE2 code, chosen at run time.
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// AVX2 code beside the SSE2 code, chosen at run time (KORVALE_NO_WIDE_VECTORS
+// builds the SSE2 code alone, for testing it on processors with AVX2).
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(KORVALE_NO_WIDE_VECTORS)
 #define KORVALE_WIDE_VECTORS 1
 #include <immintrin.h>
 #endif
