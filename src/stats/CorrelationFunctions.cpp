@@ -5,10 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// AVX2 code beside the SSE2 code, chosen at run time (KORVALE_NO_WIDE_VECTORS
+// builds the SSE2 code alone, for testing it on processors with AVX2).
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(KORVALE_NO_WIDE_VECTORS)
+#define KORVALE_WIDE_VECTORS 1
+#include <immintrin.h>
 #endif
 
 #include "core/NumericHelpers.h"
@@ -82,12 +91,25 @@ inline void AddPairTerms(const CFSums& s, const double* h, double c, bool raebur
 // The kernel as Epanecnikov computes it, with its constant factors taken
 // once (the same values): 0.75 / c and c^2, and 4 pi h_l^2 per test distance.
 struct KernelSetup {
+    // h_l and 4 pi h_l^2, with copies of h_n's past n for the lanes of test
+    // distances a pair does not have (up to index 2n + 3).
     const double* h;
     const double* fourPiArea;
     int n;
     double c, scale, cSquared;
     bool raeburn;  // 4 pi d^2 instead of 4 pi h_l^2
+    bool wide;     // the processor has AVX2
 };
+
+// Whether the processor runs AVX2 code (asked once).
+bool WideVectors() {
+#if defined(KORVALE_WIDE_VECTORS)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+#else
+    return false;
+#endif
+}
 
 // The L terms of a pair at test distances from .. to (all with h_l >= d),
 // and its L guard counts there when they are not counted apart.
@@ -148,7 +170,7 @@ class Ladder {
         // the bins where it is the same all over a bin and its neighbours.
         // The kernel limits d -/+ c -/+ margin grow with d up to rounding,
         // which the widening by delta covers.
-        pairBins_ = n >= 1 && n < (1 << 20) ? 64 * (n + 1) : 0;
+        pairBins_ = n >= 1 && n < (1 << 20) ? (n < 4096 ? 256 : 64) * (n + 1) : 0;
         pairInv_ = pairBins_ > 0 ? pairBins_ / top : 0;
         const double pairWidth = top / pairBins_;
         spots_.assign(static_cast<std::size_t>(pairBins_) + 1, 0);
@@ -215,13 +237,46 @@ class Ladder {
             kernelHi = lo - 1 + static_cast<int>(spot >> 26 & 31);
             return;
         }
+        Walk(d, lo, kernelLo, kernelHi);
+    }
+    // Place for pairs 0 .. count - 1 at finite distances d; the most test
+    // distances any of them has in its kernel range.
+    int PlaceAll(const double* d, std::size_t count, int* lo, int* kernelLo, int* kernelHi) const {
+        // Copies the compiler can keep in registers across the stores.
+        int width = 0;
+        const std::uint32_t* const spots = spots_.data();
+        const double inv = pairInv_;
+        const int bins = pairBins_;
+        const double binsReal = bins;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double f = d[j] * inv;
+            const int b = !(f > 0) ? 0 : (f >= binsReal ? bins : static_cast<int>(f));
+            const std::uint32_t spot = spots[static_cast<std::size_t>(b)];
+            int first, kernelFirst, kernelLast;
+            if (spot >> 31) {
+                first = static_cast<int>(spot & 0x1fffff);
+                kernelFirst = first - static_cast<int>(spot >> 21 & 31);
+                kernelLast = first - 1 + static_cast<int>(spot >> 26 & 31);
+            } else {
+                Walk(d[j], first, kernelFirst, kernelLast);
+            }
+            lo[j] = first;
+            kernelLo[j] = kernelFirst;
+            kernelHi[j] = kernelLast;
+            width = std::max(width, kernelLast - kernelFirst + 1);
+        }
+        return width;
+    }
+
+  private:
+    // Place where the bins do not hold the answer.
+    __attribute__((noinline)) void Walk(double d, int& lo, int& kernelLo, int& kernelHi) const {
         lo = First<false>(d);
         const double margin = 1e-9 * (std::fabs(d) + c_);
         kernelLo = First<false>(d - c_ - margin);
         kernelHi = First<true>(d + c_ + margin) - 1;
     }
 
-  private:
     std::vector<double> h_;
     int n_;
     double c_, perStep_;
@@ -235,6 +290,26 @@ class Ladder {
     std::vector<std::uint32_t> spots_;
 };
 
+// The ladder of the last call on this thread with the same distances and
+// kernel (the envelope simulations come here a hundred times, mostly with
+// the same ones), or a new one.
+const Ladder& KeptLadder(const double* h, int n, double c, double top) {
+    struct Kept {
+        std::vector<double> key;  // c, top, h_1 .. h_n
+        std::optional<Ladder> ladder;
+    };
+    static thread_local Kept kept;
+    std::vector<double> key{c, top};
+    key.insert(key.end(), h + 1, h + 1 + std::max(n, 0));
+    const bool same = kept.ladder && kept.key.size() == key.size() &&
+                      std::memcmp(kept.key.data(), key.data(), key.size() * sizeof(double)) == 0;
+    if (!same) {
+        kept.ladder.emplace(h, n, c, top);
+        kept.key = std::move(key);
+    }
+    return *kept.ladder;
+}
+
 // The differences of the L guard counts of a regular pair whose centres'
 // last guarded test distances are lastI and lastK.
 inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
@@ -245,48 +320,38 @@ inline void StepGuards(long long* steps, int lo, int lastI, int lastK) {
     }
 }
 
-// The kernel terms of one centre's pairs (border distance gi, mark mi),
-// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
-// pair) test distances are taken for every pair, two at a time, so that the
-// loop runs alike for all pairs and nothing in it branches. A test distance
-// a pair does not have, or where its weight is not positive, adds -0 (which
-// changes nothing) and counts 0.
-inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
-                                 int width, std::size_t count, const std::int32_t* index,
-                                 const double* dist, const double* corr, const int* kernelLo,
-                                 const int* kernelHi, const double* border, const double* marks,
-                                 double* weights) {
 #if defined(__SSE2__)
-    double* const PCF = s.PCF;
-    double* const MCF = s.MCF;
-    double* const MCF3 = s.MCF3;
-    double* const PCFgd = s.PCFgd;
-    double* const MCFgd = s.MCFgd;
-    double* const MCF3gd = s.MCF3gd;
-    long* const pairCount = s.pairCount;
-    long* const guardPairCount = s.guardPairCount;
+// Two neighbouring counts grown by the lanes of two masks (all ones is -1).
+inline void CountLanes(long* sum, __m128d a, __m128d b) {
+    if constexpr (sizeof(long) == 8) {
+        auto* const at = reinterpret_cast<__m128i*>(sum);
+        _mm_storeu_si128(at, _mm_sub_epi64(_mm_sub_epi64(_mm_loadu_si128(at), _mm_castpd_si128(a)),
+                                           _mm_castpd_si128(b)));
+    } else {
+        const int first = _mm_movemask_pd(a), second = _mm_movemask_pd(b);
+        sum[0] += (first & 1) + (second & 1);
+        sum[1] += (first >> 1) + (second >> 1);
+    }
+}
+#endif
+
+#if defined(__SSE2__)
+// The kernel weights of pairs begin .. count - 1 of a centre (mark mi) at
+// `width` test distances from their kernelLo on, two at a time: per pair and
+// two test distances, w, 2w / u and 2w * product / u, six values in all.
+// The test distances have room past h_n (copies of it).
+inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_t begin,
+                          std::size_t count, const std::int32_t* index, const double* dist,
+                          const double* corr, const int* kernelLo, const double* marks,
+                          double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
-    const int n = k.n;
     const bool raeburn = k.raeburn;
     const __m128d c = _mm_set1_pd(k.c), scale = _mm_set1_pd(k.scale),
                   cSquared = _mm_set1_pd(k.cSquared), one = _mm_set1_pd(1), two = _mm_set1_pd(2),
-                  zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0),
-                  noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
-                  mine = _mm_set1_pd(gi);
-    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
-    auto pick = [&](__m128d mask, __m128d v) {
-        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
-    };
-    auto add = [](double* sum, __m128d v) { _mm_store_sd(sum, _mm_add_sd(_mm_load_sd(sum), v)); };
-    auto addTwo = [](double* sum, __m128d a, __m128d b) {
-        _mm_store_sd(sum, _mm_add_sd(_mm_add_sd(_mm_load_sd(sum), a), b));
-    };
-    auto high = [](__m128d v) { return _mm_unpackhi_pd(v, v); };
-    // First the weights, whose divisions then overlap from pair to pair,
-    // then the sums.
+                  noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = begin; j < count; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         const double d = dist[j];
         const double markProduct = mi * marks[ks];
@@ -296,21 +361,112 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
                       product = _mm_set1_pd(markProduct);
         double* out = weights + 6 * chunks * j;
         for (int q = 0; q < width; q += 2, out += 6) {
-            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
-            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
-            const __m128d x = _mm_sub_pd(vd, _mm_set_pd(h[l1], h[l0]));
+            const auto l = static_cast<std::size_t>(from + q);
+            const __m128d x = _mm_sub_pd(vd, _mm_loadu_pd(h + l));
             const __m128d inside =
                 _mm_mul_pd(scale, _mm_sub_pd(one, _mm_div_pd(_mm_mul_pd(x, x), cSquared)));
             const __m128d outside = _mm_cmplt_pd(c, _mm_and_pd(x, noSign));
-            const __m128d area =
-                raeburn ? _mm_set1_pd(pairArea) : _mm_set_pd(fourPiArea[l1], fourPiArea[l0]);
+            const __m128d area = raeburn ? _mm_set1_pd(pairArea) : _mm_loadu_pd(fourPiArea + l);
             const __m128d w = _mm_div_pd(_mm_andnot_pd(outside, inside), area);
             _mm_storeu_pd(out, w);
             _mm_storeu_pd(out + 2, _mm_div_pd(_mm_mul_pd(two, w), u));
             _mm_storeu_pd(out + 4, _mm_div_pd(_mm_mul_pd(_mm_mul_pd(w, two), product), u));
         }
     }
-    for (std::size_t j = 0; j < count; ++j) {
+}
+
+#if defined(KORVALE_WIDE_VECTORS)
+// The same, two pairs at a time in 256-bit registers (the divider takes
+// four lanes as fast as two). The same operations in the same order, with
+// no fused multiply-add (the target leaves it out), so the same values.
+// (Single: width is 1 or 2, one step per pair.)
+template <bool Single>
+__attribute__((target("avx2"))) inline void KernelWeightsWideOf(
+    const KernelSetup& k, double mi, int width, std::size_t count, const std::int32_t* index,
+    const double* dist, const double* corr, const int* kernelLo, const double* marks,
+    double* weights) {
+    const double* const h = k.h;
+    const double* const fourPiArea = k.fourPiArea;
+    const bool raeburn = k.raeburn;
+    const __m256d c = _mm256_set1_pd(k.c), scale = _mm256_set1_pd(k.scale),
+                  cSquared = _mm256_set1_pd(k.cSquared), one = _mm256_set1_pd(1),
+                  two = _mm256_set1_pd(2),
+                  noSign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
+    std::size_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const auto ks0 = static_cast<std::size_t>(index[j]);
+        const auto ks1 = static_cast<std::size_t>(index[j + 1]);
+        const double d0 = dist[j], d1 = dist[j + 1];
+        const double product0 = mi * marks[ks0], product1 = mi * marks[ks1];
+        const double pairArea0 = kFourPi * (d0 * d0), pairArea1 = kFourPi * (d1 * d1);
+        const int from0 = kernelLo[j], from1 = kernelLo[j + 1];
+        const __m256d vd = _mm256_set_pd(d1, d1, d0, d0),
+                      u = _mm256_set_pd(corr[j + 1], corr[j + 1], corr[j], corr[j]),
+                      product = _mm256_set_pd(product1, product1, product0, product0);
+        double* out0 = weights + 6 * chunks * j;
+        double* out1 = out0 + 6 * chunks;
+        for (int q = 0; q < (Single ? 1 : width); q += 2, out0 += 6, out1 += 6) {
+            const auto a = static_cast<std::size_t>(from0 + q),
+                       b = static_cast<std::size_t>(from1 + q);
+            const __m256d x = _mm256_sub_pd(vd, _mm256_loadu2_m128d(h + b, h + a));
+            const __m256d inside = _mm256_mul_pd(
+                scale, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(x, x), cSquared)));
+            const __m256d outside = _mm256_cmp_pd(c, _mm256_and_pd(x, noSign), _CMP_LT_OS);
+            const __m256d area = raeburn ? _mm256_set_pd(pairArea1, pairArea1, pairArea0, pairArea0)
+                                         : _mm256_loadu2_m128d(fourPiArea + b, fourPiArea + a);
+            const __m256d w = _mm256_div_pd(_mm256_andnot_pd(outside, inside), area);
+            const __m256d pw = _mm256_div_pd(_mm256_mul_pd(two, w), u);
+            const __m256d mw = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(w, two), product), u);
+            _mm_storeu_pd(out0, _mm256_castpd256_pd128(w));
+            _mm_storeu_pd(out0 + 2, _mm256_castpd256_pd128(pw));
+            _mm_storeu_pd(out0 + 4, _mm256_castpd256_pd128(mw));
+            _mm_storeu_pd(out1, _mm256_extractf128_pd(w, 1));
+            _mm_storeu_pd(out1 + 2, _mm256_extractf128_pd(pw, 1));
+            _mm_storeu_pd(out1 + 4, _mm256_extractf128_pd(mw, 1));
+        }
+    }
+    KernelWeights(k, mi, width, j, count, index, dist, corr, kernelLo, marks, weights);
+}
+__attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, double mi, int width,
+                                                       std::size_t count, const std::int32_t* index,
+                                                       const double* dist, const double* corr,
+                                                       const int* kernelLo, const double* marks,
+                                                       double* weights) {
+    if (width >= 1 && width <= 2)
+        KernelWeightsWideOf<true>(k, mi, width, count, index, dist, corr, kernelLo, marks, weights);
+    else
+        KernelWeightsWideOf<false>(k, mi, width, count, index, dist, corr, kernelLo, marks,
+                                   weights);
+}
+#endif
+#endif
+
+#if defined(KORVALE_WIDE_VECTORS)
+// The helpers of KernelSumsBlend: v where the mask is set, -0 elsewhere, in
+// one blend; two neighbouring sums at once.
+__attribute__((target("avx2"))) inline __m128d Pick(__m128d mask, __m128d v) {
+    return _mm_blendv_pd(_mm_set1_pd(-0.0), v, mask);
+}
+__attribute__((target("avx2"))) inline void Add(double* sum, __m128d v) {
+    _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v));
+}
+__attribute__((target("avx2"))) inline void AddTwo(double* sum, __m128d a, __m128d b) {
+    _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
+}
+
+// The sums loop of AddCentreKernelTerms with its picks as blends (one
+// instruction where the SSE2 loop takes three): the same values in the
+// same order.
+__attribute__((target("avx2"))) void KernelSumsBlend(const CFSums& s, const double* h, double gi,
+                                                     double mi, int width, std::size_t pairs,
+                                                     const std::int32_t* index, const int* kernelLo,
+                                                     const int* kernelHi, const double* border,
+                                                     const double* marks, const double* weights) {
+    const __m128d zero = _mm_setzero_pd(), mine = _mm_set1_pd(gi);
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
+    const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
+    for (std::size_t j = 0; j < pairs; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         const double mk = marks[ks];
         const double markProduct = mi * mk;
@@ -318,49 +474,107 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
         const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
         const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
                       partner = _mm_set1_pd(border[ks]);
+        const __m128i limit = _mm_set1_epi32(terms);
+        __m128i at = lanes;  // q and q + 1, each twice
         const double* in = weights + 6 * chunks * j;
-        for (int q = 0; q < width; q += 2, in += 6) {
-            const auto l0 = static_cast<std::size_t>(std::min(from + q, n));
-            const auto l1 = static_cast<std::size_t>(std::min(from + q + 1, n));
-            const __m128d hl = _mm_set_pd(h[l1], h[l0]);
+        for (int q = 0; q < width; q += 2, in += 6, at = _mm_add_epi32(at, step)) {
+            const auto l = static_cast<std::size_t>(from + q);
+            const __m128d hl = _mm_loadu_pd(h + l);
             const __m128d w = _mm_loadu_pd(in), pw = _mm_loadu_pd(in + 2),
                           mw = _mm_loadu_pd(in + 4);
             const __m128d guarded = _mm_mul_pd(w, product);
-            const int have0 = -static_cast<int>(q < terms),
-                      have1 = -static_cast<int>(q + 1 < terms);
-            const __m128d valid = _mm_and_pd(
-                _mm_castsi128_pd(_mm_set_epi32(have1, have1, have0, have0)), _mm_cmpgt_pd(w, zero));
+            const __m128d valid =
+                _mm_and_pd(_mm_castsi128_pd(_mm_cmplt_epi32(at, limit)), _mm_cmpgt_pd(w, zero));
             const __m128d first = _mm_and_pd(valid, _mm_cmple_pd(hl, mine));
             const __m128d second = _mm_and_pd(valid, _mm_cmple_pd(hl, partner));
-            const __m128d addPCF = pick(valid, pw), addMCF = pick(valid, mw),
-                          addMean = pick(valid, mean);
-            const __m128d w1 = pick(first, w), w2 = pick(second, w);
-            const __m128d g1 = pick(first, guarded), g2 = pick(second, guarded);
-            const __m128d m1 = pick(first, mean), m2 = pick(second, mean);
-            const int counted = _mm_movemask_pd(valid), firsts = _mm_movemask_pd(first),
-                      seconds = _mm_movemask_pd(second);
-            add(PCF + l0, addPCF);
-            add(MCF + l0, addMCF);
-            add(MCF3 + l0, addMean);
-            pairCount[l0] += counted & 1;
-            addTwo(PCFgd + l0, w1, w2);
-            addTwo(MCFgd + l0, g1, g2);
-            addTwo(MCF3gd + l0, m1, m2);
-            guardPairCount[l0] += (firsts & 1) + (seconds & 1);
-            add(PCF + l1, high(addPCF));
-            add(MCF + l1, high(addMCF));
-            add(MCF3 + l1, high(addMean));
-            pairCount[l1] += counted >> 1;
-            addTwo(PCFgd + l1, high(w1), high(w2));
-            addTwo(MCFgd + l1, high(g1), high(g2));
-            addTwo(MCF3gd + l1, high(m1), high(m2));
-            guardPairCount[l1] += (firsts >> 1) + (seconds >> 1);
+            Add(s.PCF + l, Pick(valid, pw));
+            Add(s.MCF + l, Pick(valid, mw));
+            Add(s.MCF3 + l, Pick(valid, mean));
+            CountLanes(s.pairCount + l, valid, zero);
+            AddTwo(s.PCFgd + l, Pick(first, w), Pick(second, w));
+            AddTwo(s.MCFgd + l, Pick(first, guarded), Pick(second, guarded));
+            AddTwo(s.MCF3gd + l, Pick(first, mean), Pick(second, mean));
+            CountLanes(s.guardPairCount + l, first, second);
+        }
+    }
+}
+#endif
+
+// The kernel terms of one centre's pairs (border distance gi, mark mi),
+// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
+// pair) test distances are taken for every pair, two at a time, so that the
+// loop runs alike for all pairs and nothing in it branches. A test distance
+// a pair does not have, or where its weight is not positive, adds -0 (which
+// changes nothing) and counts 0.
+inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
+                                 int width, std::size_t pairs, const std::int32_t* index,
+                                 const double* dist, const double* corr, const int* kernelLo,
+                                 const int* kernelHi, const double* border, const double* marks,
+                                 double* weights) {
+#if defined(__SSE2__)
+    const double* const h = k.h;
+    const __m128d zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0), mine = _mm_set1_pd(gi);
+    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
+    auto pick = [&](__m128d mask, __m128d v) {
+        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
+    };
+    // Two neighbouring sums at once (each lane a sum of its own).
+    auto add = [](double* sum, __m128d v) { _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v)); };
+    auto addTwo = [](double* sum, __m128d a, __m128d b) {
+        _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
+    };
+    // First the weights, whose divisions then overlap from pair to pair,
+    // then the sums.
+    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
+#if defined(KORVALE_WIDE_VECTORS)
+    if (k.wide)
+        KernelWeightsWide(k, mi, width, pairs, index, dist, corr, kernelLo, marks, weights);
+    else
+#endif
+        KernelWeights(k, mi, width, 0, pairs, index, dist, corr, kernelLo, marks, weights);
+#if defined(KORVALE_WIDE_VECTORS)
+    if (k.wide) {
+        KernelSumsBlend(s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks,
+                        weights);
+        return;
+    }
+#endif
+    const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
+    for (std::size_t j = 0; j < pairs; ++j) {
+        const auto ks = static_cast<std::size_t>(index[j]);
+        const double mk = marks[ks];
+        const double markProduct = mi * mk;
+        const double markMean = (mi + mk) * 0.5;
+        const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
+        const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
+                      partner = _mm_set1_pd(border[ks]);
+        const __m128i limit = _mm_set1_epi32(terms);
+        __m128i at = lanes;  // q and q + 1, each twice
+        const double* in = weights + 6 * chunks * j;
+        for (int q = 0; q < width; q += 2, in += 6, at = _mm_add_epi32(at, step)) {
+            const auto l = static_cast<std::size_t>(from + q);
+            const __m128d hl = _mm_loadu_pd(h + l);
+            const __m128d w = _mm_loadu_pd(in), pw = _mm_loadu_pd(in + 2),
+                          mw = _mm_loadu_pd(in + 4);
+            const __m128d guarded = _mm_mul_pd(w, product);
+            const __m128d valid =
+                _mm_and_pd(_mm_castsi128_pd(_mm_cmplt_epi32(at, limit)), _mm_cmpgt_pd(w, zero));
+            const __m128d first = _mm_and_pd(valid, _mm_cmple_pd(hl, mine));
+            const __m128d second = _mm_and_pd(valid, _mm_cmple_pd(hl, partner));
+            add(s.PCF + l, pick(valid, pw));
+            add(s.MCF + l, pick(valid, mw));
+            add(s.MCF3 + l, pick(valid, mean));
+            CountLanes(s.pairCount + l, valid, zero);
+            addTwo(s.PCFgd + l, pick(first, w), pick(second, w));
+            addTwo(s.MCFgd + l, pick(first, guarded), pick(second, guarded));
+            addTwo(s.MCF3gd + l, pick(first, mean), pick(second, mean));
+            CountLanes(s.guardPairCount + l, first, second);
         }
     }
 #else
     (void)width;
     (void)weights;
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = 0; j < pairs; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
         AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[ks], mi,
                        marks[ks]);
@@ -440,6 +654,93 @@ inline void AddCentreLTerms(double* L, int n, const int* lo, const double* twoOv
 #endif
 }
 
+#if defined(KORVALE_WIDE_VECTORS)
+// One block of AddCentreLTermsWide: the L terms at l = top - 15 .. top of
+// the pairs reach[0 .. reaching - 1] (All: of pairs 0 .. reaching - 1), in
+// order, and those of them with terms below the block moved to the front of
+// reach; their number.
+template <bool All>
+__attribute__((target("avx2"))) inline std::size_t LBlockWide(double* L, int top, const int* lo,
+                                                              const double* twoOverU,
+                                                              std::size_t reaching,
+                                                              std::uint32_t* reach) {
+    const __m256d negativeZero = _mm256_set1_pd(-0.0);
+    double* const block = L + (top - 15);
+    __m256d sum[4], at[4];
+    for (int k = 0; k < 4; ++k) {
+        sum[k] = _mm256_loadu_pd(block + 4 * k);
+        const double l = top - 15 + 4 * k;
+        at[k] = _mm256_set_pd(l + 3, l + 2, l + 1, l);
+    }
+    const int below = top - 16;
+    std::size_t kept = 0;
+    for (std::size_t q = 0; q < reaching; ++q) {
+        const std::uint32_t j = All ? static_cast<std::uint32_t>(q) : reach[q];
+        const int from = lo[j];
+        const __m256d first = _mm256_set1_pd(from), t = _mm256_set1_pd(twoOverU[j]);
+        // t where l >= lo_j, -0 elsewhere.
+        for (int k = 0; k < 4; ++k)
+            sum[k] = _mm256_add_pd(
+                sum[k], _mm256_blendv_pd(negativeZero, t, _mm256_cmp_pd(first, at[k], _CMP_LE_OS)));
+        reach[kept] = j;
+        kept += from <= below;
+    }
+    for (int k = 0; k < 4; ++k) _mm256_storeu_pd(block + 4 * k, sum[k]);
+    return kept;
+}
+
+// AddCentreLTerms in 256-bit registers: blocks of sixteen consecutive l,
+// the same additions in the same order (the top block takes every pair, a
+// pair with no terms there adding only -0), each block finding the pairs
+// that reach below it. L must have room from index -15 on.
+__attribute__((target("avx2"))) void AddCentreLTermsWide(double* L, int n, const int* lo,
+                                                         const double* twoOverU, std::size_t count,
+                                                         std::uint32_t* reach) {
+    if (n < 1 || count == 0) return;
+    std::size_t reaching = LBlockWide<true>(L, n, lo, twoOverU, count, reach);
+    for (int top = n - 16; top >= 1 && reaching > 0; top -= 16)
+        reaching = LBlockWide<false>(L, top, lo, twoOverU, reaching, reach);
+}
+#endif
+
+#if defined(KORVALE_WIDE_VECTORS)
+// sqrt(squared_j) and 2 / corr_j, four at a time (the square roots and
+// divisions take four lanes as fast as two), up to the returned count; the
+// SSE2 loops do the rest. The same values as theirs.
+__attribute__((target("avx2"))) std::size_t RootsWide(const double* squared, double* dist,
+                                                      std::size_t count) {
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        _mm256_storeu_pd(dist + j, _mm256_sqrt_pd(_mm256_loadu_pd(squared + j)));
+    return j;
+}
+__attribute__((target("avx2"))) std::size_t TwoOverWide(const double* corr, double* twoOverU,
+                                                        std::size_t pairs) {
+    const __m256d two = _mm256_set1_pd(2);
+    std::size_t j = 0;
+    for (; j + 4 <= pairs; j += 4)
+        _mm256_storeu_pd(twoOverU + j, _mm256_div_pd(two, _mm256_loadu_pd(corr + j)));
+    return j;
+}
+#endif
+
+#if defined(KORVALE_WIDE_VECTORS)
+// How many of the first distances, in blocks of four, are numbers within
+// reach: m when all of them are (up to the last few), or the start of the
+// first block with one that is not.
+__attribute__((target("avx2"))) std::size_t PlainWithin(const double* dist, std::size_t m,
+                                                        double reach) {
+    const __m256d limit = _mm256_set1_pd(reach);
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        // Not (d <= reach): beyond reach or not a number.
+        const __m256d out = _mm256_cmp_pd(_mm256_loadu_pd(dist + j), limit, _CMP_NLE_US);
+        if (_mm256_movemask_pd(out) != 0) break;
+    }
+    return j;
+}
+#endif
+
 // What the pair sums read of the crystals and the settings.
 struct PairInputs {
     const Point3DFloat* centre;
@@ -457,7 +758,7 @@ struct PairInputs {
 // One thread's pass over all pairs: every crystal's pairs are summed over
 // all test distances as they are found, with no pair lists, stage by stage
 // (each sum still receives its terms in pair order). eachCrystal(i) runs
-// before crystal i's pairs. sums.L has room from index -7 on.
+// before crystal i's pairs. sums.L has room from index -15 on.
 template <class Overlap, class EachCrystal>
 void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
                  EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
@@ -488,8 +789,11 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
         const double gi = border[i], mi = marks[i];
         const int lastI = lastGuard[i];
 
-        // The distances, two at a time.
+        // The distances, four or two at a time.
         std::size_t j = 0;
+#if defined(KORVALE_WIDE_VECTORS)
+        if (kernel.wide) j = RootsWide(squared, dist, m);
+#endif
 #if defined(__SSE2__)
         for (; j + 2 <= m; j += 2) _mm_storeu_pd(dist + j, _mm_sqrt_pd(_mm_loadu_pd(squared + j)));
 #endif
@@ -498,7 +802,12 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
         // the crystal the plain way.
         std::size_t pairs = 0;
         bool regular = ascending;
-        for (j = 0; j < m; ++j) {
+        j = 0;
+#if defined(KORVALE_WIDE_VECTORS)
+        // Mostly all of them are, and the lists stay as they are.
+        if (kernel.wide) j = pairs = PlainWithin(dist, m, reach);
+#endif
+        for (; j < m; ++j) {
             const double d = dist[j];
             regular = regular && !(d != d);
             index[pairs] = index[j];
@@ -530,17 +839,16 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             continue;
         }
         j = 0;
+#if defined(KORVALE_WIDE_VECTORS)
+        if (kernel.wide) j = TwoOverWide(corr, twoOverU, pairs);
+#endif
 #if defined(__SSE2__)
         const __m128d two = _mm_set1_pd(2);
         for (; j + 2 <= pairs; j += 2)
             _mm_storeu_pd(twoOverU + j, _mm_div_pd(two, _mm_loadu_pd(corr + j)));
 #endif
         for (; j < pairs; ++j) twoOverU[j] = 2 / corr[j];
-        int width = 0;
-        for (j = 0; j < pairs; ++j) {
-            ladder.Place(dist[j], lo[j], kernelLo[j], kernelHi[j]);
-            width = std::max(width, kernelHi[j] - kernelLo[j] + 1);
-        }
+        const int width = ladder.PlaceAll(dist, pairs, lo, kernelLo, kernelHi);
         if (countGuards) {
             // Whole counts: centre i's ends are added up once for all its pairs.
             long long ownSteps = 0;
@@ -554,7 +862,12 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             }
             steps[static_cast<std::size_t>(lastI) + 1] -= ownSteps;
         }
-        AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
+#if defined(KORVALE_WIDE_VECTORS)
+        if (kernel.wide)
+            AddCentreLTermsWide(sums.L, n, lo, twoOverU, pairs, found.reach.data());
+        else
+#endif
+            AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
         if (!countGuards)
             for (j = 0; j < pairs; ++j)
                 AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
@@ -705,7 +1018,7 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             const double hl = h[static_cast<std::size_t>(l)];
             ascending = std::isfinite(hl) && (l == 1 || h[static_cast<std::size_t>(l - 1)] <= hl);
         }
-        const Ladder ladder(h.data(), ascending ? n : 0, c, c + hMax + 2 * c);
+        const Ladder& ladder = KeptLadder(h.data(), ascending ? n : 0, c, c + hMax + 2 * c);
 
         // The crystals' centres, marks and border distances side by side.
         const auto count = static_cast<std::size_t>(std::max(numXls, 0));
@@ -760,11 +1073,15 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
 
         // The kernel as Epanecnikov computes it, with its constant factors
         // taken once (the same values), and 4 pi h_l^2 per test distance.
-        std::vector<double> fourPiArea(len);
-        for (std::size_t l = 0; l < std::min(len, h.size()); ++l)
-            fourPiArea[l] = kFourPi * (h[l] * h[l]);
-        const KernelSetup kernel{h.data(), fourPiArea.data(),   n, c, 0.75 / c,
-                                 c * c,    ctx.prefs.useRaeburn};
+        const std::size_t padded = 2 * len + 2;
+        std::vector<double> paddedH(padded), fourPiArea(padded);
+        for (std::size_t l = 0; l < padded && !h.empty(); ++l) {
+            const double hl = h[std::min(l, std::min(len, h.size()) - 1)];
+            paddedH[l] = hl;
+            fourPiArea[l] = kFourPi * (hl * hl);
+        }
+        const KernelSetup kernel{paddedH.data(),       fourPiArea.data(), n, c, 0.75 / c, c * c,
+                                 ctx.prefs.useRaeburn, WideVectors()};
 
         // What every range of test distances reads of every pair, side by
         // side: 2 / u (the same value as each 2 / u of the scan), the first l
@@ -800,24 +1117,50 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             const PairInputs inputs{centre.data(), marks.data(), border.data(), lastGuard.data(),
                                     count,         reach,        ascending,     countGuards,
                                     &ladder,       kernel};
-            // L with room for blocks of eight below l = 1.
-            std::vector<double> paddedL(len + 16);
-            std::copy(L.begin(), L.begin() + static_cast<std::ptrdiff_t>(len),
-                      paddedL.begin() + 16);
-            CFSums fusedSums = sums;
-            fusedSums.L = paddedL.data() + 16;
+            // The sums with room for blocks of eight below l = 1 (L) and
+            // for the kernel terms' lanes past n (as the test distances).
+            const std::size_t below = 16;
+            std::vector<double> roomy(8 * (below + padded));
+            double* const at[8] = {L.data(),    Lgd.data(),   PCF.data(),   MCF.data(),
+                                   MCF3.data(), PCFgd.data(), MCFgd.data(), MCF3gd.data()};
+            double* room[8];
+            for (std::size_t q = 0; q < 8; ++q) {
+                room[q] = roomy.data() + q * (below + padded) + below;
+                std::copy(at[q], at[q] + len, room[q]);
+            }
+            std::vector<long> roomyCounts(2 * padded);
+            long* const counts = roomyCounts.data();
+            long* const guardCounts = counts + padded;
+            std::copy(pairCount.begin(), pairCount.end(), counts);
+            std::copy(guardPairCount.begin(), guardPairCount.end(), guardCounts);
+            const CFSums fusedSums{room[0], room[1], room[2], room[3], room[4],
+                                   room[5], room[6], room[7], counts,  guardCounts};
+            // With ascending test distances a centre is at least h_l from
+            // the border for l = 1 .. its last guarded l: whole counts, kept
+            // as differences and added up at the end.
+            std::vector<long> centreSteps(ascending ? len + 1 : 0);
             slices[0].found.scratch.inOrder = true;  // queried for i = 0, 1, 2, ...
             withOverlap([&](auto overlap) {
                 SumAllPairs(
                     inputs, grid, overlap,
                     [&](std::size_t i) {
                         ctx.reporter.progress(static_cast<double>(i));
-                        addGuards(border[i]);
+                        if (!ascending) {
+                            addGuards(border[i]);
+                        } else if (lastGuard[i] >= 1) {
+                            ++centreSteps[1];
+                            --centreSteps[static_cast<std::size_t>(lastGuard[i]) + 1];
+                        }
                     },
                     fusedSums, slices[0].guardSteps.data(), slices[0].found);
             });
-            std::copy(paddedL.begin() + 16, paddedL.begin() + 16 + static_cast<std::ptrdiff_t>(len),
-                      L.begin());
+            for (long l = 1, running = 0; ascending && l <= n; ++l) {
+                running += centreSteps[static_cast<std::size_t>(l)];
+                guardCount[static_cast<std::size_t>(l)] += running;
+            }
+            for (std::size_t q = 0; q < 8; ++q) std::copy(room[q], room[q] + len, at[q]);
+            std::copy(counts, counts + len, pairCount.begin());
+            std::copy(guardCounts, guardCounts + len, guardPairCount.begin());
         } else {
             // Several threads (or random edge corrections): first the pairs,
             // their distances and edge corrections are found (slices of i on
