@@ -141,15 +141,19 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     // background on copies, while this thread makes the next simulations.
     // Every task writes only its own run's slots, so the results do not
     // depend on when the tasks run. A task runs on one thread: when fewer
-    // than half the threads' worth fit in memory (or there are only two
-    // threads), the stages shared out over all threads here are quicker.
+    // than half the threads' worth fit in memory, the stages shared out over
+    // all threads here are quicker. With two threads a single task keeps up
+    // with this thread (its one-thread pass over the pairs is the quicker
+    // one), except for a hull, whose corrections outweigh everything else
+    // and are better shared out over both threads.
     //
     // A hull's correlation functions draw from the generator, but a known
     // number of draws (CorrelationDraws): this thread moves the generator
     // past them and the task draws the same numbers from a copy.
     const std::size_t inFlight = TasksInFlight(ctx.threads, region.crystals->size());
     const bool hullDraws = region.is<FacetSet>() && CorrelationDrawsKnown(ctx, region, holes);
-    const bool background = inFlight >= 2 && 2 * inFlight + 1 >= ctx.threads && !holes &&
+    const bool background = inFlight >= (region.is<FacetSet>() ? 2u : 1u) &&
+                            2 * inFlight + 1 >= ctx.threads && !holes &&
                             (!region.is<FacetSet>() || hullDraws);
     const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
     std::vector<std::optional<DistanceCurves>> simulatedDistance(
