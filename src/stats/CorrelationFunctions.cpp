@@ -442,103 +442,23 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
 #endif
 #endif
 
-#if defined(KORVALE_WIDE_VECTORS)
-// The helpers of KernelSumsBlend: v where the mask is set, -0 elsewhere, in
-// one blend; two neighbouring sums at once.
-__attribute__((target("avx2"))) inline __m128d Pick(__m128d mask, __m128d v) {
-    return _mm_blendv_pd(_mm_set1_pd(-0.0), v, mask);
-}
-__attribute__((target("avx2"))) inline void Add(double* sum, __m128d v) {
-    _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v));
-}
-__attribute__((target("avx2"))) inline void AddTwo(double* sum, __m128d a, __m128d b) {
-    _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
-}
-
-// The sums loop of AddCentreKernelTerms with its picks as blends (one
-// instruction where the SSE2 loop takes three): the same values in the
-// same order.
-__attribute__((target("avx2"))) void KernelSumsBlend(const CFSums& s, const double* h, double gi,
-                                                     double mi, int width, std::size_t pairs,
-                                                     const std::int32_t* index, const int* kernelLo,
-                                                     const int* kernelHi, const double* border,
-                                                     const double* marks, const double* weights) {
-    const __m128d zero = _mm_setzero_pd(), mine = _mm_set1_pd(gi);
-    const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
-    const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
-    for (std::size_t j = 0; j < pairs; ++j) {
-        const auto ks = static_cast<std::size_t>(index[j]);
-        const double mk = marks[ks];
-        const double markProduct = mi * mk;
-        const double markMean = (mi + mk) * 0.5;
-        const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
-        const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
-                      partner = _mm_set1_pd(border[ks]);
-        const __m128i limit = _mm_set1_epi32(terms);
-        __m128i at = lanes;  // q and q + 1, each twice
-        const double* in = weights + 6 * chunks * j;
-        for (int q = 0; q < width; q += 2, in += 6, at = _mm_add_epi32(at, step)) {
-            const auto l = static_cast<std::size_t>(from + q);
-            const __m128d hl = _mm_loadu_pd(h + l);
-            const __m128d w = _mm_loadu_pd(in), pw = _mm_loadu_pd(in + 2),
-                          mw = _mm_loadu_pd(in + 4);
-            const __m128d guarded = _mm_mul_pd(w, product);
-            const __m128d valid =
-                _mm_and_pd(_mm_castsi128_pd(_mm_cmplt_epi32(at, limit)), _mm_cmpgt_pd(w, zero));
-            const __m128d first = _mm_and_pd(valid, _mm_cmple_pd(hl, mine));
-            const __m128d second = _mm_and_pd(valid, _mm_cmple_pd(hl, partner));
-            Add(s.PCF + l, Pick(valid, pw));
-            Add(s.MCF + l, Pick(valid, mw));
-            Add(s.MCF3 + l, Pick(valid, mean));
-            CountLanes(s.pairCount + l, valid, zero);
-            AddTwo(s.PCFgd + l, Pick(first, w), Pick(second, w));
-            AddTwo(s.MCFgd + l, Pick(first, guarded), Pick(second, guarded));
-            AddTwo(s.MCF3gd + l, Pick(first, mean), Pick(second, mean));
-            CountLanes(s.guardPairCount + l, first, second);
-        }
-    }
-}
-#endif
-
-// The kernel terms of one centre's pairs (border distance gi, mark mi),
-// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
-// pair) test distances are taken for every pair, two at a time, so that the
-// loop runs alike for all pairs and nothing in it branches. A test distance
-// a pair does not have, or where its weight is not positive, adds -0 (which
-// changes nothing) and counts 0.
-inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
-                                 int width, std::size_t pairs, const std::int32_t* index,
-                                 const double* dist, const double* corr, const int* kernelLo,
-                                 const int* kernelHi, const double* border, const double* marks,
-                                 double* weights) {
 #if defined(__SSE2__)
-    const double* const h = k.h;
-    const __m128d zero = _mm_setzero_pd(), negativeZero = _mm_set1_pd(-0.0), mine = _mm_set1_pd(gi);
-    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
-    auto pick = [&](__m128d mask, __m128d v) {
-        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
-    };
-    // Two neighbouring sums at once (each lane a sum of its own).
+// The sums of AddCentreKernelTerms over the weights made for its pairs,
+// with pick(mask, v) giving v where the mask is set and -0 elsewhere (which
+// adds nothing) and two neighbouring sums added at once.
+template <class PickFn>
+inline __attribute__((always_inline)) void KernelSums(const CFSums& s, const double* h, double gi,
+                                                      double mi, int width, std::size_t pairs,
+                                                      const std::int32_t* index,
+                                                      const int* kernelLo, const int* kernelHi,
+                                                      const double* border, const double* marks,
+                                                      const double* weights, PickFn pick) {
     auto add = [](double* sum, __m128d v) { _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v)); };
     auto addTwo = [](double* sum, __m128d a, __m128d b) {
         _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
     };
-    // First the weights, whose divisions then overlap from pair to pair,
-    // then the sums.
+    const __m128d zero = _mm_setzero_pd(), mine = _mm_set1_pd(gi);
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
-#if defined(KORVALE_WIDE_VECTORS)
-    if (k.wide)
-        KernelWeightsWide(k, mi, width, pairs, index, dist, corr, kernelLo, marks, weights);
-    else
-#endif
-        KernelWeights(k, mi, width, 0, pairs, index, dist, corr, kernelLo, marks, weights);
-#if defined(KORVALE_WIDE_VECTORS)
-    if (k.wide) {
-        KernelSumsBlend(s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks,
-                        weights);
-        return;
-    }
-#endif
     const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
     for (std::size_t j = 0; j < pairs; ++j) {
         const auto ks = static_cast<std::size_t>(index[j]);
@@ -571,6 +491,59 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
             CountLanes(s.guardPairCount + l, first, second);
         }
     }
+}
+#endif
+
+#if defined(KORVALE_WIDE_VECTORS)
+// KernelSums with its picks as blends (one instruction where SSE2 takes
+// three): the same values in the same order.
+__attribute__((target("avx2"), flatten)) void KernelSumsBlend(
+    const CFSums& s, const double* h, double gi, double mi, int width, std::size_t pairs,
+    const std::int32_t* index, const int* kernelLo, const int* kernelHi, const double* border,
+    const double* marks, const double* weights) {
+    const __m128d negativeZero = _mm_set1_pd(-0.0);
+    KernelSums(
+        s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks,
+        weights, [negativeZero](__m128d mask, __m128d v) __attribute__((target("avx2"))) {
+            return _mm_blendv_pd(negativeZero, v, mask);
+        });
+}
+#endif
+
+// The kernel terms of one centre's pairs (border distance gi, mark mi),
+// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
+// pair) test distances are taken for every pair, two at a time, so that the
+// loop runs alike for all pairs and nothing in it branches. A test distance
+// a pair does not have, or where its weight is not positive, adds -0 (which
+// changes nothing) and counts 0.
+inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
+                                 int width, std::size_t pairs, const std::int32_t* index,
+                                 const double* dist, const double* corr, const int* kernelLo,
+                                 const int* kernelHi, const double* border, const double* marks,
+                                 double* weights) {
+#if defined(__SSE2__)
+    const double* const h = k.h;
+    const __m128d negativeZero = _mm_set1_pd(-0.0);
+    // (v ^ -0) & mask ^ -0: v where the mask is set, -0 elsewhere.
+    auto pick = [negativeZero](__m128d mask, __m128d v) {
+        return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
+    };
+    // First the weights, whose divisions then overlap from pair to pair,
+    // then the sums.
+#if defined(KORVALE_WIDE_VECTORS)
+    if (k.wide)
+        KernelWeightsWide(k, mi, width, pairs, index, dist, corr, kernelLo, marks, weights);
+    else
+#endif
+        KernelWeights(k, mi, width, 0, pairs, index, dist, corr, kernelLo, marks, weights);
+#if defined(KORVALE_WIDE_VECTORS)
+    if (k.wide) {
+        KernelSumsBlend(s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks,
+                        weights);
+        return;
+    }
+#endif
+    KernelSums(s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks, weights, pick);
 #else
     (void)width;
     (void)weights;

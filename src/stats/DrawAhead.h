@@ -55,6 +55,28 @@ void JudgeAll(WorkerPool* pool, const std::vector<Candidate>& candidates,
     if (failure) std::rethrow_exception(failure);
 }
 
+// A batch's room (a Room with a `busy` flag), kept with the thread from
+// call to call: a run makes thousands of calls, and fresh room costs page
+// faults every time. A call made while the thread's room is in use (a call
+// within a call) gets room of its own.
+template <class Room>
+class ThreadRoom {
+  public:
+    ThreadRoom() : room_(Kept().busy ? own_ : Kept()) { room_.busy = true; }
+    ~ThreadRoom() { room_.busy = false; }
+    ThreadRoom(const ThreadRoom&) = delete;
+    ThreadRoom& operator=(const ThreadRoom&) = delete;
+    Room& operator*() { return room_; }
+
+  private:
+    static Room& Kept() {
+        thread_local Room kept;
+        return kept;
+    }
+    Room own_;
+    Room& room_;
+};
+
 // Random candidates drawn ahead of their use, so that the costly test of
 // each one can run on several threads while the generator still runs its
 // course one draw after another.
@@ -78,9 +100,6 @@ template <class Candidate, class Verdict, class Draw, class Judge, class Take, c
           class Arrange>
 void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
                Ahead&& ahead, Arrange&& arrange) {
-    // The batch's room stays with the thread from call to call (a run makes
-    // thousands of calls, and fresh room costs page faults every time); a
-    // call made while the thread's room is in use gets room of its own.
     struct Room {
         std::vector<Candidate> candidates;
         std::vector<Rand48> after;
@@ -88,14 +107,8 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
         std::vector<std::uint32_t> order;
         bool busy = false;
     };
-    thread_local Room kept;
-    Room own;
-    Room& room = kept.busy ? own : kept;
-    struct Hold {
-        Room& room;
-        explicit Hold(Room& r) : room(r) { room.busy = true; }
-        ~Hold() { room.busy = false; }
-    } hold(room);
+    ThreadRoom<Room> held;
+    Room& room = *held;
     std::vector<Candidate>& candidates = room.candidates;
     std::vector<Rand48>& after = room.after;
     std::vector<std::optional<Verdict>>& verdicts = room.verdicts;
@@ -159,14 +172,8 @@ bool DrawAheadRuns(Rand48& rng, WorkerPool* pool, Fill&& fill, Judge&& judge, Ta
         std::vector<std::uint32_t> order;
         bool busy = false;
     };
-    thread_local Room kept;
-    Room own;
-    Room& room = kept.busy ? own : kept;
-    struct Hold {
-        Room& room;
-        explicit Hold(Room& r) : room(r) { room.busy = true; }
-        ~Hold() { room.busy = false; }
-    } hold(room);
+    ThreadRoom<Room> held;
+    Room& room = *held;
     std::vector<Candidate>& candidates = room.candidates;
     std::vector<std::uint64_t>& drawsAfter = room.drawsAfter;
     for (;;) {

@@ -43,18 +43,17 @@ Point3DFloat RegionDraws::Plain(Rand48& rng) const {
     return p;
 }
 
-void RegionDraws::Refill() {
-    first_ = taken_;
-    candidates_.resize(batch_);
-    accepted_.resize(batch_);
+void RegionDraws::Judge(const Rand48& from, std::size_t before, std::size_t count) {
+    candidates_.resize(count);
+    accepted_.resize(count);
     const SideSet& cube = *region_.exscribedBox;
     const double edge = cube.as<Cube>().sideLen;
     const Point3DFloat offset = region_.offset;
-    ChunkedFor(pool_, batch_, 512, [&](std::size_t, std::size_t from, std::size_t to) {
-        Rand48 local = start_;
-        local.Skip(kDrawsPerCubePoint * (first_ + from));
+    ChunkedFor(pool_, count, 512, [&](std::size_t, std::size_t first, std::size_t last) {
+        Rand48 local = from;
+        local.Skip(kDrawsPerCubePoint * (before + first));
         CubeDraws points(cube.center.point, edge, local);
-        for (std::size_t i = from; i < to; ++i) {
+        for (std::size_t i = first; i < last; ++i) {
             const Point3DFloat p = points.Next();
             candidates_[i] = p;
             try {
@@ -69,6 +68,11 @@ void RegionDraws::Refill() {
             }
         }
     });
+}
+
+void RegionDraws::Refill() {
+    first_ = taken_;
+    Judge(start_, first_, batch_);
     batch_ = std::min(2 * batch_, kLargestBatch);
 }
 
@@ -79,10 +83,7 @@ std::size_t RegionDraws::Accepted(const Rand48& from, std::size_t wanted,
                                   std::vector<std::uint64_t>& drawsAfter) {
     points.clear();
     drawsAfter.clear();
-    started_ = false;  // the stream of Next is drawn again: its room is taken here
-    const SideSet& cube = *region_.exscribedBox;
-    const double edge = cube.as<Cube>().sideLen;
-    const Point3DFloat offset = region_.offset;
+    started_ = false;       // the stream of Next is drawn again: its room is taken here
     std::size_t drawn = 0;  // cube points so far
     long refused = 0;       // in a row
     while (points.size() < wanted) {
@@ -93,22 +94,7 @@ std::size_t RegionDraws::Accepted(const Rand48& from, std::size_t wanted,
         const double more = static_cast<double>(wanted - points.size()) / share * 1.05 + 64;
         const std::size_t round =
             static_cast<std::size_t>(std::clamp(more, 2048.0, static_cast<double>(kLargestBatch)));
-        candidates_.resize(round);
-        accepted_.resize(round);
-        ChunkedFor(pool_, round, 512, [&](std::size_t, std::size_t first, std::size_t last) {
-            Rand48 local = from;
-            local.Skip(kDrawsPerCubePoint * (drawn + first));
-            CubeDraws cubePoints(cube.center.point, edge, local);
-            for (std::size_t i = first; i < last; ++i) {
-                const Point3DFloat p = cubePoints.Next();
-                candidates_[i] = p;
-                try {
-                    accepted_[i] = grid_->RawInside(p + offset, offset) ? kTaken : kRefused;
-                } catch (...) {
-                    accepted_[i] = kFailed;
-                }
-            }
-        });
+        Judge(from, drawn, round);
         for (std::size_t i = 0; i < round && points.size() < wanted; ++i) {
             if (accepted_[i] == kFailed) return points.size();
             if (accepted_[i] == kRefused) {

@@ -51,6 +51,9 @@ class RegionDraws {
                          std::vector<std::uint64_t>& drawsAfter);
 
   private:
+    // Draws `count` cube points from `from` after its first `before` ones
+    // (on all threads) into candidates_, with their verdicts in accepted_.
+    void Judge(const Rand48& from, std::size_t before, std::size_t count);
     void Refill();
     Point3DFloat Plain(Rand48& rng) const;
 
