@@ -21,23 +21,16 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+import scaling  # its run(): one command timed, beside this script
 
 
 def run(cmd, env):
     """Wall seconds, CPU seconds and peak resident memory (MiB) of one command."""
-    start = time.monotonic()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
-    seconds = time.monotonic() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("failed (%d): %s\n%s" % (os.waitstatus_to_exitcode(status), " ".join(cmd), err))
-    return seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+    seconds, peak, cpu = scaling.run(cmd, env)
+    return seconds, cpu, peak
 
 
 def analyse(korvale, dataset, folder, extra, env):
@@ -63,8 +56,11 @@ def main():
     parser.add_argument("--jobs", default="1,0", help="comma-separated --jobs values (0 = all cores)")
     parser.add_argument("--repeats", type=int, default=5)
     parser.add_argument("datasets", nargs="+", help="Integrate files (then -- and extra run options)")
-    args, extra = parser.parse_known_args()
-    extra = [e for e in extra if e != "--"]
+    # Everything after the first -- goes to `korvale run` as it stands.
+    argv = sys.argv[1:]
+    cut = argv.index("--") if "--" in argv else len(argv)
+    args = parser.parse_args(argv[:cut])
+    extra = argv[cut + 1:]
     programs = {"old": os.path.abspath(args.baseline), "new": os.path.abspath(args.korvale)}
 
     work = tempfile.mkdtemp(prefix="korvale-compare-")
