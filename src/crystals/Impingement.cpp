@@ -119,6 +119,15 @@ void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* 
     std::vector<double> radius(n);
     for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
     const double* const rad = radius.data();
+    // The crystals are taken cell after cell, so that neighbouring queries
+    // read the same memory (in index order they jump all over the box). The
+    // order changes nothing: each crystal's partners are sorted before its
+    // volume is cut, and the engulfed are only counted.
+    std::vector<std::int32_t> byCell = grid.CellOrder();
+    if (byCell.size() != n) {
+        byCell.resize(n);
+        for (std::size_t j = 0; j < n; ++j) byCell[j] = static_cast<std::int32_t>(j);
+    }
 
     // Only the neighbours that pass the rule's first test (rn + r above the
     // centre distance) change a crystal's volume, and that test is the same
@@ -136,7 +145,8 @@ void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* 
         // likely as not), into room for every crystal.
         std::vector<std::int32_t> hits(n);
         std::int32_t* const hit = hits.data();
-        for (std::size_t i = first; i < last; ++i) {
+        for (std::size_t at = first; at < last; ++at) {
+            const auto i = static_cast<std::size_t>(byCell[at]);
             const double r = rad[i];
             if (!(r > 0)) continue;
             const Point3DFloat p = xls[i].center;
@@ -181,7 +191,8 @@ void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* 
     std::vector<int> counts(slices, 0);
     ParallelFor(workers, n, [&](std::size_t part, std::size_t first, std::size_t last) {
         int& count = counts[part];
-        for (std::size_t i = first; i < last; ++i) {
+        for (std::size_t at = first; at < last; ++at) {
+            const auto i = static_cast<std::size_t>(byCell[at]);
             std::int32_t* const from = partners.data() + start[i];
             std::int32_t* const to = partners.data() + start[i + 1];
             std::sort(from, to);
@@ -360,6 +371,35 @@ int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls
         return std::sqrt(dsq) <= limit;
     });
     return failed ? 3 : 0;
+}
+
+void PlacementIndex::Prefetch(const Point3DFloat& p, double w) const {
+    if (flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
+        !std::isfinite(w))
+        return;
+    const double o[3] = {origin_.x, origin_.y, origin_.z};
+    const double c[3] = {p.x, p.y, p.z};
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = AxisOf(c[a] - w, o[a], n_[a]);
+        hi[a] = AxisOf(c[a] + w, o[a], n_[a]);
+    }
+    constexpr std::size_t kLine = 64;
+    for (int ix = lo[0]; ix <= hi[0]; ++ix)
+        for (int iy = lo[1]; iy <= hi[1]; ++iy) {
+            const std::size_t row =
+                (static_cast<std::size_t>(ix) * static_cast<std::size_t>(n_[1]) +
+                 static_cast<std::size_t>(iy)) *
+                static_cast<std::size_t>(n_[2]);
+            const std::size_t first = row + static_cast<std::size_t>(lo[2]);
+            const std::size_t last = row + static_cast<std::size_t>(hi[2]);
+            __builtin_prefetch(&fill_[first]);
+            const auto* const from =
+                reinterpret_cast<const char*>(bucket_.data() + first * kBucket);
+            const auto* const to =
+                reinterpret_cast<const char*>(bucket_.data() + (last + 1) * kBucket);
+            for (const char* at = from; at < to; at += kLine) __builtin_prefetch(at);
+        }
 }
 
 void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,

@@ -66,8 +66,16 @@ class PlacementIndex {
     template <class F>
     bool Visit(const Point3DFloat& p, double w, F&& f) const;
 
+    // Whether the cells take more memory than the caches keep at hand, so
+    // that asking for them ahead (Prefetch) pays.
+    bool Large() const { return bucket_.size() * sizeof(Entry) > kLargeBytes; }
+    // Asks the memory for the cells that Visit(p, w, ...) reads, so that
+    // they arrive while the caller is still busy. Only a hint.
+    void Prefetch(const Point3DFloat& p, double w) const;
+
   private:
     static constexpr std::size_t kBucket = 12;
+    static constexpr std::size_t kLargeBytes = std::size_t{2} << 20;
     int AxisOf(double v, double origin, int n) const {
         const double f = (v - origin) * inv_;
         if (!(f > 0)) return 0;  // below the box, or not a number

@@ -158,15 +158,30 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
 
 std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* squared,
                                   Scratch& scratch) const {
+    const std::size_t m = PartnerIndices(i, index, squared, scratch);
+    PartnerSquares(i, index, squared, m);
+    return m;
+}
+
+void PartnerGrid::PartnerSquares(std::size_t i, const std::int32_t* index, double* squared,
+                                 std::size_t count) const {
+    // As the scan computes them (rather than carried along by index through
+    // memory the size of the set while the candidates are ordered).
     const Point3DFloat p = centres_[i];
+    for (std::size_t j = 0; j < count; ++j) {
+        const Point3DFloat& c = centres_[static_cast<std::size_t>(index[j])];
+        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+        squared[j] = dx * dx + dy * dy + dz * dz;
+    }
+}
+
+std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, double* room,
+                                        Scratch& scratch) const {
+    const Point3DFloat p = centres_[i];
+    double* const squared = room;
     std::size_t m = 0;
     if (flat_) {
-        for (std::size_t k = i + 1; k < count_; ++k) {
-            const Point3DFloat& c = centres_[k];
-            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-            index[m] = static_cast<std::int32_t>(k);
-            squared[m++] = dx * dx + dy * dy + dz * dz;
-        }
+        for (std::size_t k = i + 1; k < count_; ++k) index[m++] = static_cast<std::int32_t>(k);
         return m;
     }
     if (scratch.inOrder) {
@@ -179,13 +194,7 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
             const auto to = static_cast<std::size_t>(scratch.first[i + 1]);
             m = to - from;
             const std::uint16_t* const partner = scratch.partner.data() + from;
-            // Computed as the scan of a single query computes them.
-            for (std::size_t j = 0; j < m; ++j) {
-                index[j] = partner[j];
-                const Point3DFloat& c = centres_[partner[j]];
-                const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-                squared[j] = dx * dx + dy * dy + dz * dz;
-            }
+            for (std::size_t j = 0; j < m; ++j) index[j] = partner[j];
             return m;
         }
     }
@@ -230,8 +239,28 @@ std::size_t PartnerGrid::Partners(std::size_t i, std::int32_t* index, double* sq
             m += static_cast<std::size_t>((k > after) & (q <= limit));
         }
     });
-    Order(p, index, squared, m, scratch);
+    Order(index, m, scratch);
     return m;
+}
+
+void PartnerGrid::Prefetch(std::size_t i) const {
+    if (flat_ || i >= count_) return;
+    VisitRows(centres_[i], [&](std::size_t firstCell, std::size_t lastCell) {
+        const auto first = static_cast<std::size_t>(start_[firstCell]);
+        const auto last = static_cast<std::size_t>(start_[lastCell + 1]);
+        if (first == last) return;
+        const auto lines = [&](const void* base, std::size_t stride) {
+            constexpr std::uintptr_t kLine = 64;
+            const auto from = reinterpret_cast<std::uintptr_t>(base) + first * stride;
+            const auto to = reinterpret_cast<std::uintptr_t>(base) + last * stride;
+            for (std::uintptr_t at = from & ~(kLine - 1); at < to; at += kLine)
+                __builtin_prefetch(reinterpret_cast<const void*>(at));
+        };
+        lines(x_.data(), sizeof(double));
+        lines(y_.data(), sizeof(double));
+        lines(z_.data(), sizeof(double));
+        lines(index_.data(), sizeof(std::int32_t));
+    });
 }
 
 bool PartnerGrid::ListAll(Scratch& scratch) const {
@@ -325,19 +354,13 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
     return true;
 }
 
-void PartnerGrid::Order(const Point3DFloat& p, std::int32_t* index, double* squared,
-                        std::size_t count, Scratch& scratch) const {
+void PartnerGrid::Order(std::int32_t* index, std::size_t count, Scratch& scratch) const {
     if (count <= 24) {
         for (std::size_t j = 1; j < count; ++j) {
             const std::int32_t k = index[j];
-            const double q = squared[j];
             std::size_t t = j;
-            for (; t > 0 && index[t - 1] > k; --t) {
-                index[t] = index[t - 1];
-                squared[t] = squared[t - 1];
-            }
+            for (; t > 0 && index[t - 1] > k; --t) index[t] = index[t - 1];
             index[t] = k;
-            squared[t] = q;
         }
         return;
     }
@@ -373,13 +396,6 @@ void PartnerGrid::Order(const Point3DFloat& p, std::int32_t* index, double* squa
             }
         }
         top[t] = 0;
-    }
-    // The squared distances again, as the scan computed them (rather than
-    // carried along by index through memory the size of the set).
-    for (std::size_t j = 0; j < n; ++j) {
-        const Point3DFloat& c = centres_[static_cast<std::size_t>(index[j])];
-        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-        squared[j] = dx * dx + dy * dy + dz * dz;
     }
 }
 

@@ -57,8 +57,21 @@ class PartnerGrid {
     // enough). Returns their number.
     std::size_t Partners(std::size_t i, std::int32_t* index, double* squared,
                          Scratch& scratch) const;
+    // The indices of Partners alone (room: as much as for the squared
+    // distances, overwritten), for a caller that computes the distances
+    // from its own copy of the centres.
+    std::size_t PartnerIndices(std::size_t i, std::int32_t* index, double* room,
+                               Scratch& scratch) const;
+
+    // Asks the memory for the grid's own data that the query of point i will
+    // scan (its cell-ordered copies over the runs of cells it visits), so
+    // that it arrives while the caller is still busy before. Only a hint.
+    void Prefetch(std::size_t i) const;
 
   private:
+    // The squared distances of Partners, from the centres.
+    void PartnerSquares(std::size_t i, const std::int32_t* index, double* squared,
+                        std::size_t count) const;
     // Squared gap along one axis from v to the k-th row of cells (rounded
     // down a little; border rows reach to infinity).
     double GapSquared(double v, int axis, int k) const;
@@ -70,8 +83,7 @@ class PartnerGrid {
     // the reach from p touches.
     template <class Visit>
     void VisitRows(const Point3DFloat& p, Visit&& visit) const;
-    void Order(const Point3DFloat& p, std::int32_t* index, double* squared, std::size_t count,
-               Scratch& scratch) const;
+    void Order(std::int32_t* index, std::size_t count, Scratch& scratch) const;
 
     const Point3DFloat* centres_ = nullptr;
     std::size_t count_ = 0;

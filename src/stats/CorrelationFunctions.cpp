@@ -336,14 +336,14 @@ inline void CountLanes(long* sum, __m128d a, __m128d b) {
 #endif
 
 #if defined(__SSE2__)
-// The kernel weights of pairs begin .. count - 1 of a centre (mark mi) at
+// The kernel weights of pairs begin .. count - 1 of a centre (mark mi; the
+// partners' marks pair by pair) at
 // `width` test distances from their kernelLo on, two at a time: per pair and
 // two test distances, w, 2w / u and 2w * product / u, six values in all.
 // The test distances have room past h_n (copies of it).
 inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_t begin,
-                          std::size_t count, const std::int32_t* index, const double* dist,
-                          const double* corr, const int* kernelLo, const double* marks,
-                          double* weights) {
+                          std::size_t count, const double* dist, const double* corr,
+                          const int* kernelLo, const double* marks, double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
     const bool raeburn = k.raeburn;
@@ -352,9 +352,8 @@ inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_
                   noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
     for (std::size_t j = begin; j < count; ++j) {
-        const auto ks = static_cast<std::size_t>(index[j]);
         const double d = dist[j];
-        const double markProduct = mi * marks[ks];
+        const double markProduct = mi * marks[j];
         const double pairArea = kFourPi * (d * d);
         const int from = kernelLo[j];
         const __m128d vd = _mm_set1_pd(d), u = _mm_set1_pd(corr[j]),
@@ -382,9 +381,8 @@ inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_
 // (Single: width is 1 or 2, one step per pair.)
 template <bool Single>
 __attribute__((target("avx2"))) inline void KernelWeightsWideOf(
-    const KernelSetup& k, double mi, int width, std::size_t count, const std::int32_t* index,
-    const double* dist, const double* corr, const int* kernelLo, const double* marks,
-    double* weights) {
+    const KernelSetup& k, double mi, int width, std::size_t count, const double* dist,
+    const double* corr, const int* kernelLo, const double* marks, double* weights) {
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
     const bool raeburn = k.raeburn;
@@ -395,10 +393,8 @@ __attribute__((target("avx2"))) inline void KernelWeightsWideOf(
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
     std::size_t j = 0;
     for (; j + 2 <= count; j += 2) {
-        const auto ks0 = static_cast<std::size_t>(index[j]);
-        const auto ks1 = static_cast<std::size_t>(index[j + 1]);
         const double d0 = dist[j], d1 = dist[j + 1];
-        const double product0 = mi * marks[ks0], product1 = mi * marks[ks1];
+        const double product0 = mi * marks[j], product1 = mi * marks[j + 1];
         const double pairArea0 = kFourPi * (d0 * d0), pairArea1 = kFourPi * (d1 * d1);
         const int from0 = kernelLo[j], from1 = kernelLo[j + 1];
         const __m256d vd = _mm256_set_pd(d1, d1, d0, d0),
@@ -426,18 +422,16 @@ __attribute__((target("avx2"))) inline void KernelWeightsWideOf(
             _mm_storeu_pd(out1 + 4, _mm256_extractf128_pd(mw, 1));
         }
     }
-    KernelWeights(k, mi, width, j, count, index, dist, corr, kernelLo, marks, weights);
+    KernelWeights(k, mi, width, j, count, dist, corr, kernelLo, marks, weights);
 }
 __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, double mi, int width,
-                                                       std::size_t count, const std::int32_t* index,
-                                                       const double* dist, const double* corr,
-                                                       const int* kernelLo, const double* marks,
-                                                       double* weights) {
+                                                       std::size_t count, const double* dist,
+                                                       const double* corr, const int* kernelLo,
+                                                       const double* marks, double* weights) {
     if (width >= 1 && width <= 2)
-        KernelWeightsWideOf<true>(k, mi, width, count, index, dist, corr, kernelLo, marks, weights);
+        KernelWeightsWideOf<true>(k, mi, width, count, dist, corr, kernelLo, marks, weights);
     else
-        KernelWeightsWideOf<false>(k, mi, width, count, index, dist, corr, kernelLo, marks,
-                                   weights);
+        KernelWeightsWideOf<false>(k, mi, width, count, dist, corr, kernelLo, marks, weights);
 }
 #endif
 #endif
@@ -449,7 +443,6 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
 template <class PickFn>
 inline __attribute__((always_inline)) void KernelSums(const CFSums& s, const double* h, double gi,
                                                       double mi, int width, std::size_t pairs,
-                                                      const std::int32_t* index,
                                                       const int* kernelLo, const int* kernelHi,
                                                       const double* border, const double* marks,
                                                       const double* weights, PickFn pick) {
@@ -461,13 +454,12 @@ inline __attribute__((always_inline)) void KernelSums(const CFSums& s, const dou
     const std::size_t chunks = static_cast<std::size_t>(width + 1) / 2;
     const __m128i lanes = _mm_set_epi32(1, 1, 0, 0), step = _mm_set1_epi32(2);
     for (std::size_t j = 0; j < pairs; ++j) {
-        const auto ks = static_cast<std::size_t>(index[j]);
-        const double mk = marks[ks];
+        const double mk = marks[j];
         const double markProduct = mi * mk;
         const double markMean = (mi + mk) * 0.5;
         const int from = kernelLo[j], terms = kernelHi[j] - from + 1;
         const __m128d product = _mm_set1_pd(markProduct), mean = _mm_set1_pd(markMean),
-                      partner = _mm_set1_pd(border[ks]);
+                      partner = _mm_set1_pd(border[j]);
         const __m128i limit = _mm_set1_epi32(terms);
         __m128i at = lanes;  // q and q + 1, each twice
         const double* in = weights + 6 * chunks * j;
@@ -499,28 +491,28 @@ inline __attribute__((always_inline)) void KernelSums(const CFSums& s, const dou
 // three): the same values in the same order.
 __attribute__((target("avx2"), flatten)) void KernelSumsBlend(
     const CFSums& s, const double* h, double gi, double mi, int width, std::size_t pairs,
-    const std::int32_t* index, const int* kernelLo, const int* kernelHi, const double* border,
-    const double* marks, const double* weights) {
+    const int* kernelLo, const int* kernelHi, const double* border, const double* marks,
+    const double* weights) {
     const __m128d negativeZero = _mm_set1_pd(-0.0);
     KernelSums(
-        s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks,
+        s, h, gi, mi, width, pairs, kernelLo, kernelHi, border, marks,
         weights, [negativeZero](__m128d mask, __m128d v) __attribute__((target("avx2"))) {
             return _mm_blendv_pd(negativeZero, v, mask);
         });
 }
 #endif
 
-// The kernel terms of one centre's pairs (border distance gi, mark mi),
-// those of pair j at kernelLo_j .. kernelHi_j: `width` (the most of any
+// The kernel terms of one centre's pairs (border distance gi, mark mi;
+// border and marks hold the partners', pair by pair), those of pair j at
+// kernelLo_j .. kernelHi_j: `width` (the most of any
 // pair) test distances are taken for every pair, two at a time, so that the
 // loop runs alike for all pairs and nothing in it branches. A test distance
 // a pair does not have, or where its weight is not positive, adds -0 (which
 // changes nothing) and counts 0.
 inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, double mi,
-                                 int width, std::size_t pairs, const std::int32_t* index,
-                                 const double* dist, const double* corr, const int* kernelLo,
-                                 const int* kernelHi, const double* border, const double* marks,
-                                 double* weights) {
+                                 int width, std::size_t pairs, const double* dist,
+                                 const double* corr, const int* kernelLo, const int* kernelHi,
+                                 const double* border, const double* marks, double* weights) {
 #if defined(__SSE2__)
     const double* const h = k.h;
     const __m128d negativeZero = _mm_set1_pd(-0.0);
@@ -532,25 +524,23 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
     // then the sums.
 #if defined(KORVALE_WIDE_VECTORS)
     if (k.wide)
-        KernelWeightsWide(k, mi, width, pairs, index, dist, corr, kernelLo, marks, weights);
+        KernelWeightsWide(k, mi, width, pairs, dist, corr, kernelLo, marks, weights);
     else
 #endif
-        KernelWeights(k, mi, width, 0, pairs, index, dist, corr, kernelLo, marks, weights);
+        KernelWeights(k, mi, width, 0, pairs, dist, corr, kernelLo, marks, weights);
 #if defined(KORVALE_WIDE_VECTORS)
     if (k.wide) {
-        KernelSumsBlend(s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks,
-                        weights);
+        KernelSumsBlend(s, h, gi, mi, width, pairs, kernelLo, kernelHi, border, marks, weights);
         return;
     }
 #endif
-    KernelSums(s, h, gi, mi, width, pairs, index, kernelLo, kernelHi, border, marks, weights, pick);
+    KernelSums(s, h, gi, mi, width, pairs, kernelLo, kernelHi, border, marks, weights, pick);
 #else
     (void)width;
     (void)weights;
     for (std::size_t j = 0; j < pairs; ++j) {
-        const auto ks = static_cast<std::size_t>(index[j]);
-        AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[ks], mi,
-                       marks[ks]);
+        AddKernelRange(s, k, kernelLo[j], kernelHi[j], dist[j], corr[j], gi, border[j], mi,
+                       marks[j]);
     }
 #endif
 }
@@ -558,8 +548,19 @@ inline void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double g
 // A query's candidates and the pairs made of them, per thread.
 struct Candidates {
     std::vector<std::int32_t> index, lo, kernelLo, kernelHi;
+    // The queries of three centres in turn, for a pass whose queries run
+    // ahead of its sums.
+    struct Ahead {
+        std::vector<std::int32_t> index;
+        std::vector<double> squared;
+        std::size_t count = 0;
+    };
+    Ahead ahead[3];
     std::vector<std::uint32_t> reach;
     std::vector<double> squared, d, u, twoOverU, weights;
+    // The partners' marks, border distances and last guards, pair by pair.
+    std::vector<double> mark, border;
+    std::vector<int> lastGuard;
     PartnerGrid::Scratch scratch;
 
     // The candidates of centre i among `count` centres.
@@ -577,7 +578,8 @@ struct Candidates {
         const std::size_t room = 2 * m + 2;
         for (std::vector<std::int32_t>* v : {&lo, &kernelLo, &kernelHi}) v->resize(room);
         reach.resize(room);
-        for (std::vector<double>* v : {&d, &u, &twoOverU}) v->resize(room);
+        lastGuard.resize(room);
+        for (std::vector<double>* v : {&d, &u, &twoOverU, &mark, &border}) v->resize(room);
     }
 };
 
@@ -714,12 +716,18 @@ __attribute__((target("avx2"))) std::size_t PlainWithin(const double* dist, std:
 }
 #endif
 
+// What a crystal's pairs read of it as a partner, in one cache line: its
+// centre, mark, border distance and last l with g >= h_l. The pairs read
+// this in an order that is random in space, so one line per partner instead
+// of one per array saves most of the memory traffic.
+struct alignas(64) PartnerData {
+    double x, y, z, mark, border;
+    int lastGuard;
+};
+
 // What the pair sums read of the crystals and the settings.
 struct PairInputs {
-    const Point3DFloat* centre;
-    const double* marks;
-    const double* border;
-    const int* lastGuard;  // per crystal, the last l with g >= h_l
+    const PartnerData* crystal;
     std::size_t count;
     double reach;      // c + h_n
     bool ascending;    // the test distances ascend (and c > 0)
@@ -737,30 +745,70 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
                  EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
                  Candidates& found) {
     // Copies the compiler can keep in registers across the stores to the sums.
-    const Point3DFloat* const centre = in.centre;
-    const double* const marks = in.marks;
-    const double* const border = in.border;
-    const int* const lastGuard = in.lastGuard;
+    const PartnerData* const crystal = in.crystal;
     const double reach = in.reach;
     const bool ascending = in.ascending, countGuards = in.countGuards;
     const Ladder& ladder = *in.ladder;
     const KernelSetup kernel = in.kernel;
     const int n = kernel.n;
-    for (std::size_t i = 0; i < in.count; ++i) {
+    // The centres come in an order that is random in space, so little of
+    // their partners' data is in the caches when their turn comes. The
+    // queries therefore run ahead of the sums, and ask the memory for what
+    // comes next: the cells that centre i + 3's query scans, the data of
+    // centre i + 2's partners (found now), and centre i + 1's squared
+    // distances (from its partners' data, asked for a turn before) while
+    // centre i's pairs are summed. The sums are the same, in the same order.
+    const std::size_t count = in.count;
+    const auto findIndices = [&](std::size_t q) {
+        if (q >= count) return;
+        Candidates::Ahead& a = found.ahead[q % 3];
+        if (a.index.size() < count + 2) {
+            a.index.resize(count + 2);
+            a.squared.resize(count + 2);
+        }
+        a.count = grid.PartnerIndices(q, a.index.data(), a.squared.data(), found.scratch);
+        for (std::size_t j = 0; j < a.count; ++j)
+            __builtin_prefetch(crystal + static_cast<std::size_t>(a.index[j]));
+    };
+    // As the grid computes them (its centres are the same numbers).
+    const auto findSquares = [&](std::size_t q) {
+        if (q >= count) return;
+        Candidates::Ahead& a = found.ahead[q % 3];
+        const PartnerData& p = crystal[q];
+        for (std::size_t j = 0; j < a.count; ++j) {
+            const PartnerData& c = crystal[static_cast<std::size_t>(a.index[j])];
+            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+            a.squared[j] = dx * dx + dy * dy + dz * dz;
+        }
+    };
+    grid.Prefetch(0);
+    grid.Prefetch(1);
+    grid.Prefetch(2);
+    findIndices(0);
+    findSquares(0);
+    findIndices(1);
+    for (std::size_t i = 0; i < count; ++i) {
         eachCrystal(i);
-        const std::size_t m = found.Find(grid, i, in.count);
+        grid.Prefetch(i + 3);
+        findIndices(i + 2);
+        findSquares(i + 1);
+        Candidates::Ahead& now = found.ahead[i % 3];
+        const std::size_t m = now.count;
         found.Fit(m);
-        std::int32_t* const index = found.index.data();
-        const double* const squared = found.squared.data();
+        std::int32_t* const index = now.index.data();
+        const double* const squared = now.squared.data();
         double* const dist = found.d.data();
         double* const corr = found.u.data();
         double* const twoOverU = found.twoOverU.data();
         int* const lo = found.lo.data();
         int* const kernelLo = found.kernelLo.data();
         int* const kernelHi = found.kernelHi.data();
-        const Point3DFloat ci = centre[i];
-        const double gi = border[i], mi = marks[i];
-        const int lastI = lastGuard[i];
+        double* const marks = found.mark.data();
+        double* const border = found.border.data();
+        int* const lastGuard = found.lastGuard.data();
+        const PartnerData& ci = crystal[i];
+        const double gi = ci.border, mi = ci.mark;
+        const int lastI = ci.lastGuard;
 
         // The distances, four or two at a time.
         std::size_t j = 0;
@@ -787,27 +835,30 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             dist[pairs] = d;
             pairs += !(d > reach);
         }
+        // The partners' data, pair by pair.
         for (j = 0; j < pairs; ++j) {
-            const Point3DFloat& ck = centre[static_cast<std::size_t>(index[j])];
+            const PartnerData& ck = crystal[static_cast<std::size_t>(index[j])];
             corr[j] =
                 overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y), std::fabs(ci.z - ck.z));
+            marks[j] = ck.mark;
+            border[j] = ck.border;
+            lastGuard[j] = ck.lastGuard;
         }
         if (!regular) {
             for (j = 0; j < pairs; ++j) {
-                const auto ks = static_cast<std::size_t>(index[j]);
                 const double d = dist[j], u = corr[j];
                 if (!(ascending && std::isfinite(d))) {
-                    AddPairTerms(sums, kernel.h, kernel.c, kernel.raeburn, d, u, gi, border[ks], mi,
-                                 marks[ks], 1, n, 1, n);
+                    AddPairTerms(sums, kernel.h, kernel.c, kernel.raeburn, d, u, gi, border[j], mi,
+                                 marks[j], 1, n, 1, n);
                     continue;
                 }
                 int pairLo, pairKernelLo, pairKernelHi;
                 ladder.Place(d, pairLo, pairKernelLo, pairKernelHi);
-                if (countGuards) StepGuards(steps, pairLo, lastI, lastGuard[ks]);
+                if (countGuards) StepGuards(steps, pairLo, lastI, lastGuard[j]);
                 if (pairLo <= n)
-                    AddLTerms(sums, pairLo, n, 2 / u, !countGuards, lastI, lastGuard[ks]);
-                AddKernelRange(sums, kernel, pairKernelLo, pairKernelHi, d, u, gi, border[ks], mi,
-                               marks[ks]);
+                    AddLTerms(sums, pairLo, n, 2 / u, !countGuards, lastI, lastGuard[j]);
+                AddKernelRange(sums, kernel, pairKernelLo, pairKernelHi, d, u, gi, border[j], mi,
+                               marks[j]);
             }
             continue;
         }
@@ -827,7 +878,7 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
             long long ownSteps = 0;
             for (j = 0; j < pairs; ++j) {
                 const int pairLo = lo[j];
-                const int lastK = lastGuard[static_cast<std::size_t>(index[j])];
+                const int lastK = lastGuard[j];
                 const long long own = lastI >= pairLo, partner = lastK >= pairLo;
                 steps[static_cast<std::size_t>(pairLo)] += own + partner;
                 steps[static_cast<std::size_t>(lastK) + 1] -= partner;
@@ -842,14 +893,13 @@ void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
 #endif
             AddCentreLTerms(sums.L, n, lo, twoOverU, pairs, found.reach.data());
         if (!countGuards)
-            for (j = 0; j < pairs; ++j)
-                AddLGuards(sums, lo[j], n, lastI, lastGuard[static_cast<std::size_t>(index[j])]);
+            for (j = 0; j < pairs; ++j) AddLGuards(sums, lo[j], n, lastI, lastGuard[j]);
         // Room for the weights of every pair at `width` test distances.
         const std::size_t room =
             6 * pairs * ((static_cast<std::size_t>(std::max(width, 0)) + 1) / 2);
         if (found.weights.size() < room) found.weights.resize(2 * room);
-        AddCentreKernelTerms(sums, kernel, gi, mi, width, pairs, index, dist, corr, kernelLo,
-                             kernelHi, border, marks, found.weights.data());
+        AddCentreKernelTerms(sums, kernel, gi, mi, width, pairs, dist, corr, kernelLo, kernelHi,
+                             border, marks, found.weights.data());
     }
 }
 
@@ -1087,9 +1137,13 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         if (threadCount == 1 && !drawsRandomly) {
             // One thread: every crystal's pairs are summed as they are found,
             // over all test distances at once, with no pair lists.
-            const PairInputs inputs{centre.data(), marks.data(), border.data(), lastGuard.data(),
-                                    count,         reach,        ascending,     countGuards,
-                                    &ladder,       kernel};
+            static thread_local std::vector<PartnerData> crystal;
+            crystal.resize(count);
+            for (std::size_t k = 0; k < count; ++k)
+                crystal[k] = PartnerData{centre[k].x, centre[k].y, centre[k].z,
+                                         marks[k],    border[k],   lastGuard[k]};
+            const PairInputs inputs{crystal.data(), count,   reach, ascending,
+                                    countGuards,    &ladder, kernel};
             // The sums with room for blocks of eight below l = 1 (L) and
             // for the kernel terms' lanes past n (as the test distances).
             const std::size_t below = 16;

@@ -107,6 +107,11 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
             bool placed = false;
             for (int t = 0; t < kNumTriesToPlaceXl && !placed; ++t) {
                 xl.center = model ? region.RandPtInPrimitive(ctx.rng, model) : draws.Next(ctx.rng);
+                // The next try's cells arrive while this one is tested (its
+                // point is in the index's memory at a random place).
+                Point3DFloat ahead;
+                if (indexed && !model && index.Large() && draws.Peek(ctx.rng, ahead))
+                    index.Prefetch(ahead, index.MaxAbsRadius() + std::fabs(xl.r));
                 const int test =
                     indexed ? CrystalIntersectsIndexed(prefs, xls, index, xl, placement, F, beta)
                             : xls.CrystalIntersects(prefs, xl, placement, F, beta);

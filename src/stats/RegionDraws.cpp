@@ -110,6 +110,14 @@ std::size_t RegionDraws::Accepted(const Rand48& from, std::size_t wanted,
     return points.size();
 }
 
+bool RegionDraws::Peek(const Rand48& rng, Point3DFloat& p) const {
+    // A box's point is three draws, never refused and never an error.
+    if (grid_ || notHole_ || !(region_.is<Cube>() || region_.is<RectPrism>())) return false;
+    Rand48 copy = rng;
+    p = region_.RandPtInPrimitive(copy);
+    return true;
+}
+
 Point3DFloat RegionDraws::Next(Rand48& rng) {
     if (!grid_) return Plain(rng);
     if (!started_ || rng.State() != at_.State()) {

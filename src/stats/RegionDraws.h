@@ -39,6 +39,10 @@ class RegionDraws {
     // own loop, when it draws instead, takes the same one).
     Point3DFloat Next(Rand48& rng);
 
+    // The point that Next would give from `rng`, without drawing it, where
+    // that is cheap to know (a box's points); false elsewhere.
+    bool Peek(const Rand48& rng, Point3DFloat& p) const;
+
     // Whether Accepted can serve: a hull's points without holes to avoid.
     bool Batched() const;
     // The points that `wanted` calls of Next would give from the generator
