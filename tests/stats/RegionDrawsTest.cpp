@@ -86,5 +86,27 @@ TEST(RegionDraws, BatchesOnlyAHullsPointsWithoutHoles) {
     EXPECT_FALSE(RegionDraws(prism, nullptr, true, nullptr, true).Batched());
 }
 
+// A peek is the point that Next then draws, and leaves the generator alone;
+// only a box's points are peeked at.
+TEST(RegionDraws, APeekIsTheNextPointAndDrawsNothing) {
+    BoundingBox prism;
+    prism.become<RectPrism>();
+    prism.as<RectPrism>().dimensions = Point3DFloat{1, 2, 3};
+    RegionDraws draws(prism, nullptr, false, nullptr, true);
+    Rand48 rng(99);
+    for (int k = 0; k < 100; ++k) {
+        const Rand48 before = rng;
+        Point3DFloat peeked;
+        ASSERT_TRUE(draws.Peek(rng, peeked));
+        ASSERT_EQ(rng.State(), before.State());
+        ASSERT_TRUE(SameBits(peeked, draws.Next(rng))) << k;
+    }
+    Hull hull;
+    Point3DFloat p;
+    EXPECT_FALSE(RegionDraws(*hull.region, nullptr, false, nullptr, true).Peek(rng, p));
+    HoleSet holes(1);
+    EXPECT_FALSE(RegionDraws(prism, &holes, true, nullptr, true).Peek(rng, p));
+}
+
 }  // namespace
 }  // namespace korvale
