@@ -92,9 +92,9 @@ constexpr std::size_t kTaskPairBlock = 512;
 constexpr std::size_t kTaskBytesPerBlockCrystal = 2 * 40 * 130;
 // What the background tasks may hold together, and about what one holds per
 // crystal besides its pair lists: its copy of the crystals and the
-// correlation functions' arrays and cell grid.
+// correlation functions' arrays, partner records and cell grid.
 constexpr std::size_t kTaskMemory = std::size_t{768} << 20;
-constexpr std::size_t kTaskBytesPerCrystal = 250;
+constexpr std::size_t kTaskBytesPerCrystal = 320;
 
 // The tasks pending at once: one per thread besides this one, fewer when
 // they would hold too much memory together.
