@@ -17,6 +17,7 @@
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/Prefetch.h"
 #include "core/RunContext.h"
 #include "crystals/CellGrid.h"
 #include "crystals/CrystalArray.h"
@@ -377,29 +378,11 @@ void PlacementIndex::Prefetch(const Point3DFloat& p, double w) const {
     if (flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) ||
         !std::isfinite(w))
         return;
-    const double o[3] = {origin_.x, origin_.y, origin_.z};
-    const double c[3] = {p.x, p.y, p.z};
-    int lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = AxisOf(c[a] - w, o[a], n_[a]);
-        hi[a] = AxisOf(c[a] + w, o[a], n_[a]);
-    }
-    constexpr std::size_t kLine = 64;
-    for (int ix = lo[0]; ix <= hi[0]; ++ix)
-        for (int iy = lo[1]; iy <= hi[1]; ++iy) {
-            const std::size_t row =
-                (static_cast<std::size_t>(ix) * static_cast<std::size_t>(n_[1]) +
-                 static_cast<std::size_t>(iy)) *
-                static_cast<std::size_t>(n_[2]);
-            const std::size_t first = row + static_cast<std::size_t>(lo[2]);
-            const std::size_t last = row + static_cast<std::size_t>(hi[2]);
-            __builtin_prefetch(&fill_[first]);
-            const auto* const from =
-                reinterpret_cast<const char*>(bucket_.data() + first * kBucket);
-            const auto* const to =
-                reinterpret_cast<const char*>(bucket_.data() + (last + 1) * kBucket);
-            for (const char* at = from; at < to; at += kLine) __builtin_prefetch(at);
-        }
+    VisitRuns(p, w, [this](std::size_t first, std::size_t last) {
+        __builtin_prefetch(&fill_[first]);
+        PrefetchBytes(bucket_.data() + first * kBucket, bucket_.data() + (last + 1) * kBucket);
+        return false;
+    });
 }
 
 void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,

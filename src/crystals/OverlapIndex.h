@@ -84,6 +84,11 @@ class PlacementIndex {
     }
     template <class F>
     bool VisitAll(F& f) const;
+    // Calls run(first cell, last cell) for each row of cells along z that
+    // meets the cube of half-width w around p (p finite, w a number), until
+    // run returns true; returns whether it did.
+    template <class Run>
+    bool VisitRuns(const Point3DFloat& p, double w, Run&& run) const;
 
     Point3DFloat origin_;
     double inv_ = 1;
@@ -114,10 +119,8 @@ bool PlacementIndex::VisitAll(F& f) const {
     return false;
 }
 
-template <class F>
-bool PlacementIndex::Visit(const Point3DFloat& p, double w, F&& f) const {
-    if (flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || std::isnan(w))
-        return VisitAll(f);
+template <class Run>
+bool PlacementIndex::VisitRuns(const Point3DFloat& p, double w, Run&& run) const {
     const double o[3] = {origin_.x, origin_.y, origin_.z};
     const double c[3] = {p.x, p.y, p.z};
     int lo[3], hi[3];
@@ -132,23 +135,33 @@ bool PlacementIndex::Visit(const Point3DFloat& p, double w, F&& f) const {
                 (static_cast<std::size_t>(ix) * static_cast<std::size_t>(n_[1]) +
                  static_cast<std::size_t>(iy)) *
                 static_cast<std::size_t>(n_[2]);
-            for (std::size_t cell = row + static_cast<std::size_t>(lo[2]);
-                 cell <= row + static_cast<std::size_t>(hi[2]); ++cell) {
-                const std::uint32_t held = fill_[cell];
-                const std::size_t inBucket = held < kBucket ? held : kBucket;
-                const Entry* e = &bucket_[cell * kBucket];
-                const std::int32_t* id = &bucketIndex_[cell * kBucket];
-                for (std::size_t j = 0; j < inBucket; ++j)
-                    if (f(e[j], id[j])) return true;
-                if (held <= kBucket) continue;
-                for (std::int32_t k = overflowHead_[cell]; k >= 0;
-                     k = overflowNext_[static_cast<std::size_t>(k)])
-                    if (f(overflow_[static_cast<std::size_t>(k)],
-                          overflowIndex_[static_cast<std::size_t>(k)]))
-                        return true;
-            }
+            if (run(row + static_cast<std::size_t>(lo[2]), row + static_cast<std::size_t>(hi[2])))
+                return true;
         }
     return false;
+}
+
+template <class F>
+bool PlacementIndex::Visit(const Point3DFloat& p, double w, F&& f) const {
+    if (flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || std::isnan(w))
+        return VisitAll(f);
+    return VisitRuns(p, w, [&](std::size_t first, std::size_t last) {
+        for (std::size_t cell = first; cell <= last; ++cell) {
+            const std::uint32_t held = fill_[cell];
+            const std::size_t inBucket = held < kBucket ? held : kBucket;
+            const Entry* e = &bucket_[cell * kBucket];
+            const std::int32_t* id = &bucketIndex_[cell * kBucket];
+            for (std::size_t j = 0; j < inBucket; ++j)
+                if (f(e[j], id[j])) return true;
+            if (held <= kBucket) continue;
+            for (std::int32_t k = overflowHead_[cell]; k >= 0;
+                 k = overflowNext_[static_cast<std::size_t>(k)])
+                if (f(overflow_[static_cast<std::size_t>(k)],
+                      overflowIndex_[static_cast<std::size_t>(k)]))
+                    return true;
+        }
+        return false;
+    });
 }
 
 // CrystalIntersects (same arguments and result) for an array filled through

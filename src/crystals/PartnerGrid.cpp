@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/Prefetch.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -249,17 +251,10 @@ void PartnerGrid::Prefetch(std::size_t i) const {
         const auto first = static_cast<std::size_t>(start_[firstCell]);
         const auto last = static_cast<std::size_t>(start_[lastCell + 1]);
         if (first == last) return;
-        const auto lines = [&](const void* base, std::size_t stride) {
-            constexpr std::uintptr_t kLine = 64;
-            const auto from = reinterpret_cast<std::uintptr_t>(base) + first * stride;
-            const auto to = reinterpret_cast<std::uintptr_t>(base) + last * stride;
-            for (std::uintptr_t at = from & ~(kLine - 1); at < to; at += kLine)
-                __builtin_prefetch(reinterpret_cast<const void*>(at));
-        };
-        lines(x_.data(), sizeof(double));
-        lines(y_.data(), sizeof(double));
-        lines(z_.data(), sizeof(double));
-        lines(index_.data(), sizeof(std::int32_t));
+        PrefetchBytes(x_.data() + first, x_.data() + last);
+        PrefetchBytes(y_.data() + first, y_.data() + last);
+        PrefetchBytes(z_.data() + first, z_.data() + last);
+        PrefetchBytes(index_.data() + first, index_.data() + last);
     });
 }
 

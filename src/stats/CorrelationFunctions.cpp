@@ -337,9 +337,9 @@ inline void CountLanes(long* sum, __m128d a, __m128d b) {
 
 #if defined(__SSE2__)
 // The kernel weights of pairs begin .. count - 1 of a centre (mark mi; the
-// partners' marks pair by pair) at
-// `width` test distances from their kernelLo on, two at a time: per pair and
-// two test distances, w, 2w / u and 2w * product / u, six values in all.
+// partners' marks pair by pair) at `width` test distances from their
+// kernelLo on, two at a time: per pair and two test distances, w, 2w / u and
+// 2w * product / u, six values in all.
 // The test distances have room past h_n (copies of it).
 inline void KernelWeights(const KernelSetup& k, double mi, int width, std::size_t begin,
                           std::size_t count, const double* dist, const double* corr,
@@ -926,6 +926,24 @@ double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingB
     return a * (a - 1) / (volume * volume);
 }
 
+namespace {
+
+// Which pairs the correlation functions take: those of the first numXls
+// crystals nearer than c + hMax, the kernel's half-width and the last test
+// distance. (CorrelationDraws must count exactly these.)
+struct PairScope {
+    int numXls;
+    double c, hMax;
+};
+PairScope ScopeOf(const RunContext& ctx, const Stats& stats, const CrystalArray& xls) {
+    const int n = stats.numTestDistances;
+    return {std::min<int>(stats.numXlsUsed, static_cast<int>(xls.size())),
+            ctx.prefs.EpanecnikovCVal / CubeRoot(stats.intensity),
+            n >= 1 ? stats.testDistances[static_cast<std::size_t>(n)] : 0};
+}
+
+}  // namespace
+
 bool CorrelationDrawsKnown(const RunContext& ctx, const BoundingBox& region, const HoleSet* holes) {
     return !holes && !ctx.straightforward && region.is<FacetSet>() && HullEstimatesApply(region);
 }
@@ -937,9 +955,9 @@ std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats
     const int n = stats.numTestDistances;
     const std::vector<double>& h = stats.testDistances;
     const CrystalArray& xls = *region.crystals;
-    const int numXls = std::min<int>(stats.numXlsUsed, static_cast<int>(xls.size()));
-    const double c = ctx.prefs.EpanecnikovCVal / CubeRoot(stats.intensity);
-    const double hMax = n >= 1 ? h[static_cast<std::size_t>(n)] : 0;
+    const PairScope scope = ScopeOf(ctx, stats, xls);
+    const int numXls = scope.numXls;
+    const double c = scope.c, hMax = scope.hMax;
     const double reach = c + hMax;
     const auto count = static_cast<std::size_t>(std::max(numXls, 0));
     std::vector<Point3DFloat> centre(count);
@@ -974,9 +992,9 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
     const int n = stats.numTestDistances;
     const std::vector<double>& h = stats.testDistances;
     const CrystalArray& xls = *region.crystals;
-    const int numXls = std::min<int>(stats.numXlsUsed, static_cast<int>(xls.size()));
-    const double c = ctx.prefs.EpanecnikovCVal / CubeRoot(stats.intensity);
-    const double hMax = n >= 1 ? h[static_cast<std::size_t>(n)] : 0;
+    const PairScope scope = ScopeOf(ctx, stats, xls);
+    const int numXls = scope.numXls;
+    const double c = scope.c, hMax = scope.hMax;
     const double mu = ctx.prefs.useVolume ? stats.meanExtVol : stats.meanRadiusCF;
     auto mark = [&](const Crystal& xl) { return ctx.prefs.useVolume ? xl.vext : xl.r; };
 
