@@ -18,7 +18,8 @@ using korvale::testing::TempDir;
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
 
 // The results of the bundled granite example, analysed once in a folder of
-// their own (nine envelope simulations).
+// their own (nine envelope simulations), without the global tests the run
+// writes beside them.
 const std::string& PrismResults() {
     static TempDir dir;
     static const std::string path = [] {
@@ -28,6 +29,7 @@ const std::string& PrismResults() {
         korvale::testing::ClearUserStore();
         const auto r = Invoke({"run", "--quiet", "--set", "numEnvelopeRuns=9", dataset});
         EXPECT_EQ(r.status, 0) << r.err;
+        std::filesystem::remove(dir.file("granite_prism.GlobalTests"));
         return dir.file("granite_prism.Korvale");
     }();
     return path;
