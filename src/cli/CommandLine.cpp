@@ -10,6 +10,7 @@
 #include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/SummaryCommand.h"
 
 #ifndef KORVALE_VERSION_TEXT
 #define KORVALE_VERSION_TEXT "unknown"
@@ -167,6 +168,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     CLI::App* exportCommand = AddExportCommand(app, exportRequest);
     PlotRequest plotRequest;
     CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
+    SummaryRequest summaryRequest;
+    CLI::App* summaryCommand = AddSummaryCommand(app, summaryRequest);
 
     try {
         app.parse(argc, argv);
@@ -187,6 +190,7 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     }
     if (*exportCommand) return ExportResults(exportRequest, terminal);
     if (*plotCommand) return PlotResults(plotRequest, terminal);
+    if (*summaryCommand) return SummarizeResults(summaryRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);
     if (*setCommand) return SetSetting(setKey, setValue, terminal);
