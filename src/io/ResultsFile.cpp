@@ -17,6 +17,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/DistanceFunctionsFile.h"
+#include "io/GlobalTestsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -191,6 +192,11 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
                                     "Korvale v" + ctx.host->versionText(), shaveNumber,
                                     ctx.prefs.outputSigmas, ctx.prefs.confidence});
     }
+    if (stats.globalTests)  // the .GlobalTests and .GlobalBands files beside it
+        WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
+                              *stats.globalTests,
+                              {LastPathComponent(region.crystals->file->getPath()),
+                               "Korvale v" + ctx.host->versionText(), shaveNumber});
     ctx.reporter.progress(6);
 }
 
