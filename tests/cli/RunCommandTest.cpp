@@ -11,6 +11,7 @@
 
 #include "CliFixture.h"
 #include "store/SettingsStore.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -21,9 +22,7 @@ using korvale::testing::Invocation;
 using korvale::testing::Invoke;
 using korvale::testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 // A measured dataset with stated prism bounds: `n` crystals on a jittered
 // grid inside a 3 cm cube, radii 0.05 - 0.12 cm. `badNumberAt` > 0 gives that
