@@ -123,6 +123,7 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
+    context.run = NewRunIdentity();
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
