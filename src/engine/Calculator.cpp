@@ -185,9 +185,9 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     // The hull export and the reports replace the old ones together, at the
     // end; whatever ends the dataset before then leaves the old set alone.
-    ReportSet reports;
-    auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
+    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    auto stats = std::make_unique<Stats>(true);
     if (prefs->observabilityMethod == 1) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
