@@ -20,6 +20,8 @@ packages=(
   # Imports of TIFF label images (libtiff), and the import tests' and
   # benchmark's reference (Debian's Python with scikit-image and tifffile).
   libtiff-dev python3-skimage python3-tifffile python3-numpy
+  # The summary table's read check in the suite.
+  python3-pandas
   # The fuzz targets (libFuzzer with the sanitizers).
   clang-14 libclang-rt-14-dev
 )

@@ -11,6 +11,7 @@
 #include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/SummaryCommand.h"
 
 #ifndef KORVALE_VERSION_TEXT
 #define KORVALE_VERSION_TEXT "unknown"
@@ -40,7 +41,11 @@ Reports land beside each dataset: NAME.Korvale (the results) and, when their
 settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,
 .NNCSD, .RegCSD and the hull export NAME_bbox.txt; with --distance-functions also
 NAME.GFJ (G, F and J with envelopes; the desktop program's check box for it does
-not apply to `korvale run`). The files written are listed at the end. With
+not apply to `korvale run`). Whenever envelopes are simulated, NAME.GlobalTests
+holds a global envelope test (ERL, MAD and DCLF) of every curve with envelopes,
+from the same simulations, and NAME.GlobalBands the curves' 95 % global
+envelopes; the curves whose global test departs from randomness at the 5 % level
+are named at the end. The files written are listed at the end. With
 verbose=YES each dataset also gets a run log, DATASET_Log.txt, in the --log-dir
 folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
 With doShave=YES a shave analysis runs instead of a plain one.
@@ -142,6 +147,12 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     runCommand->add_flag("--distance-functions", run.distanceFunctions,
                          "Also write the distance functions G, F and J with their envelopes "
                          "(NAME.GFJ)");
+    runCommand
+        ->add_option("--test-range", run.testRange,
+                     "Distances (cm) of the global envelope tests in NAME.GlobalTests, both ends "
+                     "included (default: every distance where the measured curve and every "
+                     "simulated one are defined)")
+        ->type_name("RMIN:RMAX");
     runCommand->add_flag("--reference-algorithms", run.referenceAlgorithms,
                          "use the straightforward algorithms (for verification; slow)");
     ImportRequest runImport;
@@ -175,6 +186,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
     ImportRequest importRequest;
     CLI::App* importCommand = AddImportCommand(app, importRequest);
+    SummaryRequest summaryRequest;
+    CLI::App* summaryCommand = AddSummaryCommand(app, summaryRequest);
 
     try {
         app.parse(argc, argv);
@@ -200,6 +213,7 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     if (*exportCommand) return ExportResults(exportRequest, terminal);
     if (*plotCommand) return PlotResults(plotRequest, terminal);
     if (*importCommand) return ImportSource(importRequest, terminal);
+    if (*summaryCommand) return SummarizeResults(summaryRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);
     if (*setCommand) return SetSetting(setKey, setValue, terminal);

@@ -26,6 +26,7 @@
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeSimulations.h"
+#include "stats/GlobalTests.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
@@ -43,6 +44,16 @@ void ThrowIfLogFailed(Reporter& reporter, std::unique_ptr<stringFile>& logFile) 
     reporter.CloseLog();
     logFile.reset();
     throw MessageError(text);
+}
+
+// Correlation functions without a single distance say why, naming the
+// dataset, instead of leaving an empty table.
+void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& region) {
+    if (!ctx.prefs.doLMcfPcf || stats.numTestDistances > 0) return;
+    const std::string dataset =
+        region.crystals->file ? LastPathComponent(region.crystals->file->getPath()) : "dataset";
+    const std::string text = dataset + ": " + kTooFewCrystalsReason + ".";
+    ctx.reporter.postError(Alert(text, "Korvale Warning"));
 }
 
 }  // namespace
@@ -103,6 +114,7 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
+    context.run = NewRunIdentity();
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
@@ -166,11 +178,17 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     AdaptToPrimitiveBox(stats.get(), region);
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();
+    WarnIfNoDistances(context, *stats, *region);
     if (distanceFunctions)  // G, F and J of the measured pattern
         stats->distanceFunctions =
             MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
                                      {WorkersOf(context), straightforward});
-    if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
+    if (prefs->numEnvelopeRuns > 0) {
+        DoEnvelopeSimulations(region, stats.get(), holes);
+        if (stats->envelopeRuns && (prefs->doLMcfPcf || stats->distanceFunctions))
+            stats->globalTests = std::make_shared<GlobalTestResults>(
+                RunGlobalTests(*stats, *stats->envelopeRuns, prefs->doLMcfPcf, testRange));
+    }
     korvale::saveResults(context, *stats, *region, holes, shaveNumber);
 }
 

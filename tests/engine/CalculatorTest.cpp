@@ -8,6 +8,7 @@
 #include "core/Point3DFloat.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "support/DriverRun.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
@@ -37,22 +38,9 @@ std::string SmallDataset() {
     return text;
 }
 
-struct DriverRun {
-    PrefStruct prefs = DefaultPrefs();
-    RecordingHost host;
-    TempDir dir;
-
-    DriverRun() {
-        // Keep the driver's own behaviour in view, not the statistics.
-        prefs.numEnvelopeRuns = 0;
-        prefs.doQuadrat = prefs.doRandomPt = prefs.doLMcfPcf = prefs.doOthers = false;
-        host.logDir = dir.path().string();
-        host.prefs = &prefs;
-    }
-    bool Analyse(const std::vector<std::string>& paths) {
-        Calculator calc(nullptr, &host, &prefs);
-        return calc.runAnalysis(paths, "");
-    }
+// Keep the driver's own behaviour in view, not the statistics.
+struct DriverRun : testing::DriverRun {
+    DriverRun() { DriverOnly(); }
 };
 
 TEST(Calculator, VerboseRunWritesItsLogBesideNothingElse) {
