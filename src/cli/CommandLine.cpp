@@ -52,9 +52,14 @@ With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
-without one its default answer is taken. Ctrl-C stops the run cleanly at the
-next step (no results file for the dataset being analysed); a second Ctrl-C
-quits at once.
+without one its default answer is taken. A dataset's reports are replaced
+together once all are written: a dataset that fails or is stopped keeps all its
+old reports. Ctrl-C stops the run cleanly at the next step (the dataset being
+analysed keeps its old reports, unless they were already being put in place:
+then it is done); a second Ctrl-C quits at once with status 130, leaving every
+dataset's reports all old or all new. A second run on a dataset that is being
+analysed waits for the first. Datasets whose reports would have the same names,
+or whose names hold a line break, are refused before anything is written.
 
 Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
 3 the run was stopped.)";
