@@ -87,6 +87,8 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
                 Calculator calc(nullptr, &jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
+                calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
+                calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
             } catch (...) {
@@ -196,6 +198,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
             Calculator calc(nullptr, &host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
+            calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
         } catch (...) {

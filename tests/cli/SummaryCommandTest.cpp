@@ -16,7 +16,7 @@ using korvale::testing::Invoke;
 using korvale::testing::TempDir;
 
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
-const std::string kPrism = std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Korvale";
+const std::string kPrism = std::string(KORVALE_TEST_DATA) + "/results/granite_prism.Korvale";
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
