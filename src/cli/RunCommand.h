@@ -24,6 +24,9 @@ struct RunRequest {
     // Simulations place every crystal at random, those on the boundary of a
     // region drawn around the data too (the earlier null model).
     bool moveBoundaryCrystals = false;
+    // "RMIN:RMAX": the distances of the global envelope tests; empty for
+    // every distance where all curves are defined.
+    std::string testRange;
 };
 
 // The per-run overrides, key to text: first the keys of the INI file (if

@@ -5,6 +5,7 @@
 #include "core/PrefStruct.h"
 #include "core/Rand48.h"
 #include "core/Reporter.h"
+#include "core/RunIdentity.h"
 
 namespace korvale {
 
@@ -50,6 +51,9 @@ struct RunContext {
     // centres that lie on its boundary. False: every crystal is placed at
     // random and a hull's point test alone decides, as earlier versions did.
     bool keepBoundaryCrystals = true;
+    // The identity shared by the reports of the dataset being analysed (set
+    // when its file starts; see core/RunIdentity.h).
+    RunIdentity run;
 
     // Reseeds both generators with `seed`.
     void ReseedGenerators() {
