@@ -7,9 +7,11 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/ExportCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
+#include "cli/SummaryCommand.h"
 
 #ifndef KORVALE_VERSION_TEXT
 #define KORVALE_VERSION_TEXT "unknown"
@@ -20,7 +22,10 @@ namespace korvale {
 namespace {
 
 constexpr const char* kRunFooter = R"(
-Each DATASET is an Integrate file. The datasets are analysed in the order given,
+Each DATASET is an Integrate file, or a table (.csv, .tsv) or TIFF label image
+(.tif) that is first imported to <stem>.Int beside it with the import options
+(see `korvale import --help`; an earlier import of the same source is replaced,
+any other existing file only with --force). The datasets are analysed in the order given,
 with the stored settings (see `korvale settings list`); --settings and then each
 --set replace some of them for this run only and are never written to the store.
 After an error in one dataset no further dataset starts; with --jobs 1 the
@@ -36,16 +41,25 @@ Reports land beside each dataset: NAME.Korvale (the results) and, when their
 settings ask for them, the size distributions NAME.MeanCSD, .MaxCSD, .LogCSD,
 .NNCSD, .RegCSD and the hull export NAME_bbox.txt; with --distance-functions also
 NAME.GFJ (G, F and J with envelopes; the desktop program's check box for it does
-not apply to `korvale run`). The files written are listed at the end. With
+not apply to `korvale run`). Whenever envelopes are simulated, NAME.GlobalTests
+holds a global envelope test (ERL, MAD and DCLF) of every curve with envelopes,
+from the same simulations, and NAME.GlobalBands the curves' 95 % global
+envelopes; the curves whose global test departs from randomness at the 5 % level
+are named at the end. The files written are listed at the end. With
 verbose=YES each dataset also gets a run log, DATASET_Log.txt, in the --log-dir
 folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
 With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
-without one its default answer is taken. Ctrl-C stops the run cleanly at the
-next step (no results file for the dataset being analysed); a second Ctrl-C
-quits at once.
+without one its default answer is taken. A dataset's reports are replaced
+together once all are written: a dataset that fails or is stopped keeps all its
+old reports. Ctrl-C stops the run cleanly at the next step (the dataset being
+analysed keeps its old reports, unless they were already being put in place:
+then it is done); a second Ctrl-C quits at once with status 130, leaving every
+dataset's reports all old or all new. A second run on a dataset that is being
+analysed waits for the first. Datasets whose reports would have the same names,
+or whose names hold a line break, are refused before anything is written.
 
 Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
 3 the run was stopped.)";
@@ -93,7 +107,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     // korvale run
     RunRequest run;
     std::string boundsError = "ask";
-    CLI::App* runCommand = app.add_subcommand("run", "Analyse one or more Integrate datasets");
+    CLI::App* runCommand = app.add_subcommand(
+        "run", "Analyse one or more Integrate datasets (or tables and label images)");
     runCommand->add_option("DATASET", run.datasets, "Integrate files to analyse, in order")
         ->type_name("FILE")
         ->required()
@@ -137,8 +152,20 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     runCommand->add_flag("--distance-functions", run.distanceFunctions,
                          "Also write the distance functions G, F and J with their envelopes "
                          "(NAME.GFJ)");
+    runCommand
+        ->add_option("--test-range", run.testRange,
+                     "Distances (cm) of the global envelope tests in NAME.GlobalTests, both ends "
+                     "included (default: every distance where the measured curve and every "
+                     "simulated one are defined)")
+        ->type_name("RMIN:RMAX");
     runCommand->add_flag("--reference-algorithms", run.referenceAlgorithms,
                          "use the straightforward algorithms (for verification; slow)");
+    ImportRequest runImport;
+    AddImportOptions(*runCommand, runImport);
+    runCommand
+        ->add_flag("--force", runImport.force,
+                   "Replace an existing <stem>.Int that another program wrote")
+        ->group("Import (tables and label images)");
     runCommand->footer(kRunFooter);
 
     // korvale settings
@@ -162,6 +189,10 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     CLI::App* exportCommand = AddExportCommand(app, exportRequest);
     PlotRequest plotRequest;
     CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
+    ImportRequest importRequest;
+    CLI::App* importCommand = AddImportCommand(app, importRequest);
+    SummaryRequest summaryRequest;
+    CLI::App* summaryCommand = AddSummaryCommand(app, summaryRequest);
 
     try {
         app.parse(argc, argv);
@@ -178,10 +209,16 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     }
     if (*runCommand) {
         run.host.boundsError = boundsError;
+        runImport.quiet = run.host.quiet;
+        if (int status = ImportRunSources(run.datasets, runImport, terminal);
+            status != kExitCompleted)
+            return status;
         return RunDatasets(run, terminal);
     }
     if (*exportCommand) return ExportResults(exportRequest, terminal);
     if (*plotCommand) return PlotResults(plotRequest, terminal);
+    if (*importCommand) return ImportSource(importRequest, terminal);
+    if (*summaryCommand) return SummarizeResults(summaryRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);
     if (*setCommand) return SetSetting(setKey, setValue, terminal);

@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "cli/ExitStatus.h"
+#include "cli/GlobalTestsLines.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputWatch.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
+#include "io/DatasetReports.h"
 #include "store/SettingsStore.h"
 
 namespace korvale {
@@ -87,6 +89,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
                 Calculator calc(nullptr, &jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
+                calc.testRange = ParseTestRange(request.testRange);
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
             } catch (...) {
@@ -138,6 +141,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     std::map<std::string, std::string> overrides;
     try {
         overrides = CollectOverrides(request.settingsFile, request.sets);
+        ParseTestRange(request.testRange);
     } catch (const UsageError& e) {
         terminal.err << "korvale run: " << e.what() << '\n';
         return kExitUsage;
@@ -191,11 +195,15 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
         // Said once here, not by each of the datasets started at once.
         host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
+    } else if (std::string listProblem = DatasetListProblem(request.datasets);
+               !listProblem.empty()) {
+        host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
             Calculator calc(nullptr, &host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
+            calc.testRange = ParseTestRange(request.testRange);
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
         } catch (...) {
@@ -217,8 +225,10 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         status = kExitError;
 
     if (!request.host.quiet) {
-        for (const std::string& path : outputs.writtenFiles())
-            terminal.out << "Wrote " << path << '\n';
+        const std::vector<std::string> written = outputs.writtenFiles();
+        for (const std::string& path : written) terminal.out << "Wrote " << path << '\n';
+        for (const std::string& line : GlobalTestsClosingLines(written))
+            terminal.out << line << '\n';
         terminal.out << std::flush;
         if (status == kExitCompleted)
             terminal.err << "Calculations complete!\n";

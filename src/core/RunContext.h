@@ -5,6 +5,7 @@
 #include "core/PrefStruct.h"
 #include "core/Rand48.h"
 #include "core/Reporter.h"
+#include "core/RunIdentity.h"
 #include "core/ScratchShelf.h"
 
 namespace korvale {
@@ -47,6 +48,9 @@ struct RunContext {
     // The working storage the stages keep between calls on this context's
     // thread (an envelope task borrows a kept one).
     std::shared_ptr<ScratchShelf> scratch = std::make_shared<ScratchShelf>();
+    // The identity shared by the reports of the dataset being analysed (set
+    // when its file starts; see core/RunIdentity.h).
+    RunIdentity run;
 
     // Reseeds both generators with `seed`.
     void ReseedGenerators() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/RunContext.h"
 #include "engine/Host.h"
 #include "stats/EnvelopeSimulations.h"
+#include "stats/GlobalEnvelopeTests.h"
 
 namespace korvale {
 
@@ -44,6 +46,9 @@ class Calculator {
     // Also estimate G, F and J with their envelopes and write them as
     // "<dataset without extension>.GFJ" (stats/DistanceFunctions.h).
     bool distanceFunctions = false;
+    // The distances of the global envelope tests (`korvale run --test-range`);
+    // none: every distance where all curves are defined.
+    std::optional<DistanceRange> testRange;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

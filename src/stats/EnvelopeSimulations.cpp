@@ -132,7 +132,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     auto simRegion = std::make_unique<BoundingBox>(region);
     simRegion->crystals->Clear();
 
-    EnvelopeData data(total, measured.numTestDistances);
+    auto stored = std::make_shared<EnvelopeData>(total, measured.numTestDistances);
+    EnvelopeData& data = *stored;
     const std::time_t start = std::time(nullptr);
 
     // The nearest-neighbour stages and the correlation functions of a region
@@ -256,6 +257,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
         if (curves) measured.distanceFunctions->simulations.push_back(std::move(*curves));
 
     EvaluateCFStats(ctx, measured, data, ctx.prefs.outputSigmas, ctx.prefs.confidence);
+    measured.envelopeRuns = std::move(stored);  // for the global tests
     simRegion.reset();
     sim.reset();
     ctx.reporter.log("Finished doing envelope simulations\n");
