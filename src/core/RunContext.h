@@ -6,6 +6,7 @@
 #include "core/Rand48.h"
 #include "core/Reporter.h"
 #include "core/RunIdentity.h"
+#include "core/ScratchShelf.h"
 
 namespace korvale {
 
@@ -51,6 +52,9 @@ struct RunContext {
     // centres that lie on its boundary. False: every crystal is placed at
     // random and a hull's point test alone decides, as earlier versions did.
     bool keepBoundaryCrystals = true;
+    // The working storage the stages keep between calls on this context's
+    // thread (an envelope task borrows a kept one).
+    std::shared_ptr<ScratchShelf> scratch = std::make_shared<ScratchShelf>();
     // The identity shared by the reports of the dataset being analysed (set
     // when its file starts; see core/RunIdentity.h).
     RunIdentity run;
