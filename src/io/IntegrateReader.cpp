@@ -61,8 +61,8 @@ std::string Quote(const std::string& line) {
 
 class IntegrateReader {
   public:
-    // `holes`: the file is a holes file (named so in messages; a hole's
-    // radius must not be negative).
+    // `holes`: the file is a holes file (a hole's radius must not be
+    // negative).
     IntegrateReader(CrystalArray& target, RunContext* context, bool holes = false)
         : a(target), f(*target.file), ctx(context), holeSet(holes) {}
 
@@ -75,9 +75,7 @@ class IntegrateReader {
     RunContext* ctx;
     bool holeSet;
 
-    std::string FileText() const {
-        return (holeSet ? "the holes file \"" : "the Integrate file \"") + f.getPath() + "\"";
-    }
+    std::string FileText() const { return "the Integrate file \"" + f.getPath() + "\""; }
 
     [[noreturn]] void FailFile(const std::string& what) const {
         throw MessageError("Cannot read " + FileText() + ": " + what + ".");

@@ -49,8 +49,8 @@ TEST(HolesFile, AHoleOfNegativeRadiusIsRefused) {
             dir);
         EXPECT_EQ(run.status, c.status) << run.err;
         if (!c.message.empty()) {
-            EXPECT_NE(run.err.find("Korvale Error: Cannot read the holes file \"" + holes + "\", " +
-                                   c.message),
+            EXPECT_NE(run.err.find("Korvale Error: Cannot read the Integrate file \"" + holes +
+                                   "\", " + c.message),
                       std::string::npos)
                 << run.err;
         }
