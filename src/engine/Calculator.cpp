@@ -8,7 +8,9 @@
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
@@ -58,9 +60,8 @@ void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& r
 
 }  // namespace
 
-Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject),
-      host(hostObject),
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+    : host(hostObject),
       prefs(settings),
       context(hostObject, *settings),
       straightforward(context.straightforward),
@@ -160,7 +161,7 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
-    if (prefs->observabilityMethod == 1) {
+    if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
     } else {
@@ -170,7 +171,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive)
+    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive)
         region->FindConvexHull(context, ExportBoxData);
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
@@ -233,7 +234,7 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     context.reporter.StopCheck();
     korvale::ComputeVolumes(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6)
+    if (prefs->doImpingement && stats->growthType == kGrowthDiffusion)
         region->crystals->CorrectForImpingement(context);
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);

@@ -121,7 +121,7 @@ TEST(Calculator, FilePolicyGivesEachKindOfFailureItsFate) {
         SCOPED_TRACE(c.name);
         DriverRun run;
         run.prefs.verbose = true;
-        Calculator calc(nullptr, &run.host, &run.prefs);
+        Calculator calc(&run.host, &run.prefs);
         bool result = true;
         if (c.passesOn) {
             EXPECT_ANY_THROW(calc.ProcessFile("run7.Int", "_Log.txt", c.fail));

@@ -39,7 +39,7 @@ class IntegrateTest : public ::testing::Test {
     PrefStruct prefs = DefaultPrefs();
     RecordingHost host;
     TempDir dir;
-    std::unique_ptr<Calculator> calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+    std::unique_ptr<Calculator> calc = std::make_unique<Calculator>(&host, &prefs);
 
     // Reads a whole dataset written to a file of the given name.
     std::unique_ptr<BoundingBox> Read(const std::string& text, const std::string& name = "d.Int") {
@@ -360,7 +360,7 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
     };
     for (const BadFile& c : cases) {
         RecordingHost h;
-        Calculator engine(nullptr, &h, &prefs);
+        Calculator engine(&h, &prefs);
         const std::string path = std::string(KORVALE_TEST_DATA) + "/integrate/" + c.name;
         stringFile input(false, path);
         try {
