@@ -28,7 +28,7 @@ namespace {
 // Checks one override; `where` says where it came from, for the message.
 void CheckOverride(const std::string& key, const std::string& text, const std::string& where) {
     const SettingInfo* info = FindSetting(key);
-    if (!info) throw UsageError("unknown setting \"" + key + "\"" + where);
+    if (!info) throw UsageError(UnknownSettingText(key) + where);
     if (std::string problem = SettingRangeProblem(*info, text); !problem.empty())
         throw UsageError(problem + where);
     PrefStruct scratch;
@@ -192,7 +192,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     InstallInterruptHandler();
     bool completed = false;
     const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
-    if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
+    if (std::string problem = RecordRangeProblem(prefs); !problem.empty()) {
         // Said once here, not by each of the datasets started at once.
         host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (std::string listProblem = DatasetListProblem(request.datasets);

@@ -98,8 +98,9 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
-    // A choice no stage knows would fail deep inside the first dataset.
-    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+    // A choice no stage knows, or a count or length its meaning excludes,
+    // would fail deep inside the first dataset (or mislead without failing).
+    if (std::string problem = RecordRangeProblem(*prefs); !problem.empty()) {
         context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }
@@ -186,9 +187,9 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     // The hull export and the reports replace the old ones together, at the
     // end; whatever ends the dataset before then leaves the old set alone.
-    ReportSet reports;
-    auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
+    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    auto stats = std::make_unique<Stats>(true);
     if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);

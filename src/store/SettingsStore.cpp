@@ -102,7 +102,7 @@ bool MatchFile(QSettings& view, const QString& file) {
 
 const SettingInfo& KnownSetting(const std::string& key) {
     const SettingInfo* info = FindSetting(key);
-    if (!info) throw std::invalid_argument("unknown setting \"" + key + "\"");
+    if (!info) throw std::invalid_argument(UnknownSettingText(key));
     return *info;
 }
 
