@@ -116,8 +116,8 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
     std::map<std::string, std::string> overrides;
     if (!settingsFile.empty()) {
         SettingsStore file(settingsFile);
-        std::string problem;
-        if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
+        std::string problem = file.damage();
+        if (!problem.empty() || !file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
             if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
