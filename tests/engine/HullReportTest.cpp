@@ -30,7 +30,7 @@ std::string HullReport(unsigned threads) {
     RecordingHost host;
     host.prefs = &prefs;
     host.logDir = dir.path().string();
-    Calculator calc(nullptr, &host, &prefs);
+    Calculator calc(&host, &prefs);
     calc.threads = threads;
     // The report of the null model that placed every crystal at random.
     calc.context.keepBoundaryCrystals = false;
