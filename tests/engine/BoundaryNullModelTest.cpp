@@ -76,7 +76,7 @@ Excursions AnalysePatterns(bool ball, bool keepBoundaryCrystals) {
     Excursions e;
     for (int seed = 1; seed <= kPatterns; ++seed) {
         const std::string path = WritePattern(dir, ball, seed);
-        Calculator calc(nullptr, &host, &prefs);
+        Calculator calc(&host, &prefs);
         calc.threads = 4;
         calc.distanceFunctions = true;
         calc.context.keepBoundaryCrystals = keepBoundaryCrystals;
