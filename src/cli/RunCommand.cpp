@@ -87,9 +87,10 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             TerminalHost::Job jobHost(host, paths[index]);
             bool done = false;
             try {
-                Calculator calc(nullptr, &jobHost, &prefs);
+                Calculator calc(&jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
+                calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
                 calc.testRange = ParseTestRange(request.testRange);
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
@@ -117,8 +118,8 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
     std::map<std::string, std::string> overrides;
     if (!settingsFile.empty()) {
         SettingsStore file(settingsFile);
-        std::string problem;
-        if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
+        std::string problem = file.damage();
+        if (!problem.empty() || !file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
             if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
@@ -201,9 +202,10 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
-            Calculator calc(nullptr, &host, &enginePrefs);
+            Calculator calc(&host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
+            calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
             calc.testRange = ParseTestRange(request.testRange);
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/RunContext.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
 
@@ -77,7 +78,7 @@ void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStr
     const bool keptStated = hasStated && region.crystals->boundsKind != 0;
     s.volume = region.Volume();
     s.centre = region.center.point + region.offset;
-    const bool fittedAround = prefs.sampleShape != 0 && prefs.exscribedPrimitive;
+    const bool fittedAround = prefs.sampleShape != kShapeSidesBox && prefs.exscribedPrimitive;
     const std::string shapeSetting = FormatC("sampleShape=%d", prefs.sampleShape);
     if (region.is<RectPrism>() || region.is<Cube>()) {
         s.kind = "rectangular prism";
@@ -100,7 +101,7 @@ void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStr
     if (fittedAround) {
         s.chosen = "fitted around the crystal centres (" + settings + ")";
         if (hasStated) s.chosen += "; the stated bounds are not used";
-    } else if (prefs.sampleShape == 0) {
+    } else if (prefs.sampleShape == kShapeSidesBox) {
         s.chosen = keptStated ? "the stated bounds (sampleShape=0)"
                    : hasStated
                        ? "the convex hull of the crystal centres (sampleShape=0; crystals lay "
