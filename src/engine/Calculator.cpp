@@ -8,7 +8,9 @@
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
@@ -61,9 +63,8 @@ void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& r
 
 }  // namespace
 
-Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject),
-      host(hostObject),
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+    : host(hostObject),
       prefs(settings),
       context(hostObject, *settings),
       straightforward(context.straightforward),
@@ -97,8 +98,9 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
-    // A choice no stage knows would fail deep inside the first dataset.
-    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+    // A choice no stage knows, or a count or length its meaning excludes,
+    // would fail deep inside the first dataset (or mislead without failing).
+    if (std::string problem = RecordRangeProblem(*prefs); !problem.empty()) {
         context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }
@@ -185,10 +187,10 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
     // The hull export and the reports replace the old ones together, at the
     // end; whatever ends the dataset before then leaves the old set alone.
-    ReportSet reports;
-    auto stats = std::make_unique<Stats>(true);
     CrystalArray& xls = *region->crystals;
-    if (prefs->observabilityMethod == 1) {
+    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    auto stats = std::make_unique<Stats>(true);
+    if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
     } else {
@@ -198,7 +200,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) {
+    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
         ReportSet::Collecting collecting(reports);
         region->FindConvexHull(context, ExportBoxData);
     }
@@ -268,7 +270,7 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     context.reporter.StopCheck();
     korvale::ComputeVolumes(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6)
+    if (prefs->doImpingement && stats->growthType == kGrowthDiffusion)
         region->crystals->CorrectForImpingement(context);
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);

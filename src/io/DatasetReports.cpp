@@ -1,5 +1,6 @@
 #include "io/DatasetReports.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,12 +9,15 @@
 #include <map>
 
 #include "io/AtomicWrite.h"
+#include "io/ReportSet.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 
 namespace korvale {
 
 namespace {
+
+constexpr const char* kJournalMark = ".set~";
 
 // A name as it can be shown on one line: line breaks written as \n and \r.
 std::string Shown(const std::string& path) {
@@ -56,6 +60,10 @@ std::string WaitingForDatasetText(const std::string& datasetPath) {
     return "Waiting for another run on " + Shown(datasetPath) + " to finish...";
 }
 
+std::string ReportJournalPath(const std::string& datasetPath, short shaveNumber) {
+    return CSDPathFor(datasetPath, kResultsFileKind, shaveNumber) + kJournalMark;
+}
+
 void RemoveStaleReportTemporaries(const std::string& datasetPath) {
     // Every report's name begins with the results file's name less its
     // extension (itself cut when the dataset's name is long).
@@ -66,6 +74,17 @@ void RemoveStaleReportTemporaries(const std::string& datasetPath) {
     const std::string folder = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
                                                           : results.substr(0, slash);
+    if (DIR* dir = opendir(folder.c_str())) {
+        std::vector<std::string> journals;
+        while (dirent* entry = readdir(dir)) {
+            const std::string entryName = entry->d_name;
+            if (entryName.compare(0, stem.size(), stem) == 0 && entryName.size() > 5 &&
+                entryName.compare(entryName.size() - 5, 5, kJournalMark) == 0)
+                journals.push_back(folder + "/" + entryName);
+        }
+        closedir(dir);
+        for (const std::string& journal : journals) ReportSet::FinishInterrupted(journal);
+    }
     RemoveStaleTemporariesIf(folder, [&](const std::string& entry) {
         return entry.compare(0, stem.size(), stem) == 0 && IsTemporaryName(entry);
     });

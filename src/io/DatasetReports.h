@@ -26,7 +26,13 @@ class DatasetLock {
 // The text of the line said while a dataset's lock is waited for.
 std::string WaitingForDatasetText(const std::string& datasetPath);
 
-// Removes every temporary report file of the dataset that no live write
+// The journal of the report set of a dataset (of a shave step when
+// `shaveNumber` is not negative): the results file's path and ".set~".
+std::string ReportJournalPath(const std::string& datasetPath, short shaveNumber = -1);
+
+// Called before a run writes anything of the dataset: finishes the report
+// sets whose renaming a kill interrupted (ReportSet::FinishInterrupted), then
+// removes every temporary report file of the dataset that no live write
 // holds (left by a run that was killed), whatever reports this run writes.
 void RemoveStaleReportTemporaries(const std::string& datasetPath);
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "core/Errors.h"
 #include "io/AtomicWrite.h"
@@ -80,6 +82,15 @@ void ReportSet::Commit() {
             throw MessageError(text);
         }
     }
+    // The journal: "temporary NUL final NUL" for each file.
+    if (!journal_.empty() && !staged_.empty()) {
+        std::string entries;
+        for (const Staged& s : staged_) entries += s.tmpPath + '\0' + s.path + '\0';
+        if (std::string reason = WriteFileAtomically(journal_, entries); !reason.empty()) {
+            Discard();
+            throw MessageError(WriteFailureText(journal_, reason));
+        }
+    }
     gRenaming.fetch_add(1);
     std::string failure;
     for (Staged& s : staged_) {
@@ -90,9 +101,31 @@ void ReportSet::Commit() {
         close(s.fd);
     }
     staged_.clear();
+    if (!journal_.empty()) unlink(journal_.c_str());
     gRenaming.fetch_sub(1);
     EndIfAsked();
     if (!failure.empty()) throw MessageError(failure);
+}
+
+void ReportSet::FinishInterrupted(const std::string& journalPath) {
+    std::ifstream in(journalPath, std::ios::binary);
+    if (!in) return;
+    const std::string entries((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t tmpEnd = entries.find('\0', at);
+        if (tmpEnd == std::string::npos) break;
+        const std::size_t pathEnd = entries.find('\0', tmpEnd + 1);
+        if (pathEnd == std::string::npos) break;
+        const std::string tmpPath = entries.substr(at, tmpEnd - at);
+        const std::string path = entries.substr(tmpEnd + 1, pathEnd - tmpEnd - 1);
+        struct stat st {};
+        if (lstat(tmpPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            rename(tmpPath.c_str(), path.c_str());
+        at = pathEnd + 1;
+    }
+    unlink(journalPath.c_str());
 }
 
 ReportSet::Collecting::Collecting(ReportSet& set) : previous_(tActive) { tActive = &set; }

@@ -10,9 +10,16 @@ namespace korvale {
 // then the old reports stand untouched; a set destroyed before Commit (a
 // failed write, a stop, any exception) removes its temporaries, so a dataset
 // keeps all its old reports or gets all new ones.
+//
+// A kill (which nothing can defer) in the moment of the renaming would leave
+// some reports renamed and others not: before the first rename the set
+// writes a journal (`journalPath`, when given) naming each temporary and its
+// final path, and removes it after the last. FinishInterrupted, called by
+// the next run on the dataset before anything else, completes the renaming
+// from a journal that is still there.
 class ReportSet {
   public:
-    ReportSet() = default;
+    explicit ReportSet(std::string journalPath = {}) : journal_(std::move(journalPath)) {}
     ~ReportSet();
     ReportSet(const ReportSet&) = delete;
     ReportSet& operator=(const ReportSet&) = delete;
@@ -28,6 +35,9 @@ class ReportSet {
     // the reason of the first file that could not be put in place.
     void Commit();
     std::size_t size() const { return staged_.size(); }
+    // Renames the temporaries a journal names that are still there and
+    // removes the journal.
+    static void FinishInterrupted(const std::string& journalPath);
 
     // While a Collecting lives, every buffered report written on its thread
     // (stringFile) goes into `set` instead of replacing its file at once.
@@ -50,6 +60,7 @@ class ReportSet {
         int fd = -1;
     };
     void Discard();
+    std::string journal_;
     std::vector<Staged> staged_;
 };
 

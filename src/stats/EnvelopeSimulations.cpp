@@ -11,17 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "core/AlertAnswer.h"
 #include "core/BackgroundTasks.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
+#include "stats/HullCorrelationDraws.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
 
@@ -59,7 +62,7 @@ class TaskHost : public Host {
     void setShaveMessage(const char*) override {}
     int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
                   double) override {
-        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
+        return ButtonAnswer(defaultButton < 0 ? 0 : defaultButton);
     }
     bool shouldStopCalculating() override { return tasks_.Cancelled(); }
     std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
@@ -117,7 +120,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     ctx.reporter.setupProgress(phase);
     ctx.reporter.log("Starting DoEnvelopeSimulations\n");
 
-    const bool placement = region.crystals->growthType == 1;
+    const bool placement = region.crystals->growthType == kGrowthMeasured;
 
     auto sim = std::make_unique<Stats>(false);
     sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
@@ -159,6 +162,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
     std::vector<std::optional<DistanceCurves>> simulatedDistance(
         background && distance ? static_cast<std::size_t>(total) + 1 : 0);
+    // The tasks' working storage, lent from task to task.
+    ScratchShelves shelves;
     std::optional<BackgroundTasks> tasks;
     if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight);
     const std::function<void()> stopCheck = [&ctx] { ctx.reporter.StopCheck(); };
@@ -210,10 +215,11 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
             tasks->Add(
-                [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves, drawsFrom,
-                 drawsTo] {
+                [&ctx, &reduce, &tasks, &shelves, &set, copy, correlations, distance, curves,
+                 drawsFrom, drawsTo] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs);
+                    own.scratch = shelves.Take();
                     own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
@@ -227,6 +233,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                         throw;
                     }
                     tasks->ThrowIfCancelled();
+                    shelves.Give(std::move(own.scratch));
                     // The next simulation started from drawsTo: a task that
                     // drew another number of draws would change the results.
                     if (own.rng.State() != drawsTo.State())

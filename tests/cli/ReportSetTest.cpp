@@ -149,7 +149,7 @@ TEST_F(ReportSet, AFailedWriteLeavesTheOldSetWhole) {
 // the set is all old or all new. The first Ctrl-C either comes in time
 // (status 3, "stopped", all old) or after the renaming began (status 0, all
 // new); a second Ctrl-C or a kill ends the process at once, and the next run
-// on the dataset clears what it left.
+// on the dataset, even one that fails, finishes or clears what it left.
 TEST_F(ReportSet, AStopOrAKillWhileWritingNeverMixesTheSet) {
     struct Case {
         const char* name;
@@ -181,14 +181,27 @@ TEST_F(ReportSet, AStopOrAKillWhileWritingNeverMixesTheSet) {
             ++seen[status];
             EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end())
                 << status << TempDir::read(err);
+            // Only a kill in the moment of the renaming leaves a mixed set,
+            // and with it the journal from which the next run finishes it;
+            // that run fails on its dataset's first line, after the finishing.
+            const bool journal = fs::exists(dir.file("small.Korvale.set~"));
+            EXPECT_TRUE(!journal || status == 128 + SIGKILL);
+            if (SetState() == "mixed") {
+                EXPECT_TRUE(journal);
+            }
+            dir.write("small.Int", "not a dataset\n");
+            EXPECT_EQ(RunKorvale(RunArgs({dataset()}), scratch).status, 1);
+            EXPECT_FALSE(fs::exists(dir.file("small.Korvale.set~")));
             const std::string state = SetState();
             EXPECT_TRUE(state == "old" || state == "new") << state;
             if (status == 3) {
                 EXPECT_EQ(state, "old");
                 EXPECT_TRUE(Contains(TempDir::read(err), "korvale: the run was stopped."));
             }
-            if (status == 0) EXPECT_EQ(state, "new");
-            EXPECT_TRUE(status != 0 || TemporaryFiles(dir.path()).empty());
+            if (status == 0) {
+                EXPECT_EQ(state, "new");
+            }
+            EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>());
         }
         // Whatever was left, a run that writes fewer reports clears it.
         dir.write("small.Int", GridDataset(n, "Old description"));
