@@ -86,9 +86,10 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             TerminalHost::Job jobHost(host, paths[index]);
             bool done = false;
             try {
-                Calculator calc(nullptr, &jobHost, &prefs);
+                Calculator calc(&jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
+                calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
                 calc.testRange = ParseTestRange(request.testRange);
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
@@ -200,9 +201,10 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
-            Calculator calc(nullptr, &host, &enginePrefs);
+            Calculator calc(&host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
+            calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
             calc.testRange = ParseTestRange(request.testRange);
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
