@@ -33,6 +33,7 @@
 namespace korvale {
 
 struct GlobalTestResults;
+struct GlobalTestRow;
 
 struct GlobalTestsFileInfo {
     std::string dataset;      // the dataset file's name
@@ -49,6 +50,10 @@ std::string GlobalBandsPathFor(const std::string& resultsPath);
 inline constexpr const char* kVerdictDeparts = "departs";
 inline constexpr const char* kVerdictConsistent = "consistent";
 inline constexpr const char* kVerdictNoTest = "no test";
+
+// A row's verdict and "outside" texts, as the file writes them.
+const char* VerdictText(const GlobalTestRow& row);
+std::string OutsideText(const GlobalTestRow& row);
 
 std::vector<std::string> GlobalTestsLines(const GlobalTestResults& results,
                                           const GlobalTestsFileInfo& info);
