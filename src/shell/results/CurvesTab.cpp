@@ -16,6 +16,8 @@
 #include "plot/ChartExport.h"
 #include "plot/CurveChartView.h"
 #include "plot/DistanceChartModel.h"
+#include "plot/GlobalTestsOverlay.h"
+#include "shell/results/GlobalTestSentences.h"
 
 namespace korvale {
 
@@ -66,7 +68,10 @@ void CurvesTab::show(const ResultsData& results) {
                "doLMcfPcf off."));
         note_->setVisible(true);
     } else {
-        note_->setVisible(false);
+        // A table without a single distance says why.
+        const std::string none = NoGlobalTestsNote(results, nullptr);
+        note_->setText(QString::fromStdString(none));
+        note_->setVisible(!none.empty());
         charts_ = plot::MakeCurveCharts(results, {0, 1, 2, 3, 4, 5, 6, 7});
     }
     // G, F and J after the eight curves, when the run wrote them.
@@ -88,6 +93,14 @@ void CurvesTab::show(const ResultsData& results) {
     } catch (const std::exception& e) {
         distanceNote_->setText(
             tr("The distance functions cannot be shown: %1").arg(QString::fromStdString(e.what())));
+    }
+    // The global envelopes and p-values, when the run wrote them.
+    try {
+        plot::AddGlobalTests(charts_, ReadGlobalTestsBeside(results));
+    } catch (const std::exception& e) {
+        distanceNote_->setText(
+            distanceNote_->text() + (distanceNote_->text().isEmpty() ? "" : "\n") +
+            tr("The global tests cannot be shown: %1").arg(QString::fromStdString(e.what())));
     }
     distanceNote_->setVisible(!distanceNote_->text().isEmpty());
     exportAll_->setEnabled(!charts_.empty());
