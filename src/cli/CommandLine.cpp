@@ -7,6 +7,7 @@
 
 #include "cli/ExitStatus.h"
 #include "cli/ExportCommand.h"
+#include "cli/ImportCommand.h"
 #include "cli/PlotCommand.h"
 #include "cli/RunCommand.h"
 #include "cli/SettingsCommand.h"
@@ -21,7 +22,10 @@ namespace korvale {
 namespace {
 
 constexpr const char* kRunFooter = R"(
-Each DATASET is an Integrate file. The datasets are analysed in the order given,
+Each DATASET is an Integrate file, or a table (.csv, .tsv) or TIFF label image
+(.tif) that is first imported to <stem>.Int beside it with the import options
+(see `korvale import --help`; an earlier import of the same source is replaced,
+any other existing file only with --force). The datasets are analysed in the order given,
 with the stored settings (see `korvale settings list`); --settings and then each
 --set replace some of them for this run only and are never written to the store.
 After an error in one dataset no further dataset starts; with --jobs 1 the
@@ -48,9 +52,14 @@ With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
-without one its default answer is taken. Ctrl-C stops the run cleanly at the
-next step (no results file for the dataset being analysed); a second Ctrl-C
-quits at once.
+without one its default answer is taken. A dataset's reports are replaced
+together once all are written: a dataset that fails or is stopped keeps all its
+old reports. Ctrl-C stops the run cleanly at the next step (the dataset being
+analysed keeps its old reports, unless they were already being put in place:
+then it is done); a second Ctrl-C quits at once with status 130, leaving every
+dataset's reports all old or all new. A second run on a dataset that is being
+analysed waits for the first. Datasets whose reports would have the same names,
+or whose names hold a line break, are refused before anything is written.
 
 Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
 3 the run was stopped.)";
@@ -98,7 +107,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     // korvale run
     RunRequest run;
     std::string boundsError = "ask";
-    CLI::App* runCommand = app.add_subcommand("run", "Analyse one or more Integrate datasets");
+    CLI::App* runCommand = app.add_subcommand(
+        "run", "Analyse one or more Integrate datasets (or tables and label images)");
     runCommand->add_option("DATASET", run.datasets, "Integrate files to analyse, in order")
         ->type_name("FILE")
         ->required()
@@ -150,6 +160,12 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
         ->type_name("RMIN:RMAX");
     runCommand->add_flag("--reference-algorithms", run.referenceAlgorithms,
                          "use the straightforward algorithms (for verification; slow)");
+    ImportRequest runImport;
+    AddImportOptions(*runCommand, runImport);
+    runCommand
+        ->add_flag("--force", runImport.force,
+                   "Replace an existing <stem>.Int that another program wrote")
+        ->group("Import (tables and label images)");
     runCommand->footer(kRunFooter);
 
     // korvale settings
@@ -173,6 +189,8 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     CLI::App* exportCommand = AddExportCommand(app, exportRequest);
     PlotRequest plotRequest;
     CLI::App* plotCommand = AddPlotCommand(app, plotRequest);
+    ImportRequest importRequest;
+    CLI::App* importCommand = AddImportCommand(app, importRequest);
     SummaryRequest summaryRequest;
     CLI::App* summaryCommand = AddSummaryCommand(app, summaryRequest);
 
@@ -191,10 +209,15 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     }
     if (*runCommand) {
         run.host.boundsError = boundsError;
+        runImport.quiet = run.host.quiet;
+        if (int status = ImportRunSources(run.datasets, runImport, terminal);
+            status != kExitCompleted)
+            return status;
         return RunDatasets(run, terminal);
     }
     if (*exportCommand) return ExportResults(exportRequest, terminal);
     if (*plotCommand) return PlotResults(plotRequest, terminal);
+    if (*importCommand) return ImportSource(importRequest, terminal);
     if (*summaryCommand) return SummarizeResults(summaryRequest, terminal);
     if (*listCommand) return ListSettings(terminal);
     if (*getCommand) return GetSetting(getKey, terminal);

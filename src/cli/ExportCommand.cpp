@@ -86,13 +86,23 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
         const ResultsData results = ReadResultsFile(request.results);
         std::string bytes;
         if (request.format == "json") {
-            bytes = ResultsJson(results, ReadDistanceFunctionsBeside(results),
-                                ReadGlobalTestsBeside(results));
+            std::string leftOut;
+            const std::optional<DistanceFunctions> distance =
+                ReadDistanceFunctionsBeside(results, &leftOut);
+            if (!leftOut.empty()) terminal.err << "korvale export: " << leftOut << '\n';
+            std::string testsLeftOut;
+            const std::optional<GlobalTestsReport> tests =
+                ReadGlobalTestsBeside(results, &testsLeftOut);
+            if (!testsLeftOut.empty()) terminal.err << "korvale export: " << testsLeftOut << '\n';
+            bytes = ResultsJson(results, distance, tests);
         } else if (request.table == "global-tests") {
-            const std::optional<GlobalTestsReport> tests = ReadGlobalTestsBeside(results);
+            std::string leftOut;
+            const std::optional<GlobalTestsReport> tests = ReadGlobalTestsBeside(results, &leftOut);
             if (!tests)
-                throw std::runtime_error(results.siblingPath(".GlobalTests") +
-                                         ": not found (the run simulated no envelopes)");
+                throw std::runtime_error(!leftOut.empty()
+                                             ? leftOut
+                                             : results.siblingPath(".GlobalTests") +
+                                                   ": not found (the run simulated no envelopes)");
             bytes = GlobalTestsTable(*tests, request.format == "csv" ? ',' : '\t');
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <cmath>
+#include <iterator>
 
 #include "core/Format.h"
 #include "io/GlobalTestsFile.h"
@@ -69,7 +70,10 @@ std::string GlobalTestsTable(const GlobalTestsReport& report, char separator) {
     const char* headings[] = {"curve", "test",      "statistic",   "p_value", "r_min",
                               "r_max", "distances", "simulations", "verdict", "outside"};
     std::string out;
-    for (const char* h : headings) out += (out.empty() ? "" : std::string(1, separator)) + h;
+    for (const char* h : headings) {
+        if (!out.empty()) out += separator;
+        out += h;
+    }
     out += '\n';
     auto field = [separator](const std::string& text) {
         if (text.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos)
@@ -89,10 +93,11 @@ std::string GlobalTestsTable(const GlobalTestsReport& report, char separator) {
                                      FormatC("%zu", row.simulations),
                                      VerdictText(row),
                                      OutsideText(row)};
-        std::string line;
-        for (const std::string& c : cells)
-            line += (line.empty() ? "" : std::string(1, separator)) + field(c);
-        out += line + '\n';
+        for (std::size_t c = 0; c < std::size(cells); ++c) {
+            if (c > 0) out += separator;
+            out += field(cells[c]);
+        }
+        out += '\n';
     }
     return out;
 }

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "io/ReportSet.h"
+
 namespace korvale {
 
 namespace {
@@ -13,10 +15,14 @@ volatile std::sig_atomic_t gRunOver = 0;
 struct sigaction gPrevious;
 bool gInstalled = false;
 
-// Only async-signal-safe calls in here: write and _exit.
+// Only async-signal-safe calls in here: write, _exit and an atomic flag.
 void OnInterrupt(int) {
     if (gRunOver) return;
-    if (gInterrupts >= 1) _exit(130);
+    if (gInterrupts >= 1) {
+        // A dataset's reports being renamed are all put in place first.
+        if (DeferExitWhileRenaming(130)) return;
+        _exit(130);
+    }
     gInterrupts = 1;
     static const char kNote[] =
         "\nkorvale: stopping at the next step (press Ctrl-C again to quit at once)\n";

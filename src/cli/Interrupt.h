@@ -4,7 +4,8 @@ namespace korvale {
 
 // Ctrl-C during a run: the first SIGINT only raises a flag, which the
 // terminal host reports as a stop request so the run ends cleanly at its
-// next stop check; a second one ends the process at once with status 130.
+// next stop check; a second one ends the process at once with status 130
+// (if a dataset's reports are being renamed just then, after the last one).
 void InstallInterruptHandler();
 // Puts back the handler that was there before InstallInterruptHandler.
 void RestoreInterruptHandler();

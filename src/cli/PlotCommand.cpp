@@ -114,14 +114,23 @@ int PlotResults(const PlotRequest& request, const Terminal& terminal) {
         const ResultsData results = ReadResultsFile(request.results);
         // The .GFJ file is read only when its charts are drawn.
         std::optional<DistanceFunctions> distance;
+        std::string leftOut;
         if (choices.empty()) {
-            distance = ReadDistanceFunctionsBeside(results);
+            distance = ReadDistanceFunctionsBeside(results, &leftOut);
             choices = plot::DefaultCharts(results, distance.has_value());
         } else if (plot::WantsDistanceFunctions(choices)) {
-            distance = ReadDistanceFunctionsBeside(results);
+            distance = ReadDistanceFunctionsBeside(results, &leftOut);
+        }
+        if (!leftOut.empty()) {
+            // Asked-for charts of another run's file are refused, not drawn.
+            if (plot::WantsDistanceFunctions(choices))
+                throw std::runtime_error(leftOut + "; G, F and J cannot be drawn");
+            terminal.err << "korvale plot: " << leftOut << '\n';
         }
         std::vector<plot::CurveChart> charts = plot::MakeCharts(results, distance, choices);
-        plot::AddGlobalTests(charts, ReadGlobalTestsBeside(results));
+        std::string testsLeftOut;
+        plot::AddGlobalTests(charts, ReadGlobalTestsBeside(results, &testsLeftOut));
+        if (!testsLeftOut.empty()) terminal.err << "korvale plot: " << testsLeftOut << '\n';
         if (!size) {
             const QSize grid = plot::PanelGrid(charts.size());
             size = QSize(grid.width() * kPanelWidth, grid.height() * kPanelHeight);

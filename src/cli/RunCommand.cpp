@@ -18,6 +18,7 @@
 #include "engine/Errors.h"
 #include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
+#include "io/DatasetReports.h"
 #include "store/SettingsStore.h"
 
 namespace korvale {
@@ -194,6 +195,9 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
         // Said once here, not by each of the datasets started at once.
         host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
+    } else if (std::string listProblem = DatasetListProblem(request.datasets);
+               !listProblem.empty()) {
+        host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
             Calculator calc(nullptr, &host, &enginePrefs);

@@ -37,6 +37,10 @@ Reporter::Reporter(Host* host, const bool& verbose) : host_(host), verbose_(verb
 Reporter::~Reporter() = default;
 
 void Reporter::setupProgress(const ProgressPhase& phase) {
+    if (!phase.message.empty())
+        step_ = phase.message;
+    else if (phase.title && !phase.title->empty())
+        step_ = *phase.title;
     if (host_)
         host_->setupProgress(phase.message.c_str(), TextOrNone(phase.shaveMessage),
                              TextOrNone(phase.envMessage), TextOrNone(phase.title),
@@ -54,9 +58,11 @@ void Reporter::progress(double x) {
 }
 
 void Reporter::setProgMessage(const std::string& text) {
+    if (!text.empty()) step_ = text;
     if (host_) host_->setProgMessage(text.c_str());
 }
 void Reporter::setProgTitle(const std::string& text) {
+    if (!text.empty()) step_ = text;
     if (host_) host_->setProgTitle(text.c_str());
 }
 void Reporter::setEnvMessage(const std::string& text) {

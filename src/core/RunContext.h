@@ -5,6 +5,7 @@
 #include "core/PrefStruct.h"
 #include "core/Rand48.h"
 #include "core/Reporter.h"
+#include "core/RunIdentity.h"
 
 namespace korvale {
 
@@ -43,6 +44,9 @@ struct RunContext {
     // Crystals whose correlation pairs are held at once (the pair lists'
     // memory grows with it, not with the dataset; results do not depend on it).
     std::size_t pairBlock = 8192;
+    // The identity shared by the reports of the dataset being analysed (set
+    // when its file starts; see core/RunIdentity.h).
+    RunIdentity run;
 
     // Reseeds both generators with `seed`.
     void ReseedGenerators() {

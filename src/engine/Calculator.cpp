@@ -10,16 +10,19 @@
 #include "core/ParallelFor.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
+#include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
 #include "io/AtomicWrite.h"
+#include "io/DatasetReports.h"
 #include "io/DistanceFunctionsFile.h"
 #include "io/HullExport.h"
 #include "io/IntegrateReader.h"
 #include "io/IntegrateWriter.h"
+#include "io/ReportSet.h"
 #include "io/ResultsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
@@ -99,6 +102,12 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
         context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }
+    // Names the reports could not carry, or that two datasets would share,
+    // are found before anything is written.
+    if (std::string problem = DatasetListProblem(paths); !problem.empty()) {
+        context.reporter.postError(Alert(problem, "Korvale Error"));
+        return false;
+    }
     bool result = true;
     for (const std::string& path : paths) {
         if (!result) break;
@@ -114,9 +123,16 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
+    context.run = NewRunIdentity();
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
+        // One run at a time writes a dataset's reports; a second one waits.
+        DatasetLock lock(path, [&](bool first) {
+            if (first) context.reporter.setupProgress(Indeterminate(WaitingForDatasetText(path)));
+            context.reporter.StopCheck();
+        });
+        RemoveStaleReportTemporaries(path);
         OpenLog(path, logSuffix);
         body();
         ThrowIfLogFailed(context.reporter, logFile);
@@ -126,6 +142,14 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
     } catch (const MessageError& e) {
         context.reporter.log(e.what());
         context.reporter.postError(Alert(e.what(), "Korvale Error"));
+        CloseLog();
+        return false;
+    } catch (const std::exception& e) {
+        // Said with the dataset and the step it came in; only what is not a
+        // standard exception stays unidentified.
+        const std::string text = UnforeseenFailureText(e, path, context.reporter.CurrentStep());
+        context.reporter.log(text);
+        context.reporter.postError(Alert(text, "Korvale Error"));
         CloseLog();
         return false;
     } catch (...) {
@@ -152,14 +176,18 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
             holes = ReadHoleSet(context, 100, *holesFile);
         }
         context.reporter.StopCheck();
+        // Once its reports are in place the dataset is done, even if a stop
+        // comes while they are renamed.
         reduceOneDataset(&region, holes.get());
-        context.reporter.StopCheck();
     });
 }
 
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
-    auto stats = std::make_unique<Stats>(true);
+    // The hull export and the reports replace the old ones together, at the
+    // end; whatever ends the dataset before then leaves the old set alone.
     CrystalArray& xls = *region->crystals;
+    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    auto stats = std::make_unique<Stats>(true);
     if (prefs->observabilityMethod == 1) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
@@ -170,8 +198,10 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive)
+    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) {
+        ReportSet::Collecting collecting(reports);
         region->FindConvexHull(context, ExportBoxData);
+    }
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
     AdaptToPrimitiveBox(stats.get(), region);
@@ -188,7 +218,12 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
             stats->globalTests = std::make_shared<GlobalTestResults>(
                 RunGlobalTests(*stats, *stats->envelopeRuns, prefs->doLMcfPcf, testRange));
     }
-    korvale::saveResults(context, *stats, *region, holes, shaveNumber);
+    {
+        ReportSet::Collecting collecting(reports);
+        korvale::saveResults(context, *stats, *region, holes, shaveNumber);
+    }
+    context.reporter.StopCheck();
+    reports.Commit();
 }
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {

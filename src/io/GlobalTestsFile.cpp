@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Format.h"
+#include "io/ReportStamp.h"
 #include "io/stringFile.h"
 #include "stats/GlobalTests.h"
 
@@ -25,6 +26,9 @@ std::vector<std::string> Header(const GlobalTestResults& results, const GlobalTe
     std::vector<std::string> lines;
     lines.push_back("# Dataset:\t" + info.dataset);
     lines.push_back("# " + info.versionLine);
+    if (!info.run.empty())
+        for (std::string& stamp : RunStampLines(info.run, info.resultsDigest))
+            lines.push_back(std::move(stamp));
     if (info.shaveNumber >= 0) lines.push_back(FormatC("# Shave iteration:\t%d", info.shaveNumber));
     lines.push_back(FormatC("# Simulations:\t%zu", results.simulations));
     lines.push_back(

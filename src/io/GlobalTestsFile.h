@@ -2,7 +2,8 @@
 // The global-test reports beside a results file:
 //
 // NAME.GlobalTests, tab-separated, one row per curve and test:
-//   "#" lines: "# Dataset:\t", "# Korvale v...", "# Shave iteration:\t" (a
+//   "#" lines: "# Dataset:\t", "# Korvale v...", the run's stamp ("# Run:\t",
+//   "# Started:\t", "# Results:\t"; io/ReportStamp.h), "# Shave iteration:\t" (a
 //   shave step only), "# Simulations:\t", "# Range:\t" (the rule that chose
 //   the distances), "# Level:\t", "# Tests:\t", and "# No tests:\t" with the
 //   reason when nothing could be tested (then no rows follow the heading).
@@ -30,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "core/RunIdentity.h"
+
 namespace korvale {
 
 struct GlobalTestResults;
@@ -39,6 +42,10 @@ struct GlobalTestsFileInfo {
     std::string dataset;      // the dataset file's name
     std::string versionLine;  // "Korvale v...", as in the results file
     short shaveNumber = -1;   // the shave step, -1 for a plain reduction
+    // The run's identity and the digest of the results file written with it
+    // (the stamp of io/ReportStamp.h); no stamp when the run has none.
+    RunIdentity run;
+    std::string resultsDigest;
 };
 
 // The side files of a results file: its path with ".GlobalTests" or

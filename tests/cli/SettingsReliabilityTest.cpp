@@ -12,6 +12,7 @@
 #include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
 #include "store/SettingsStore.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -22,9 +23,7 @@ using testing::Invocation;
 using testing::Invoke;
 using testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;

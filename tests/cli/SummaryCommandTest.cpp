@@ -16,7 +16,24 @@ using korvale::testing::Invoke;
 using korvale::testing::TempDir;
 
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
-const std::string kPrism = std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Korvale";
+
+// The results of the bundled granite example, analysed once in a folder of
+// their own (nine envelope simulations), without the global tests the run
+// writes beside them.
+const std::string& PrismResults() {
+    static TempDir dir;
+    static const std::string path = [] {
+        const std::string dataset =
+            dir.write("granite_prism.Int",
+                      TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
+        korvale::testing::ClearUserStore();
+        const auto r = Invoke({"run", "--quiet", "--set", "numEnvelopeRuns=9", dataset});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::filesystem::remove(dir.file("granite_prism.GlobalTests"));
+        return dir.file("granite_prism.Korvale");
+    }();
+    return path;
+}
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,7 +46,7 @@ TEST(Summary, WritesEachFormatFromItsExtension) {
     TempDir dir;
     for (const char* name : {"t.csv", "t.tsv", "T.JSON"}) {
         const std::string out = (dir.path() / name).string();
-        const auto r = Invoke({"summary", kPrism, kSmall, "--out", out});
+        const auto r = Invoke({"summary", PrismResults(), kSmall, "--out", out});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string bytes = ReadAll(out);
         const std::string heading = bytes.substr(0, bytes.find('\n'));

@@ -3,14 +3,26 @@
 numbers as numbers, NA as missing, the verdict columns as words."""
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 
 import pandas as pd
 
-korvale, *results = sys.argv[1:]
+korvale, *inputs = sys.argv[1:]
 with tempfile.TemporaryDirectory() as tmp:
+    # A dataset among the inputs is analysed first (a copy, in the temporary
+    # folder), so that the table holds the results of a fresh run.
+    results = []
+    for path in inputs:
+        if path.endswith(".Int"):
+            copy = os.path.join(tmp, os.path.basename(path))
+            shutil.copyfile(path, copy)
+            subprocess.run([korvale, "run", "--quiet", "--set", "numEnvelopeRuns=9", copy],
+                           check=True, stdout=subprocess.DEVNULL)
+            path = copy[:-len(".Int")] + ".Korvale"
+        results.append(path)
     for ext, sep in ((".csv", ","), (".tsv", "\t")):
         out = os.path.join(tmp, "table" + ext)
         subprocess.run([korvale, "summary", *results, "--out", out], check=True)

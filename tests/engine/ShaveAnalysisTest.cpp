@@ -13,6 +13,7 @@
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
+#include "support/DriverRun.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
@@ -48,17 +49,10 @@ std::string Dataset(const std::string& boundsLine, Point3DFloat lo, Point3DFloat
 const char* kPrismBounds = "Bounds:\t0\t0\t0\t10\t20\t40";
 const char* kCylBounds = "Ctr/R/H:\t5\t5\t10\t4\t20";
 
-struct Shave {
-    PrefStruct prefs = DefaultPrefs();
-    RecordingHost host;
-    TempDir dir;
-
+struct Shave : testing::DriverRun {
     Shave() {
-        prefs.numEnvelopeRuns = 0;
-        prefs.doQuadrat = prefs.doRandomPt = prefs.doLMcfPcf = prefs.doOthers = false;
+        DriverOnly();
         prefs.doShave = true;
-        host.logDir = dir.path().string();
-        host.prefs = &prefs;
     }
 };
 

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "support/RunIdentityMask.h"
 #include "support/TempDir.h"
 
 namespace korvale {
@@ -178,6 +179,7 @@ Files RunKorvale(const std::vector<std::string>& datasets, const std::string& ho
     const int raw = std::system(command.c_str());
     Files files = ReadTree(work.path());
     for (const std::string& input : inputs) files.erase(input);
+    for (auto& entry : files) entry.second = testing::MaskRunIdentity(entry.second);
     if (withRecord) {
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         files[kRunRecord] = "exit status " + std::to_string(status) + "\n--- stderr ---\n" +

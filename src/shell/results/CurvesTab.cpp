@@ -77,12 +77,17 @@ void CurvesTab::show(const ResultsData& results) {
     // G, F and J after the eight curves, when the run wrote them.
     const QString gfj = QString::fromStdString(LastPathComponent(results.siblingPath(".GFJ")));
     try {
-        if (const std::optional<DistanceFunctions> d = ReadDistanceFunctionsBeside(results)) {
+        std::string leftOut;
+        if (const std::optional<DistanceFunctions> d =
+                ReadDistanceFunctionsBeside(results, &leftOut)) {
             std::vector<plot::CurveChart> distance;
             for (std::size_t f = 0; f < plot::kDistanceFunctionCount; ++f)
                 distance.push_back(plot::MakeDistanceChart(*d, f));
             charts_.insert(charts_.end(), distance.begin(), distance.end());
             distanceNote_->clear();
+        } else if (!leftOut.empty()) {
+            distanceNote_->setText(
+                tr("G, F and J are not shown: %1").arg(QString::fromStdString(leftOut)));
         } else {
             distanceNote_->setText(
                 tr("No distance functions beside these results (%1): G, F and J are written "
@@ -95,13 +100,20 @@ void CurvesTab::show(const ResultsData& results) {
             tr("The distance functions cannot be shown: %1").arg(QString::fromStdString(e.what())));
     }
     // The global envelopes and p-values, when the run wrote them.
+    QString testsNote;
     try {
-        plot::AddGlobalTests(charts_, ReadGlobalTestsBeside(results));
+        std::string leftOut;
+        plot::AddGlobalTests(charts_, ReadGlobalTestsBeside(results, &leftOut));
+        if (!leftOut.empty())
+            testsNote =
+                tr("The global tests are not shown: %1").arg(QString::fromStdString(leftOut));
     } catch (const std::exception& e) {
-        distanceNote_->setText(
-            distanceNote_->text() + (distanceNote_->text().isEmpty() ? "" : "\n") +
-            tr("The global tests cannot be shown: %1").arg(QString::fromStdString(e.what())));
+        testsNote =
+            tr("The global tests cannot be shown: %1").arg(QString::fromStdString(e.what()));
     }
+    if (!testsNote.isEmpty())
+        distanceNote_->setText(distanceNote_->text() +
+                               (distanceNote_->text().isEmpty() ? "" : "\n") + testsNote);
     distanceNote_->setVisible(!distanceNote_->text().isEmpty());
     exportAll_->setEnabled(!charts_.empty());
     auto* grid = static_cast<QGridLayout*>(grid_->layout());

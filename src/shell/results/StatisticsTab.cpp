@@ -50,7 +50,11 @@ QTableWidgetItem* Item(const QString& text) {
 void ShowGlobalTests(const ResultsData& results, QLabel* label) {
     QStringList lines;
     try {
-        const std::optional<GlobalTestsReport> report = ReadGlobalTestsBeside(results);
+        std::string leftOut;
+        const std::optional<GlobalTestsReport> report = ReadGlobalTestsBeside(results, &leftOut);
+        if (!leftOut.empty())
+            lines << QObject::tr("The global tests are not shown: %1")
+                         .arg(QString::fromStdString(leftOut));
         if (report)
             for (const std::string& s : GlobalTestSentences(*report))
                 lines << QString::fromStdString(s);
