@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/CommandSuggestion.h"
 #include "cli/ExitStatus.h"
 #include "cli/ExportCommand.h"
 #include "cli/ImportCommand.h"
@@ -73,7 +74,9 @@ plain decimal, the reals at single precision.
 Exit status: 0 done, 1 the store could not be read or written, 2 usage error
 (an unknown key, a value that its setting cannot read, or one that does not
 fit it: beyond its 16 or 32 bits, a real that is not finite at single
-precision, a choice outside its listed values).)";
+precision, a choice outside its listed values, a fraction for a whole-number
+setting, or a value outside the range its meaning allows, such as a percentage
+above 100 or a count below 1; the README's "Setting limits" lists them).)";
 
 // The existing-file check without its note in the help's type column.
 CLI::Validator ExistingFile() { return CLI::Validator(CLI::ExistingFile).description(""); }
@@ -194,6 +197,10 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     SummaryRequest summaryRequest;
     CLI::App* summaryCommand = AddSummaryCommand(app, summaryRequest);
 
+    if (const std::string problem = UnknownCommandProblem(app, argc, argv); !problem.empty()) {
+        terminal.err << problem << "\nRun `korvale --help` for the commands.\n";
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -28,7 +28,7 @@ namespace {
 // Checks one override; `where` says where it came from, for the message.
 void CheckOverride(const std::string& key, const std::string& text, const std::string& where) {
     const SettingInfo* info = FindSetting(key);
-    if (!info) throw UsageError("unknown setting \"" + key + "\"" + where);
+    if (!info) throw UsageError(UnknownSettingText(key) + where);
     if (std::string problem = SettingRangeProblem(*info, text); !problem.empty())
         throw UsageError(problem + where);
     PrefStruct scratch;
@@ -116,8 +116,8 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
     std::map<std::string, std::string> overrides;
     if (!settingsFile.empty()) {
         SettingsStore file(settingsFile);
-        std::string problem;
-        if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
+        std::string problem = file.damage();
+        if (!problem.empty() || !file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
             if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
@@ -192,7 +192,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     InstallInterruptHandler();
     bool completed = false;
     const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
-    if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
+    if (std::string problem = RecordRangeProblem(prefs); !problem.empty()) {
         // Said once here, not by each of the datasets started at once.
         host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (std::string listProblem = DatasetListProblem(request.datasets);

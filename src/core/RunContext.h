@@ -6,6 +6,7 @@
 #include "core/Rand48.h"
 #include "core/Reporter.h"
 #include "core/RunIdentity.h"
+#include "core/ScratchShelf.h"
 
 namespace korvale {
 
@@ -44,6 +45,9 @@ struct RunContext {
     // Crystals whose correlation pairs are held at once (the pair lists'
     // memory grows with it, not with the dataset; results do not depend on it).
     std::size_t pairBlock = 8192;
+    // The working storage the stages keep between calls on this context's
+    // thread (an envelope task borrows a kept one).
+    std::shared_ptr<ScratchShelf> scratch = std::make_shared<ScratchShelf>();
     // The identity shared by the reports of the dataset being analysed (set
     // when its file starts; see core/RunIdentity.h).
     RunIdentity run;

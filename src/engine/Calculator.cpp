@@ -97,8 +97,9 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
-    // A choice no stage knows would fail deep inside the first dataset.
-    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+    // A choice no stage knows, or a count or length its meaning excludes,
+    // would fail deep inside the first dataset (or mislead without failing).
+    if (std::string problem = RecordRangeProblem(*prefs); !problem.empty()) {
         context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }

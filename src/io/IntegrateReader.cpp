@@ -61,8 +61,10 @@ std::string Quote(const std::string& line) {
 
 class IntegrateReader {
   public:
-    IntegrateReader(CrystalArray& target, RunContext* context)
-        : a(target), f(*target.file), ctx(context) {}
+    // `holes`: the file is a holes file (a hole's radius must not be
+    // negative).
+    IntegrateReader(CrystalArray& target, RunContext* context, bool holes = false)
+        : a(target), f(*target.file), ctx(context), holeSet(holes) {}
 
     void ReadHeader();
     void ReadCrystals();
@@ -71,6 +73,7 @@ class IntegrateReader {
     CrystalArray& a;
     stringFile& f;
     RunContext* ctx;
+    bool holeSet;
 
     std::string FileText() const { return "the Integrate file \"" + f.getPath() + "\""; }
 
@@ -391,6 +394,11 @@ void IntegrateReader::ReadCrystals() {
         if (!haveNumber) FailLine(lineNo, FormatC("crystal line %d carries no crystal number", i));
         // A radius of 0 marks a skipped crystal; its number is not checked
         // but it uses up its place in the sequence.
+        // A hole of negative radius would count as a hole nowhere and
+        // everywhere at once (its squared radius is positive).
+        if (holeSet && xl.r < 0)
+            FailLine(lineNo, FormatC("hole line %d has the negative radius %s", i,
+                                     FormatC("%g", xl.r).c_str()));
         if (xl.r != 0) {
             if (number != i)
                 FailLine(lineNo, FormatC("crystal line %d carries number %lld, expected %d", i,
@@ -444,7 +452,10 @@ BoundingBox ReadRegion(RunContext& ctx, stringFile& file) {
 std::unique_ptr<HoleSet> ReadHoleSet(RunContext& ctx, std::size_t capacity, stringFile& file) {
     auto holes = std::make_unique<HoleSet>(capacity);
     holes->file = &file;
-    ReadMergeFile(*holes, &ctx);
+    holes->sourceName = file.getName();
+    IntegrateReader reader(*holes, &ctx, true);
+    reader.ReadHeader();
+    reader.ReadCrystals();
     return holes;
 }
 

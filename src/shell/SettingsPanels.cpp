@@ -9,10 +9,13 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 
+#include "engine/SettingRanges.h"
 #include "store/SettingsStore.h"
 
 namespace korvale {
@@ -78,6 +81,14 @@ SettingEditor::SettingEditor(const SettingInfo& info, SettingsStore& store, QWid
                 else
                     spin->setRange(std::numeric_limits<std::int32_t>::min(),
                                    std::numeric_limits<std::int32_t>::max());
+                // The field cannot hold a value the setting's meaning excludes.
+                if (const SettingLimits* l = MeaningLimits(info.key)) {
+                    const double low = l->lowIncluded ? std::ceil(l->low) : std::floor(l->low) + 1;
+                    const double high =
+                        l->highIncluded ? std::floor(l->high) : std::ceil(l->high) - 1;
+                    spin->setRange(static_cast<int>(std::max<double>(low, spin->minimum())),
+                                   static_cast<int>(std::min<double>(high, spin->maximum())));
+                }
                 // Only finished entries reach the store, not every keystroke.
                 spin->setKeyboardTracking(false);
                 connect(spin, &QSpinBox::valueChanged, this,

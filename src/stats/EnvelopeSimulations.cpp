@@ -22,6 +22,7 @@
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
+#include "stats/HullCorrelationDraws.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
 
@@ -159,6 +160,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
     std::vector<std::optional<DistanceCurves>> simulatedDistance(
         background && distance ? static_cast<std::size_t>(total) + 1 : 0);
+    // The tasks' working storage, lent from task to task.
+    ScratchShelves shelves;
     std::optional<BackgroundTasks> tasks;
     if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight);
     const std::function<void()> stopCheck = [&ctx] { ctx.reporter.StopCheck(); };
@@ -210,10 +213,11 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
             tasks->Add(
-                [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves, drawsFrom,
-                 drawsTo] {
+                [&ctx, &reduce, &tasks, &shelves, &set, copy, correlations, distance, curves,
+                 drawsFrom, drawsTo] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs);
+                    own.scratch = shelves.Take();
                     own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
@@ -227,6 +231,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                         throw;
                     }
                     tasks->ThrowIfCancelled();
+                    shelves.Give(std::move(own.scratch));
                     // The next simulation started from drawsTo: a task that
                     // drew another number of draws would change the results.
                     if (own.rng.State() != drawsTo.State())

@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QVariant>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -102,18 +103,33 @@ bool MatchFile(QSettings& view, const QString& file) {
 
 const SettingInfo& KnownSetting(const std::string& key) {
     const SettingInfo* info = FindSetting(key);
-    if (!info) throw std::invalid_argument("unknown setting \"" + key + "\"");
+    if (!info) throw std::invalid_argument(UnknownSettingText(key));
     return *info;
+}
+
+// Why a store's file that is there cannot be read (QSettings reads such a
+// file as an empty one), or an empty text; a missing file is no problem.
+std::string ReadProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore() : settings_(open()) {
-    damaged_ = settings_->status() == QSettings::FormatError;
-}
+SettingsStore::SettingsStore() : settings_(open()) { checkReadable(); }
 
 SettingsStore::SettingsStore(const std::string& iniPath) : iniPath_(iniPath), settings_(open()) {
-    damaged_ = settings_->status() == QSettings::FormatError;
+    checkReadable();
+}
+
+void SettingsStore::checkReadable() {
+    unreadable_ = ReadProblem(fileName());
+    damaged_ = settings_->status() == QSettings::FormatError || !unreadable_.empty();
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -129,7 +145,8 @@ std::string SettingsStore::fileName() const { return settings_->fileName().toStd
 
 std::string SettingsStore::damage() const {
     if (!damaged_) return {};
-    return "the settings file " + fileName() + " cannot be read: it is not a valid INI file";
+    return "the settings file " + fileName() +
+           " cannot be read: " + (unreadable_.empty() ? "it is not a valid INI file" : unreadable_);
 }
 
 void SettingsStore::update(const std::function<void(QSettings&)>& change) {
@@ -147,6 +164,7 @@ void SettingsStore::update(const std::function<void(QSettings&)>& change) {
         QFile::remove(file);
         settings_ = open();
         damaged_ = false;
+        unreadable_.clear();
     }
     change(*settings_);
     settings_->sync();

@@ -33,7 +33,8 @@ class SettingsStore {
     // The file behind the store.
     std::string fileName() const;
     // Why the file behind the store cannot be read ("the settings file ...
-    // cannot be read: it is not a valid INI file"), or an empty text. A
+    // cannot be read: it is not a valid INI file", "...: Permission denied",
+    // "...: it is a folder, not a file"), or an empty text. A
     // damaged store reads as the defaults throughout; the next change
     // (setText, restoreDefaults) rewrites the file whole.
     std::string damage() const;
@@ -86,6 +87,10 @@ class SettingsStore {
     std::string iniPath_;  // empty: the user's store
     std::unique_ptr<QSettings> settings_;
     bool damaged_ = false;
+    // Why the file that is there cannot be read at all (a folder, no
+    // permission), empty otherwise.
+    std::string unreadable_;
+    void checkReadable();
 };
 
 }  // namespace korvale

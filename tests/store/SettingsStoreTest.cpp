@@ -93,7 +93,7 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
         {"verbose", "yes", "verbose=true", "YES"},
         {"doQuadrat", "0", "doQuadrat=false", "NO"},
         {"numEnvelopeRuns", "7", "numEnvelopeRuns=7", "7"},
-        {"overlap", "3.7", "overlap=3", "3"},
+        {"overlap", "+37", "overlap=37", "37"},
         {"crit1Factor", "0.8500000238418579", "crit1Factor=0.85", "0.85"},
         {"maxAspectRatio", "1e3", "maxAspectRatio=1000", "1000"},
     };
@@ -113,11 +113,11 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
 
 TEST_F(SettingsStoreTest, SetTextRefusesUnknownKeysAndUnreadableValues) {
     SettingsStore store(ini);
-    const std::pair<const char*, const char*> bad[] = {{"noSuchSetting", "1"},
-                                                       {"numEnvelopeRuns", "lots"},
-                                                       {"verbose", "perhaps"},
-                                                       {"crit1Factor", "0,85"},
-                                                       {"seed", ""}};
+    const std::pair<const char*, const char*> bad[] = {
+        {"noSuchSetting", "1"}, {"numEnvelopeRuns", "lots"},
+        {"verbose", "perhaps"}, {"crit1Factor", "0,85"},
+        {"seed", ""},           {"overlap", "3.7"},
+        {"confidence", "0.95"}};
     for (const auto& [key, value] : bad) {
         try {
             store.setText(key, value);
