@@ -86,7 +86,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             TerminalHost::Job jobHost(host, paths[index]);
             bool done = false;
             try {
-                Calculator calc(nullptr, &jobHost, &prefs);
+                Calculator calc(&jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
                 calc.testRange = ParseTestRange(request.testRange);
@@ -200,7 +200,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
-            Calculator calc(nullptr, &host, &enginePrefs);
+            Calculator calc(&host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
             calc.testRange = ParseTestRange(request.testRange);

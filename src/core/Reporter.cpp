@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/AlertAnswer.h"
 #include "core/Errors.h"
 #include "engine/Host.h"
 
@@ -76,7 +77,7 @@ int Reporter::postError(const Alert& alert) {
     if (!host_) return alert.defaultButton < 0 ? 0 : alert.defaultButton;
     return host_->postError(alert.message.c_str(), alert.title.c_str(), alert.buttons,
                             alert.defaultButton, alert.dismissIn) -
-           1000;
+           kFirstButtonAnswer;
 }
 
 bool Reporter::shouldStopCalculating() { return host_ && host_->shouldStopCalculating(); }

@@ -8,7 +8,9 @@
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
@@ -61,9 +63,8 @@ void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& r
 
 }  // namespace
 
-Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject),
-      host(hostObject),
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+    : host(hostObject),
       prefs(settings),
       context(hostObject, *settings),
       straightforward(context.straightforward),
@@ -189,7 +190,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     CrystalArray& xls = *region->crystals;
     ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
     auto stats = std::make_unique<Stats>(true);
-    if (prefs->observabilityMethod == 1) {
+    if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
     } else {
@@ -199,7 +200,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) {
+    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
         ReportSet::Collecting collecting(reports);
         region->FindConvexHull(context, ExportBoxData);
     }
@@ -269,7 +270,7 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     context.reporter.StopCheck();
     korvale::ComputeVolumes(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6)
+    if (prefs->doImpingement && stats->growthType == kGrowthDiffusion)
         region->crystals->CorrectForImpingement(context);
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);

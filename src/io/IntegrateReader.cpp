@@ -17,6 +17,7 @@
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/NumberFields.h"
@@ -208,13 +209,13 @@ void IntegrateReader::ReadHeader() {
 
         const std::string& d = a.description;
         if (d.find("Qd") != std::string::npos || d.find("diffusion") != std::string::npos)
-            a.growthType = 6;
+            a.growthType = kGrowthDiffusion;
         else if (d.find("interface") != std::string::npos)
-            a.growthType = 10;
+            a.growthType = kGrowthInterface;
         else if (d.find("heat flow") != std::string::npos)
-            a.growthType = 18;
+            a.growthType = kGrowthHeatFlow;
         else
-            a.growthType = 1;
+            a.growthType = kGrowthMeasured;
 
         a.nuclProb.reset();
         if (d.find("pdf") != std::string::npos && ctx && ctx->prefs.matchPDF) ReadNuclModel();
@@ -262,7 +263,7 @@ void IntegrateReader::ReadHeader() {
                 FailLine(f.lastLineNumber(),
                          "the stated prism's high corner must lie above its low corner on every "
                          "axis");
-            a.boundsKind = 1;
+            a.boundsKind = kPrismBounds;
         } else if (look.find("Ctr/R/H") != std::string::npos) {
             Next();
             double v[5];
@@ -273,15 +274,15 @@ void IntegrateReader::ReadHeader() {
             if (!(v[3] > 0 && v[4] > 0))
                 FailLine(f.lastLineNumber(),
                          "the stated cylinder's radius and height must be positive");
-            a.boundsKind = 2;
-        } else if (a.growthType & 2) {
+            a.boundsKind = kCylinderBounds;
+        } else if (IsSimulatedGrowth(a.growthType)) {
             // A simulated dataset without bounds fills the cube of its volume.
-            a.boundsKind = 1;
+            a.boundsKind = kPrismBounds;
             a.boundsLow = {0, 0, 0};
             double side = CubeRoot(a.statedVolume);
             a.boundsHigh = {side, side, side};
         } else {
-            a.boundsKind = 0;
+            a.boundsKind = kNoBounds;
         }
     } catch (const stringFile::UnexpectedEOF&) {
         Alert("Problem reading header data from file");

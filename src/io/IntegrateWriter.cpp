@@ -11,6 +11,7 @@
 #include "core/Reporter.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
@@ -96,7 +97,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
     CrystalArray& xls = *stated.crystals;
     const Point3DFloat c = sim.center.point;
     auto statePrism = [&](const Point3DFloat& half) {
-        xls.boundsKind = 1;
+        xls.boundsKind = kPrismBounds;
         xls.boundsLow = c - half;
         xls.boundsHigh = c + half;
     };
@@ -104,7 +105,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
         [&](const Cube& k) { statePrism(Point3DFloat(k.sideLen, k.sideLen, k.sideLen) / 2); },
         [&](const RectPrism& k) { statePrism(k.dimensions / 2); },
         [&](const Cylinder& k) {
-            xls.boundsKind = 2;
+            xls.boundsKind = kCylinderBounds;
             xls.cylCentre = c;
             xls.cylRadius = k.rad;
             xls.cylHeight = k.ht;

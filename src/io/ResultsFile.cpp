@@ -14,6 +14,7 @@
 #include "core/RunContext.h"
 #include "core/RunIdentity.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
@@ -100,7 +101,7 @@ void WriteSingleScale(stringFile& out, const Stats& s, const PrefStruct& prefs) 
     line("Quadrat stat d.o.f:\t" + D(s.quadratDOF));
     line("Random point stat mean:\t" + WithEnv(s.randomPtMean, s.randomPtEnv, sig));
     line("Random point std dev:\t" + E7(s.randomPtSD));
-    if (s.growthType != 6 || prefs.doImpingement) {
+    if (s.growthType != kGrowthDiffusion || prefs.doImpingement) {
         line("Avrami act vol:\t" + E7(s.avramiActVol));
         line("Avrami ext vol:\t" + E7(s.avramiExtVol));
         line("Avrami ext vol rand:\t" + E7(s.avramiExtVolRand));

@@ -12,7 +12,7 @@ namespace {
 
 class CalculatorRun : public EngineRun {
   public:
-    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {
+    CalculatorRun(Host* host, const PrefStruct* prefs) : calc_(host, prefs) {
         // As many threads as `korvale run` uses by default for one dataset:
         // one per core.
         calc_.threads = std::max(1u, std::thread::hardware_concurrency());
@@ -30,8 +30,8 @@ class CalculatorRun : public EngineRun {
 
 }  // namespace
 
-std::unique_ptr<EngineRun> MakeCalculatorRun(void* owner, Host* host, const PrefStruct* prefs) {
-    return std::make_unique<CalculatorRun>(owner, host, prefs);
+std::unique_ptr<EngineRun> MakeCalculatorRun(Host* host, const PrefStruct* prefs) {
+    return std::make_unique<CalculatorRun>(host, prefs);
 }
 
 }  // namespace korvale

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/AlertAnswer.h"
 #include "core/BackgroundTasks.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "stats/CorrelationFunctions.h"
@@ -60,7 +62,7 @@ class TaskHost : public Host {
     void setShaveMessage(const char*) override {}
     int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
                   double) override {
-        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
+        return ButtonAnswer(defaultButton < 0 ? 0 : defaultButton);
     }
     bool shouldStopCalculating() override { return tasks_.Cancelled(); }
     std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
@@ -118,7 +120,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     ctx.reporter.setupProgress(phase);
     ctx.reporter.log("Starting DoEnvelopeSimulations\n");
 
-    const bool placement = region.crystals->growthType == 1;
+    const bool placement = region.crystals->growthType == kGrowthMeasured;
 
     auto sim = std::make_unique<Stats>(false);
     sim->SetCFParams(measured.numTestDistances, measured.useSigmas);

@@ -11,6 +11,7 @@
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
@@ -121,13 +122,13 @@ void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region) {
     CrystalArray& xls = *region.crystals;
     const std::size_t n = xls.size();
     ctx.reporter.setupProgress(Phase("Computing volumes...", 0, static_cast<double>(n), 0));
-    const bool indexed = !ctx.straightforward && stats.growthType != 6;
+    const bool indexed = !ctx.straightforward && stats.growthType != kGrowthDiffusion;
     for (std::size_t i = 0; i < n; ++i) {
         ctx.reporter.progress(static_cast<double>(i));
         Crystal& xl = xls.xls[i];
         const double a = std::fabs(xl.r);
         xl.vext = kFourThirdsPi * a * a * a;
-        if (stats.growthType == 6)
+        if (stats.growthType == kGrowthDiffusion)
             xl.vact = xl.vext;
         else if (!indexed)
             xl.vact = CorrectedXlVol(stats.numEngulfed, xls, i, xl);

@@ -56,7 +56,7 @@ struct Stats {
     double separationSD;
     double avramiExtVol;
     double avramiExtVolRand;
-    std::int32_t growthType;
+    std::int32_t growthType;  // a GrowthType (crystals/DatasetKinds.h)
     EnvBlock isolationEnv;
     double intensity;
     double intensitySquared;

@@ -30,7 +30,7 @@ std::string HullReport(unsigned threads) {
     RecordingHost host;
     host.prefs = &prefs;
     host.logDir = dir.path().string();
-    Calculator calc(nullptr, &host, &prefs);
+    Calculator calc(&host, &prefs);
     calc.threads = threads;
     EXPECT_TRUE(calc.runAnalysis({dir.file("basalt_hull.Int")}, ""));
     return TempDir::read(dir.file("basalt_hull.Korvale"));

@@ -128,7 +128,7 @@ struct ResultsFixture {
     TempDir dir;
     RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     std::string datasetPath;
     std::unique_ptr<stringFile> dataset;
     BoundingBox region;

@@ -39,7 +39,7 @@ struct Engine {
     std::unique_ptr<Calculator> calc;
     Engine() {
         prefs.verbose = false;
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         calc->ReseedGenerators();
     }
 };
