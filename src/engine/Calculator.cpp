@@ -18,6 +18,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
+#include "geometry/RegionBoundary.h"
 #include "io/AtomicWrite.h"
 #include "io/DatasetReports.h"
 #include "io/DistanceFunctionsFile.h"
@@ -230,7 +231,10 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     CrystalArray& xls = *region->crystals;
-    xls.RemoveIf([&](const Crystal& c) { return !region->PointInBox(c.center, 0); });
+    xls.RemoveIf([&](const Crystal& c) {
+        return context.keepBoundaryCrystals ? !CentreInRegion(*region, c.center)
+                                            : !region->PointInBox(c.center, 0);
+    });
     stats->numXlsUsed = xls.GetCount();
     for (const Crystal& c : xls.xls) stats->meanRadiusCF += c.r;
     stats->meanRadiusCF /= stats->numXlsUsed;

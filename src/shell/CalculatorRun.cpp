@@ -18,7 +18,9 @@ class CalculatorRun : public EngineRun {
         calc_.threads = std::max(1u, std::thread::hardware_concurrency());
         // The statistics panel's check box (QSettings shows this thread the
         // main thread's latest value of the user's store).
-        calc_.distanceFunctions = SettingsStore().distanceFunctions();
+        const SettingsStore store;
+        calc_.distanceFunctions = store.distanceFunctions();
+        calc_.context.keepBoundaryCrystals = !store.moveBoundaryCrystals();
     }
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/RegionBoundary.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
@@ -108,6 +110,33 @@ std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
     return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
 }
 
+// The crystals that fix a region drawn around the data, each with the index
+// of its radius among `radii` (largest first; equal radii are matched in
+// turn). None when the boundary crystals move like the others.
+std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& region,
+                                           const std::vector<double>& radii) {
+    std::vector<FixedCrystal> fixed;
+    if (!ctx.keepBoundaryCrystals) return fixed;
+    std::vector<bool> taken(radii.size(), false);
+    for (std::size_t i : CrystalsFixingRegion(region, ctx.prefs)) {
+        const Crystal& xl = region.crystals->xls[i];
+        auto k = static_cast<std::size_t>(
+            std::lower_bound(radii.begin(), radii.end(), xl.r, std::greater<double>()) -
+            radii.begin());
+        while (k < radii.size() && taken[k]) ++k;
+        if (k == radii.size() || radii[k] != xl.r)
+            throw ProgrammingError("a boundary crystal's radius is not among the radii");
+        taken[k] = true;
+        fixed.push_back({k, xl.center});
+    }
+    if (!fixed.empty())
+        ctx.reporter.log(
+            FormatC("Crystals kept in place in every simulation (on the region's "
+                    "boundary):\t%d\n",
+                    static_cast<int>(fixed.size())));
+    return fixed;
+}
+
 }  // namespace
 
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
@@ -130,6 +159,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     for (const Crystal& xl : region.crystals->xls) radii.push_back(xl.r);
     std::sort(radii.begin(), radii.end());
     std::reverse(radii.begin(), radii.end());
+    const std::vector<FixedCrystal> fixed = BoundaryCrystals(ctx, region, radii);
 
     auto simRegion = std::make_unique<BoundingBox>(region);
     simRegion->crystals->Clear();
@@ -188,8 +218,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             simRegion->crystals->InitXlArray(*region.crystals);
             simRegion->crystals->Clear();
 
-            const double newMeanR = MakeGoodRandomSimulation(ctx, *simRegion, holes, radii,
-                                                             measured.volumeFractionMC, placement);
+            const double newMeanR = MakeGoodRandomSimulation(
+                ctx, *simRegion, holes, radii, measured.volumeFractionMC, placement, fixed);
             saveSimulation(*simRegion, measured, run, newMeanR);
 
             const bool correlations = reduce.allButCorrelations(*sim, *simRegion, !background);
@@ -223,6 +253,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
+                    own.keepBoundaryCrystals = ctx.keepBoundaryCrystals;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
                     try {
                         reduce.neighbours(own, copy->stats, copy->region);

@@ -32,11 +32,15 @@ const SideSet& IntensitySamplingShape(const BoundingBox& region) {
     return *region.exscribedBox;
 }
 
+bool CountsOwnIntensity(const RunContext& ctx, const Stats& stats, const BoundingBox& region) {
+    return stats.isMeasured || (ctx.keepBoundaryCrystals && region.is<FacetSet>());
+}
+
 double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
     const CrystalArray& xls = *region.crystals;
     const SideSet& C = IntensityCountingShape(region);
     if (!holes) {
-        if (stats.isMeasured) return C.NumPointsInBox(xls) / C.Volume();
+        if (CountsOwnIntensity(ctx, stats, region)) return C.NumPointsInBox(xls) / C.Volume();
         return stats.numXlsUsed / region.Volume();
     }
     const double a = C.NumPointsInBox(xls);
@@ -48,7 +52,7 @@ double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         if (C.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
     }
     const double volume = S.Volume() * n / reps;
-    return (stats.isMeasured ? a : stats.numXlsUsed) / volume;
+    return (CountsOwnIntensity(ctx, stats, region) ? a : stats.numXlsUsed) / volume;
 }
 
 Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high) {

@@ -30,6 +30,7 @@ Q_LOGGING_CATEGORY(lcSettings, "korvale.settings", QtWarningMsg)
 
 constexpr const char* kFrontEndSection = "FrontEnd/";
 constexpr const char* kDistanceFunctionsKey = "FrontEnd/distanceFunctions";
+constexpr const char* kMoveBoundaryCrystalsKey = "FrontEnd/moveBoundaryCrystals";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -269,13 +270,23 @@ bool SettingsStore::IsFrontEndKey(const std::string& key) {
     return key.rfind(kFrontEndSection, 0) == 0;
 }
 
-bool SettingsStore::distanceFunctions() const {
-    const std::optional<std::string> text = storedText(kDistanceFunctionsKey);
+bool SettingsStore::frontEndFlag(const char* key) const {
+    const std::optional<std::string> text = storedText(key);
     return text && ReadStoredBool(*text).value_or(false);
 }
 
-void SettingsStore::setDistanceFunctions(bool on) {
-    update([&](QSettings& s) { s.setValue(QString::fromLatin1(kDistanceFunctionsKey), on); });
+void SettingsStore::setFrontEndFlag(const char* key, bool on) {
+    update([&](QSettings& s) { s.setValue(QString::fromLatin1(key), on); });
+}
+
+bool SettingsStore::distanceFunctions() const { return frontEndFlag(kDistanceFunctionsKey); }
+
+void SettingsStore::setDistanceFunctions(bool on) { setFrontEndFlag(kDistanceFunctionsKey, on); }
+
+bool SettingsStore::moveBoundaryCrystals() const { return frontEndFlag(kMoveBoundaryCrystalsKey); }
+
+void SettingsStore::setMoveBoundaryCrystals(bool on) {
+    setFrontEndFlag(kMoveBoundaryCrystalsKey, on);
 }
 
 bool SettingsStore::sync(std::string* problem) {

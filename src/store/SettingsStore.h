@@ -75,8 +75,16 @@ class SettingsStore {
     // `korvale run` does not read it; its --distance-functions flag decides.
     bool distanceFunctions() const;
     void setDistanceFunctions(bool on);
+    // The desktop program's "earlier null model" check box (off by default):
+    // the envelope simulations place the boundary crystals of a region drawn
+    // around the data at random too. `korvale run` reads its
+    // --move-boundary-crystals flag instead.
+    bool moveBoundaryCrystals() const;
+    void setMoveBoundaryCrystals(bool on);
 
   private:
+    bool frontEndFlag(const char* key) const;
+    void setFrontEndFlag(const char* key, bool on);
     // Every change of the file is a read-modify-write under a lock file
     // beside it (shared by every process: both front ends, any number of
     // `korvale settings set`), so concurrent changes of different keys all

@@ -32,6 +32,8 @@ std::string HullReport(unsigned threads) {
     host.logDir = dir.path().string();
     Calculator calc(&host, &prefs);
     calc.threads = threads;
+    // The report of the null model that placed every crystal at random.
+    calc.context.keepBoundaryCrystals = false;
     EXPECT_TRUE(calc.runAnalysis({dir.file("basalt_hull.Int")}, ""));
     return TempDir::read(dir.file("basalt_hull.Korvale"));
 }
