@@ -82,7 +82,7 @@ double NearestCentreDist(const std::vector<Crystal>& xls, const Point3DFloat& p)
 // to a crystal than to the border (an outlying coordinate stretches the
 // region far beyond its crystals) would otherwise keep it busy for minutes
 // before it fails; now it fails after a few thousand draws.
-constexpr long kRejectsPerKept = 100;
+constexpr long kRejectsPerKept = 1000;
 constexpr long kRejectAllowance = 2000;
 
 struct RejectBudget {

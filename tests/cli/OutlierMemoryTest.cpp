@@ -97,7 +97,7 @@ TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
          {"--set", "doQuadrat=NO"},
          1,
          "Korvale Error: Can't do the random point test on this sample.  Fewer than one random "
-         "point in 100 lies nearer to a crystal centre than to the sample's border"},
+         "point in 1000 lies nearer to a crystal centre than to the sample's border"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
