@@ -90,11 +90,14 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
             const std::optional<DistanceFunctions> distance =
                 ReadDistanceFunctionsBeside(results, &leftOut);
             if (!leftOut.empty()) terminal.err << "korvale export: " << leftOut << '\n';
+            std::string regionLeftOut;
+            const std::optional<RegionStatement> region = ReadRegionBeside(results, &regionLeftOut);
+            if (!regionLeftOut.empty()) terminal.err << "korvale export: " << regionLeftOut << '\n';
             std::string testsLeftOut;
             const std::optional<GlobalTestsReport> tests =
                 ReadGlobalTestsBeside(results, &testsLeftOut);
             if (!testsLeftOut.empty()) terminal.err << "korvale export: " << testsLeftOut << '\n';
-            bytes = ResultsJson(results, distance, tests);
+            bytes = ResultsJson(results, distance, region, tests);
         } else if (request.table == "global-tests") {
             std::string leftOut;
             const std::optional<GlobalTestsReport> tests = ReadGlobalTestsBeside(results, &leftOut);
