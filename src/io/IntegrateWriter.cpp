@@ -9,11 +9,11 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/Reporter.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
-#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
 #include "stats/Stats.h"
@@ -113,7 +113,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
     const std::string first = FormatC(
         "Korvale version %s || Envelope output; Run number %d; Original mean radius=%f; New mean "
         "radius=%f",
-        ctx.host->versionText().c_str(), run, measured.meanRadius, newMeanR);
+        ctx.versionText.c_str(), run, measured.meanRadius, newMeanR);
 
     BoundingBox stated(sim);
     CrystalArray& xls = *stated.crystals;

@@ -111,8 +111,9 @@ TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
         const Measured outlier = RunMeasured(args, scratch);
         const Measured reference = RunMeasured(baseline, scratch);
         EXPECT_EQ(outlier.status, c.status) << outlier.err;
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_NE(outlier.err.find(c.message), std::string::npos) << outlier.err;
+        }
         EXPECT_EQ(reference.status, 0) << reference.err;
         // Before the test grid was capped in total these took gigabytes.
         EXPECT_LT(outlier.peakKiB, 2 * reference.peakKiB + 64 * 1024)

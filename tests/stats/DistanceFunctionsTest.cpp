@@ -205,7 +205,9 @@ TEST(DistanceFunctions, TheTestGridKeepsItsCountWhateverTheBoxShape) {
         auto box = Box({0, 0, 0}, c.high, {{c.high.x / 2, c.high.y / 2, c.high.z / 2}});
         const TestGrid grid = MakeTestGrid(*box, nullptr, target, nullptr);
         for (int a = 0; a < 3; ++a)
-            if (c.cells[a] != 0) EXPECT_EQ(grid.cells[a], c.cells[a]) << a;
+            if (c.cells[a] != 0) {
+                EXPECT_EQ(grid.cells[a], c.cells[a]) << a;
+            }
         EXPECT_LE(grid.CellCount(), 2 * target);
         EXPECT_GE(grid.CellCount(), target / 2);
     }
