@@ -43,9 +43,10 @@ With doShave=YES a shave analysis runs instead of a plain one.
 
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
-without one its default answer is taken. Ctrl-C stops the run cleanly at the
-next step (no results file for the dataset being analysed); a second Ctrl-C
-quits at once.
+without one its default answer is taken. Ctrl-C, or a SIGTERM (as a batch
+scheduler sends at a job's time limit), stops the run cleanly at the next step
+(no results file for the dataset being analysed, temporary files removed); a
+second one quits at once.
 
 Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
 3 the run was stopped.)";
