@@ -30,7 +30,7 @@ namespace {
 struct HullSample {
     PrefStruct prefs = DefaultPrefs();
     SilentHost host;
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     std::unique_ptr<stringFile> file;
     std::unique_ptr<BoundingBox> region;
     Stats stats{true};

@@ -95,7 +95,7 @@ std::string DatasetText(int n) {
 struct Sample {
     PrefStruct prefs = DefaultPrefs();
     SilentHost host;
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     std::string path;
     std::unique_ptr<stringFile> file;
     std::unique_ptr<BoundingBox> region;

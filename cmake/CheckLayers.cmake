@@ -9,13 +9,15 @@
 # every folder may include it. The front ends come after the engine: store
 # may include the engine's folders, plot (the curve charts) the engine's
 # folders too; progress (the figure both front ends show) only itself; cli
-# and shell all of these (but not each other).
+# and shell all of these (but not each other). import (tables and label
+# images to Integrate files) sits beside the driver, above io.
 set(layers core crystals geometry stats io engine)
 set(allowed_store ${layers} store)
 set(allowed_progress progress)
 set(allowed_plot ${layers} plot)
-set(allowed_cli ${layers} store progress plot cli)
-set(allowed_shell ${layers} store progress plot shell)
+set(allowed_import core crystals geometry stats io import)
+set(allowed_cli ${layers} store progress plot import cli)
+set(allowed_shell ${layers} store progress plot import shell)
 
 set(below "")
 foreach(layer IN LISTS layers)
@@ -24,7 +26,7 @@ foreach(layer IN LISTS layers)
 endforeach()
 
 set(violations "")
-foreach(folder IN LISTS layers ITEMS store progress plot cli shell)
+foreach(folder IN LISTS layers ITEMS import store progress plot cli shell)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[a-z]+/")

@@ -17,6 +17,11 @@ packages=(
   qt6-declarative-dev qt6-quick3d-dev qt6-shadertools-dev
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-quick3d qml6-module-quick3d-helpers libgl1-mesa-dri
+  # Imports of TIFF label images (libtiff), and the import tests' and
+  # benchmark's reference (Debian's Python with scikit-image and tifffile).
+  libtiff-dev python3-skimage python3-tifffile python3-numpy
+  # The summary table's read check in the suite.
+  python3-pandas
   # The fuzz targets (libFuzzer with the sanitizers).
   clang-14 libclang-rt-14-dev
   # The Debian package (`--target package`) and its checks: man pages from

@@ -76,7 +76,11 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
         const ResultsData results = ReadResultsFile(request.results);
         std::string bytes;
         if (request.format == "json") {
-            bytes = ResultsJson(results, ReadDistanceFunctionsBeside(results));
+            std::string leftOut;
+            const std::optional<DistanceFunctions> distance =
+                ReadDistanceFunctionsBeside(results, &leftOut);
+            if (!leftOut.empty()) terminal.err << "korvale export: " << leftOut << '\n';
+            bytes = ResultsJson(results, distance);
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }

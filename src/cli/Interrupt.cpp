@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "io/ReportSet.h"
+
 namespace korvale {
 
 namespace {
@@ -23,10 +25,14 @@ void Say(const char (&text)[N]) {
     (void)ignored;
 }
 
-// Only async-signal-safe calls in here: write and _exit.
+// Only async-signal-safe calls in here: write, _exit and an atomic flag.
 void OnInterrupt(int signal) {
     if (gRunOver) return;
-    if (gInterrupts >= 1) _exit(128 + signal);
+    if (gInterrupts >= 1) {
+        // A dataset's reports being renamed are all put in place first.
+        if (DeferExitWhileRenaming(128 + signal)) return;
+        _exit(128 + signal);
+    }
     gInterrupts = 1;
     if (signal == SIGTERM)
         Say("\nkorvale: asked to terminate; stopping at the next step (a second request quits at "

@@ -6,7 +6,8 @@ namespace korvale {
 // sends at a job's time limit) during a run: the first one only raises a
 // flag, which the terminal host reports as a stop request so the run ends
 // cleanly at its next stop check (temporary files removed, status 3); a
-// second one of either kind ends the process at once with 128 + its signal.
+// second one of either kind ends the process at once with 128 + its signal
+// (if a dataset's reports are being renamed just then, after the last one).
 void InstallInterruptHandler();
 // Puts back the handlers that were there before InstallInterruptHandler.
 void RestoreInterruptHandler();

@@ -110,11 +110,18 @@ int PlotResults(const PlotRequest& request, const Terminal& terminal) {
         const ResultsData results = ReadResultsFile(request.results);
         // The .GFJ file is read only when its charts are drawn.
         std::optional<DistanceFunctions> distance;
+        std::string leftOut;
         if (choices.empty()) {
-            distance = ReadDistanceFunctionsBeside(results);
+            distance = ReadDistanceFunctionsBeside(results, &leftOut);
             choices = plot::DefaultCharts(results, distance.has_value());
         } else if (plot::WantsDistanceFunctions(choices)) {
-            distance = ReadDistanceFunctionsBeside(results);
+            distance = ReadDistanceFunctionsBeside(results, &leftOut);
+        }
+        if (!leftOut.empty()) {
+            // Asked-for charts of another run's file are refused, not drawn.
+            if (plot::WantsDistanceFunctions(choices))
+                throw std::runtime_error(leftOut + "; G, F and J cannot be drawn");
+            terminal.err << "korvale plot: " << leftOut << '\n';
         }
         const std::vector<plot::CurveChart> charts = plot::MakeCharts(results, distance, choices);
         if (!size) {

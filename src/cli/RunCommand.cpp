@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "cli/ExitStatus.h"
+#include "cli/GlobalTestsLines.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputWatch.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
+#include "io/DatasetReports.h"
 #include "store/SettingsStore.h"
 
 namespace korvale {
@@ -26,7 +28,7 @@ namespace {
 // Checks one override; `where` says where it came from, for the message.
 void CheckOverride(const std::string& key, const std::string& text, const std::string& where) {
     const SettingInfo* info = FindSetting(key);
-    if (!info) throw UsageError("unknown setting \"" + key + "\"" + where);
+    if (!info) throw UsageError(UnknownSettingText(key) + where);
     if (std::string problem = SettingRangeProblem(*info, text); !problem.empty())
         throw UsageError(problem + where);
     PrefStruct scratch;
@@ -84,9 +86,11 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             TerminalHost::Job jobHost(host, paths[index]);
             bool done = false;
             try {
-                Calculator calc(nullptr, &jobHost, &prefs);
+                Calculator calc(&jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
+                calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
+                calc.testRange = ParseTestRange(request.testRange);
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
             } catch (...) {
@@ -113,8 +117,8 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
     std::map<std::string, std::string> overrides;
     if (!settingsFile.empty()) {
         SettingsStore file(settingsFile);
-        std::string problem;
-        if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
+        std::string problem = file.damage();
+        if (!problem.empty() || !file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
             if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
@@ -138,6 +142,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     std::map<std::string, std::string> overrides;
     try {
         overrides = CollectOverrides(request.settingsFile, request.sets);
+        ParseTestRange(request.testRange);
     } catch (const UsageError& e) {
         terminal.err << "korvale run: " << e.what() << '\n';
         return kExitUsage;
@@ -188,14 +193,19 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     InstallInterruptHandler();
     bool completed = false;
     const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
-    if (std::string problem = RecordChoiceProblem(prefs); !problem.empty()) {
+    if (std::string problem = RecordRangeProblem(prefs); !problem.empty()) {
         // Said once here, not by each of the datasets started at once.
         host.postError(problem.c_str(), "Korvale Error", {}, -1, -1);
+    } else if (std::string listProblem = DatasetListProblem(request.datasets);
+               !listProblem.empty()) {
+        host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
-            Calculator calc(nullptr, &host, &enginePrefs);
+            Calculator calc(&host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
+            calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
+            calc.testRange = ParseTestRange(request.testRange);
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
         } catch (...) {
@@ -217,8 +227,10 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         status = kExitError;
 
     if (!request.host.quiet) {
-        for (const std::string& path : outputs.writtenFiles())
-            terminal.out << "Wrote " << path << '\n';
+        const std::vector<std::string> written = outputs.writtenFiles();
+        for (const std::string& path : written) terminal.out << "Wrote " << path << '\n';
+        for (const std::string& line : GlobalTestsClosingLines(written))
+            terminal.out << line << '\n';
         terminal.out << std::flush;
         if (status == kExitCompleted)
             terminal.err << "Calculations complete!\n";

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
+#include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
 #include "store/SettingsStore.h"
 
@@ -62,7 +63,7 @@ int ListSettings(const Terminal& terminal) {
 int GetSetting(const std::string& key, const Terminal& terminal) {
     const SettingInfo* info = FindSetting(key);
     if (!info) {
-        terminal.err << "korvale settings get: unknown setting \"" << key << "\"\n";
+        terminal.err << "korvale settings get: " << UnknownSettingText(key) << '\n';
         return kExitUsage;
     }
     SettingsStore store;

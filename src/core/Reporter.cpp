@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/AlertAnswer.h"
 #include "core/Errors.h"
 #include "engine/Host.h"
 
@@ -37,6 +38,10 @@ Reporter::Reporter(Host* host, const bool& verbose) : host_(host), verbose_(verb
 Reporter::~Reporter() = default;
 
 void Reporter::setupProgress(const ProgressPhase& phase) {
+    if (!phase.message.empty())
+        step_ = phase.message;
+    else if (phase.title && !phase.title->empty())
+        step_ = *phase.title;
     if (host_)
         host_->setupProgress(phase.message.c_str(), TextOrNone(phase.shaveMessage),
                              TextOrNone(phase.envMessage), TextOrNone(phase.title),
@@ -54,9 +59,11 @@ void Reporter::progress(double x) {
 }
 
 void Reporter::setProgMessage(const std::string& text) {
+    if (!text.empty()) step_ = text;
     if (host_) host_->setProgMessage(text.c_str());
 }
 void Reporter::setProgTitle(const std::string& text) {
+    if (!text.empty()) step_ = text;
     if (host_) host_->setProgTitle(text.c_str());
 }
 void Reporter::setEnvMessage(const std::string& text) {
@@ -70,7 +77,7 @@ int Reporter::postError(const Alert& alert) {
     if (!host_) return alert.defaultButton < 0 ? 0 : alert.defaultButton;
     return host_->postError(alert.message.c_str(), alert.title.c_str(), alert.buttons,
                             alert.defaultButton, alert.dismissIn) -
-           1000;
+           kFirstButtonAnswer;
 }
 
 bool Reporter::shouldStopCalculating() { return host_ && host_->shouldStopCalculating(); }

@@ -74,6 +74,9 @@ class Reporter {
     bool shouldStopCalculating();
     // Throws StopRequested when the host asks to stop.
     void StopCheck();
+    // The text of the step under way: the last phase message (or title)
+    // shown, for an error that names where it came.
+    const std::string& CurrentStep() const { return step_; }
 
     // The run log, written only when `verbose` is on and a log is open;
     // texts carry their own line ends. The driver opens the log's file and
@@ -90,6 +93,7 @@ class Reporter {
     Host* host_;
     const bool& verbose_;
     LogSink logSink_;
+    std::string step_;
     double progLast_ = 0, progStep_ = 0;
     int progressCalls_ = kNumberOfProgressCalls;
 };

@@ -5,6 +5,8 @@
 #include "core/PrefStruct.h"
 #include "core/Rand48.h"
 #include "core/Reporter.h"
+#include "core/RunIdentity.h"
+#include "core/ScratchShelf.h"
 
 namespace korvale {
 
@@ -43,6 +45,19 @@ struct RunContext {
     // Crystals whose correlation pairs are held at once (the pair lists'
     // memory grows with it, not with the dataset; results do not depend on it).
     std::size_t pairBlock = 8192;
+    // A region drawn around the data (a convex hull, a primitive fitted
+    // around the centres) has crystals on its boundary by construction: the
+    // simulations keep them where they are and place only the others (a
+    // random sample's distribution given that region), and a hull keeps the
+    // centres that lie on its boundary. False: every crystal is placed at
+    // random and a hull's point test alone decides, as earlier versions did.
+    bool keepBoundaryCrystals = true;
+    // The working storage the stages keep between calls on this context's
+    // thread (an envelope task borrows a kept one).
+    std::shared_ptr<ScratchShelf> scratch = std::make_shared<ScratchShelf>();
+    // The identity shared by the reports of the dataset being analysed (set
+    // when its file starts; see core/RunIdentity.h).
+    RunIdentity run;
 
     // Reseeds both generators with `seed`.
     void ReseedGenerators() {

@@ -7,6 +7,7 @@
 #include "core/Point3DFloat.h"
 #include "core/PrefStruct.h"
 #include "crystals/Crystal.h"
+#include "crystals/DatasetKinds.h"
 
 namespace korvale {
 
@@ -28,11 +29,11 @@ class CrystalArray {
     // The last component of the file's path, for messages (empty when the
     // crystals were not read from a file).
     std::string sourceName;
-    std::int32_t growthType = 0;
+    std::int32_t growthType = kGrowthUnset;  // a GrowthType
     std::string description;
     std::int32_t statedCount = 0;
     double statedVolume = 0;
-    std::int32_t boundsKind = 0;  // 0 none, 1 prism, 2 cylinder
+    std::int32_t boundsKind = kNoBounds;  // a BoundsKind
     Point3DFloat boundsLow, boundsHigh;
     Point3DFloat cylCentre;
     double cylRadius = 0, cylHeight = 0;

@@ -8,24 +8,31 @@
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
+#include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
+#include "geometry/RegionBoundary.h"
 #include "io/AtomicWrite.h"
+#include "io/DatasetReports.h"
 #include "io/DistanceFunctionsFile.h"
 #include "io/HullExport.h"
 #include "io/IntegrateReader.h"
 #include "io/IntegrateWriter.h"
+#include "io/ReportSet.h"
 #include "io/ResultsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeSimulations.h"
+#include "stats/GlobalTests.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
@@ -45,11 +52,20 @@ void ThrowIfLogFailed(Reporter& reporter, std::unique_ptr<stringFile>& logFile) 
     throw MessageError(text);
 }
 
+// Correlation functions without a single distance say why, naming the
+// dataset, instead of leaving an empty table.
+void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& region) {
+    if (!ctx.prefs.doLMcfPcf || stats.numTestDistances > 0) return;
+    const std::string dataset =
+        region.crystals->file ? LastPathComponent(region.crystals->file->getPath()) : "dataset";
+    const std::string text = dataset + ": " + kTooFewCrystalsReason + ".";
+    ctx.reporter.postError(Alert(text, "Korvale Warning"));
+}
+
 }  // namespace
 
-Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject),
-      host(hostObject),
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+    : host(hostObject),
       prefs(settings),
       context(hostObject, *settings),
       straightforward(context.straightforward),
@@ -83,8 +99,15 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
-    // A choice no stage knows would fail deep inside the first dataset.
-    if (std::string problem = RecordChoiceProblem(*prefs); !problem.empty()) {
+    // A choice no stage knows, or a count or length its meaning excludes,
+    // would fail deep inside the first dataset (or mislead without failing).
+    if (std::string problem = RecordRangeProblem(*prefs); !problem.empty()) {
+        context.reporter.postError(Alert(problem, "Korvale Error"));
+        return false;
+    }
+    // Names the reports could not carry, or that two datasets would share,
+    // are found before anything is written.
+    if (std::string problem = DatasetListProblem(paths); !problem.empty()) {
         context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }
@@ -103,9 +126,16 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
                              const std::function<void()>& body) {
     ReseedGenerators();
+    context.run = NewRunIdentity();
     // Everything the body opens lives in its own scope and is released before
     // the log closes, whatever ends the file.
     try {
+        // One run at a time writes a dataset's reports; a second one waits.
+        DatasetLock lock(path, [&](bool first) {
+            if (first) context.reporter.setupProgress(Indeterminate(WaitingForDatasetText(path)));
+            context.reporter.StopCheck();
+        });
+        RemoveStaleReportTemporaries(path);
         OpenLog(path, logSuffix);
         body();
         ThrowIfLogFailed(context.reporter, logFile);
@@ -115,6 +145,14 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
     } catch (const MessageError& e) {
         context.reporter.log(e.what());
         context.reporter.postError(Alert(e.what(), "Korvale Error"));
+        CloseLog();
+        return false;
+    } catch (const std::exception& e) {
+        // Said with the dataset and the step it came in; only what is not a
+        // standard exception stays unidentified.
+        const std::string text = UnforeseenFailureText(e, path, context.reporter.CurrentStep());
+        context.reporter.log(text);
+        context.reporter.postError(Alert(text, "Korvale Error"));
         CloseLog();
         return false;
     } catch (...) {
@@ -141,15 +179,19 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
             holes = ReadHoleSet(context, 100, *holesFile);
         }
         context.reporter.StopCheck();
+        // Once its reports are in place the dataset is done, even if a stop
+        // comes while they are renamed.
         reduceOneDataset(&region, holes.get());
-        context.reporter.StopCheck();
     });
 }
 
 void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber) {
-    auto stats = std::make_unique<Stats>(true);
+    // The hull export and the reports replace the old ones together, at the
+    // end; whatever ends the dataset before then leaves the old set alone.
     CrystalArray& xls = *region->crystals;
-    if (prefs->observabilityMethod == 1) {
+    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    auto stats = std::make_unique<Stats>(true);
+    if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
     } else {
@@ -159,24 +201,40 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive)
+    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
+        ReportSet::Collecting collecting(reports);
         region->FindConvexHull(context, ExportBoxData);
+    }
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
     AdaptToPrimitiveBox(stats.get(), region);
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();
+    WarnIfNoDistances(context, *stats, *region);
     if (distanceFunctions)  // G, F and J of the measured pattern
         stats->distanceFunctions =
             MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
                                      {WorkersOf(context), straightforward});
-    if (prefs->numEnvelopeRuns > 0) DoEnvelopeSimulations(region, stats.get(), holes);
-    korvale::saveResults(context, *stats, *region, holes, shaveNumber);
+    if (prefs->numEnvelopeRuns > 0) {
+        DoEnvelopeSimulations(region, stats.get(), holes);
+        if (stats->envelopeRuns && (prefs->doLMcfPcf || stats->distanceFunctions))
+            stats->globalTests = std::make_shared<GlobalTestResults>(
+                RunGlobalTests(*stats, *stats->envelopeRuns, prefs->doLMcfPcf, testRange));
+    }
+    {
+        ReportSet::Collecting collecting(reports);
+        korvale::saveResults(context, *stats, *region, holes, shaveNumber);
+    }
+    context.reporter.StopCheck();
+    reports.Commit();
 }
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     CrystalArray& xls = *region->crystals;
-    xls.RemoveIf([&](const Crystal& c) { return !region->PointInBox(c.center, 0); });
+    xls.RemoveIf([&](const Crystal& c) {
+        return context.keepBoundaryCrystals ? !CentreInRegion(*region, c.center)
+                                            : !region->PointInBox(c.center, 0);
+    });
     stats->numXlsUsed = xls.GetCount();
     for (const Crystal& c : xls.xls) stats->meanRadiusCF += c.r;
     stats->meanRadiusCF /= stats->numXlsUsed;
@@ -216,7 +274,7 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     context.reporter.StopCheck();
     korvale::ComputeVolumes(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6)
+    if (prefs->doImpingement && stats->growthType == kGrowthDiffusion)
         region->crystals->CorrectForImpingement(context);
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/RunContext.h"
 #include "engine/Host.h"
 #include "stats/EnvelopeSimulations.h"
+#include "stats/GlobalEnvelopeTests.h"
 
 namespace korvale {
 
@@ -24,12 +26,11 @@ struct Stats;
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
   public:
-    Calculator(void* owner, Host* host, const PrefStruct* prefs);
+    Calculator(Host* host, const PrefStruct* prefs);
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
 
-    void* owner;
     Host* host;
     const PrefStruct* prefs;
     // The run's settings, generators, reporter and threads, handed to every
@@ -44,6 +45,9 @@ class Calculator {
     // Also estimate G, F and J with their envelopes and write them as
     // "<dataset without extension>.GFJ" (stats/DistanceFunctions.h).
     bool distanceFunctions = false;
+    // The distances of the global envelope tests (`korvale run --test-range`);
+    // none: every distance where all curves are defined.
+    std::optional<DistanceRange> testRange;
 
     const PrefStruct* getPrefs() const { return prefs; }
 

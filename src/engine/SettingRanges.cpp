@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
+
+#include "core/Format.h"
+#include "core/NearestName.h"
 
 namespace korvale {
 
@@ -34,6 +38,67 @@ std::optional<double> AnyNumber(std::string_view text) {
     if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
     if (ec != std::errc()) return std::nullopt;
     return v;
+}
+
+constexpr double kNone = std::numeric_limits<double>::infinity();
+constexpr double kMost16 = INT16_MAX;
+constexpr double kMost32 = INT32_MAX;
+
+// Where each limit comes from; the README's table of limits says the same.
+constexpr SettingLimits kLimits[] = {
+    {"numClassesMeanCSD", 1, kMost16, true, true, "a count of classes"},
+    {"numClassesMaxCSD", 1, kMost16, true, true, "a count of classes"},
+    {"numClassesLogCSD", 1, kMost16, true, true, "a count of classes"},
+    {"quadratNumPlacings", 1, kMost16, true, true, "a count of placements"},
+    {"quadratNumReps", 1, kMost16, true, true, "a count of repetitions"},
+    {"RPNumPlacings", 1, kMost16, true, true, "a count of points"},
+    {"RPNumReps", 1, kMost16, true, true, "a count of repetitions"},
+    {"numNNDist", 1, kMost16, true, true, "the range in mean nearest-neighbour separations"},
+    {"numCFOffsetVolPts", 1, kMost16, true, true, "a count of Monte Carlo points"},
+    {"numEnvelopeRuns", 0, kMost16, true, true, "a count of simulations, 0 for none"},
+    {"minPopulation", 0, kMost16, true, true, "a count of crystals"},
+    {"confidence", 1, 100, true, true, "a percentage"},
+    {"overlap", 0, 100, true, false,
+     "a percentage below 100: the distance step is (1 - overlap/100) of the kernel's width"},
+    {"MCReps", 1, kMost32, true, true, "a count of repetitions"},
+    {"maxValueMeanCSD", 0, kNone, false, false, "a radius in cm"},
+    {"deltaLRegCSD", 0, kNone, false, false, "a class width in cm"},
+    {"impingementMeanErr", 0, kNone, false, false, "a tolerance"},
+    {"impingementMaxErr", 0, kNone, false, false, "a tolerance"},
+    {"EpanecnikovCVal", 0, kNone, false, false, "the kernel's width constant"},
+    {"testDistanceInterval", 0, kNone, false, false, "a length in cm"},
+    {"crit1Factor", 0, kNone, true, false, "a factor of the radii"},
+    {"crit2Factor", 0, kNone, true, false, "a factor of the radii"},
+    {"observabilityPercent", 0, 100, false, true, "a percentile"},
+    {"shaveIncrement", 0, 100, false, false, "a percentage removed per step"},
+    {"minPercent", 0, 100, true, false, "a percentage of the size left"},
+    {"maxAspectRatio", 1, kNone, true, false,
+     "an aspect ratio, the longest dimension over the shortest"},
+    {"VFPercent", 0, 100, false, true, "a tolerance in percent"},
+    {"shrinkExscribedPrimitive", 0, kNone, true, false,
+     "a length in cm taken off each dimension of the fitted primitive"},
+};
+
+bool IsPercentage(std::string_view key) {
+    return key == "confidence" || key == "overlap" || key == "observabilityPercent" ||
+           key == "shaveIncrement" || key == "minPercent" || key == "VFPercent";
+}
+
+bool Within(const SettingLimits& l, double v) {
+    return (l.lowIncluded ? v >= l.low : v > l.low) && (l.highIncluded ? v <= l.high : v < l.high);
+}
+
+std::string Number(double v) { return FormatC("%.9g", v); }
+
+// What the user likely meant by a refused value: a fraction given for a
+// percentage ("did you mean 95?").
+std::string LikelyIntent(const SettingInfo& info, double v) {
+    if (!IsPercentage(info.key) || !(v > 0 && v <= 1)) return {};
+    const SettingLimits* limits = MeaningLimits(info.key);
+    double percent = v * 100;
+    if (info.type != SettingType::Double) percent = std::round(percent);
+    if (limits && !Within(*limits, percent)) return {};
+    return std::string("; ") + info.key + " is a percentage: did you mean " + Number(percent) + "?";
 }
 
 std::string ChoiceList(std::span<const SettingChoice> choices) {
@@ -79,6 +144,17 @@ std::string SettingRangeProblem(const SettingInfo& info, std::string_view text) 
                 return prefix + std::string(Trimmed(text)) + " does not fit its " +
                        (narrow ? "16" : "32") + "-bit field (" + std::to_string(low) + " to " +
                        std::to_string(high) + ")";
+            // A fraction given to a whole-number setting would be cut off
+            // silently (0.95 would become 0).
+            if (std::optional<double> exact = AnyNumber(text);
+                exact && *exact != std::floor(*exact))
+                return prefix + std::string(Trimmed(text)) + " is not a whole number" +
+                       LikelyIntent(info, *exact);
+            if (const SettingLimits* l = MeaningLimits(info.key);
+                l && !Within(*l, static_cast<double>(*v)))
+                return prefix + std::string(Trimmed(text)) + " is not in its range (" +
+                       LimitsText(*l) + ": " + l->reason + ")" +
+                       LikelyIntent(info, static_cast<double>(*v));
             if (!DocumentedChoices(info.key).empty()) {
                 bool known = false;
                 for (const SettingChoice& c : DocumentedChoices(info.key)) known |= c.value == *v;
@@ -87,7 +163,12 @@ std::string SettingRangeProblem(const SettingInfo& info, std::string_view text) 
             return {};
         }
         case SettingType::Double: {
-            if (ReadStoredSingle(text)) return {};
+            if (std::optional<double> single = ReadStoredSingle(text)) {
+                const SettingLimits* l = MeaningLimits(info.key);
+                if (!l || Within(*l, *single)) return {};
+                return prefix + std::string(Trimmed(text)) + " is not in its range (" +
+                       LimitsText(*l) + ": " + l->reason + ")" + LikelyIntent(info, *single);
+            }
             std::optional<double> v = AnyNumber(text);
             if (!v) return {};
             return prefix + std::string(Trimmed(text)) +
@@ -96,6 +177,38 @@ std::string SettingRangeProblem(const SettingInfo& info, std::string_view text) 
         }
     }
     return {};
+}
+
+std::span<const SettingLimits> MeaningLimitsTable() { return kLimits; }
+
+const SettingLimits* MeaningLimits(std::string_view key) {
+    for (const SettingLimits& l : kLimits)
+        if (key == l.key) return &l;
+    return nullptr;
+}
+
+std::string LimitsText(const SettingLimits& l) {
+    const bool open = std::isinf(l.high) || l.high == kMost16 || l.high == kMost32;
+    if (open) return (l.lowIncluded ? "at least " : "more than ") + Number(l.low);
+    if (l.lowIncluded && l.highIncluded) return Number(l.low) + " to " + Number(l.high);
+    return std::string(l.lowIncluded ? "" : "more than ") + Number(l.low) + " to " +
+           (l.highIncluded ? "" : "less than ") + Number(l.high);
+}
+
+std::string RecordRangeProblem(const PrefStruct& prefs) {
+    for (const SettingInfo& info : SettingsTable()) {
+        if (info.type == SettingType::Bool) continue;
+        if (std::string problem = SettingRangeProblem(info, PrefFieldText(prefs, info));
+            !problem.empty())
+            return problem;
+    }
+    return {};
+}
+
+std::string UnknownSettingText(std::string_view key) {
+    std::vector<std::string_view> keys;
+    for (const SettingInfo& info : SettingsTable()) keys.push_back(info.key);
+    return "unknown setting \"" + std::string(key) + "\"" + DidYouMean(key, keys);
 }
 
 std::string RecordChoiceProblem(const PrefStruct& prefs) {

@@ -22,7 +22,7 @@ class SilentHost : public Host {
     void setShaveMessage(const char*) override {}
     int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
                   double) override {
-        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
+        return ButtonAnswer(defaultButton < 0 ? 0 : defaultButton);
     }
     bool shouldStopCalculating() override { return false; }
     std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }

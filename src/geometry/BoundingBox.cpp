@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/HoleSet.h"
 
 namespace korvale {
@@ -190,9 +191,9 @@ void BoundingBox::SetToStatedCylinder() {
 }
 
 bool BoundingBox::CheckedAgainstBounds(Reporter& reporter) {
-    if (crystals->boundsKind == 1)
+    if (crystals->boundsKind == kPrismBounds)
         SetToStatedPrism();
-    else if (crystals->boundsKind == 2)
+    else if (crystals->boundsKind == kCylinderBounds)
         SetToStatedCylinder();
     else
         throw MessageError("Problem in CheckedAgainstBounds.");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace korvale {
 
@@ -54,20 +55,17 @@ std::string UniqueSuffix(unsigned attempt) {
     return s;
 }
 
-// Removes the temporary files of this report that no live write holds:
-// their writer died (a lock ends with its process).
-void RemoveStaleTemporaries(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    const std::string prefix = TemporaryPrefix(path);
-    const std::string legacy = NameOf(path) + kTmpMark;  // the older, fixed name
+}  // namespace
+
+// A temporary that no live write holds was left by a writer that died (a
+// lock ends with its process).
+void RemoveStaleTemporariesIf(const std::string& folder,
+                              const std::function<bool(const std::string&)>& isOurs) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        const bool ours = (name.size() == prefix.size() + kUniqueChars &&
-                           name.compare(0, prefix.size(), prefix) == 0) ||
-                          name == legacy;
-        if (!ours) continue;
+        if (!isOurs(name)) continue;
         const std::string candidate = WithFolder(folder, name);
         int fd = open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
@@ -82,8 +80,24 @@ void RemoveStaleTemporaries(const std::string& path) {
     closedir(dir);
 }
 
-// Creates and locks a new temporary file; -1 with errno set when it cannot.
-int CreateTemporary(const std::string& path, std::string& tmpPath) {
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string prefix = TemporaryPrefix(path);
+    const std::string legacy = NameOf(path) + kTmpMark;  // the older, fixed name
+    RemoveStaleTemporariesIf(FolderOf(path), [&](const std::string& name) {
+        return (name.size() == prefix.size() + kUniqueChars &&
+                name.compare(0, prefix.size(), prefix) == 0) ||
+               name == legacy;
+    });
+}
+
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t mark = std::strlen(kTmpMark);
+    if (name.size() >= mark && name.compare(name.size() - mark, mark, kTmpMark) == 0) return true;
+    return name.size() >= mark + kUniqueChars &&
+           name.compare(name.size() - mark - kUniqueChars, mark, kTmpMark) == 0;
+}
+
+int CreateLockedTemporary(const std::string& path, std::string& tmpPath) {
     const std::string base = WithFolder(FolderOf(path), TemporaryPrefix(path));
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         tmpPath = base + UniqueSuffix(attempt);
@@ -102,7 +116,7 @@ int CreateTemporary(const std::string& path, std::string& tmpPath) {
     return -1;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAllBytes(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -116,8 +130,6 @@ bool WriteAll(int fd, const std::string& bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string TemporaryPrefix(const std::string& path) {
     std::string name = NameOf(path);
@@ -134,10 +146,10 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
     if (NameOf(path).empty()) return Reason(EISDIR);
     RemoveStaleTemporaries(path);
     std::string tmpPath;
-    int fd = CreateTemporary(path, tmpPath);
+    int fd = CreateLockedTemporary(path, tmpPath);
     if (fd < 0) return Reason(errno);
     int error = 0;
-    if (!WriteAll(fd, bytes)) error = errno;
+    if (!WriteAllBytes(fd, bytes)) error = errno;
     // The lock is held until the file has its final name (or is gone).
     if (!error && rename(tmpPath.c_str(), path.c_str()) != 0) error = errno;
     if (error) unlink(tmpPath.c_str());

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,23 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
 // name (cut so that the suffix still fits the file system's 255-byte name
 // limit) followed by ".tmp~".
 std::string TemporaryPrefix(const std::string& path);
+
+// The pieces of a whole-file replacement, for writers that rename several
+// files together (io/ReportSet.h):
+// removes the temporary files of the report at `path` that nobody holds
+// locked any more;
+void RemoveStaleTemporaries(const std::string& path);
+// the same for every temporary file in `folder` whose name `isOurs`;
+void RemoveStaleTemporariesIf(const std::string& folder,
+                              const std::function<bool(const std::string&)>& isOurs);
+// whether a file name has the form of a temporary ("NAME.tmp~" and six
+// characters, or the older "NAME.tmp~");
+bool IsTemporaryName(const std::string& name);
+// creates and locks (flock) a new temporary file beside `path`, named in
+// `tmpPath`; -1 with errno set when it cannot;
+int CreateLockedTemporary(const std::string& path, std::string& tmpPath);
+// writes every byte to `fd`; false with errno set when it cannot.
+bool WriteAllBytes(int fd, const std::string& bytes);
 
 // The message of a report that could not be written.
 std::string WriteFailureText(const std::string& path, const std::string& reason);

@@ -6,6 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "io/ReportStamp.h"
 #include "io/stringFile.h"
 #include "stats/DistanceFunctions.h"
 
@@ -36,6 +37,9 @@ std::vector<std::string> DistanceFunctionsLines(const DistanceFunctionResults& r
     std::vector<std::string> lines;
     lines.push_back("# Dataset:\t" + info.dataset);
     lines.push_back("# " + info.versionLine);
+    if (!info.run.empty())
+        for (std::string& stamp : RunStampLines(info.run, info.resultsDigest))
+            lines.push_back(std::move(stamp));
     if (info.shaveNumber >= 0) lines.push_back(FormatC("# Shave iteration:\t%d", info.shaveNumber));
     lines.push_back("# Intensity:\t" + FormatE7(results.intensity));
     lines.push_back(FormatC("# Crystals used:\t%zu", results.crystalsUsed));

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/RunIdentity.h"
+
 namespace korvale {
 
 struct DistanceFunctionResults;
@@ -14,6 +16,10 @@ struct DistanceFunctionsFileInfo {
     short shaveNumber = -1;   // the shave step, -1 for a plain reduction
     bool useSigmas = false;   // envelope mean and SD instead of confidence limits
     std::int16_t confidence = 96;
+    // The run's identity and the digest of the results file written with it
+    // (empty: none); stamped into the header when the identity is set.
+    RunIdentity run;
+    std::string resultsDigest;
 };
 
 // The distance-functions file beside a results file: the results path with

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/Format.h"
+#include "io/ReportStamp.h"
 #include "io/TabFields.h"
 #include "io/stringFile.h"
 
@@ -139,11 +140,22 @@ DistanceFunctions ReadDistanceFunctions(const std::string& path) {
     return ParseDistanceFunctions(bytes, path);
 }
 
-std::optional<DistanceFunctions> ReadDistanceFunctionsBeside(const ResultsData& results) {
+std::optional<DistanceFunctions> ReadDistanceFunctionsBeside(const ResultsData& results,
+                                                             std::string* leftOut) {
     const std::string path = results.siblingPath(".GFJ");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    return ReadDistanceFunctions(path);
+    DistanceFunctions d = ReadDistanceFunctions(path);
+    SideFileFacts facts;
+    ReadRunStamp([&d](std::string_view key) { return d.note(key); }, facts);
+    facts.dataset = d.dataset();
+    facts.shaveStep = d.shaveStep();
+    facts.simulations = d.simulations();
+    if (const std::string mismatch = SideFileMismatch(results, facts); !mismatch.empty()) {
+        if (leftOut) *leftOut = LeftOutText(path, mismatch);
+        return std::nullopt;
+    }
+    return d;
 }
 
 }  // namespace korvale

@@ -39,8 +39,11 @@ struct DistanceFunctions {
 // the heading row must start with "r" and name each column once.
 DistanceFunctions ReadDistanceFunctions(const std::string& path);
 DistanceFunctions ParseDistanceFunctions(const std::string& bytes, const std::string& path);
-// The .GFJ file beside a results file, read; nothing when there is none.
-// Throws ResultsReadError when it is there but cannot be read.
-std::optional<DistanceFunctions> ReadDistanceFunctionsBeside(const ResultsData& results);
+// The .GFJ file beside a results file, read; nothing when there is none or
+// when it belongs to another run (io/ReportStamp.h): then `leftOut`, when
+// given, receives "NAME.GFJ is left out: why". Throws ResultsReadError when
+// it is there but cannot be read.
+std::optional<DistanceFunctions> ReadDistanceFunctionsBeside(const ResultsData& results,
+                                                             std::string* leftOut = nullptr);
 
 }  // namespace korvale

@@ -3,6 +3,7 @@
 // forms, so shaved and simulated datasets can be analysed again.
 #include "io/IntegrateWriter.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/Errors.h"
@@ -10,6 +11,7 @@
 #include "core/Reporter.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
@@ -19,15 +21,16 @@ namespace korvale {
 
 namespace {
 
-// "%.3f" of v, moved by one unit of the last place when rounding went the
-// wrong way: bounds are written outward (low corners down, high corners,
-// radii and heights up) so that every crystal inside the region is inside
-// the written bounds too.
-std::string Bound3(double v, bool roundUp) {
-    std::string s = FormatC("%.3f", v);
+// v with `decimals` decimals, moved by one unit of the last place when
+// rounding went the wrong way: bounds are written outward (low corners down,
+// high corners, radii and heights up) so that every crystal inside the
+// region is inside the written bounds too.
+std::string Bound(double v, bool roundUp, int decimals) {
+    std::string s = FormatC("%.*f", decimals, v);
+    const double unit = std::pow(10.0, -decimals);
     double back = ParseDoubleC(s).value_or(v);
-    if (roundUp && back < v) s = FormatC("%.3f", back + 0.001);
-    if (!roundUp && back > v) s = FormatC("%.3f", back - 0.001);
+    if (roundUp && back < v) s = FormatC("%.*f", decimals, back + unit);
+    if (!roundUp && back > v) s = FormatC("%.*f", decimals, back - unit);
     return s;
 }
 
@@ -46,13 +49,15 @@ std::string PathWithoutExtension(const std::string& path) {
 }  // namespace
 
 void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::string& firstLine,
-                        const std::string& secondLine, Reporter* reporter) {
+                        const std::string& secondLine, Reporter* reporter, IntegrateDigits digits) {
+    const int b = digits.bounds, d = digits.values;
+    auto Bound3 = [b](double v, bool roundUp) { return Bound(v, roundUp, b); };
     const std::unique_ptr<CrystalArray>& crystals = region.crystals;
     out.putOneLine(firstLine);
     out.putOneLine(secondLine);
     const std::size_t n = crystals ? crystals->size() : 0;
     out.putOneLine(FormatC("Number of crystals:\t%zu", n));
-    out.putOneLine(FormatC("Total volume:\t%.5f", region.Volume()));
+    out.putOneLine(FormatC("Total volume:\t%.*f", digits.volume, region.Volume()));
     if (crystals && (region.is<Cube>() || region.is<RectPrism>())) {
         const Point3DFloat lo = crystals->boundsLow, hi = crystals->boundsHigh;
         out.putOneLine("Bounds:\t" + Bound3(lo.x, false) + "\t" + Bound3(lo.y, false) + "\t" +
@@ -60,15 +65,15 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
                        "\t" + Bound3(hi.z, true));
     } else if (crystals && region.is<Cylinder>()) {
         const Point3DFloat c = crystals->cylCentre;
-        out.putOneLine(FormatC("Ctr/R/H:\t%.3f\t%.3f\t%.3f\t", c.x, c.y, c.z) +
+        out.putOneLine(FormatC("Ctr/R/H:\t%.*f\t%.*f\t%.*f\t", b, c.x, b, c.y, b, c.z) +
                        Bound3(crystals->cylRadius, true) + "\t" +
                        Bound3(crystals->cylHeight, true));
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
-        out.putOneLine(FormatC("%zu\t%.5f\t%.5f\t%.5f\t%.5f\t%d\t%d", i + 1, xl.center.x,
-                               xl.center.y, xl.center.z, xl.r, static_cast<int>(xl.s),
+        out.putOneLine(FormatC("%zu\t%.*f\t%.*f\t%.*f\t%.*f\t%d\t%d", i + 1, d, xl.center.x, d,
+                               xl.center.y, d, xl.center.z, d, xl.r, static_cast<int>(xl.s),
                                static_cast<int>(xl.id)));
     }
 }
@@ -92,7 +97,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
     CrystalArray& xls = *stated.crystals;
     const Point3DFloat c = sim.center.point;
     auto statePrism = [&](const Point3DFloat& half) {
-        xls.boundsKind = 1;
+        xls.boundsKind = kPrismBounds;
         xls.boundsLow = c - half;
         xls.boundsHigh = c + half;
     };
@@ -100,7 +105,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
         [&](const Cube& k) { statePrism(Point3DFloat(k.sideLen, k.sideLen, k.sideLen) / 2); },
         [&](const RectPrism& k) { statePrism(k.dimensions / 2); },
         [&](const Cylinder& k) {
-            xls.boundsKind = 2;
+            xls.boundsKind = kCylinderBounds;
             xls.cylCentre = c;
             xls.cylRadius = k.rad;
             xls.cylHeight = k.ht;

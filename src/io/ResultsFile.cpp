@@ -12,11 +12,14 @@
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
+#include "core/RunIdentity.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/DistanceFunctionsFile.h"
+#include "io/GlobalTestsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -98,7 +101,7 @@ void WriteSingleScale(stringFile& out, const Stats& s, const PrefStruct& prefs) 
     line("Quadrat stat d.o.f:\t" + D(s.quadratDOF));
     line("Random point stat mean:\t" + WithEnv(s.randomPtMean, s.randomPtEnv, sig));
     line("Random point std dev:\t" + E7(s.randomPtSD));
-    if (s.growthType != 6 || prefs.doImpingement) {
+    if (s.growthType != kGrowthDiffusion || prefs.doImpingement) {
         line("Avrami act vol:\t" + E7(s.avramiActVol));
         line("Avrami ext vol:\t" + E7(s.avramiExtVol));
         line("Avrami ext vol rand:\t" + E7(s.avramiExtVolRand));
@@ -170,6 +173,8 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
     phase.increments = 6;
     ctx.reporter.setupProgress(phase);
     ctx.reporter.log("Starting saveResults\n");
+    if (!ctx.run.empty())
+        ctx.reporter.log("Run identifier: " + ctx.run.id + " (started " + ctx.run.started + ")\n");
     if (ctx.prefs.includeMeanCSD) DoMeanCumCSD(ctx, stats, region, shaveNumber);
     ctx.reporter.progress(1);
     if (ctx.prefs.includeMaxCSD) DoMaxCumCSD(ctx, stats, region, shaveNumber);
@@ -182,20 +187,28 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
         DoRegCSD(ctx, stats, region, shaveNumber);
         ctx.reporter.progress(5);
     }
-    if (ctx.prefs.outputKorvale) DoKorvaleFile(ctx, stats, region, holes, shaveNumber);
+    std::string resultsDigest;
+    if (ctx.prefs.outputKorvale)
+        resultsDigest = DoKorvaleFile(ctx, stats, region, holes, shaveNumber);
     if (stats.distanceFunctions) {  // the .GFJ file beside the results file
         const std::string path =
             DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
-        WriteDistanceFunctionsFile(path, *stats.distanceFunctions,
-                                   {LastPathComponent(region.crystals->file->getPath()),
-                                    "Korvale v" + ctx.host->versionText(), shaveNumber,
-                                    ctx.prefs.outputSigmas, ctx.prefs.confidence});
+        WriteDistanceFunctionsFile(
+            path, *stats.distanceFunctions,
+            {LastPathComponent(region.crystals->file->getPath()),
+             "Korvale v" + ctx.host->versionText(), shaveNumber, ctx.prefs.outputSigmas,
+             ctx.prefs.confidence, ctx.run, resultsDigest});
     }
+    if (stats.globalTests)  // the .GlobalTests and .GlobalBands files beside it
+        WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
+                              *stats.globalTests,
+                              {LastPathComponent(region.crystals->file->getPath()),
+                               "Korvale v" + ctx.host->versionText(), shaveNumber});
     ctx.reporter.progress(6);
 }
 
-void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
-                   const HoleSet* holes, short shaveNumber) {
+std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                          const HoleSet* holes, short shaveNumber) {
     const CrystalArray& xls = *region.crystals;
     const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
     // Buffered: the file appears whole when `out` goes out of scope.
@@ -214,7 +227,14 @@ void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox&
     out.putOneLine("============ End Single-scale Statistics ============");
     if (ctx.prefs.doLMcfPcf) WriteCorrelationFunctions(out, stats, ctx.prefs);
     if (ctx.prefs.outputCrystals) WriteCrystals(out, xls);
+    // The digest of the bytes as written: lines joined with LF, none after the last.
+    std::string bytes;
+    for (std::size_t i = 0; i < out.lines.size(); ++i) {
+        if (i > 0) bytes += '\n';
+        bytes += out.lines[i];
+    }
     out.writeOrThrow();
+    return ContentDigest(bytes);
 }
 
 void WritePrefsSettings(Host& host, stringFile& out) {

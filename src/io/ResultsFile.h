@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace korvale {
 
@@ -14,9 +15,10 @@ struct Stats;
 // reports carry the step's name), -1 for a plain reduction.
 void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
                  const HoleSet* holes, short shaveNumber);
-// The tab-separated results file beside the dataset.
-void DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
-                   const HoleSet* holes, short shaveNumber);
+// The tab-separated results file beside the dataset; answers the digest of
+// its bytes (core/RunIdentity.h), which the run's side files record.
+std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
+                          const HoleSet* holes, short shaveNumber);
 // The parameters section: every setting's key and its stored value.
 void WritePrefsSettings(Host& host, stringFile& out);
 

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core/Format.h"
+#include "core/RunIdentity.h"
 #include "io/TabFields.h"
 #include "io/stringFile.h"
 
@@ -498,6 +499,7 @@ ResultsData ParseResults(const std::string& bytes, const std::string& path) {
         throw ResultsReadError(path, 0, "is not UTF-8 text; it is not a Korvale results file");
     ResultsData d = Parser(bytes, path).Parse();
     d.shaveStep = ShaveStepOf(path);
+    d.digest = ContentDigest(bytes);
     return d;
 }
 

@@ -119,6 +119,9 @@ struct ResultsData {
     ResultsTable crystals;  // "n", "x", ..., "edgeToEdge"
     // The shave step whose reports these are (NAME_shave_K.Korvale), or -1.
     int shaveStep = -1;
+    // The digest of the file's bytes (core/RunIdentity.h), which the side
+    // files of the same run record.
+    std::string digest;
 
     bool hasHoles() const { return holes != "none"; }
     // The value written for a parameter key, nullptr when absent.

@@ -10,6 +10,7 @@
 
 #include "core/Errors.h"
 #include "io/AtomicWrite.h"
+#include "io/ReportSet.h"
 
 namespace korvale {
 
@@ -164,7 +165,8 @@ bool stringFile::writeToFile() {
         if (i > 0) bytes.push_back('\n');
         bytes += lines[i];
     }
-    writeError = WriteFileAtomically(path, bytes);
+    ReportSet* set = ReportSet::Active();
+    writeError = set ? set->Stage(path, bytes) : WriteFileAtomically(path, bytes);
     written = writeError.empty();
     return written;
 }

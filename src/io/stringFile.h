@@ -37,7 +37,8 @@ class stringFile {
     void putOneLine(const std::string& text);
     void putOneLine(const char* text);
     // Buffered mode: joins the lines with LF (none after the last) and
-    // replaces the file as a whole (the reason of a failure goes to
+    // replaces the file as a whole (or, while a ReportSet collects on this
+    // thread, hands it to the set; the reason of a failure goes to
     // `writeError`); the destructor then leaves it alone unless more lines
     // are put. Direct mode: nothing, true.
     bool writeToFile();

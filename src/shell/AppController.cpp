@@ -109,12 +109,12 @@ AppController::~AppController() {
     // Release a worker waiting for an answer, then wait for it to finish.
     pump_->close();
     worker_.reset();
-    theProgressCtl_.reset();
+    progress_.reset();
     delete mainWindow_;
     store_->sync();
 }
 
-void AppController::awakeFromNib() {
+void AppController::start() {
     showSettingsWindow();
     adjustShaveUISettings();
 }
@@ -124,7 +124,7 @@ void AppController::openFiles(const QStringList& files) {
         << QStringLiteral("Got these files:(%1)").arg(files.join(QStringLiteral(", ")));
     const SortedFiles sorted = SortFilesByKind(files);
     if (!sorted.datasets.isEmpty()) {
-        QStringList list = mFilesToOpen_;
+        QStringList list = datasetsToOpen_;
         for (const QString& path : sorted.datasets)
             if (!list.contains(path)) list << path;
         setDatasets(list);
@@ -143,8 +143,8 @@ void AppController::openFiles(const QStringList& files) {
 }
 
 void AppController::setDatasets(const QStringList& files) {
-    mFilesToOpen_ = files;
-    mFilesAreFromAE_ = !files.isEmpty();
+    datasetsToOpen_ = files;
+    datasetsChosen_ = !files.isEmpty();
     mainWindow_->showDatasets(files);
 }
 
@@ -157,7 +157,7 @@ void AppController::rememberRecent(const QStringList& datasets) {
 
 void AppController::beginAnalysis() {
     if (!mediatorReady_) return;
-    if (mFilesAreFromAE_)
+    if (datasetsChosen_)
         runAnalysis();
     else
         chooseFilesToProcess();
@@ -226,7 +226,7 @@ void AppController::removeHolesFile() {
 }
 
 void AppController::runAnalysis() {
-    if (holesFile_ && mFilesToOpen_.size() > 1) {
+    if (holesFile_ && datasetsToOpen_.size() > 1) {
         AlertSpec spec;
         spec.message =
             QStringLiteral("You cannot have a holes file selected during batch processing.");
@@ -243,8 +243,8 @@ void AppController::runAnalysis() {
     mainWindow_->showRunOutcome(QString());
     mainWindow_->hide();
     feed_.reset();
-    theProgressCtl_ = std::make_unique<ProgressController>(&feed_);
-    connect(theProgressCtl_.get(), &ProgressController::userCanceled, this,
+    progress_ = std::make_unique<ProgressController>(&feed_);
+    connect(progress_.get(), &ProgressController::userCanceled, this,
             &AppController::userCanceledRun);
     worker_->runAnalysis();
 }
@@ -302,14 +302,14 @@ void AppController::warnIfNoLogFolder() {
 
 // ---- Host side ---------------------------------------------------------
 
-void AppController::setMediatorDOServer() {
+void AppController::workerStarted() {
     mediatorReady_ = true;
     mainWindow_->beginButton->setEnabled(true);
     qCInfo(lcShell) << "Worker thread ready.";
 }
 
 void AppController::runEnded(bool completed) {
-    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (progress_) progress_->refresh();
     if (completed && !userHasCanceled_) {
         finishCompletedRun();
         return;
@@ -319,9 +319,9 @@ void AppController::runEnded(bool completed) {
     mainWindow_->showRunOutcome(userHasCanceled_ ? QStringLiteral("The run was stopped.")
                                                  : QStringLiteral("The run ended after an error."));
     showSettingsWindow();
-    if (theProgressCtl_) {
-        theProgressCtl_->close();
-        theProgressCtl_.release()->deleteLater();
+    if (progress_) {
+        progress_->close();
+        progress_.release()->deleteLater();
     }
     emit runFinished(false);
 }
@@ -329,19 +329,19 @@ void AppController::runEnded(bool completed) {
 void AppController::finishCompletedRun() {
     feed_.setupProgress(QStringLiteral("Calculations complete!"), QStringLiteral(" "),
                         QStringLiteral(" "), QStringLiteral("Korvale Done"), 0, 1, 1, false);
-    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (progress_) progress_->refresh();
     if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
     // Quitting closes every window; the finished run's window lets it.
-    if (theProgressCtl_) theProgressCtl_->window()->closable = true;
+    if (progress_) progress_->window()->closable = true;
     if (resultsViewer_) {
         // The results of the run are shown instead of quitting; the settings
         // window comes back behind them for the next run.
         const QStringList results =
-            ResultsWrittenBy(mFilesToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
+            ResultsWrittenBy(datasetsToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
         showSettingsWindow();
-        if (theProgressCtl_) {
-            theProgressCtl_->close();
-            theProgressCtl_.release()->deleteLater();
+        if (progress_) {
+            progress_->close();
+            progress_.release()->deleteLater();
         }
         if (!results.isEmpty()) resultsViewer_(results, holesFile_.value_or(QString()));
         emit runFinished(true);
@@ -363,7 +363,7 @@ PrefStruct AppController::getPrefStruct() {
     return thePrefs_;
 }
 
-QStringList AppController::getInputFiles() { return mFilesToOpen_; }
+QStringList AppController::getInputFiles() { return datasetsToOpen_; }
 
 std::optional<QString> AppController::getHolesFile() { return holesFile_; }
 
@@ -377,7 +377,7 @@ int AppController::postError(const std::optional<QString>& message,
                              const std::optional<QString>& title, const QStringList& buttons,
                              short defaultButton, double /*dismissIn: alerts wait for the user*/) {
     // The window shows what the engine said last before the alert covers it.
-    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (progress_) progress_->refresh();
     AlertSpec spec;
     spec.message = message;
     spec.title = title;
@@ -408,7 +408,7 @@ void AppController::setKeyboardModifiersSource(std::function<Qt::KeyboardModifie
 }
 
 QWidget* AppController::alertParent() const {
-    if (theProgressCtl_ && theProgressCtl_->window()->isVisible()) return theProgressCtl_->window();
+    if (progress_ && progress_->window()->isVisible()) return progress_->window();
     return mainWindow_->isVisible() ? mainWindow_ : nullptr;
 }
 

@@ -58,7 +58,7 @@ class BridgeHost : public Host {
     bool simulationFilesRequested() override;
 
     // The worker's own messages to the controller.
-    void setMediatorDOServer();
+    void workerStarted();
     PrefStruct getPrefStruct();
     QStringList getInputFiles();
     std::optional<QString> getHolesFile();

@@ -1,10 +1,9 @@
 #pragma once
-#include <cstdint>
-#include <optional>
 
 namespace korvale {
 
 class BoundingBox;
+class CorrelationWorkspace;
 class HoleSet;
 struct RunContext;
 struct Stats;
@@ -18,18 +17,10 @@ struct Stats;
 double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
                             const HoleSet* holes);
 
-// The eight correlation curves at the record's test distances.
+// The eight correlation curves at the record's test distances, with the
+// working storage of ctx (or the workspace given).
 void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
-
-// How many draws ComputeCFs_Both(ctx, stats, region, holes) takes from
-// ctx.rng, found without drawing, where that is cheap: a hull whose
-// estimates are drawn in batches (a known number of draws per pair within
-// reach and per guarded test distance), without holes, with the indexed
-// searches. None otherwise. So the generator can be moved past the
-// correlation functions while they run elsewhere from a copy of it.
-std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats& stats,
-                                              const BoundingBox& region, const HoleSet* holes);
-// Whether CorrelationDraws knows the draws in this region.
-bool CorrelationDrawsKnown(const RunContext& ctx, const BoundingBox& region, const HoleSet* holes);
+void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes,
+                     CorrelationWorkspace& workspace);
 
 }  // namespace korvale

@@ -6,22 +6,27 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/AlertAnswer.h"
 #include "core/BackgroundTasks.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Host.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/RegionBoundary.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
+#include "stats/HullCorrelationDraws.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
 
@@ -59,7 +64,7 @@ class TaskHost : public Host {
     void setShaveMessage(const char*) override {}
     int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
                   double) override {
-        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
+        return ButtonAnswer(defaultButton < 0 ? 0 : defaultButton);
     }
     bool shouldStopCalculating() override { return tasks_.Cancelled(); }
     std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
@@ -105,6 +110,33 @@ std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
     return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
 }
 
+// The crystals that fix a region drawn around the data, each with the index
+// of its radius among `radii` (largest first; equal radii are matched in
+// turn). None when the boundary crystals move like the others.
+std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& region,
+                                           const std::vector<double>& radii) {
+    std::vector<FixedCrystal> fixed;
+    if (!ctx.keepBoundaryCrystals) return fixed;
+    std::vector<bool> taken(radii.size(), false);
+    for (std::size_t i : CrystalsFixingRegion(region, ctx.prefs)) {
+        const Crystal& xl = region.crystals->xls[i];
+        auto k = static_cast<std::size_t>(
+            std::lower_bound(radii.begin(), radii.end(), xl.r, std::greater<double>()) -
+            radii.begin());
+        while (k < radii.size() && taken[k]) ++k;
+        if (k == radii.size() || radii[k] != xl.r)
+            throw ProgrammingError("a boundary crystal's radius is not among the radii");
+        taken[k] = true;
+        fixed.push_back({k, xl.center});
+    }
+    if (!fixed.empty())
+        ctx.reporter.log(
+            FormatC("Crystals kept in place in every simulation (on the region's "
+                    "boundary):\t%d\n",
+                    static_cast<int>(fixed.size())));
+    return fixed;
+}
+
 }  // namespace
 
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
@@ -117,7 +149,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     ctx.reporter.setupProgress(phase);
     ctx.reporter.log("Starting DoEnvelopeSimulations\n");
 
-    const bool placement = region.crystals->growthType == 1;
+    const bool placement = region.crystals->growthType == kGrowthMeasured;
 
     auto sim = std::make_unique<Stats>(false);
     sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
@@ -127,11 +159,13 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     for (const Crystal& xl : region.crystals->xls) radii.push_back(xl.r);
     std::sort(radii.begin(), radii.end());
     std::reverse(radii.begin(), radii.end());
+    const std::vector<FixedCrystal> fixed = BoundaryCrystals(ctx, region, radii);
 
     auto simRegion = std::make_unique<BoundingBox>(region);
     simRegion->crystals->Clear();
 
-    EnvelopeData data(total, measured.numTestDistances);
+    auto stored = std::make_shared<EnvelopeData>(total, measured.numTestDistances);
+    EnvelopeData& data = *stored;
     const std::time_t start = std::time(nullptr);
 
     // The nearest-neighbour stages and the correlation functions of a region
@@ -158,6 +192,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     const DistanceFunctionResults* const distance = measured.distanceFunctions.get();
     std::vector<std::optional<DistanceCurves>> simulatedDistance(
         background && distance ? static_cast<std::size_t>(total) + 1 : 0);
+    // The tasks' working storage, lent from task to task.
+    ScratchShelves shelves;
     std::optional<BackgroundTasks> tasks;
     if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight);
     const std::function<void()> stopCheck = [&ctx] { ctx.reporter.StopCheck(); };
@@ -182,8 +218,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             simRegion->crystals->InitXlArray(*region.crystals);
             simRegion->crystals->Clear();
 
-            const double newMeanR = MakeGoodRandomSimulation(ctx, *simRegion, holes, radii,
-                                                             measured.volumeFractionMC, placement);
+            const double newMeanR = MakeGoodRandomSimulation(
+                ctx, *simRegion, holes, radii, measured.volumeFractionMC, placement, fixed);
             saveSimulation(*simRegion, measured, run, newMeanR);
 
             const bool correlations = reduce.allButCorrelations(*sim, *simRegion, !background);
@@ -209,13 +245,15 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
             tasks->Add(
-                [&ctx, &reduce, &tasks, &set, copy, correlations, distance, curves, drawsFrom,
-                 drawsTo] {
+                [&ctx, &reduce, &tasks, &shelves, &set, copy, correlations, distance, curves,
+                 drawsFrom, drawsTo] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs);
+                    own.scratch = shelves.Take();
                     own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
+                    own.keepBoundaryCrystals = ctx.keepBoundaryCrystals;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
                     try {
                         reduce.neighbours(own, copy->stats, copy->region);
@@ -226,6 +264,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                         throw;
                     }
                     tasks->ThrowIfCancelled();
+                    shelves.Give(std::move(own.scratch));
                     // The next simulation started from drawsTo: a task that
                     // drew another number of draws would change the results.
                     if (own.rng.State() != drawsTo.State())
@@ -251,6 +290,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
         if (curves) measured.distanceFunctions->simulations.push_back(std::move(*curves));
 
     EvaluateCFStats(ctx, measured, data, ctx.prefs.outputSigmas, ctx.prefs.confidence);
+    measured.envelopeRuns = std::move(stored);  // for the global tests
     simRegion.reset();
     sim.reset();
     ctx.reporter.log("Finished doing envelope simulations\n");

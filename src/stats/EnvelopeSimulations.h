@@ -31,10 +31,10 @@ using SimulationSaver =
 
 // `numEnvelopeRuns` random arrangements of the dataset's radii in the same
 // region, each reduced with `reduce`; the measured record receives their
-// envelope summaries. With several threads, the nearest-neighbour stages,
-// correlation functions (and G, F and J) of a simulation that draw nothing
-// are computed in the background while the next simulation is made; the
-// results are the same.
+// envelope summaries and keeps every run's values (`envelopeRuns`). With
+// several threads, the nearest-neighbour stages, correlation functions (and
+// G, F and J) of a simulation that draw nothing are computed in the
+// background while the next simulation is made; the results are the same.
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
                            const HoleSet* holes, const StatsReduction& reduce,
                            const SimulationSaver& saveSimulation);

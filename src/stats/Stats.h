@@ -6,7 +6,9 @@
 
 namespace korvale {
 
+class EnvelopeData;
 struct DistanceFunctionResults;
+struct GlobalTestResults;
 
 // The envelope summary of one scalar statistic. Only the pair selected by
 // `useSigmas` is meaningful: limits (min/max) or mean and SD.
@@ -54,7 +56,7 @@ struct Stats {
     double separationSD;
     double avramiExtVol;
     double avramiExtVolRand;
-    std::int32_t growthType;
+    std::int32_t growthType;  // a GrowthType (crystals/DatasetKinds.h)
     EnvBlock isolationEnv;
     double intensity;
     double intensitySquared;
@@ -112,6 +114,10 @@ struct Stats {
     // G, F and J of the measured pattern and of each envelope simulation,
     // when the run asks for them (stats/DistanceFunctions.h); Clear keeps them.
     std::shared_ptr<DistanceFunctionResults> distanceFunctions;
+    // The measured record's envelope simulations as they were stored (every
+    // run's curves), and the global tests made from them; Clear keeps them.
+    std::shared_ptr<const EnvelopeData> envelopeRuns;
+    std::shared_ptr<const GlobalTestResults> globalTests;
 
     std::vector<double>& Curve(int i) { return curves[static_cast<std::size_t>(i)]; }
     const std::vector<double>& Curve(int i) const { return curves[static_cast<std::size_t>(i)]; }

@@ -3,6 +3,7 @@
 #include "CliFixture.h"
 #include "engine/SettingsTable.h"
 #include "store/SettingsStore.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -12,9 +13,7 @@ using korvale::testing::Invoke;
 using korvale::testing::Lines;
 using korvale::testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 // A file that exists, for the parser's checks (never analysed here).
 class CommandLine : public CliTest {

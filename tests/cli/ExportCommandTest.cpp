@@ -8,6 +8,7 @@
 
 #include "CliFixture.h"
 #include "cli/ExportCommand.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -17,9 +18,7 @@ using korvale::testing::TempDir;
 
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 QJsonObject Json(const std::string& text) {
     QJsonParseError error{};

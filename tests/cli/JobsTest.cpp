@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "CliFixture.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -17,9 +18,7 @@ using korvale::testing::Invocation;
 using korvale::testing::Invoke;
 using korvale::testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 // A stated-prism dataset of n crystals on a jittered grid (seeded by `shift`).
 std::string Dataset(int n, double shift, int badNumberAt = 0) {

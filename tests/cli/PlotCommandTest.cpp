@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "CliFixture.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -15,9 +16,7 @@ using korvale::testing::TempDir;
 
 const std::string kSmall = std::string(KORVALE_TEST_DATA) + "/results/small.Korvale";
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 TEST(Plot, DrawsThePanelsAskedFor) {
     TempDir dir;

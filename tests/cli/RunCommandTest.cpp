@@ -11,6 +11,7 @@
 
 #include "CliFixture.h"
 #include "store/SettingsStore.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -21,9 +22,7 @@ using korvale::testing::Invocation;
 using korvale::testing::Invoke;
 using korvale::testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 // A measured dataset with stated prism bounds: `n` crystals on a jittered
 // grid inside a 3 cm cube, radii 0.05 - 0.12 cm. `badNumberAt` > 0 gives that
@@ -106,8 +105,9 @@ TEST_F(RunCommand, TheDistanceFunctionsFileComesWithTheOptionOnly) {
     EXPECT_EQ(text.rfind("# Dataset:\tsmall.Int\n# Korvale v", 0), 0u) << text.substr(0, 300);
     EXPECT_TRUE(Contains(text, "\n# Simulations:\t0\n")) << text.substr(0, 600);
     EXPECT_TRUE(Contains(text, "\nr\tG_rs\tG_han\tF_rs\tF_cs\tJ_rs\tG_pois\tF_pois\tG_rs_lo\t"));
-    // Eight "#" lines, the header row and 65 distances, joined by line ends.
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n') + 1, 8 + 1 + 65);
+    // Eleven "#" lines (three of them the run's stamp), the header row and
+    // 65 distances, joined by line ends.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n') + 1, 11 + 1 + 65);
 }
 
 TEST_F(RunCommand, SetWinsOverTheSettingsFileWhichWinsOverTheStore) {

@@ -2,6 +2,8 @@
 // refused at every way in, a damaged store is said and rewritten whole, and
 // many processes changing it at once lose nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "engine/SettingRanges.h"
 #include "engine/SettingsTable.h"
 #include "store/SettingsStore.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -22,9 +25,7 @@ using testing::Invocation;
 using testing::Invoke;
 using testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -81,6 +82,26 @@ TEST_F(SettingsReliability, ValuesThatDoNotFitAreRefusedAtEveryWayIn) {
         {"direction", "7",
          "7 is not one of its values: 0 (from the large values), 1 (from "
          "outside), 2 (from the small values)"},
+        // Values the setting's meaning excludes, with the likely intent.
+        {"confidence", "0.95",
+         "0.95 is not a whole number; confidence is a percentage: did you mean 95?"},
+        {"confidence", "150", "150 is not in its range (1 to 100: a percentage)"},
+        {"confidence", "0", "0 is not in its range (1 to 100: a percentage)"},
+        {"numEnvelopeRuns", "-5",
+         "-5 is not in its range (at least 0: a count of simulations, 0 for none)"},
+        {"MCReps", "0", "0 is not in its range (at least 1: a count of repetitions)"},
+        {"overlap", "37.9", "37.9 is not a whole number"},
+        {"overlap", "100",
+         "100 is not in its range (0 to less than 100: a percentage below 100: the distance step "
+         "is (1 - overlap/100) of the kernel's width)"},
+        {"testDistanceInterval", "0", "0 is not in its range (more than 0: a length in cm)"},
+        {"observabilityPercent", "250",
+         "250 is not in its range (more than 0 to 100: a percentile)"},
+        {"VFPercent", "0.0",
+         "0.0 is not in its range (more than 0 to 100: a tolerance in percent)"},
+        {"maxAspectRatio", "0.5",
+         "0.5 is not in its range (at least 1: an aspect ratio, the longest dimension over the "
+         "shortest)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -108,13 +129,43 @@ TEST_F(SettingsReliability, ValuesThatDoNotFitAreRefusedAtEveryWayIn) {
         EXPECT_THROW(store.setText(c.key, c.value), std::invalid_argument);
         EXPECT_EQ(store.storedText(c.key), std::nullopt);
     }
-    // The store's own conversions of values that do fit stay: reals are cut
-    // to whole numbers for integer settings, and to single precision.
-    EXPECT_EQ(Invoke({"settings", "set", "overlap", "37.9"}).status, 0);
+    // The store's own conversion of values that do fit stays: reals are cut
+    // to single precision.
+    EXPECT_EQ(Invoke({"settings", "set", "overlap", "37.0"}).status, 0);
     EXPECT_EQ(Invoke({"settings", "get", "overlap"}).out, "37\n");
     EXPECT_EQ(Invoke({"settings", "set", "numEnvelopeRuns", "32767"}).status, 0);
     EXPECT_EQ(Invoke({"settings", "set", "crit1Factor", "0.8500000238418579"}).status, 0);
     EXPECT_EQ(Invoke({"settings", "get", "crit1Factor"}).out, "0.85\n");
+}
+
+// A misspelt setting or command is refused with the nearest name, at every
+// way in; a word near nothing lists the commands instead.
+TEST_F(SettingsReliability, MisspeltNamesSuggestTheNearest) {
+    const std::string setting = "unknown setting \"numEnvelopRuns\": did you mean numEnvelopeRuns?";
+    const std::string ini = dir.write("typo.ini", "numEnvelopRuns=5\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"settings", "set", "numEnvelopRuns", "5"}, setting},
+        {{"settings", "get", "numEnvelopRuns"}, setting},
+        {{"run", "--set", "numEnvelopRuns=5", dataset}, setting},
+        {{"run", "--settings", ini, dataset}, setting + " in " + ini},
+        {{"settings", "set", "Confidense", "95"},
+         "unknown setting \"Confidense\": did you mean confidence?"},
+        {{"rnu", dataset}, "korvale: unknown command \"rnu\": did you mean run?"},
+        {{"exprot", "x.Korvale"}, "korvale: unknown command \"exprot\": did you mean export?"},
+        {{"settings", "lst"}, "korvale settings: unknown command \"lst\": did you mean list?"},
+        {{"analyse", dataset},
+         "korvale: unknown command \"analyse\" (commands: run, settings, export, plot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        Invocation r = Invoke(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(Contains(r.err, c.said)) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("five.Korvale")));
 }
 
 // A choice that reached the store some other way (an edited file) and a
@@ -132,6 +183,10 @@ TEST_F(SettingsReliability, SettingsThatWouldMisbehaveEndTheRun) {
          "Korvale Error: setting sampleShape: 3 is not one of its values: 0 (the sides box "
          "(convex hull)), 1 (a rectangular prism), 2 (a cylinder)",
          {"--jobs", "2", dir.write("second.Int", kDataset)}},
+        {"confidence",
+         "150",
+         "Korvale Error: setting confidence: 150 is not in its range (1 to 100: a percentage)",
+         {"--jobs", "2", dir.write("third.Int", kDataset)}},
         {"shaveIncrement",
          "0.05",
          "Korvale Error: The shave setting shaveIncrement of 0.05% would make more than 1000 "
@@ -209,6 +264,68 @@ TEST_F(SettingsReliability, ADamagedStoreIsSaidAndRewrittenWhole) {
             EXPECT_EQ(text, "[General\nnumNNDist=7\n");
         }
         fs::remove(dir.file("granite.Korvale"));
+    }
+}
+
+// A store that is there but cannot be read at all (a folder in its place,
+// a file without read permission) is said like a damaged one, naming the
+// file, and never taken silently for the defaults; so is a --settings file.
+// Root reads a file whatever its mode, so root runs that case as "nobody".
+TEST_F(SettingsReliability, AnUnreadableStoreIsSaid) {
+    const std::string path = UserStorePath();
+    struct Case {
+        const char* name;
+        std::string reason;
+        bool asFolder;
+    } cases[] = {
+        {"a folder", "it is a folder, not a file", true},
+        {"no permission", "Permission denied", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root reads a file whatever its mode: that case runs as nobody.
+        std::vector<std::string> as;
+        if (!c.asFolder && geteuid() == 0) {
+            if (system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) continue;
+            as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            chmod(dir.path().c_str(), 0777);
+        }
+        fs::create_directories(fs::path(path).parent_path());
+        fs::remove_all(path);
+        if (c.asFolder) {
+            fs::create_directory(path);
+        } else {
+            std::ofstream(path) << "[General]\nnumNNDist=7\n";
+            chmod(path.c_str(), 0);
+        }
+        const std::string damage = "the settings file " + path + " cannot be read: " + c.reason;
+        struct Said {
+            std::vector<std::string> args;
+            int status;
+            std::string said;
+        } runs[] = {
+            {{"settings", "list"}, 0, damage + "; the defaults are used."},
+            {{"settings", "get", "numNNDist"}, 0, damage + "; the defaults are used."},
+            {{"run", "--quiet", "--set", "numEnvelopeRuns=0", "--set", "MCReps=200", example},
+             0,
+             damage + "; the defaults are used for this run."},
+            {{"run", "--quiet", "--settings", path, example},
+             2,
+             c.asFolder ? "--settings: File is actually a directory: " + path
+                        : "korvale run: --settings: " + damage + "\n"},
+        };
+        for (const Said& r : runs) {
+            SCOPED_TRACE(r.args[1]);
+            std::vector<std::string> argv = as;
+            argv.push_back(testing::KorvaleBinary().string());
+            argv.insert(argv.end(), r.args.begin(), r.args.end());
+            testing::ChildResult run = testing::RunChild(argv, dir);
+            EXPECT_EQ(run.status, r.status) << run.err;
+            EXPECT_EQ(Count(run.err, r.said), 1u) << run.err;
+            fs::remove(dir.file("granite.Korvale"));
+        }
+        chmod(path.c_str(), 0600);
+        fs::remove_all(path);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "CliFixture.h"
+#include "support/Text.h"
 
 namespace korvale {
 namespace {
@@ -20,9 +21,7 @@ using testing::RunChild;
 using testing::RunKorvale;
 using testing::TempDir;
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using korvale::testing::Contains;
 
 // `n` crystals on a jittered grid inside a 3 cm cube, stated as the bounds
 // when `bounded`.

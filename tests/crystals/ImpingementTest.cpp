@@ -9,26 +9,21 @@
 #include "engine/SettingsTable.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
+#include "support/Spheres.h"
 
 namespace korvale {
 namespace {
 
-constexpr double kPiT = 3.141592653589793;
+using testing::kPiT;
+using testing::Sphere;
+using testing::Xl;
 
-double Sphere(double r) { return 4.0 / 3.0 * kPiT * r * r * r; }
 double Cap(double h, double r) { return kPiT * h * h * (3 * r - h) / 3; }
-
-Crystal Xl(double x, double y, double z, double r) {
-    Crystal c;
-    c.center = {x, y, z};
-    c.r = r;
-    return c;
-}
 
 struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     CrystalArray xls{600};
 
     void Add(const std::vector<Crystal>& crystals) {

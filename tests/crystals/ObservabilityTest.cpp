@@ -9,14 +9,15 @@
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "support/RecordingHost.h"
+#include "support/Spheres.h"
 #include "support/TempDir.h"
 
 namespace korvale {
 namespace {
 
-constexpr double kPiT = 3.141592653589793;
-
-double Sphere(double r) { return 4.0 / 3.0 * kPiT * r * r * r; }
+using testing::kPiT;
+using testing::Sphere;
+using testing::Xl;
 
 // Volume of the union of two overlapping spheres (neither inside the other),
 // from the closed form of their lens.
@@ -27,19 +28,12 @@ double UnionVolume(double R, double r, double d) {
     return Sphere(R) + Sphere(r) - lens;
 }
 
-Crystal Xl(double x, double y, double z, double r) {
-    Crystal c;
-    c.center = {x, y, z};
-    c.r = r;
-    return c;
-}
-
 // An engine with a run log in a temporary folder.
 struct Engine {
     testing::TempDir dir;
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     CrystalArray xls{600};
 
     explicit Engine(bool verbose = true) {

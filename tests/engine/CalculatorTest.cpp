@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "core/Errors.h"
 #include "core/Point3DFloat.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "support/DriverRun.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
@@ -37,22 +39,9 @@ std::string SmallDataset() {
     return text;
 }
 
-struct DriverRun {
-    PrefStruct prefs = DefaultPrefs();
-    RecordingHost host;
-    TempDir dir;
-
-    DriverRun() {
-        // Keep the driver's own behaviour in view, not the statistics.
-        prefs.numEnvelopeRuns = 0;
-        prefs.doQuadrat = prefs.doRandomPt = prefs.doLMcfPcf = prefs.doOthers = false;
-        host.logDir = dir.path().string();
-        host.prefs = &prefs;
-    }
-    bool Analyse(const std::vector<std::string>& paths) {
-        Calculator calc(nullptr, &host, &prefs);
-        return calc.runAnalysis(paths, "");
-    }
+// Keep the driver's own behaviour in view, not the statistics.
+struct DriverRun : testing::DriverRun {
+    DriverRun() { DriverOnly(); }
 };
 
 TEST(Calculator, VerboseRunWritesItsLogBesideNothingElse) {
@@ -106,9 +95,12 @@ namespace {
 
 // Each kind of failure meets its own fate in the file policy: a stop and an
 // already reported failure end the file quietly, a message is logged and
-// shown, and a programming error (a bad angle is a message) leaves the
-// policy for the front end, never taken for a stop. The log closes in
-// every case.
+// shown, a standard exception nobody anticipated (a programming error, memory
+// that ran out) is logged and shown with the dataset and the step it came in,
+// and anything else leaves the policy for the front end, never taken for a
+// stop. The log closes in every case.
+struct NotAStandardException {};
+
 TEST(Calculator, FilePolicyGivesEachKindOfFailureItsFate) {
     struct Case {
         const char* name;
@@ -126,20 +118,32 @@ TEST(Calculator, FilePolicyGivesEachKindOfFailureItsFate) {
              (void)Point3DFloat(1e-320, 0, 0).Angle({1, 0, 0});
          },
          false, Point3DFloat::TrigErr().what()},
-        {"programming error", [] { throw ProgrammingError("broken"); }, true, ""},
-        {"other exception", [] { throw std::out_of_range("index"); }, true, ""},
+        {"programming error", [] { throw ProgrammingError("broken"); }, false,
+         "an internal error (broken) while analysing the dataset \"run7.Int\", at the step "
+         "\"Computing volumes\"."},
+        {"other exception", [] { throw std::out_of_range("index"); }, false,
+         "an internal error (index) while analysing the dataset \"run7.Int\", at the step "
+         "\"Computing volumes\"."},
+        {"out of memory", [] { throw std::bad_alloc(); }, false,
+         "out of memory while analysing the dataset \"run7.Int\", at the step \"Computing "
+         "volumes\". The analysis needs more memory than the machine could give; a smaller "
+         "region, fewer crystals or fewer simulations need less."},
+        {"not a standard exception", [] { throw NotAStandardException{}; }, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DriverRun run;
         run.prefs.verbose = true;
-        Calculator calc(nullptr, &run.host, &run.prefs);
+        Calculator calc(&run.host, &run.prefs);
         bool result = true;
         if (c.passesOn) {
             EXPECT_ANY_THROW(calc.ProcessFile("run7.Int", "_Log.txt", c.fail));
             EXPECT_TRUE(run.host.alerts.empty());
         } else {
-            EXPECT_NO_THROW(result = calc.ProcessFile("run7.Int", "_Log.txt", c.fail));
+            EXPECT_NO_THROW(result = calc.ProcessFile("run7.Int", "_Log.txt", [&] {
+                calc.context.reporter.setupProgress(Indeterminate("Computing volumes"));
+                c.fail();
+            }));
             EXPECT_FALSE(result);
         }
         EXPECT_FALSE(calc.context.reporter.LogOpen());
@@ -150,6 +154,44 @@ TEST(Calculator, FilePolicyGivesEachKindOfFailureItsFate) {
             EXPECT_EQ(TempDir::read(run.dir.file("run7.Int_Log.txt")), c.alert);
         }
     }
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// A host whose user asks to stop once the reports are being written.
+class StopWhileWriting : public RecordingHost {
+  public:
+    bool shouldStopCalculating() override {
+        for (const Setup& s : setups)
+            if (s.progMessage == "Writing Output Files...") return true;
+        return false;
+    }
+};
+
+// A stop that comes while the reports are written, after every one of them
+// was composed: the dataset is stopped and keeps its old reports, and no
+// temporary file stays.
+TEST(Calculator, AStopWhileWritingLeavesTheOldReports) {
+    DriverRun run;
+    run.prefs.includeMeanCSD = run.prefs.includeLogCSD = true;
+    std::string data = run.dir.write("a.Int", SmallDataset());
+    const std::vector<std::string> reports = {"a.Korvale", "a.MeanCSD", "a.LogCSD"};
+    for (const std::string& name : reports) run.dir.write(name, "old " + name);
+    StopWhileWriting host;
+    host.logDir = run.dir.path().string();
+    host.prefs = &run.prefs;
+    Calculator calc(&host, &run.prefs);
+    EXPECT_FALSE(calc.runAnalysis({data}, ""));
+    EXPECT_TRUE(host.alerts.empty());
+    for (const std::string& name : reports)
+        EXPECT_EQ(TempDir::read(run.dir.file(name)), "old " + name);
+    for (const auto& entry : std::filesystem::directory_iterator(run.dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos)
+            << entry.path();
 }
 
 }  // namespace

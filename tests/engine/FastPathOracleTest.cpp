@@ -15,6 +15,7 @@
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "support/RecordingHost.h"
+#include "support/RunIdentityMask.h"
 #include "support/TempDir.h"
 
 namespace korvale {
@@ -117,7 +118,7 @@ Reports Analyse(const TempDir& dir, const std::string& dataset, const std::strin
     RecordingHost host;
     host.logDir = dir.path().string();
     host.prefs = &prefs;
-    Calculator calc(nullptr, &host, &prefs);
+    Calculator calc(&host, &prefs);
     calc.straightforward = straightforward;
     calc.threads = threads;
     calc.distanceFunctions = distanceFunctions;
@@ -125,10 +126,10 @@ Reports Analyse(const TempDir& dir, const std::string& dataset, const std::strin
     Reports out;
     out.completed = calc.runAnalysis({dataset}, holes);
     out.results = TempDir::read(dir.file("data.Korvale"));
-    out.log = TempDir::read(dir.file("data.Int_Log.txt"));
+    out.log = testing::MaskRunIdentity(TempDir::read(dir.file("data.Int_Log.txt")));
     out.regCsd = TempDir::read(dir.file("data.RegCSD"));
     out.gfjWritten = std::filesystem::exists(dir.file("data.GFJ"));
-    out.gfj = TempDir::read(dir.file("data.GFJ"));
+    out.gfj = testing::MaskRunIdentity(TempDir::read(dir.file("data.GFJ")));
     std::filesystem::remove(dir.file("data.GFJ"));
     std::filesystem::remove(dir.file("data.Korvale"));
     std::filesystem::remove(dir.file("data.Int_Log.txt"));

@@ -30,7 +30,7 @@ DistanceFunctionResults TwoDistances() {
 
 TEST(DistanceFunctionsFile, WritesTheRunTheColumnsAndOneRowPerDistance) {
     const DistanceFunctionResults results = TwoDistances();
-    DistanceFunctionsFileInfo info{"run7.Int", "Korvale v9", -1, false, 96};
+    DistanceFunctionsFileInfo info{"run7.Int", "Korvale v9", -1, false, 96, {}, {}};
     const std::vector<std::string> lines = DistanceFunctionsLines(results, info);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[0], "# Dataset:\trun7.Int");
@@ -65,7 +65,7 @@ TEST(DistanceFunctionsFile, WritesTheRunTheColumnsAndOneRowPerDistance) {
 TEST(DistanceFunctionsFile, WithoutSimulationsOrDistancesTheColumnsStay) {
     DistanceFunctionResults results = TwoDistances();
     results.simulations.clear();
-    DistanceFunctionsFileInfo info{"a.Int", "Korvale v9", -1, false, 96};
+    DistanceFunctionsFileInfo info{"a.Int", "Korvale v9", -1, false, 96, {}, {}};
     std::vector<std::string> lines = DistanceFunctionsLines(results, info);
     EXPECT_EQ(lines.back().substr(lines.back().size() - 5), "NA\tNA");
     results.r.clear();

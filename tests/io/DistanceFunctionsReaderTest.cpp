@@ -53,8 +53,8 @@ TEST(DistanceFunctionsReader, ReadsBackEveryValueTheWriterWrote) {
         SCOPED_TRACE(sigmas ? "mean and SD" : "limits");
         TempDir dir;
         const std::string path = dir.file("run7.GFJ");
-        const DistanceFunctionsFileInfo info{"run7.Int", "Korvale v9",
-                                             static_cast<short>(sigmas ? 2 : -1), sigmas, 90};
+        const DistanceFunctionsFileInfo info{
+            "run7.Int", "Korvale v9", static_cast<short>(sigmas ? 2 : -1), sigmas, 90, {}, {}};
         WriteDistanceFunctionsFile(path, results, info);
         const DistanceFunctions d = ReadDistanceFunctions(path);
 

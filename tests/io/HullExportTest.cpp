@@ -42,7 +42,7 @@ class HullExportTest : public ::testing::Test {
     PrefStruct prefs = DefaultPrefs();
     RecordingHost host;
     TempDir dir;
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
 
     // A region read from `datasetPath`, holding the tetrahedron
     // (0,0,0), (2,0,0), (0,2,0), (0,0,2) as four hand-made facets.

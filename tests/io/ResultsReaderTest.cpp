@@ -19,6 +19,7 @@
 #include "stats/NearestNeighbourStats.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
+#include "support/Spheres.h"
 #include "support/TempDir.h"
 
 namespace korvale {
@@ -98,17 +99,7 @@ struct Written {
 
     void AddCrystal(const Point3DFloat& c, double r, double vact, double vext, std::int16_t s,
                     std::int32_t id, std::int16_t near, double dist, double e2e) {
-        Crystal xl;
-        xl.center = c;
-        xl.r = r;
-        xl.vact = vact;
-        xl.vext = vext;
-        xl.s = s;
-        xl.id = id;
-        xl.near = near;
-        xl.dist = dist;
-        xl.edgeToEdge = e2e;
-        region.crystals->PushXl(xl);
+        region.crystals->PushXl(testing::MeasuredXl(c, r, vact, vext, s, id, near, dist, e2e));
     }
 
     // Every value different, with awkward digits, signs and magnitudes.

@@ -193,7 +193,7 @@ struct CSDFixture {
         prefs.numClassesMeanCSD = 4;
         prefs.numClassesMaxCSD = 4;
         prefs.numClassesLogCSD = 4;
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         dataset = std::make_unique<stringFile>(false, dir.file("run7.Int"));
         region = std::make_unique<BoundingBox>();
         region->crystals = std::make_unique<CrystalArray>(10);

@@ -26,8 +26,8 @@ using testing::WaitUntil;
 
 TEST(Bridge, OneWayMessagesAndRequestsArriveInOrder) {
     MessagePump pump;
-    std::vector<int> seen;  // main thread only
-    int answer = -1;
+    std::vector<int> seen;         // main thread only
+    std::atomic<int> answer = -1;  // read by the main thread while the worker writes it
     std::thread worker([&] {
         for (int i = 0; i < 200; ++i) pump.post([&seen, i] { seen.push_back(i); });
         // A request is served after everything sent before it.

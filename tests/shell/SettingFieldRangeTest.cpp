@@ -39,11 +39,33 @@ TEST_F(SettingFieldRange, ValuesOutsideTheFieldAreRefused) {
         EXPECT_TRUE(window().statusBar()->currentMessage().startsWith(QString::fromUtf8(c.said)))
             << window().statusBar()->currentMessage().toStdString();
     }
-    // The 16-bit fields cannot even be given a value beyond their range.
-    auto* runs = qobject_cast<QSpinBox*>(window().panels.editor("numEnvelopeRuns")->editor());
-    ASSERT_NE(runs, nullptr);
-    EXPECT_EQ(runs->maximum(), 32767);
-    EXPECT_EQ(runs->minimum(), -32768);
+    // The whole-number fields cannot even be given a value beyond their
+    // field or outside their meaning.
+    struct Spin {
+        const char* key;
+        int minimum, maximum;
+    } spins[] = {{"numEnvelopeRuns", 0, 32767},
+                 {"confidence", 1, 100},
+                 {"overlap", 0, 99},
+                 {"MCReps", 1, 2147483647},
+                 {"seed", -2147483647 - 1, 2147483647}};
+    for (const Spin& s : spins) {
+        SCOPED_TRACE(s.key);
+        auto* spin = qobject_cast<QSpinBox*>(window().panels.editor(s.key)->editor());
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->maximum(), s.maximum);
+        EXPECT_EQ(spin->minimum(), s.minimum);
+    }
+    // A real field outside its meaning is refused like one outside its field.
+    auto* interval =
+        qobject_cast<QLineEdit*>(window().panels.editor("testDistanceInterval")->editor());
+    const std::string before = current("testDistanceInterval");
+    interval->setText(QStringLiteral("-0.5"));
+    emit interval->editingFinished();
+    EXPECT_EQ(current("testDistanceInterval"), before);
+    EXPECT_TRUE(window().statusBar()->currentMessage().startsWith(
+        QStringLiteral("setting testDistanceInterval: -0.5 is not in its range (more than 0")))
+        << window().statusBar()->currentMessage().toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -19,7 +20,9 @@
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/CorrelationWorkspace.h"
 #include "stats/EdgeCorrection.h"
+#include "stats/HullCorrelationDraws.h"
 #include "stats/HullEdgeCorrection.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
@@ -36,7 +39,7 @@ struct Engine {
     std::unique_ptr<Calculator> calc;
     Engine() {
         prefs.verbose = false;
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         calc->ReseedGenerators();
     }
 };
@@ -481,6 +484,45 @@ TEST_P(CurvesOnABox, MatchTheirDefinitions) {
 INSTANTIATE_TEST_SUITE_P(Marks, CurvesOnABox,
                          ::testing::Values(CurveCase{false, false}, CurveCase{true, false},
                                            CurveCase{false, true}));
+
+// A workspace keeps its storage and ladder from a call on another dataset
+// with other test distances; the curves are those of a fresh one.
+TEST(CorrelationWorkspace, CarriesNothingIntoTheNextCall) {
+    struct Case {
+        int crystals;
+        unsigned seed;
+        short n;
+        double step;
+    };
+    auto curves = [](const Case& c, CorrelationWorkspace& workspace) {
+        Engine e;
+        BoxDataset data(c.crystals, c.seed);
+        auto region = MakeRPRegion(data.center, data.dim);
+        for (const Crystal& xl : data.xls) region->crystals->PushXl(xl);
+        region->crystals->RebuildList();
+        Stats stats(true);
+        stats.intensity = c.crystals / (data.dim.x * data.dim.y * data.dim.z);
+        stats.numXlsUsed = static_cast<std::int16_t>(c.crystals);
+        stats.meanRadiusCF = 0.2;
+        stats.SetCFParams(c.n, false);
+        for (int i = 1; i <= c.n; ++i)
+            stats.testDistances[static_cast<std::size_t>(i)] = i * c.step;
+        ComputeCFs_Both(e.calc->context, stats, *region, nullptr, workspace);
+        // Bit patterns, so that equal not-a-numbers compare equal.
+        std::vector<std::uint64_t> bits;
+        for (const std::vector<double>* curve :
+             {&stats.L(), &stats.Lgd(), &stats.PCF(), &stats.MCF(), &stats.MCF3(), &stats.PCFgd(),
+              &stats.MCFgd(), &stats.MCF3gd()})
+            for (const double v : *curve) bits.push_back(std::bit_cast<std::uint64_t>(v));
+        return bits;
+    };
+    const Case large{60, 7, 16, 0.1}, small{25, 9, 12, 0.13};
+    CorrelationWorkspace fresh, carried;
+    const auto want = curves(small, fresh);
+    curves(large, carried);
+    EXPECT_EQ(curves(small, carried), want);
+    EXPECT_EQ(curves(small, carried), want);  // the same ladder again
+}
 
 // In a slab thinner than twice the first test distance no centre is far
 // enough from the border: Lgd stays 0, the guard pair correlations have no

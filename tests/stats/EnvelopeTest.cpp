@@ -21,6 +21,7 @@
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
+#include "support/DriverRun.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
@@ -136,7 +137,7 @@ struct Engine {
     PrefStruct prefs = DefaultPrefs();
     std::unique_ptr<Calculator> calc;
     Engine() {
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         calc->ReseedGenerators();
     }
 };
@@ -434,22 +435,10 @@ std::string Dataset(unsigned seed, int count = 60) {
     return text;
 }
 
-struct DriverRun {
-    PrefStruct prefs = DefaultPrefs();
-    RecordingHost host;
-    TempDir dir;
+struct DriverRun : testing::DriverRun {
     DriverRun() {
         prefs.numEnvelopeRuns = 4;
         prefs.MCReps = 1000;
-        host.logDir = dir.path().string();
-        host.prefs = &prefs;
-    }
-    bool Analyse(const std::vector<std::string>& paths) {
-        Calculator calc(nullptr, &host, &prefs);
-        return calc.runAnalysis(paths, "");
-    }
-    static std::string Results(const std::string& datasetPath) {
-        return TempDir::read(datasetPath.substr(0, datasetPath.rfind('.')) + ".Korvale");
     }
 };
 

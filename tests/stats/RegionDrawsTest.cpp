@@ -30,7 +30,7 @@ struct Hull {
     std::unique_ptr<BoundingBox> region;
     Hull() {
         prefs.sampleShape = 0;
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         calc->ReseedGenerators();
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         region = std::make_unique<BoundingBox>(ReadRegion(calc->context, file));

@@ -17,21 +17,15 @@
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
 #include "support/RecordingHost.h"
+#include "support/Spheres.h"
 #include "support/TempDir.h"
 
 namespace korvale {
 namespace {
 
-constexpr double kPiT = 3.141592653589793;
-
-double Sphere(double r) { return 4.0 / 3.0 * kPiT * r * r * r; }
-
-Crystal Xl(double x, double y, double z, double r) {
-    Crystal c;
-    c.center = {x, y, z};
-    c.r = r;
-    return c;
-}
+using testing::kPiT;
+using testing::Sphere;
+using testing::Xl;
 
 // An engine and a sample region: the rectangular prism [0, 2] x [0, 2] x
 // [0, 4] unless a test reshapes it, with optional spherical holes.
@@ -39,7 +33,7 @@ struct Sample {
     testing::TempDir dir;
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     BoundingBox region;
     std::unique_ptr<stringFile> holesFile;
     std::unique_ptr<HoleSet> holes;

@@ -93,7 +93,7 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
         {"verbose", "yes", "verbose=true", "YES"},
         {"doQuadrat", "0", "doQuadrat=false", "NO"},
         {"numEnvelopeRuns", "7", "numEnvelopeRuns=7", "7"},
-        {"overlap", "3.7", "overlap=3", "3"},
+        {"overlap", "+37", "overlap=37", "37"},
         {"crit1Factor", "0.8500000238418579", "crit1Factor=0.85", "0.85"},
         {"maxAspectRatio", "1e3", "maxAspectRatio=1000", "1000"},
     };
@@ -113,11 +113,11 @@ TEST_F(SettingsStoreTest, SetTextStoresCanonicalForms) {
 
 TEST_F(SettingsStoreTest, SetTextRefusesUnknownKeysAndUnreadableValues) {
     SettingsStore store(ini);
-    const std::pair<const char*, const char*> bad[] = {{"noSuchSetting", "1"},
-                                                       {"numEnvelopeRuns", "lots"},
-                                                       {"verbose", "perhaps"},
-                                                       {"crit1Factor", "0,85"},
-                                                       {"seed", ""}};
+    const std::pair<const char*, const char*> bad[] = {
+        {"noSuchSetting", "1"}, {"numEnvelopeRuns", "lots"},
+        {"verbose", "perhaps"}, {"crit1Factor", "0,85"},
+        {"seed", ""},           {"overlap", "3.7"},
+        {"confidence", "0.95"}};
     for (const auto& [key, value] : bad) {
         try {
             store.setText(key, value);
@@ -191,6 +191,22 @@ TEST_F(SettingsStoreTest, TheDistanceFunctionsChoiceIsAFrontEndSetting) {
     EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
     writeRaw({{"FrontEnd/distanceFunctions", QString("YES")}});
     EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
+}
+
+TEST_F(SettingsStoreTest, TheEarlierNullModelChoiceIsAFrontEndSetting) {
+    EXPECT_FALSE(SettingsStore(ini).moveBoundaryCrystals());
+    {
+        SettingsStore store(ini);
+        store.setMoveBoundaryCrystals(true);
+        store.restoreDefaults();
+        ASSERT_TRUE(store.sync());
+    }
+    EXPECT_TRUE(SettingsStore(ini).moveBoundaryCrystals());
+    EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
+    EXPECT_NE(fileText().find("moveBoundaryCrystals=true"), std::string::npos) << fileText();
+    EXPECT_EQ(FindSetting("moveBoundaryCrystals"), nullptr);
+    writeRaw({{"FrontEnd/moveBoundaryCrystals", QString("NO")}});
+    EXPECT_FALSE(SettingsStore(ini).moveBoundaryCrystals());
 }
 
 TEST(UserSettingsStore, LivesInTheConfigFolder) {

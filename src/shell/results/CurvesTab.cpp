@@ -72,12 +72,17 @@ void CurvesTab::show(const ResultsData& results) {
     // G, F and J after the eight curves, when the run wrote them.
     const QString gfj = QString::fromStdString(LastPathComponent(results.siblingPath(".GFJ")));
     try {
-        if (const std::optional<DistanceFunctions> d = ReadDistanceFunctionsBeside(results)) {
+        std::string leftOut;
+        if (const std::optional<DistanceFunctions> d =
+                ReadDistanceFunctionsBeside(results, &leftOut)) {
             std::vector<plot::CurveChart> distance;
             for (std::size_t f = 0; f < plot::kDistanceFunctionCount; ++f)
                 distance.push_back(plot::MakeDistanceChart(*d, f));
             charts_.insert(charts_.end(), distance.begin(), distance.end());
             distanceNote_->clear();
+        } else if (!leftOut.empty()) {
+            distanceNote_->setText(
+                tr("G, F and J are not shown: %1").arg(QString::fromStdString(leftOut)));
         } else {
             distanceNote_->setText(
                 tr("No distance functions beside these results (%1): G, F and J are written "

@@ -1,26 +1,14 @@
 #include "shell/results/StatisticVerdict.h"
 
-#include <cmath>
-
 namespace korvale {
 
 StatisticVerdict JudgeAgainstEnvelope(const SingleScaleLine& line) {
     StatisticVerdict v;
-    double lo = NAN, hi = NAN;
-    if (line.envelope == EnvelopeKind::Limits) {
-        lo = line.envMin;
-        hi = line.envMax;
-    } else if (line.envelope == EnvelopeKind::MeanSD) {
-        lo = line.envMean - 2 * line.envSD;
-        hi = line.envMean + 2 * line.envSD;
-    }
-    if (!line.calculated || std::isnan(line.value) || std::isnan(lo) || std::isnan(hi) || lo > hi)
-        return v;
-    v.low = lo;
-    v.high = hi;
-    v.place = line.value < lo   ? StatisticVerdict::Place::Below
-              : line.value > hi ? StatisticVerdict::Place::Above
-                                : StatisticVerdict::Place::Inside;
+    const EnvelopeRange range = PlaceAgainstEnvelope(line);
+    if (range.place == EnvelopePlace::NoEnvelope) return v;
+    v.low = range.low;
+    v.high = range.high;
+    v.place = range.place;
     const char* where = v.place == StatisticVerdict::Place::Below   ? "below the envelope"
                         : v.place == StatisticVerdict::Place::Above ? "above the envelope"
                                                                     : "inside the envelope";

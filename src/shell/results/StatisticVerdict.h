@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "io/EnvelopePlace.h"
 #include "io/ResultsReader.h"
 
 namespace korvale {
@@ -9,7 +10,7 @@ namespace korvale {
 // random simulations, and what that says about the pattern where the
 // statistic has such a reading.
 struct StatisticVerdict {
-    enum class Place { NoEnvelope, Below, Inside, Above };
+    using Place = EnvelopePlace;
     Place place = Place::NoEnvelope;
     double low = 0, high = 0;  // the envelope's range (limits, or mean ± 2 SD)
     std::string words;         // "below the envelope: more clustered", ...
