@@ -22,7 +22,8 @@ import tempfile
 # A line of an option or command table: two spaces, the entry, and its text
 # from the description column on (or on the following lines).
 ENTRY = re.compile(r"^  (\S.*?)(?:\s{2,}(\S.*))?$")
-SECTION = re.compile(r"^(Positionals|Options|Subcommands):$")
+# A table's heading: Positionals, Options, Subcommands or an option group's name.
+SECTION = re.compile(r"^(\S[^:]*):$")
 
 
 class Entry:
@@ -59,9 +60,11 @@ class Command:
             i += 1
         section = None
         notes = []
-        for line in lines[i:]:
+        rest = lines[i:]
+        for at, line in enumerate(rest):
             match = SECTION.match(line)
-            if match:
+            following = rest[at + 1] if at + 1 < len(rest) else ""
+            if match and self._is_table(match.group(1), following):
                 section = match.group(1)
             elif section and line.startswith(" " * 8) and self._last(section) is not None:
                 self._continue(section, line.strip())
@@ -79,6 +82,13 @@ class Command:
             elif paragraph:
                 self.notes.append(" ".join(paragraph))
                 paragraph = []
+
+    @staticmethod
+    def _is_table(heading, first_row):
+        # A heading of the footer's prose is followed by prose, not by rows.
+        if heading in ("Positionals", "Subcommands"):
+            return first_row.startswith("  ") and not first_row.startswith("   ")
+        return first_row.startswith("  -")
 
     def _last(self, section):
         if section == "Subcommands":
@@ -214,6 +224,21 @@ def find(root, path):
 
 # ---- bash completion --------------------------------------------------------
 
+def completion_kind(kind):
+    """What the completion offers for a value the help calls `kind`."""
+    if kind in ("KEY=VALUE", "KEY", "VALUE"):
+        return kind
+    if kind.startswith("FILE") or re.search(r"\.[A-Za-z]+", kind):
+        return "FILE"  # FILE, FILE.Int, TABLE.csv|.tsv|.json
+    if kind == "DIR":
+        return "DIR"
+    if "|" in kind and all(re.fullmatch(r"[a-z0-9-]+", c) for c in kind.split("|")):
+        return kind  # a|b|c: the choices
+    if "," in kind and all(re.fullmatch(r"[A-Za-z0-9]+", c) for c in kind.split(",")):
+        return kind  # A,B,C: a list of them
+    return ""  # a number, a size, a column name: nothing to offer
+
+
 def bash_words(words):
     return "'" + " ".join(words).replace("'", "'\\''") + "'"
 
@@ -228,15 +253,16 @@ def completion(root, keys, booleans, template):
         options.append(f"  [{bash_words([path])}]={bash_words(spellings)}")
         for entry in command.options:
             if entry.kind:
+                # Even a value with nothing to offer is a value, not the next word.
+                kind = completion_kind(entry.kind) or "-"
                 for n in entry.names:
-                    values.append(f"  [{bash_words([path + ' ' + n])}]="
-                                  f"{bash_words([entry.kind])}")
+                    values.append(f"  [{bash_words([path + ' ' + n])}]={bash_words([kind])}")
         kinds = []
         for entry in command.positionals:
             # A positional named KEY or VALUE takes a setting's key or value;
             # otherwise its type decides (FILE, DIR, ...).
-            kind = entry.names[0] if entry.names[0] in ("KEY", "VALUE") else entry.kind or "TEXT"
-            kinds.append(kind + ("..." if entry.repeated else ""))
+            kind = entry.names[0] if entry.names[0] in ("KEY", "VALUE") else entry.kind
+            kinds.append((completion_kind(kind) or "-") + ("..." if entry.repeated else ""))
         positionals.append(f"  [{bash_words([path])}]={bash_words(kinds)}")
     data = "\n".join([
         # Global: bash-completion sources this file inside a function.

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Interrupt, StopSignals,
                          ::testing::Values(StopSignal{"CtrlC", SIGINT, SIGINT, 130},
                                            StopSignal{"Terminate", SIGTERM, SIGTERM, 143},
                                            StopSignal{"TerminateThenCtrlC", SIGTERM, SIGINT, 130}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace korvale

@@ -4,7 +4,7 @@
 # user has it (bash-completion loaded).
 #   completion_check.sh COMPLETION_SCRIPT
 set -uo pipefail
-script=$1
+script=$(realpath "$1")
 framework=/usr/share/bash-completion/bash_completion
 if [ ! -r "$framework" ]; then
   echo "bash-completion is not installed (scripts/setup.sh installs it)" >&2
@@ -15,9 +15,10 @@ trap 'rm -rf "$work"' EXIT
 touch "$work/granite.Int" "$work/granite.Korvale" "$work/notes.txt"
 mkdir "$work/logs"
 
-# LINE <TAB> the words offered, sorted and joined by spaces.
+# LINE <TAB> the words offered, sorted and joined by spaces ("+WORDS": at
+# least these, for lists that grow with the program).
 cases=$(cat <<'TABLE'
-korvale 	export plot run settings
+korvale 	+export plot run settings
 korvale ru	run
 korvale --v	--version
 korvale run --bo	--bounds-error
@@ -35,6 +36,12 @@ korvale settings set verbose 	NO YES
 korvale settings set seed 	
 korvale export --format 	csv json tsv
 korvale export --format json --o	--out
+korvale run --jobs 4 gran	granite.Int granite.Korvale
+korvale summary --o	--out
+korvale summary gran	granite.Int granite.Korvale
+korvale import --unit 	cm m mm um
+korvale import --region 	box hull
+korvale import --x 	
 korvale-gui --ver	--version
 korvale-gui gran	granite.Int granite.Korvale
 TABLE
@@ -56,6 +63,13 @@ while IFS=$'\t' read -r line expected; do
       korvale-gui) _korvale_gui ;;
     esac
     printf "%s\n" "${COMPREPLY[@]}" | sed "/^$/d" | sort | tr "\n" " " | sed "s/ $//"' 2>&1)
+  if [[ $expected == +* ]]; then
+    missing=
+    for word in ${expected#+}; do
+      [[ " $got " == *" $word "* ]] || missing="$missing $word"
+    done
+    [ -z "$missing" ] && continue
+  fi
   if [ "$got" != "$expected" ]; then
     echo "\"$line\": expected [$expected], got [$got]" >&2
     failures=$((failures + 1))

@@ -13,6 +13,7 @@ Snakemake with two cores as a user runs it:
 
     workflow_check.py KORVALE SNAKEFILE EXAMPLES_DIR
 """
+import csv
 import os
 import re
 import shutil
@@ -73,7 +74,7 @@ def planned(result):
     """Jobs per rule of a dry run (its job-stats table)."""
     jobs = {}
     for line in (result.stdout + result.stderr).splitlines():
-        match = re.match(r"^(run|summary|import_source)\s+(\d+)\b", line)
+        match = re.match(r"^(run|summary|import_source|all)\s+(\d+)\b", line)
         if match:
             jobs[match.group(1)] = int(match.group(2))
     return jobs
@@ -85,16 +86,7 @@ write_config(config, datasets=data, samples="", out="results", settings=quick)
 results = os.path.join(work, "results")
 summary = os.path.join(results, "summary.csv")
 names = ["basalt_hull", "granite_prism"]
-commands = subprocess.run([korvale, "--help"], capture_output=True, text=True).stdout
-has_summary = re.search(r"^  summary ", commands, re.M) is not None
-
-# ---- the study, then the same again --------------------------------------------
-if has_summary:
-    first = snakemake(config)
-else:
-    print("note: this korvale has no summary command; the runs alone are checked",
-          file=sys.stderr)
-    first = snakemake(config, *[f"results/datasets/{n}" for n in names])
+first = snakemake(config)
 output = first.stdout + first.stderr
 check(first.returncode == 0, "the study runs", output)
 for name in names:
@@ -104,17 +96,15 @@ for name in names:
           f"{name}'s log is kept")
 check(not os.path.exists(os.path.join(results, "datasets", "granite_prism_Sim_1")),
       "a simulation Korvale wrote is no dataset")
-if has_summary:
-    table = open(summary).read() if os.path.isfile(summary) else ""
-    rows = [line for line in table.splitlines() if line.strip()]
-    check(len(rows) == 3, "the summary has a heading row and one row per dataset", table)
-    for name in names:
-        check(sum(name in row for row in rows[1:]) == 1, f"the summary has one row of {name}",
-              table)
+rows = list(csv.DictReader(open(summary))) if os.path.isfile(summary) else []
+check(sorted(row.get("dataset", "") for row in rows) == [n + ".Int" for n in names],
+      "the summary has one row per dataset", open(summary).read() if rows else output)
+check(all(row.get("crystals_used", "NA") not in ("", "NA") for row in rows),
+      "each row has the dataset's figures", str(rows[:1]))
 
 stamps = {p: os.stat(os.path.join(results, "datasets", n, n + ".Korvale")).st_mtime_ns
           for n in names for p in [n]}
-again = snakemake(config, *([] if has_summary else [f"results/datasets/{n}" for n in names]))
+again = snakemake(config)
 check(again.returncode == 0 and "Nothing to be done" in again.stdout + again.stderr,
       "a second run does nothing", again.stdout + again.stderr)
 check(all(os.stat(os.path.join(results, "datasets", n, n + ".Korvale")).st_mtime_ns == stamps[n]
@@ -174,6 +164,8 @@ if check(stopped, "the long run was found and stopped", job_output):
     plan = snakemake(config, "-n")
     check(planned(plan).get("run") == 1, "the stopped dataset runs again (and only it)",
           plan.stdout + plan.stderr)
+    check(planned(plan).get("summary") == 1, "and the summary is made again",
+          plan.stdout + plan.stderr)
 
 # ---- a sample sheet ----------------------------------------------------------------
 holes = os.path.join(work, "sheet", "basalt_holes.Int")
@@ -214,8 +206,8 @@ check(bad.returncode != 0 and f"{sheet}, line 4" in bad.stdout + bad.stderr
       and "does not exist" in bad.stdout + bad.stderr,
       "a sheet naming a missing dataset is refused with its line", bad.stdout + bad.stderr)
 
+shutil.rmtree(work)
 if failures:
     print(f"workflow: {len(failures)} check(s) failed:\n" + "\n\n".join(failures), file=sys.stderr)
     sys.exit(1)
-shutil.rmtree(work)
 print("workflow: every check passed")
