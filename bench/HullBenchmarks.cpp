@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Host.h"
 #include "core/ParallelFor.h"
 #include "engine/Calculator.h"
-#include "engine/Host.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"

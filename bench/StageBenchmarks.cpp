@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/ParallelFor.h"
 #include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Host.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"

@@ -4,7 +4,7 @@
 
 #include "core/AlertAnswer.h"
 #include "core/Errors.h"
-#include "engine/Host.h"
+#include "core/Host.h"
 
 namespace korvale {
 
@@ -33,7 +33,8 @@ ProgressPhase Indeterminate(std::string message) {
     return phase;
 }
 
-Reporter::Reporter(Host* host, const bool& verbose) : host_(host), verbose_(verbose) {}
+Reporter::Reporter(Host* host, const bool& verbose, CancelToken cancel)
+    : host_(host), verbose_(verbose), cancel_(std::move(cancel)) {}
 
 Reporter::~Reporter() = default;
 
@@ -80,7 +81,9 @@ int Reporter::postError(const Alert& alert) {
            kFirstButtonAnswer;
 }
 
-bool Reporter::shouldStopCalculating() { return host_ && host_->shouldStopCalculating(); }
+bool Reporter::shouldStopCalculating() {
+    return cancel_.Cancelled() || (host_ && host_->shouldStopCalculating());
+}
 
 void Reporter::StopCheck() {
     if (shouldStopCalculating()) throw StopRequested{};

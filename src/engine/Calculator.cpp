@@ -99,6 +99,9 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
+    // The version and the settings' texts the reports print, as they stand
+    // when the run starts.
+    context.CaptureHostTexts();
     // A choice no stage knows, or a count or length its meaning excludes,
     // would fail deep inside the first dataset (or mislead without failing).
     if (std::string problem = RecordRangeProblem(*prefs); !problem.empty()) {

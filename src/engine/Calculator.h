@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Host.h"
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
-#include "engine/Host.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/GlobalEnvelopeTests.h"
 

@@ -159,7 +159,7 @@ void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short ste
                                      static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
-    writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
+    writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.versionText, step),
                        xls.description, &ctx.reporter);
     out.writeOrThrow();
 }

@@ -3,16 +3,17 @@
 // forms, so shaved and simulated datasets can be analysed again.
 #include "io/IntegrateWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/Reporter.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
-#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
 #include "stats/Stats.h"
@@ -46,6 +47,29 @@ std::string PathWithoutExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
+// "%zu\t%.*f\t%.*f\t%.*f\t%.*f\t%d\t%d" of a crystal line. std::to_chars
+// writes exactly what printf writes in the "C" locale, several times faster
+// (a label image's import writes tens of thousands of lines).
+std::string CrystalLine(std::size_t number, const Crystal& xl, int decimals) {
+    std::string line;
+    line.reserve(96);
+    char field[400];  // the widest double in fixed notation, and a sign
+    auto append = [&](std::to_chars_result r) {
+        if (r.ec != std::errc()) throw ProgrammingError("a crystal line's field does not fit");
+        line.append(field, r.ptr);
+    };
+    append(std::to_chars(field, field + sizeof field, static_cast<unsigned long long>(number)));
+    for (double v : {xl.center.x, xl.center.y, xl.center.z, xl.r}) {
+        line += '\t';
+        append(std::to_chars(field, field + sizeof field, v, std::chars_format::fixed, decimals));
+    }
+    line += '\t';
+    append(std::to_chars(field, field + sizeof field, static_cast<int>(xl.s)));
+    line += '\t';
+    append(std::to_chars(field, field + sizeof field, static_cast<int>(xl.id)));
+    return line;
+}
+
 }  // namespace
 
 void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::string& firstLine,
@@ -72,9 +96,7 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
     for (std::size_t i = 0; i < n; ++i) {
         if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
-        out.putOneLine(FormatC("%zu\t%.*f\t%.*f\t%.*f\t%.*f\t%d\t%d", i + 1, d, xl.center.x, d,
-                               xl.center.y, d, xl.center.z, d, xl.r, static_cast<int>(xl.s),
-                               static_cast<int>(xl.id)));
+        out.putOneLine(CrystalLine(i + 1, xl, d));
     }
 }
 
@@ -91,7 +113,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
     const std::string first = FormatC(
         "Korvale version %s || Envelope output; Run number %d; Original mean radius=%f; New mean "
         "radius=%f",
-        ctx.host->versionText().c_str(), run, measured.meanRadius, newMeanR);
+        ctx.versionText.c_str(), run, measured.meanRadius, newMeanR);
 
     BoundingBox stated(sim);
     CrystalArray& xls = *stated.crystals;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
 #include "core/RunIdentity.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
-#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/DistanceFunctionsFile.h"
@@ -195,15 +195,14 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
             DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
         WriteDistanceFunctionsFile(
             path, *stats.distanceFunctions,
-            {LastPathComponent(region.crystals->file->getPath()),
-             "Korvale v" + ctx.host->versionText(), shaveNumber, ctx.prefs.outputSigmas,
-             ctx.prefs.confidence, ctx.run, resultsDigest});
+            {LastPathComponent(region.crystals->file->getPath()), "Korvale v" + ctx.versionText,
+             shaveNumber, ctx.prefs.outputSigmas, ctx.prefs.confidence, ctx.run, resultsDigest});
     }
     if (stats.globalTests)  // the .GlobalTests and .GlobalBands files beside it
         WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
                               *stats.globalTests,
                               {LastPathComponent(region.crystals->file->getPath()),
-                               "Korvale v" + ctx.host->versionText(), shaveNumber});
+                               "Korvale v" + ctx.versionText, shaveNumber});
     ctx.reporter.progress(6);
 }
 
@@ -214,10 +213,10 @@ std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const Bound
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
     out.putOneLine(LastPathComponent(datasetPath));
-    out.putOneLine("Korvale v" + ctx.host->versionText());
+    out.putOneLine("Korvale v" + ctx.versionText);
     out.putOneLine(xls.description);
     out.putOneLine("============ Begin Processing Parameters ============");
-    WritePrefsSettings(*ctx.host, out);
+    WritePrefsSettings(ctx.settingTexts, out);
     out.putOneLine("============ End Processing Parameters ============");
     const bool namedHoles = holes && holes->file;
     out.putOneLine("Holes File: " +
@@ -237,9 +236,9 @@ std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const Bound
     return ContentDigest(bytes);
 }
 
-void WritePrefsSettings(Host& host, stringFile& out) {
-    for (const auto& entry : host.getDefaultValues())
-        out.putOneLine(entry.first + ": " + host.settingText(entry.first));
+void WritePrefsSettings(const std::vector<std::pair<std::string, std::string>>& settingTexts,
+                        stringFile& out) {
+    for (const auto& [key, text] : settingTexts) out.putOneLine(key + ": " + text);
 }
 
 }  // namespace korvale

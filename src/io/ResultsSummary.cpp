@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "core/Format.h"
 #include "io/EnvelopePlace.h"
+#include "io/GlobalTestsReader.h"
+#include "io/ReportStamp.h"
 
 namespace korvale {
 
@@ -123,11 +126,40 @@ std::string JsonString(const std::string& text) {
 void ReadGlobalTestsForSummary(SummarySource& source) {
     const std::string path = source.results.siblingPath(".GlobalTests");
     const std::string name = std::filesystem::path(path).filename().string();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    std::optional<GlobalTestsReport> report;
+    try {
+        report = ReadGlobalTestsBeside(source.results);
+    } catch (const ResultsReadError& e) {
+        source.globalTestsNote = name + " cannot be read: " + e.what();
+        return;
+    }
+    if (!report) {
         source.globalTestsNote = "no " + name + " beside the results file";
-    else
-        source.globalTestsNote = name + " not read: this build has no reader for it";
+        return;
+    }
+    SideFileFacts facts;
+    ReadRunStamp([&](std::string_view key) { return report->note(key); }, facts);
+    facts.dataset = report->dataset();
+    facts.simulations = report->simulations();
+    if (const std::string mismatch = SideFileMismatch(source.results, facts); !mismatch.empty()) {
+        source.globalTestsNote = LeftOutText(path, mismatch);
+        return;
+    }
+    if (!report->noTests().empty()) {
+        source.globalTestsNote = "no global tests: " + report->noTests();
+        return;
+    }
+    auto pValue = [&](const std::string& curve, const char* test) {
+        const GlobalTestRow* row = report->find(curve, test);
+        return row && row->Tested() ? row->pValue : NAN;
+    };
+    for (const GlobalTestRow& row : report->rows) {
+        const bool seen = std::any_of(source.globalTests.begin(), source.globalTests.end(),
+                                      [&](const CurvePValues& p) { return p.curve == row.curve; });
+        if (!seen)
+            source.globalTests.push_back(
+                {row.curve, pValue(row.curve, "ERL"), pValue(row.curve, "DCLF")});
+    }
 }
 
 SummaryTable BuildSummaryTable(const std::vector<SummarySource>& sources) {

@@ -7,9 +7,9 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -223,7 +223,7 @@ void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stat
     if (!kindText) throw MessageError(FormatC("There is no size distribution of kind %d.", kind));
 
     stringFile out(true, MakeCSDFilePath(region, kind, shaveNumber));
-    std::string first = "Korvale v" + ctx.host->versionText() + kindText;
+    std::string first = "Korvale v" + ctx.versionText + kindText;
     if (shaveNumber >= 0) first += FormatC("; Shave iteration #%d", shaveNumber);
     out.putOneLine(first);
     out.putOneLine(region.crystals->description);

@@ -138,6 +138,17 @@ std::string BridgeHost::settingText(const std::string& key) {
     return ask<std::string>([shell = shell_, key] { return shell->settingText(key); });
 }
 
+std::vector<std::pair<std::string, std::string>> BridgeHost::settingTexts() {
+    settle();
+    using Table = std::vector<std::pair<std::string, std::string>>;
+    return ask<Table>([shell = shell_] {
+        Table texts;
+        for (const auto& entry : shell->getDefaultValues())
+            texts.emplace_back(entry.first, shell->settingText(entry.first));
+        return texts;
+    });
+}
+
 bool BridgeHost::simulationFilesRequested() {
     settle();
     return ask<bool>([shell = shell_] { return shell->simulationFilesRequested(); });

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Host.h"
+#include "core/Host.h"
 #include "engine/PrefStruct.h"
 
 namespace korvale {

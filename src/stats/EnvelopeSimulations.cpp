@@ -17,10 +17,10 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ParallelFor.h"
+#include "core/QuietHost.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
-#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/RegionBoundary.h"
 #include "stats/CorrelationFunctions.h"
@@ -50,7 +50,7 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
 // are cancelled, the next progress call or stop check ends the task (the
 // correlation functions make no stop checks of their own, but report
 // progress often).
-class TaskHost : public Host {
+class TaskHost : public QuietHost {
   public:
     explicit TaskHost(const BackgroundTasks& tasks) : tasks_(tasks) {}
     void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
@@ -58,20 +58,7 @@ class TaskHost : public Host {
         tasks_.ThrowIfCancelled();
     }
     void progress(double) override { tasks_.ThrowIfCancelled(); }
-    void setProgMessage(const char*) override {}
-    void setProgTitle(const char*) override {}
-    void setEnvMessage(const char*) override {}
-    void setShaveMessage(const char*) override {}
-    int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
-                  double) override {
-        return ButtonAnswer(defaultButton < 0 ? 0 : defaultButton);
-    }
     bool shouldStopCalculating() override { return tasks_.Cancelled(); }
-    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
-    std::string versionText() override { return {}; }
-    std::string logFolder() override { return {}; }
-    std::string settingText(const std::string&) override { return {}; }
-    bool simulationFilesRequested() override { return false; }
 
   private:
     const BackgroundTasks& tasks_;
@@ -248,7 +235,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                 [&ctx, &reduce, &tasks, &shelves, &set, copy, correlations, distance, curves,
                  drawsFrom, drawsTo] {
                     TaskHost host(*tasks);
-                    RunContext own(&host, ctx.prefs);
+                    RunContext own(&host, ctx.prefs, ctx.cancel);
                     own.scratch = shelves.Take();
                     own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);

@@ -88,6 +88,7 @@ struct Written {
             holesFile = std::make_unique<stringFile>(false, path);
             holes = ReadHoleSet(context, 10, *holesFile);
         }
+        context.CaptureHostTexts();  // the run starts with these settings
         DoKorvaleFile(context, stats, region, holes.get(), v.shaveStep);
     }
 
@@ -381,6 +382,7 @@ TEST(ResultsReader, NotCalculatedAvramiLines) {
     Written w(v);
     w.stats.growthType = 6;
     w.prefs.doImpingement = false;
+    w.context.CaptureHostTexts();
     DoKorvaleFile(w.context, w.stats, w.region, nullptr, -1);
     const ResultsData d = ReadResultsFile(w.ResultsPath(-1));
     for (const char* q :

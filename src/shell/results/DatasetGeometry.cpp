@@ -2,10 +2,10 @@
 // builder, run on a silent host (no progress, no log, no alerts).
 #include "shell/results/DatasetGeometry.h"
 
+#include "core/Host.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Errors.h"
-#include "engine/Host.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"

@@ -46,6 +46,14 @@ class Host {
     // Whether the user asks for every envelope simulation to be written as an
     // Integrate file (held keys in the desktop program, a flag in the CLI).
     virtual bool simulationFilesRequested() = 0;
+    // Every setting's key and current text, in the settings table's order (a
+    // host whose answers cross threads gives them in one request).
+    virtual std::vector<std::pair<std::string, std::string>> settingTexts() {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const auto& entry : getDefaultValues())
+            texts.emplace_back(entry.first, settingText(entry.first));
+        return texts;
+    }
 };
 
 }  // namespace korvale
