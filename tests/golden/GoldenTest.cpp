@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RunIdentity.h"
 #include "support/RunIdentityMask.h"
 #include "support/TempDir.h"
 
@@ -168,6 +169,22 @@ std::string WithPinnedVersion(std::string text) {
     return text;
 }
 
+// Every file with the pinned version; the side files' digests of a results
+// file (their "Results:" stamp line) follow its pinned bytes.
+void PinVersion(Files& files) {
+    std::vector<std::pair<std::string, std::string>> digests;  // as written -> pinned
+    for (const auto& [name, bytes] : files)
+        if (fs::path(name).extension() == ".Korvale")
+            digests.emplace_back(ContentDigest(bytes), ContentDigest(WithPinnedVersion(bytes)));
+    for (auto& entry : files) {
+        entry.second = WithPinnedVersion(std::move(entry.second));
+        for (const auto& [written, pinned] : digests)
+            for (std::size_t at = entry.second.find(written); at != std::string::npos;
+                 at = entry.second.find(written, at + pinned.size()))
+                entry.second.replace(at, written.size(), pinned);
+    }
+}
+
 // Every regular file under `root`, by its path relative to `root`.
 Files ReadTree(const fs::path& root) {
     Files files;
@@ -214,8 +231,8 @@ Files RunKorvale(const std::vector<std::string>& datasets, const std::string& ho
     const int raw = std::system(command.c_str());
     Files files = ReadTree(work.path());
     for (const std::string& input : inputs) files.erase(input);
-    for (auto& entry : files)
-        entry.second = WithPinnedVersion(testing::MaskRunIdentity(entry.second));
+    PinVersion(files);
+    for (auto& entry : files) entry.second = testing::MaskRunIdentity(entry.second);
     if (withRecord) {
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         files[kRunRecord] = "exit status " + std::to_string(status) + "\n--- stderr ---\n" +
