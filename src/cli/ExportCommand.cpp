@@ -80,7 +80,10 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
             const std::optional<DistanceFunctions> distance =
                 ReadDistanceFunctionsBeside(results, &leftOut);
             if (!leftOut.empty()) terminal.err << "korvale export: " << leftOut << '\n';
-            bytes = ResultsJson(results, distance);
+            std::string regionLeftOut;
+            const std::optional<RegionStatement> region = ReadRegionBeside(results, &regionLeftOut);
+            if (!regionLeftOut.empty()) terminal.err << "korvale export: " << regionLeftOut << '\n';
+            bytes = ResultsJson(results, distance, region);
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }

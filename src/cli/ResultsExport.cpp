@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cli/ExportValues.h"
 #include "core/Format.h"
 
 namespace korvale {
@@ -80,15 +81,15 @@ std::string Field(const std::string& text, char separator) {
 
 }  // namespace
 
-std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFunctions>& distance) {
+std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFunctions>& distance,
+                        const std::optional<RegionStatement>& region) {
     QJsonObject o;
     o.insert("dataset", Q(r.dataset));
     o.insert("version", Q(r.version));
     o.insert("description", Q(r.description));
     o.insert("shave_step", r.shaveStep >= 0 ? QJsonValue(r.shaveStep) : QJsonValue());
-    QJsonObject parameters;
-    for (const auto& [key, value] : r.parameters) parameters.insert(Q(key), Q(value));
-    o.insert("parameters", parameters);
+    o.insert("parameters", TypedParameters(r.parameters));
+    o.insert("region", region ? QJsonValue(RegionJson(*region)) : QJsonValue());
     const int simulations = r.numSimulations();
     o.insert("num_simulations", simulations >= 0 ? QJsonValue(simulations) : QJsonValue());
     o.insert("holes", r.hasHoles() ? QJsonValue(Q(r.holes)) : QJsonValue());

@@ -22,8 +22,12 @@ const QColor kObserved(0x1f, 0x4e, 0x9c);
 const QColor kBand(0x9c, 0xb8, 0xdc, 110);
 const QColor kReference(0x80, 0x80, 0x80);
 const QColor kMean(0x5a, 0x78, 0xa8);
-// The further estimates of a chart (G_han, F_cs).
-const QColor kExtra[] = {QColor(0xc8, 0x5a, 0x00), QColor(0x2a, 0x8a, 0x3c)};
+// The further estimates of a chart (G_han, F_cs), or the further datasets of
+// an overlay.
+const QColor kExtra[] = {QColor(0xc8, 0x5a, 0x00), QColor(0x2a, 0x8a, 0x3c),
+                         QColor(0x9a, 0x3b, 0xa8), QColor(0xb8, 0x2e, 0x3c),
+                         QColor(0x1b, 0x8e, 0x94), QColor(0x80, 0x6a, 0x10),
+                         QColor(0x55, 0x55, 0x55), QColor(0xd0, 0x5f, 0xa0)};
 
 // An axis with ticks at the multiples of a round step (1, 2 or 5 times a
 // power of ten), about five of them, each labelled from its exact multiple

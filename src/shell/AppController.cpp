@@ -17,6 +17,7 @@
 #include "shell/Alert.h"
 #include "shell/CompletionSound.h"
 #include "shell/FileIntake.h"
+#include "shell/ImportDialog.h"
 #include "shell/MainMenu.h"
 #include "shell/Mediator.h"
 #include "shell/MessagePump.h"
@@ -76,6 +77,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
     menu_ = new MainMenu(mainWindow_);
     menu_->addFileAction(QStringLiteral("Open Dataset…"), QKeySequence::Open,
                          [this] { chooseDatasetsToOpen(); });
+    menu_->addFileAction(QStringLiteral("Import…"), QKeySequence(QStringLiteral("Ctrl+I")),
+                         [this] { chooseSourceToImport(); });
     menu_->addHelpAction(QStringLiteral("About Korvale"), [this] { showAbout(); });
     menu_->setRecentFiles(recent_.list());
     connect(menu_, &MainMenu::recentFileChosen, this,
@@ -130,6 +133,7 @@ void AppController::openFiles(const QStringList& files) {
         setDatasets(list);
         rememberRecent(sorted.datasets);
     }
+    for (const QString& path : sorted.imports) showImportDialog(path);
     QStringList problems;
     if (!resultsViewer_)
         for (const QString& path : sorted.results)
@@ -166,6 +170,27 @@ void AppController::beginAnalysis() {
 void AppController::chooseDatasetsToOpen() {
     showOpenPanel(true, kDatasetPanelTitle, kDatasetPanelMessage,
                   [this](const QStringList& files) { openFiles(files); });
+}
+
+void AppController::chooseSourceToImport() {
+    if (openPanel_) return;
+    auto* panel = new QFileDialog(mainWindow_, QStringLiteral("Import"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilters({QStringLiteral("Tables and label images (*.csv *.tsv *.tif *.tiff)"),
+                           QStringLiteral("All files (*)")});
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, &AppController::showImportDialog);
+    openPanel_ = panel;
+    panel->open();
+}
+
+void AppController::showImportDialog(const QString& source) {
+    auto* dialog = new ImportDialog(source, mainWindow_);
+    connect(dialog, &ImportDialog::imported, this,
+            [this](const QString& integrate) { openFiles({integrate}); });
+    dialog->show();
 }
 
 void AppController::showAbout() { ShowAboutBox(mainWindow_); }

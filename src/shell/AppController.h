@@ -54,6 +54,10 @@ class AppController : public QObject, public ShellHost {
     // File > Open Dataset...: a file panel whose datasets join the list.
     void chooseDatasetsToOpen();
     void clearDatasets();
+    // File > Import...: a file panel for a table or label image, then the
+    // import dialog, whose Integrate file joins the datasets.
+    void chooseSourceToImport();
+    void showImportDialog(const QString& source);
     void showAbout();
     void loadHolesFile();
     void removeHolesFile();

@@ -14,6 +14,7 @@
 
 #include "io/stringFile.h"
 #include "shell/results/CurvesTab.h"
+#include "shell/results/OverlayTab.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsPaths.h"
 #include "shell/results/SceneView.h"
@@ -62,6 +63,11 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     tabs_->addTab(statistics_, tr("Statistics"));
     tabs_->addTab(sizes_, tr("Size distribution"));
     tabs_->addTab(sceneHost_, tr("3-D"));
+    if (batch) {  // one curve of every dataset in one chart
+        overlay_ = new OverlayTab(tabs_);
+        tabs_->addTab(overlay_, tr("Overlay"));
+        overlay_->show(&documents_);
+    }
     layout->addWidget(tabs_, 1);
     setCentralWidget(central);
     buildMenus();
