@@ -207,7 +207,7 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
     if (stats.region && ctx.prefs.outputKorvale)  // the region analysed, beside the results
         WriteRegionFile(
             RegionPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber)),
-            RegionFileLines(*stats.region, LastPathComponent(region.crystals->file->getPath()),
+            RegionFileLines(*stats.region, LastPathComponent(region.crystals->sourcePath),
                             "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest));
     ctx.reporter.progress(6);
 }
