@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "io/stringFile.h"
+#include "plot/ChartModel.h"
 #include "shell/results/CurvesTab.h"
 #include "shell/results/OverlayTab.h"
 #include "shell/results/ResultsOpener.h"
@@ -37,8 +38,8 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     auto* chooserLabel = new QLabel(tr("Dataset:"), central);
     chooser_ = new QComboBox(central);
     for (const ResultsData& d : documents_) {
-        QString name =
-            QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset);
+        QString name = QString::fromStdString(
+            plot::ShownDatasetName(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset));
         if (d.shaveStep >= 0) name += tr(", shave step %1").arg(d.shaveStep);
         chooser_->addItem(name);
     }
