@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cli/ExportValues.h"
+#include "cli/GlobalTestsExport.h"
 #include "core/Format.h"
 
 namespace korvale {
@@ -82,7 +83,8 @@ std::string Field(const std::string& text, char separator) {
 }  // namespace
 
 std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFunctions>& distance,
-                        const std::optional<RegionStatement>& region) {
+                        const std::optional<RegionStatement>& region,
+                        const std::optional<GlobalTestsReport>& tests) {
     QJsonObject o;
     o.insert("dataset", Q(r.dataset));
     o.insert("version", Q(r.version));
@@ -120,6 +122,7 @@ std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFuncti
             notes.append(Q(c.size() > 0 && c[0] == ' ' ? c.substr(1) : c));
         o.insert("distance_functions_notes", notes);
     }
+    if (tests) o.insert("global_tests", GlobalTestsJson(*tests));
     return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }
 

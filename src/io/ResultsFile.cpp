@@ -203,7 +203,7 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
         WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
                               *stats.globalTests,
                               {LastPathComponent(region.crystals->file->getPath()),
-                               "Korvale v" + ctx.versionText, shaveNumber});
+                               "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest});
     if (stats.region && ctx.prefs.outputKorvale)  // the region analysed, beside the results
         WriteRegionFile(
             RegionPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber)),

@@ -76,6 +76,7 @@ void SetRanges(CurveChart& c) {
     AddRuns(x, y, c.envelopeMean);
     AddBand(x, y, c.band);
     AddRuns(x, y, c.referenceCurve);
+    AddBand(x, y, c.globalBand);
     for (const ExtraEstimate& e : c.extras) {
         AddRuns(x, y, e.observed);
         AddRuns(x, y, e.envelopeMean);

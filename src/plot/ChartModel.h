@@ -53,6 +53,10 @@ struct CurveChart {
     // pattern), drawn instead of the constant `reference`, which is then NaN.
     std::vector<Polyline> referenceCurve;
     std::vector<ExtraEstimate> extras;  // drawn after the observed curve
+    // The 95 % global envelope of the first estimate (plot/GlobalTestsOverlay.h),
+    // drawn as its two bounding lines; empty without global tests.
+    std::string globalBandLabel;
+    std::vector<BandSegment> globalBand;
     // Ranges covering every finite value drawn, with a little margin.
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
 };

@@ -377,8 +377,11 @@ TEST(ResultsWindowDistanceFunctions, FollowTheCurvesWhenTheFileIsThere) {
     for (std::size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(names[k]);
         QChart* chart = tab->views()[8 + k]->chart();
-        EXPECT_EQ(chart->title(),
-                  QStringLiteral("granite_prism.Int: %1 (9 simulations)").arg(names[k]));
+        // The title ends with the global tests of the chart's first estimate.
+        EXPECT_TRUE(chart->title().startsWith(
+            QStringLiteral("granite_prism.Int: %1 (9 simulations) - global tests: ERL p = ")
+                .arg(names[k])))
+            << chart->title().toStdString();
         // Bands, the reference and the estimates: two of each for G and F.
         EXPECT_GE(chart->series().size(), k < 2 ? 5 : 3);
         const auto axes = chart->axes(Qt::Horizontal);
