@@ -216,47 +216,44 @@ void ReadPage(TiffFile& file, const PageLayout& layout, std::vector<unsigned cha
     }
 }
 
-// The end of the run of `label` that starts before `end` in line[0, w).
-// Most of a label image is long runs (of background above all): 32 bytes
-// are compared at a time where SSE2 is there, then 8, then one voxel.
-template <class T>
-std::uint32_t RunEnd(const T* line, std::uint32_t end, std::uint32_t w, T label) {
+// Calls run(first, end) for each run of equal labels in line[0, w), in
+// order. Where SSE2 is there, 16 bytes are compared with the same bytes one
+// voxel earlier at a time and the run ends are taken from the bits of the
+// result, so a row costs one step per 16 bytes and one per run, without the
+// unpredictable branches of a voxel-by-voxel scan.
+template <class T, class Run>
+void ForEachRun(const T* line, std::uint32_t w, Run&& run) {
+    std::uint32_t first = 0, i = 1;
 #if defined(__SSE2__)
-    constexpr std::uint32_t block = 32 / sizeof(T);
-    __m128i pattern;
-    if constexpr (sizeof(T) == 1)
-        pattern = _mm_set1_epi8(static_cast<char>(label));
-    else if constexpr (sizeof(T) == 2)
-        pattern = _mm_set1_epi16(static_cast<short>(label));
-    else
-        pattern = _mm_set1_epi32(static_cast<int>(label));
-    while (end + block <= w) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end) + 1);
-        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, pattern))) |
-                              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, pattern)))
-                                  << 16;
-        if (same != 0xFFFFFFFFu)
-            return end + static_cast<std::uint32_t>(std::countr_zero(~same)) / sizeof(T);
-        end += block;
+    constexpr std::uint32_t lanes = 16 / sizeof(T);
+    // One bit per voxel: the lowest bit of each voxel's bytes.
+    constexpr unsigned lowBits = sizeof(T) == 1 ? 0xFFFFu : sizeof(T) == 2 ? 0x5555u : 0x1111u;
+    for (; i + lanes <= w; i += lanes) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 1));
+        __m128i same;
+        if constexpr (sizeof(T) == 1)
+            same = _mm_cmpeq_epi8(here, before);
+        else if constexpr (sizeof(T) == 2)
+            same = _mm_cmpeq_epi16(here, before);
+        else
+            same = _mm_cmpeq_epi32(here, before);
+        unsigned ends = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & lowBits;
+        while (ends) {
+            const std::uint32_t at =
+                i + static_cast<std::uint32_t>(std::countr_zero(ends)) / sizeof(T);
+            run(first, at);
+            first = at;
+            ends &= ends - 1;
+        }
     }
 #endif
-    constexpr std::uint32_t lanes = 8 / sizeof(T);
-    const std::uint64_t repeated =
-        static_cast<std::uint64_t>(label) * (~std::uint64_t{0} / std::numeric_limits<T>::max());
-    while (end + lanes <= w) {
-        std::uint64_t word;
-        std::memcpy(&word, line + end, 8);
-        const std::uint64_t diff = word ^ repeated;
-        if (diff) {
-            if constexpr (std::endian::native == std::endian::little)
-                return end + static_cast<std::uint32_t>(std::countr_zero(diff)) / (8 * sizeof(T));
-            break;
+    for (; i < w; ++i)
+        if (line[i] != line[i - 1]) {
+            run(first, i);
+            first = i;
         }
-        end += lanes;
-    }
-    while (end < w && line[end] == label) ++end;
-    return end;
+    run(first, w);
 }
 
 // Adds one decoded page's runs of equal labels to the sums.
@@ -267,14 +264,12 @@ void SumPage(const T* voxels, const PageLayout& layout, std::uint32_t page, bool
     for (std::uint32_t row = 0; row < layout.height; ++row) {
         const T* line = voxels + std::size_t{row} * w;
         const bool borderRow = borderPage || row == 0 || row + 1 == layout.height;
-        std::uint32_t i = 0;
-        while (i < w) {
-            const T label = line[i];
-            const std::uint32_t end = RunEnd(line, i + 1, w, label);
+        ForEachRun(line, w, [&](std::uint32_t first, std::uint32_t end) {
+            const T label = line[first];
             if (label != 0)
-                sums.AddRun(label, i, end - i, row, page, borderRow || i == 0 || end == w);
-            i = end;
-        }
+                sums.AddRun(label, first, end - first, row, page,
+                            borderRow || first == 0 || end == w);
+        });
     }
 }
 
