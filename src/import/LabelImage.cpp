@@ -1,6 +1,9 @@
 #include "import/LabelImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "import/ImageJDescription.h"
 #include "import/ImportError.h"
 #include "import/LabelSums.h"
+#include "import/MappedPage.h"
 #include "import/Units.h"
 
 namespace korvale {
@@ -91,6 +96,21 @@ struct Stack {
 std::string PageWhere(const std::string& path, std::size_t page) {
     return path + ": page " + std::to_string(page + 1);
 }
+
+// The file opened a second time for mapping its uncompressed pages.
+struct RawFile {
+    explicit RawFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0) size = static_cast<std::uint64_t>(info.st_size);
+    }
+    ~RawFile() {
+        if (fd >= 0) close(fd);
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    int fd = -1;
+    std::uint64_t size = 0;  // 0 when it could not be opened: every page is decoded
+};
 
 // Walks the directory chain once: checks every page and keeps its offset.
 Stack ReadStructure(TiffFile& file, const std::string& path) {
@@ -365,6 +385,7 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
                 throw ImportError(path + ": cannot be opened again (" +
                                   file.TakeError("cannot be opened") + ")");
             std::vector<unsigned char> buffer;
+            const RawFile raw(path);
             while (!failed) {
                 const std::size_t page = next++;
                 if (page >= pages) break;
@@ -372,17 +393,20 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
                 if (!TIFFSetSubDirectory(file.get(), stack.pageOffsets[page]))
                     throw ImportError(where + ": the page cannot be reached (" +
                                       file.TakeError("damaged directory") + ")");
-                ReadPage(file, layout, buffer, where);
+                std::optional<MappedPage> mapped =
+                    MapUncompressedPage(file.get(), raw.fd, raw.size, pageBytes, layout.bits / 8);
+                if (!mapped) ReadPage(file, layout, buffer, where);
+                const unsigned char* voxels = mapped ? mapped->data() : buffer.data();
                 const auto k = static_cast<std::uint32_t>(page);
                 const bool borderPage = page == 0 || page + 1 == pages;
                 if (layout.bits == 8)
-                    SumPage(buffer.data(), layout, k, borderPage, sums[t]);
+                    SumPage(voxels, layout, k, borderPage, sums[t]);
                 else if (layout.bits == 16)
-                    SumPage(reinterpret_cast<const std::uint16_t*>(buffer.data()), layout, k,
-                            borderPage, sums[t]);
+                    SumPage(reinterpret_cast<const std::uint16_t*>(voxels), layout, k, borderPage,
+                            sums[t]);
                 else
-                    SumPage(reinterpret_cast<const std::uint32_t*>(buffer.data()), layout, k,
-                            borderPage, sums[t]);
+                    SumPage(reinterpret_cast<const std::uint32_t*>(voxels), layout, k, borderPage,
+                            sums[t]);
                 std::lock_guard<std::mutex> lock(mutex);
                 ++finished;
                 if (options.progress) options.progress(static_cast<double>(finished) / pages);
