@@ -91,6 +91,11 @@ struct Stack {
     std::vector<std::uint64_t> pageOffsets;  // each page's directory
     std::string description;                 // the first page's
     float xResolution = 0, yResolution = 0;  // pixels per unit, 0: none
+    // ImageJ writes stacks beyond 4 GiB with one directory and the pages'
+    // voxels one after the other: then every page is read from here.
+    std::optional<std::uint64_t> contiguousStart;
+    std::size_t contiguousPages = 0;
+    bool byteSwapped = false;
 };
 
 std::string PageWhere(const std::string& path, std::size_t page) {
@@ -111,6 +116,28 @@ struct RawFile {
     int fd = -1;
     std::uint64_t size = 0;  // 0 when it could not be opened: every page is decoded
 };
+
+// Reads one page of an ImageJ stack without a directory per page, in the
+// machine's byte order.
+void ReadContiguousPage(const RawFile& raw, std::uint64_t offset, std::uint64_t bytes,
+                        std::size_t sampleBytes, bool swapped, std::vector<unsigned char>& buffer,
+                        const std::string& where) {
+    buffer.resize(static_cast<std::size_t>(bytes));
+    std::uint64_t done = 0;
+    while (done < bytes) {
+        const ssize_t n =
+            pread(raw.fd, buffer.data() + done, static_cast<std::size_t>(bytes - done),
+                  static_cast<off_t>(offset + done));
+        if (n <= 0) throw ImportError(where + ": the page's data cannot be read");
+        done += static_cast<std::uint64_t>(n);
+    }
+    if (swapped && sampleBytes == 2)
+        TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(buffer.data()),
+                             static_cast<tmsize_t>(bytes / 2));
+    if (swapped && sampleBytes == 4)
+        TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(buffer.data()),
+                            static_cast<tmsize_t>(bytes / 4));
+}
 
 // Walks the directory chain once: checks every page and keeps its offset.
 Stack ReadStructure(TiffFile& file, const std::string& path) {
@@ -361,10 +388,33 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
             throw ImportError(path + ": not a TIFF file that can be read (" +
                               file.TakeError("cannot be opened") + ")");
         stack = ReadStructure(file, path);
+        const ImageJDescription imagej = ParseImageJDescription(stack.description);
+        const std::uint64_t bytes =
+            std::uint64_t{stack.layout.width} * stack.layout.height * (stack.layout.bits / 8);
+        if (imagej.present && imagej.images > 1 &&
+            static_cast<std::size_t>(imagej.images) > stack.pageOffsets.size()) {
+            TIFFSetSubDirectory(file.get(), stack.pageOffsets[0]);
+            stack.contiguousStart = ContiguousDataStart(file.get(), bytes);
+            if (stack.pageOffsets.size() != 1 || !stack.contiguousStart)
+                throw ImportError(path + ": the ImageJ description says " +
+                                  std::to_string(imagej.images) + " images, the file holds " +
+                                  std::to_string(stack.pageOffsets.size()) + " pages");
+            stack.contiguousPages = static_cast<std::size_t>(imagej.images);
+            stack.byteSwapped = TIFFIsByteSwapped(file.get());
+            const RawFile raw(path);
+            const std::uint64_t need = *stack.contiguousStart + bytes * stack.contiguousPages;
+            if (raw.size < need)
+                throw ImportError(
+                    PageWhere(path,
+                              (raw.size - std::min(raw.size, *stack.contiguousStart)) / bytes) +
+                    ": the file ends inside the stack of " + std::to_string(stack.contiguousPages) +
+                    " images its ImageJ description promises");
+        }
     }
     const Calibration calibration = FindCalibration(stack, options, path);
     const PageLayout layout = stack.layout;
-    const std::size_t pages = stack.pageOffsets.size();
+    const std::size_t pages =
+        stack.contiguousStart ? stack.contiguousPages : stack.pageOffsets.size();
     const std::uint64_t pageBytes = std::uint64_t{layout.width} * layout.height * (layout.bits / 8);
 
     unsigned threads =
@@ -390,12 +440,18 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
                 const std::size_t page = next++;
                 if (page >= pages) break;
                 const std::string where = PageWhere(path, page);
-                if (!TIFFSetSubDirectory(file.get(), stack.pageOffsets[page]))
-                    throw ImportError(where + ": the page cannot be reached (" +
-                                      file.TakeError("damaged directory") + ")");
-                std::optional<MappedPage> mapped =
-                    MapUncompressedPage(file.get(), raw.fd, raw.size, pageBytes, layout.bits / 8);
-                if (!mapped) ReadPage(file, layout, buffer, where);
+                std::optional<MappedPage> mapped;
+                if (stack.contiguousStart) {
+                    ReadContiguousPage(raw, *stack.contiguousStart + page * pageBytes, pageBytes,
+                                       layout.bits / 8, stack.byteSwapped, buffer, where);
+                } else {
+                    if (!TIFFSetSubDirectory(file.get(), stack.pageOffsets[page]))
+                        throw ImportError(where + ": the page cannot be reached (" +
+                                          file.TakeError("damaged directory") + ")");
+                    mapped = MapUncompressedPage(file.get(), raw.fd, raw.size, pageBytes,
+                                                 layout.bits / 8);
+                    if (!mapped) ReadPage(file, layout, buffer, where);
+                }
                 const unsigned char* voxels = mapped ? mapped->data() : buffer.data();
                 const auto k = static_cast<std::uint32_t>(page);
                 const bool borderPage = page == 0 || page + 1 == pages;

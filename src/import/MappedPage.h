@@ -15,7 +15,7 @@ class MappedPage {
     MappedPage(void* base, std::size_t length, const unsigned char* data)
         : base_(base), length_(length), data_(data) {}
     MappedPage(MappedPage&& other) noexcept;
-    MappedPage& operator=(MappedPage&&) = delete;
+    MappedPage& operator=(MappedPage&& other) noexcept;
     MappedPage(const MappedPage&) = delete;
     ~MappedPage();
     const unsigned char* data() const { return data_; }
@@ -25,6 +25,14 @@ class MappedPage {
     std::size_t length_;
     const unsigned char* data_;
 };
+
+// `length` bytes of the open file `fd` from `offset`; nothing when they
+// cannot be mapped.
+std::optional<MappedPage> MapFileRange(int fd, std::uint64_t offset, std::uint64_t length);
+
+// Where the current page's voxels start in the file when its strips are
+// uncompressed and lie one after the other for `pageBytes` bytes.
+std::optional<std::uint64_t> ContiguousDataStart(TIFF* tif, std::uint64_t pageBytes);
 
 // The current page of `tif` mapped from the open file `fd` (of `fileSize`
 // bytes) when its voxels lie in the file as they are: uncompressed strips,
