@@ -14,6 +14,7 @@
 #include "cli/GlobalTestsLines.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputWatch.h"
+#include "cli/RegionLines.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "engine/SettingRanges.h"
@@ -226,9 +227,13 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     else if (!completed || host.errorPosted())
         status = kExitError;
 
+    const std::vector<std::string> written = outputs.writtenFiles();
+    std::vector<std::string> regions, warnings;
+    RegionClosingLines(written, regions, warnings);
     if (!request.host.quiet) {
-        const std::vector<std::string> written = outputs.writtenFiles();
+        for (const std::string& line : warnings) terminal.err << line << '\n';
         for (const std::string& path : written) terminal.out << "Wrote " << path << '\n';
+        for (const std::string& line : regions) terminal.out << line << '\n';
         for (const std::string& line : GlobalTestsClosingLines(written))
             terminal.out << line << '\n';
         terminal.out << std::flush;

@@ -19,6 +19,7 @@
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
 #include "geometry/RegionBoundary.h"
+#include "geometry/RegionStatement.h"
 #include "io/AtomicWrite.h"
 #include "io/DatasetReports.h"
 #include "io/DistanceFunctionsFile.h"
@@ -204,12 +205,16 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
+    RegionStatement statement = NoteStatedBounds(*region);
     if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
         ReportSet::Collecting collecting(reports);
         region->FindConvexHull(context, ExportBoxData);
     }
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
+    DescribeRegion(statement, *region, *prefs);
+    for (const std::string& line : RegionLogLines(statement)) context.reporter.log(line + "\n");
+    stats->region = std::make_shared<const RegionStatement>(std::move(statement));
     AdaptToPrimitiveBox(stats.get(), region);
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();

@@ -20,6 +20,7 @@
 #include "geometry/HoleSet.h"
 #include "io/DistanceFunctionsFile.h"
 #include "io/GlobalTestsFile.h"
+#include "io/RegionFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -202,7 +203,12 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
         WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
                               *stats.globalTests,
                               {LastPathComponent(region.crystals->file->getPath()),
-                               "Korvale v" + ctx.versionText, shaveNumber});
+                               "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest});
+    if (stats.region && ctx.prefs.outputKorvale)  // the region analysed, beside the results
+        WriteRegionFile(
+            RegionPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber)),
+            RegionFileLines(*stats.region, LastPathComponent(region.crystals->file->getPath()),
+                            "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest));
     ctx.reporter.progress(6);
 }
 

@@ -127,22 +127,16 @@ void ReadGlobalTestsForSummary(SummarySource& source) {
     const std::string path = source.results.siblingPath(".GlobalTests");
     const std::string name = std::filesystem::path(path).filename().string();
     std::optional<GlobalTestsReport> report;
+    std::string leftOut;  // why a file of another run is left out
     try {
-        report = ReadGlobalTestsBeside(source.results);
+        report = ReadGlobalTestsBeside(source.results, &leftOut);
     } catch (const ResultsReadError& e) {
         source.globalTestsNote = name + " cannot be read: " + e.what();
         return;
     }
     if (!report) {
-        source.globalTestsNote = "no " + name + " beside the results file";
-        return;
-    }
-    SideFileFacts facts;
-    ReadRunStamp([&](std::string_view key) { return report->note(key); }, facts);
-    facts.dataset = report->dataset();
-    facts.simulations = report->simulations();
-    if (const std::string mismatch = SideFileMismatch(source.results, facts); !mismatch.empty()) {
-        source.globalTestsNote = LeftOutText(path, mismatch);
+        source.globalTestsNote =
+            !leftOut.empty() ? leftOut : "no " + name + " beside the results file";
         return;
     }
     if (!report->noTests().empty()) {
