@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/ProcessorCores.h"
 #include "import/ImageJDescription.h"
 #include "import/ImportError.h"
 #include "import/LabelSums.h"
@@ -417,8 +418,7 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
         stack.contiguousStart ? stack.contiguousPages : stack.pageOffsets.size();
     const std::uint64_t pageBytes = std::uint64_t{layout.width} * layout.height * (layout.bits / 8);
 
-    unsigned threads =
-        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = options.threads ? options.threads : ProcessorCores();
     threads = static_cast<unsigned>(std::min<std::uint64_t>(
         {threads, pages, std::max<std::uint64_t>(1, kPageBudget / pageBytes)}));
 
