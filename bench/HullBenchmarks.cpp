@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/Host.h"
 #include "core/ParallelFor.h"
 #include "engine/Calculator.h"
-#include "engine/Host.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HullGrid.h"
 #include "geometry/PrimitiveFitting.h"
@@ -30,7 +31,7 @@ namespace {
 struct HullSample {
     PrefStruct prefs = DefaultPrefs();
     SilentHost host;
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     std::unique_ptr<stringFile> file;
     std::unique_ptr<BoundingBox> region;
     Stats stats{true};
@@ -44,7 +45,7 @@ struct HullSample {
         region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        region->FindConvexHull(calc.context, nullptr);
+        FindSampleRegion(calc.context, *region, nullptr);
         FindBestPrimitive(calc.context, *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);

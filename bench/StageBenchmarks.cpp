@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/ParallelFor.h"
 #include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
-#include "engine/Host.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
 #include "geometry/BoundingBox.h"
@@ -95,7 +95,7 @@ std::string DatasetText(int n) {
 struct Sample {
     PrefStruct prefs = DefaultPrefs();
     SilentHost host;
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     std::string path;
     std::unique_ptr<stringFile> file;
     std::unique_ptr<BoundingBox> region;

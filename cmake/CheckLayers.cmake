@@ -4,9 +4,8 @@
 # The engine's folders, lowest first; each may include its own headers and
 # those of the folders before it:
 #   core -> crystals -> geometry -> stats -> io -> engine
-# engine/Host.h is the interface of the front ends' hosts; it holds no code
-# and the reporter (core) and the report writers (io) speak through it, so
-# every folder may include it. The front ends come after the engine: store
+# The front ends' hosts implement core/Host.h, the interface the reporter
+# speaks through. The front ends come after the engine: store
 # may include the engine's folders, plot (the curve charts) the engine's
 # folders too; progress (the figure both front ends show) only itself; cli
 # and shell all of these (but not each other). import (tables and label
@@ -33,9 +32,6 @@ foreach(folder IN LISTS layers ITEMS import store progress plot cli shell)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
       string(REGEX REPLACE "/.*" "" target "${header}")
-      if(header STREQUAL "engine/Host.h")
-        continue()
-      endif()
       list(FIND allowed_${folder} "${target}" found)
       if(found EQUAL -1)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")

@@ -5,7 +5,7 @@
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
 # FUZZ_RUNS=N also ends each target after N inputs (whichever comes first).
-# Targets: integrate, holes, settings, results, distance (default: all). Each starts from its
+# Targets: integrate, holes, settings, results, distance, table, labels (default: all). Each starts from its
 # seeds (tests/data, examples, fuzz/seeds) and keeps what it finds in
 # build-fuzz/corpus/TARGET; a crash leaves build-fuzz/crash-* behind and the
 # script ends with the fuzzer's status. The number of inputs run is printed.

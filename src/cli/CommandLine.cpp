@@ -51,16 +51,29 @@ verbose=YES each dataset also gets a run log, DATASET_Log.txt, in the --log-dir
 folder (default: $XDG_DESKTOP_DIR, else ~/Desktop).
 With doShave=YES a shave analysis runs instead of a plain one.
 
+A region drawn around the data (the convex hull of the centres, sampleShape=0
+without stated bounds, or a prism or cylinder fitted around them,
+exscribedPrimitive=YES) has crystals on its boundary by construction: the hull's
+vertices, the extreme centres of a fitted prism or cylinder. Given the region,
+a random sample's other crystals are uniform in it, so the envelope
+simulations keep those crystals where they are and place only the others, and
+a centre on a hull's boundary counts as inside. --move-boundary-crystals
+places them all at random as earlier versions did; in a hull that makes the
+simulations' interior denser than the data's, so that random patterns are
+called structured.
+
 Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
 without one its default answer is taken. A dataset's reports are replaced
 together once all are written: a dataset that fails or is stopped keeps all its
-old reports. Ctrl-C stops the run cleanly at the next step (the dataset being
-analysed keeps its old reports, unless they were already being put in place:
-then it is done); a second Ctrl-C quits at once with status 130, leaving every
-dataset's reports all old or all new. A second run on a dataset that is being
-analysed waits for the first. Datasets whose reports would have the same names,
-or whose names hold a line break, are refused before anything is written.
+old reports. Ctrl-C, or a SIGTERM (as a batch scheduler sends at a job's time
+limit), stops the run cleanly at the next step (the dataset being analysed
+keeps its old reports, unless they were already being put in place: then it is
+done; no temporary file is left); a second one quits at once with status 130
+(143 after a SIGTERM), leaving every dataset's reports all old or all new. A
+second run on a dataset that is being analysed waits for the first. Datasets
+whose reports would have the same names, or whose names hold a line break, are
+refused before anything is written.
 
 Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
 3 the run was stopped.)";
@@ -155,6 +168,11 @@ int RunCommandLine(int argc, char** argv, const Terminal& terminal) {
     runCommand->add_flag("--distance-functions", run.distanceFunctions,
                          "Also write the distance functions G, F and J with their envelopes "
                          "(NAME.GFJ)");
+    runCommand->add_flag("--move-boundary-crystals", run.moveBoundaryCrystals,
+                         "Earlier null model, to reproduce earlier results: the envelope "
+                         "simulations of a convex hull or of a primitive fitted around the data "
+                         "place its boundary crystals at random too, and a hull drops centres "
+                         "that rounding puts just outside it (see below)");
     runCommand
         ->add_option("--test-range", run.testRange,
                      "Distances (cm) of the global envelope tests in NAME.GlobalTests, both ends "

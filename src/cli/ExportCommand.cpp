@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
+#include "cli/GlobalTestsExport.h"
 #include "cli/ResultsExport.h"
 #include "io/AtomicWrite.h"
 #include "io/DistanceFunctionsReader.h"
@@ -22,13 +23,17 @@ single_scale (a list in file order: label, a unique quantity name, value and,
 where the line has them, env_min/env_max or env_mean/env_sd), deciles,
 correlation (each heading of the correlation table mapped to its column;
 correlation_columns keeps their order), crystals when the file has them, and
-distance_functions when NAME.GFJ lies beside the results. Not-a-number, the
+distance_functions when NAME.GFJ lies beside the results, and global_tests when
+NAME.GlobalTests does (notes, no_tests, rows with the file's columns, and the
+95 % global envelopes as bands). Not-a-number, the
 cleared envelope values (3.4028235E+38 and the like) and infinities are null.
 
 csv, tsv: the correlation table alone, one heading row, no separator after the
 last field, NA for a missing value, and after each curve's three columns a
 "NAME theo" column with the curve's value for a Poisson pattern (0 for L and
-Lgd, 1 for the others).
+Lgd, 1 for the others). With --table global-tests: the rows of
+NAME.GlobalTests instead (curve, test, statistic, p_value, r_min, r_max,
+distances, simulations, verdict, outside).
 
 Without --out the export goes to standard output; with it, FILE appears whole
 or not at all.
@@ -60,6 +65,11 @@ CLI::App* AddExportCommand(CLI::App& app, ExportRequest& request) {
         ->type_name("json|csv|tsv")
         ->required()
         ->check(CLI::IsMember({"json", "csv", "tsv"}).description(""));
+    command
+        ->add_option("--table", request.table,
+                     "csv, tsv: the correlation table (the default) or the global tests")
+        ->type_name("correlation|global-tests")
+        ->check(CLI::IsMember({"correlation", "global-tests"}).description(""));
     command->add_option("--out", request.out, "Write to FILE instead of standard output")
         ->type_name("FILE");
     command->footer(kExportFooter);
@@ -80,7 +90,23 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
             const std::optional<DistanceFunctions> distance =
                 ReadDistanceFunctionsBeside(results, &leftOut);
             if (!leftOut.empty()) terminal.err << "korvale export: " << leftOut << '\n';
-            bytes = ResultsJson(results, distance);
+            std::string regionLeftOut;
+            const std::optional<RegionStatement> region = ReadRegionBeside(results, &regionLeftOut);
+            if (!regionLeftOut.empty()) terminal.err << "korvale export: " << regionLeftOut << '\n';
+            std::string testsLeftOut;
+            const std::optional<GlobalTestsReport> tests =
+                ReadGlobalTestsBeside(results, &testsLeftOut);
+            if (!testsLeftOut.empty()) terminal.err << "korvale export: " << testsLeftOut << '\n';
+            bytes = ResultsJson(results, distance, region, tests);
+        } else if (request.table == "global-tests") {
+            std::string leftOut;
+            const std::optional<GlobalTestsReport> tests = ReadGlobalTestsBeside(results, &leftOut);
+            if (!tests)
+                throw std::runtime_error(!leftOut.empty()
+                                             ? leftOut
+                                             : results.siblingPath(".GlobalTests") +
+                                                   ": not found (the run simulated no envelopes)");
+            bytes = GlobalTestsTable(*tests, request.format == "csv" ? ',' : '\t');
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }

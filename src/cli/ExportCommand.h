@@ -14,6 +14,8 @@ struct ExportRequest {
     std::string results;  // the results file
     std::string format;   // json, csv or tsv
     std::string out;      // empty: standard output
+    // csv, tsv: "correlation" or "global-tests" (NAME.GlobalTests beside).
+    std::string table = "correlation";
 };
 
 // Declares the command and its options on the program's parser.

@@ -12,6 +12,7 @@
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
 #include "plot/ChartSelection.h"
+#include "plot/GlobalTestsOverlay.h"
 
 namespace korvale {
 
@@ -25,7 +26,10 @@ One panel per curve, in the order of --curves: the observed curve, its envelope
 band from the simulations (the confidence limits, or mean +/- SD when the run
 had outputSigmas on), the dashed value of a random (Poisson) pattern (0 for L
 and Lgd, 1 for the others), distances h in cm. The title names the dataset and
-the number of simulations. Values the file marks as missing leave gaps.
+the number of simulations. When NAME.GlobalTests lies beside the results, each
+chart also shows its curve's 95 % global envelope (ERL, dash-dotted lines) and
+its title the ERL and DCLF p-values of the global tests. Values the file marks
+as missing leave gaps.
 
 The curves are L, Lgd, PCF, PCFgd, MCF, MCF3, MCFgd and MCF3gd, and the
 distance functions G, F and J from NAME.GFJ beside the results (written by
@@ -123,7 +127,10 @@ int PlotResults(const PlotRequest& request, const Terminal& terminal) {
                 throw std::runtime_error(leftOut + "; G, F and J cannot be drawn");
             terminal.err << "korvale plot: " << leftOut << '\n';
         }
-        const std::vector<plot::CurveChart> charts = plot::MakeCharts(results, distance, choices);
+        std::vector<plot::CurveChart> charts = plot::MakeCharts(results, distance, choices);
+        std::string testsLeftOut;
+        plot::AddGlobalTests(charts, ReadGlobalTestsBeside(results, &testsLeftOut));
+        if (!testsLeftOut.empty()) terminal.err << "korvale plot: " << testsLeftOut << '\n';
         if (!size) {
             const QSize grid = plot::PanelGrid(charts.size());
             size = QSize(grid.width() * kPanelWidth, grid.height() * kPanelHeight);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "cli/ExportValues.h"
+#include "cli/GlobalTestsExport.h"
 #include "core/Format.h"
 
 namespace korvale {
@@ -80,15 +82,16 @@ std::string Field(const std::string& text, char separator) {
 
 }  // namespace
 
-std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFunctions>& distance) {
+std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFunctions>& distance,
+                        const std::optional<RegionStatement>& region,
+                        const std::optional<GlobalTestsReport>& tests) {
     QJsonObject o;
     o.insert("dataset", Q(r.dataset));
     o.insert("version", Q(r.version));
     o.insert("description", Q(r.description));
     o.insert("shave_step", r.shaveStep >= 0 ? QJsonValue(r.shaveStep) : QJsonValue());
-    QJsonObject parameters;
-    for (const auto& [key, value] : r.parameters) parameters.insert(Q(key), Q(value));
-    o.insert("parameters", parameters);
+    o.insert("parameters", TypedParameters(r.parameters));
+    o.insert("region", region ? QJsonValue(RegionJson(*region)) : QJsonValue());
     const int simulations = r.numSimulations();
     o.insert("num_simulations", simulations >= 0 ? QJsonValue(simulations) : QJsonValue());
     o.insert("holes", r.hasHoles() ? QJsonValue(Q(r.holes)) : QJsonValue());
@@ -119,6 +122,7 @@ std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFuncti
             notes.append(Q(c.size() > 0 && c[0] == ' ' ? c.substr(1) : c));
         o.insert("distance_functions_notes", notes);
     }
+    if (tests) o.insert("global_tests", GlobalTestsJson(*tests));
     return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -6,14 +6,20 @@
 #include <string>
 
 #include "io/DistanceFunctionsReader.h"
+#include "io/GlobalTestsReader.h"
+#include "io/RegionFile.h"
 #include "io/ResultsReader.h"
 
 namespace korvale {
 
 // An indented JSON object (see the README for its members); missing and
-// infinite values are null. `distance` adds the "distance_functions" member.
+// infinite values are null. `distance` adds the "distance_functions" member,
+// `region` the "region" member (cli/ExportValues.h), `tests` the
+// "global_tests" member (cli/GlobalTestsExport.h).
 std::string ResultsJson(const ResultsData& results,
-                        const std::optional<DistanceFunctions>& distance);
+                        const std::optional<DistanceFunctions>& distance,
+                        const std::optional<RegionStatement>& region = std::nullopt,
+                        const std::optional<GlobalTestsReport>& tests = std::nullopt);
 
 // The correlation table with one heading row, `separator` between fields
 // (none after the last), NA for a missing value, and after each curve's

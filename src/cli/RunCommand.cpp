@@ -14,6 +14,8 @@
 #include "cli/GlobalTestsLines.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputWatch.h"
+#include "cli/RegionLines.h"
+#include "core/ProcessorCores.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "engine/SettingRanges.h"
@@ -48,16 +50,14 @@ std::string LogFolderProblem(const std::string& folder) {
 // The number of datasets to analyse at once: the request (0 for one per
 // processor core), never more than there are datasets.
 std::size_t JobCount(int requested, std::size_t datasets) {
-    std::size_t jobs = requested > 0 ? static_cast<std::size_t>(requested)
-                                     : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t jobs = requested > 0 ? static_cast<std::size_t>(requested) : ProcessorCores();
     return std::min(jobs, datasets);
 }
 
 // The threads each of `running` datasets analysed at once may use inside
 // its own analysis: the requested total (0: one per core) shared out.
 unsigned ThreadsPerDataset(int requested, std::size_t running) {
-    const unsigned total = requested > 0 ? static_cast<unsigned>(requested)
-                                         : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned total = requested > 0 ? static_cast<unsigned>(requested) : ProcessorCores();
     return std::max<unsigned>(1, total / static_cast<unsigned>(std::max<std::size_t>(1, running)));
 }
 
@@ -86,9 +86,10 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             TerminalHost::Job jobHost(host, paths[index]);
             bool done = false;
             try {
-                Calculator calc(nullptr, &jobHost, &prefs);
+                Calculator calc(&jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
+                calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
                 calc.testRange = ParseTestRange(request.testRange);
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
@@ -116,8 +117,8 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
     std::map<std::string, std::string> overrides;
     if (!settingsFile.empty()) {
         SettingsStore file(settingsFile);
-        std::string problem;
-        if (!file.sync(&problem)) throw UsageError("--settings: " + problem);
+        std::string problem = file.damage();
+        if (!problem.empty() || !file.sync(&problem)) throw UsageError("--settings: " + problem);
         for (const std::string& key : file.storedKeys()) {
             if (SettingsStore::IsFrontEndKey(key)) continue;  // a copy of the user's store
             std::string text = file.storedText(key).value_or("");
@@ -200,9 +201,10 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
-            Calculator calc(nullptr, &host, &enginePrefs);
+            Calculator calc(&host, &enginePrefs);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
+            calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
             calc.testRange = ParseTestRange(request.testRange);
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
@@ -224,9 +226,13 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     else if (!completed || host.errorPosted())
         status = kExitError;
 
+    const std::vector<std::string> written = outputs.writtenFiles();
+    std::vector<std::string> regions, warnings;
+    RegionClosingLines(written, regions, warnings);
     if (!request.host.quiet) {
-        const std::vector<std::string> written = outputs.writtenFiles();
+        for (const std::string& line : warnings) terminal.err << line << '\n';
         for (const std::string& path : written) terminal.out << "Wrote " << path << '\n';
+        for (const std::string& line : regions) terminal.out << line << '\n';
         for (const std::string& line : GlobalTestsClosingLines(written))
             terminal.out << line << '\n';
         terminal.out << std::flush;

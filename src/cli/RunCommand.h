@@ -21,6 +21,9 @@ struct RunRequest {
     bool referenceAlgorithms = false;
     // Also write the distance functions G, F and J (<dataset>.GFJ).
     bool distanceFunctions = false;
+    // Simulations place every crystal at random, those on the boundary of a
+    // region drawn around the data too (the earlier null model).
+    bool moveBoundaryCrystals = false;
     // "RMIN:RMAX": the distances of the global envelope tests; empty for
     // every distance where all curves are defined.
     std::string testRange;

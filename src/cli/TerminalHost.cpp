@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/ProgressLine.h"
+#include "core/AlertAnswer.h"
 #include "engine/SettingsDefaults.h"
 #include "engine/SettingsTable.h"
 
@@ -155,7 +156,7 @@ int TerminalHost::doPostError(const std::string& label, const char* message, con
     if (heading == kErrorTitle) errorPosted_ = true;
     say(label + (text.empty() ? heading : heading + ": " + text));
     // Without buttons the alert only informs (the desktop's OK answers it).
-    if (buttons.empty()) return 1000;
+    if (buttons.empty()) return kFirstButtonAnswer;
 
     const int count = static_cast<int>(buttons.size());
     const int preferred = defaultButton >= 0 && defaultButton < count ? defaultButton : 0;
@@ -167,16 +168,16 @@ int TerminalHost::doPostError(const std::string& label, const char* message, con
             if (buttons[static_cast<std::size_t>(i)] == wanted) {
                 say(label + "  -> " + Quoted(wanted) + " (--bounds-error " + options_.boundsError +
                     ")");
-                return 1000 + i;
+                return ButtonAnswer(i);
             }
         }
     }
-    if (terminal_.inIsTerminal) return 1000 + ask(buttons, preferred);
+    if (terminal_.inIsTerminal) return ButtonAnswer(ask(buttons, preferred));
 
     say(label + "  -> " + Quoted(buttons[static_cast<std::size_t>(preferred)]) +
         " (no terminal to answer" +
         (heading == kBoundsTitle ? "; --bounds-error discard|new-box chooses)" : ")"));
-    return 1000 + preferred;
+    return ButtonAnswer(preferred);
 }
 
 int TerminalHost::ask(const std::vector<std::string>& buttons, int defaultIndex) {

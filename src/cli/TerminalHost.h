@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/Terminal.h"
-#include "engine/Host.h"
+#include "core/Host.h"
 #include "engine/PrefStruct.h"
 #include "progress/RunProgress.h"
 

@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "core/AlertAnswer.h"
 #include "core/Errors.h"
-#include "engine/Host.h"
+#include "core/Host.h"
 
 namespace korvale {
 
@@ -32,7 +33,8 @@ ProgressPhase Indeterminate(std::string message) {
     return phase;
 }
 
-Reporter::Reporter(Host* host, const bool& verbose) : host_(host), verbose_(verbose) {}
+Reporter::Reporter(Host* host, const bool& verbose, CancelToken cancel)
+    : host_(host), verbose_(verbose), cancel_(std::move(cancel)) {}
 
 Reporter::~Reporter() = default;
 
@@ -76,10 +78,12 @@ int Reporter::postError(const Alert& alert) {
     if (!host_) return alert.defaultButton < 0 ? 0 : alert.defaultButton;
     return host_->postError(alert.message.c_str(), alert.title.c_str(), alert.buttons,
                             alert.defaultButton, alert.dismissIn) -
-           1000;
+           kFirstButtonAnswer;
 }
 
-bool Reporter::shouldStopCalculating() { return host_ && host_->shouldStopCalculating(); }
+bool Reporter::shouldStopCalculating() {
+    return cancel_.Cancelled() || (host_ && host_->shouldStopCalculating());
+}
 
 void Reporter::StopCheck() {
     if (shouldStopCalculating()) throw StopRequested{};

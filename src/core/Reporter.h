@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/CancelToken.h"
+
 namespace korvale {
 
 class Host;
@@ -49,9 +51,10 @@ class Reporter {
     // At most about this many progress values are forwarded per phase.
     static constexpr int kNumberOfProgressCalls = 10;
 
-    // host may be null (nothing is shown, no stop is ever asked for);
-    // verbose is the setting itself, read at every log call.
-    Reporter(Host* host, const bool& verbose);
+    // host may be null (nothing is shown, no stop is asked of it);
+    // verbose is the setting itself, read at every log call; a stop check
+    // ends the work once `cancel` is cancelled, whatever the host says.
+    Reporter(Host* host, const bool& verbose, CancelToken cancel = {});
     ~Reporter();
     Reporter(const Reporter&) = delete;
     Reporter& operator=(const Reporter&) = delete;
@@ -92,6 +95,7 @@ class Reporter {
   private:
     Host* host_;
     const bool& verbose_;
+    CancelToken cancel_;
     LogSink logSink_;
     std::string step_;
     double progLast_ = 0, progStep_ = 0;

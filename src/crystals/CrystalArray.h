@@ -7,11 +7,11 @@
 #include "core/Point3DFloat.h"
 #include "core/PrefStruct.h"
 #include "crystals/Crystal.h"
+#include "crystals/DatasetKinds.h"
 
 namespace korvale {
 
 struct RunContext;
-class stringFile;
 struct Stats;
 
 // The crystals of one dataset, holes file or simulation, with the header data
@@ -24,15 +24,17 @@ class CrystalArray {
     CrystalArray(const CrystalArray&) = delete;
     CrystalArray& operator=(const CrystalArray&) = delete;
 
-    stringFile* file = nullptr;  // not owned
+    // The path of the file the crystals were read from (empty when they were
+    // made in memory); the reports are named after it.
+    std::string sourcePath;
     // The last component of the file's path, for messages (empty when the
     // crystals were not read from a file).
     std::string sourceName;
-    std::int32_t growthType = 0;
+    std::int32_t growthType = kGrowthUnset;  // a GrowthType
     std::string description;
     std::int32_t statedCount = 0;
     double statedVolume = 0;
-    std::int32_t boundsKind = 0;  // 0 none, 1 prism, 2 cylinder
+    std::int32_t boundsKind = kNoBounds;  // a BoundsKind
     Point3DFloat boundsLow, boundsHigh;
     Point3DFloat cylCentre;
     double cylRadius = 0, cylHeight = 0;

@@ -8,14 +8,19 @@
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
+#include "geometry/RegionBoundary.h"
+#include "geometry/RegionStatement.h"
 #include "io/AtomicWrite.h"
 #include "io/DatasetReports.h"
 #include "io/DistanceFunctionsFile.h"
@@ -53,17 +58,17 @@ void ThrowIfLogFailed(Reporter& reporter, std::unique_ptr<stringFile>& logFile) 
 // dataset, instead of leaving an empty table.
 void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& region) {
     if (!ctx.prefs.doLMcfPcf || stats.numTestDistances > 0) return;
-    const std::string dataset =
-        region.crystals->file ? LastPathComponent(region.crystals->file->getPath()) : "dataset";
+    const std::string dataset = !region.crystals->sourcePath.empty()
+                                    ? LastPathComponent(region.crystals->sourcePath)
+                                    : "dataset";
     const std::string text = dataset + ": " + kTooFewCrystalsReason + ".";
     ctx.reporter.postError(Alert(text, "Korvale Warning"));
 }
 
 }  // namespace
 
-Calculator::Calculator(void* ownerObject, Host* hostObject, const PrefStruct* settings)
-    : owner(ownerObject),
-      host(hostObject),
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+    : host(hostObject),
       prefs(settings),
       context(hostObject, *settings),
       straightforward(context.straightforward),
@@ -97,6 +102,9 @@ void Calculator::CloseLog() {
 // ---- Driver ------------------------------------------------------------
 
 bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) {
+    // The version and the settings' texts the reports print, as they stand
+    // when the run starts.
+    context.CaptureHostTexts();
     // A choice no stage knows, or a count or length its meaning excludes,
     // would fail deep inside the first dataset (or mislead without failing).
     if (std::string problem = RecordRangeProblem(*prefs); !problem.empty()) {
@@ -187,9 +195,10 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     // The hull export and the reports replace the old ones together, at the
     // end; whatever ends the dataset before then leaves the old set alone.
     CrystalArray& xls = *region->crystals;
-    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    ReportSet reports(!xls.sourcePath.empty() ? ReportJournalPath(xls.sourcePath, shaveNumber)
+                                              : "");
     auto stats = std::make_unique<Stats>(true);
-    if (prefs->observabilityMethod == 1) {
+    if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
                                     stats->crit2Setting);
     } else {
@@ -199,12 +208,16 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     if (prefs->applyObservabilityFilter)
         xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
                                    stats->crit1Rejects, stats->crit2Rejects);
-    if (prefs->sampleShape == 0 || !prefs->exscribedPrimitive) {
+    RegionStatement statement = NoteStatedBounds(*region);
+    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
         ReportSet::Collecting collecting(reports);
-        region->FindConvexHull(context, ExportBoxData);
+        FindSampleRegion(context, *region, ExportBoxData);
     }
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);
+    DescribeRegion(statement, *region, *prefs);
+    for (const std::string& line : RegionLogLines(statement)) context.reporter.log(line + "\n");
+    stats->region = std::make_shared<const RegionStatement>(std::move(statement));
     AdaptToPrimitiveBox(stats.get(), region);
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();
@@ -229,7 +242,10 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
 
 void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     CrystalArray& xls = *region->crystals;
-    xls.RemoveIf([&](const Crystal& c) { return !region->PointInBox(c.center, 0); });
+    xls.RemoveIf([&](const Crystal& c) {
+        return context.keepBoundaryCrystals ? !CentreInRegion(*region, c.center)
+                                            : !region->PointInBox(c.center, 0);
+    });
     stats->numXlsUsed = xls.GetCount();
     for (const Crystal& c : xls.xls) stats->meanRadiusCF += c.r;
     stats->meanRadiusCF /= stats->numXlsUsed;
@@ -269,7 +285,7 @@ bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, Hole
     context.reporter.StopCheck();
     korvale::ComputeVolumes(context, *stats, *region);
     context.reporter.StopCheck();
-    if (prefs->doImpingement && stats->growthType == 6)
+    if (prefs->doImpingement && stats->growthType == kGrowthDiffusion)
         region->crystals->CorrectForImpingement(context);
     context.reporter.StopCheck();
     korvale::ComputeRadiusStats(context, *stats, *region);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "core/Host.h"
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
-#include "engine/Host.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/GlobalEnvelopeTests.h"
 
@@ -26,12 +26,11 @@ struct Stats;
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
   public:
-    Calculator(void* owner, Host* host, const PrefStruct* prefs);
+    Calculator(Host* host, const PrefStruct* prefs);
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
 
-    void* owner;
     Host* host;
     const PrefStruct* prefs;
     // The run's settings, generators, reporter and threads, handed to every

@@ -5,7 +5,9 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "engine/Calculator.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
@@ -52,10 +54,10 @@ void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArra
     Point3DFloat newLo = copy.boundsLow, newHi = copy.boundsHigh;
     if (prefs.keepAspectRatios) {
         switch (prefs.direction) {
-            case 0:
+            case kShaveFromHigh:
                 newHi = hi - d * f;
                 break;
-            case 1:
+            case kShaveBothSides:
                 newLo = lo + d * h;
                 newHi = hi - d * h;
                 break;
@@ -66,10 +68,10 @@ void ShavePrism(const PrefStruct& prefs, const CrystalArray& source, CrystalArra
     } else {
         const int a = prefs.shaveXYZ;
         switch (prefs.direction) {
-            case 0:
+            case kShaveFromHigh:
                 Coord(newHi, a) = Coord(hi, a) - f * Coord(d, a);
                 break;
-            case 1:
+            case kShaveBothSides:
                 Coord(newLo, a) = Coord(lo, a) + h * Coord(d, a);
                 Coord(newHi, a) = Coord(hi, a) - h * Coord(d, a);
                 break;
@@ -89,10 +91,12 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
     const Point3DFloat c = source.cylCentre;
     const double R = source.cylRadius, H = source.cylHeight;
     const double newR = R - f * R, newH = H - f * H;
-    // Centre z for a height change: the bottom stays (0), both move (1) or
-    // the top stays (2).
+    // Centre z for a height change: the bottom stays (kShaveFromHigh), both
+    // move (kShaveBothSides) or the top stays (kShaveFromLow).
     auto centreZ = [&](int direction) {
-        return direction == 0 ? c.z + (newH - H) / 2 : direction == 2 ? c.z + (H - newH) / 2 : c.z;
+        return direction == kShaveFromHigh  ? c.z + (newH - H) / 2
+               : direction == kShaveFromLow ? c.z + (H - newH) / 2
+                                            : c.z;
     };
     Point3DFloat centre = copy.cylCentre;
     double radius = copy.cylRadius, height = copy.cylHeight;
@@ -100,16 +104,18 @@ void ShaveCylinder(const PrefStruct& prefs, const CrystalArray& source, CrystalA
         radius = newR;
         height = newH;
         centre = {c.x, c.y, centreZ(prefs.direction)};
-    } else if (prefs.shaveXYZ == 2) {
+    } else if (prefs.shaveXYZ == kShaveZ) {
         height = newH;
-        if (prefs.direction != 1) centre.z = centreZ(prefs.direction);
+        if (prefs.direction != kShaveBothSides) centre.z = centreZ(prefs.direction);
     } else {
         radius = newR;
-        // The low edge (0) or the high edge (2) along the named axis stays.
-        const double shift = prefs.direction == 0   ? -(R - newR)
-                             : prefs.direction == 2 ? R - newR
-                                                    : 0;
-        if (prefs.direction != 1) Coord(centre, prefs.shaveXYZ) = Coord(c, prefs.shaveXYZ) + shift;
+        // The low edge (kShaveFromHigh) or the high edge (kShaveFromLow) along
+        // the named axis stays.
+        const double shift = prefs.direction == kShaveFromHigh  ? -(R - newR)
+                             : prefs.direction == kShaveFromLow ? R - newR
+                                                                : 0;
+        if (prefs.direction != kShaveBothSides)
+            Coord(centre, prefs.shaveXYZ) = Coord(c, prefs.shaveXYZ) + shift;
     }
     copy.cylCentre = centre;
     copy.cylRadius = radius;
@@ -135,25 +141,25 @@ std::string ShavedIntegrateTitle(const PrefStruct& prefs, const std::string& ver
     if (prefs.keepAspectRatios)
         text += "keeping AR,";
     else
-        text += prefs.shaveXYZ == 0   ? "in X, "
-                : prefs.shaveXYZ == 1 ? "in Y, "
-                : prefs.shaveXYZ == 2 ? "in Z, "
-                                      : "";
-    text += prefs.direction == 0   ? "from lg.values"
-            : prefs.direction == 1 ? "from outside"
-            : prefs.direction == 2 ? "from sm.values"
-                                   : "";
+        text += prefs.shaveXYZ == kShaveX   ? "in X, "
+                : prefs.shaveXYZ == kShaveY ? "in Y, "
+                : prefs.shaveXYZ == kShaveZ ? "in Z, "
+                                            : "";
+    text += prefs.direction == kShaveFromHigh    ? "from lg.values"
+            : prefs.direction == kShaveBothSides ? "from outside"
+            : prefs.direction == kShaveFromLow   ? "from sm.values"
+                                                 : "";
     return text;
 }
 
 void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short step) {
     const CrystalArray& xls = *copy.crystals;
-    const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
+    const std::string& datasetPath = xls.sourcePath;
     ctx.reporter.setupProgress(Phase("Saving shaved dataset as Integrate file", 0,
                                      static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, ShavedIntegratePath(datasetPath, step));
-    writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.host->versionText(), step),
+    writeIntegrateFile(copy, out, ShavedIntegrateTitle(ctx.prefs, ctx.versionText, step),
                        xls.description, &ctx.reporter);
     out.writeOrThrow();
 }
@@ -171,10 +177,10 @@ bool shaveData(const PrefStruct& prefs, const BoundingBox& source, BoundingBox& 
     const double f = step * p.shaveIncrement / 100;
     if (!(f < 1)) return false;
 
-    if (stated.boundsKind == 1) {
+    if (stated.boundsKind == kPrismBounds) {
         copy.become<RectPrism>();
         ShavePrism(p, stated, xls, f);
-    } else if (stated.boundsKind == 2) {
+    } else if (stated.boundsKind == kCylinderBounds) {
         copy.become<Cylinder>();
         ShaveCylinder(p, stated, xls, f);
     } else {
@@ -199,7 +205,8 @@ bool Calculator::shaveAndReduceData(const std::string& path) {
         stringFile dataset(false, path);
         BoundingBox source = ReadRegion(context, dataset);
         context.reporter.StopCheck();
-        if (source.crystals->boundsKind != 1 && source.crystals->boundsKind != 2) {
+        if (source.crystals->boundsKind != kPrismBounds &&
+            source.crystals->boundsKind != kCylinderBounds) {
             context.reporter.postError(Alert{kNeedBoundsText, "Need Bounds"});
             // Ends the file without a further alert; the run is not completed.
             throw AlreadyReported{};

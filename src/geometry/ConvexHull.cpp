@@ -14,6 +14,7 @@
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
 
 namespace korvale {
@@ -171,14 +172,8 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 }  // namespace
 
 void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull) {
-    if (crystals->boundsKind != 0 && CheckedAgainstBounds(ctx.reporter)) {
-        RemoveCrystalsOutside();
-        BetterInscribedBox(ctx.reporter);
-        return;
-    }
-
     ctx.reporter.log("Finding Convex Hull.\n");
-    crystals->boundsKind = 0;
+    crystals->boundsKind = kNoBounds;
     // Facets and companions of an earlier shape would mislead every point
     // test made while the hull grows.
     become<FacetSet>().sides.clear();

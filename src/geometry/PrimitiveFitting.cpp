@@ -12,6 +12,7 @@
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
+#include "core/SettingCodes.h"
 #include "geometry/BoundingBox.h"
 
 namespace korvale {
@@ -209,13 +210,13 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
 
 void FindBestPrimitive(RunContext& ctx, BoundingBox& region) {
     switch (ctx.prefs.sampleShape) {
-        case 1:
+        case kShapePrism:
             if (ctx.prefs.exscribedPrimitive)
                 FindBestExscRPPrimitive(ctx, region);
             else
                 FindBestInscRPPrimitive(ctx, region);
             break;
-        case 2:
+        case kShapeCylinder:
             ctx.reporter.log(
                 "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
             if (ctx.prefs.exscribedPrimitive)

@@ -2,8 +2,13 @@
 
 #include <tiffio.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/ProcessorCores.h"
 #include "import/ImageJDescription.h"
 #include "import/ImportError.h"
 #include "import/LabelSums.h"
@@ -48,7 +54,9 @@ class TiffFile {
         TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &errors_);
         TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPageBytes));
-        tif_ = TIFFOpenExt(path.c_str(), "r", options);
+        // "m": no memory mapping, so the pages are read into our buffers (a
+        // mapped file would count in the resident memory as it is read).
+        tif_ = TIFFOpenExt(path.c_str(), "rm", options);
         TIFFOpenOptionsFree(options);
     }
     ~TiffFile() {
@@ -209,6 +217,49 @@ void ReadPage(TiffFile& file, const PageLayout& layout, std::vector<unsigned cha
     }
 }
 
+// The end of the run of `label` that starts before `end` in line[0, w).
+// Most of a label image is long runs (of background above all): 32 bytes
+// are compared at a time where SSE2 is there, then 8, then one voxel.
+template <class T>
+std::uint32_t RunEnd(const T* line, std::uint32_t end, std::uint32_t w, T label) {
+#if defined(__SSE2__)
+    constexpr std::uint32_t block = 32 / sizeof(T);
+    __m128i pattern;
+    if constexpr (sizeof(T) == 1)
+        pattern = _mm_set1_epi8(static_cast<char>(label));
+    else if constexpr (sizeof(T) == 2)
+        pattern = _mm_set1_epi16(static_cast<short>(label));
+    else
+        pattern = _mm_set1_epi32(static_cast<int>(label));
+    while (end + block <= w) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end) + 1);
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, pattern))) |
+                              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, pattern)))
+                                  << 16;
+        if (same != 0xFFFFFFFFu)
+            return end + static_cast<std::uint32_t>(std::countr_zero(~same)) / sizeof(T);
+        end += block;
+    }
+#endif
+    constexpr std::uint32_t lanes = 8 / sizeof(T);
+    const std::uint64_t repeated =
+        static_cast<std::uint64_t>(label) * (~std::uint64_t{0} / std::numeric_limits<T>::max());
+    while (end + lanes <= w) {
+        std::uint64_t word;
+        std::memcpy(&word, line + end, 8);
+        const std::uint64_t diff = word ^ repeated;
+        if (diff) {
+            if constexpr (std::endian::native == std::endian::little)
+                return end + static_cast<std::uint32_t>(std::countr_zero(diff)) / (8 * sizeof(T));
+            break;
+        }
+        end += lanes;
+    }
+    while (end < w && line[end] == label) ++end;
+    return end;
+}
+
 // Adds one decoded page's runs of equal labels to the sums.
 template <class T>
 void SumPage(const T* voxels, const PageLayout& layout, std::uint32_t page, bool borderPage,
@@ -220,8 +271,7 @@ void SumPage(const T* voxels, const PageLayout& layout, std::uint32_t page, bool
         std::uint32_t i = 0;
         while (i < w) {
             const T label = line[i];
-            std::uint32_t end = i + 1;
-            while (end < w && line[end] == label) ++end;
+            const std::uint32_t end = RunEnd(line, i + 1, w, label);
             if (label != 0)
                 sums.AddRun(label, i, end - i, row, page, borderRow || i == 0 || end == w);
             i = end;
@@ -303,8 +353,7 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
     const std::size_t pages = stack.pageOffsets.size();
     const std::uint64_t pageBytes = std::uint64_t{layout.width} * layout.height * (layout.bits / 8);
 
-    unsigned threads =
-        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = options.threads ? options.threads : ProcessorCores();
     threads = static_cast<unsigned>(std::min<std::uint64_t>(
         {threads, pages, std::max<std::uint64_t>(1, kPageBudget / pageBytes)}));
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Format.h"
+#include "io/ReportStamp.h"
 #include "io/stringFile.h"
 #include "stats/GlobalTests.h"
 
@@ -21,22 +22,13 @@ std::string WithExtension(const std::string& resultsPath, const char* extension)
     return base + extension;
 }
 
-std::string Outside(const GlobalTestRow& row) {
-    if (row.test != kErlTestName || !row.Tested()) return "NA";
-    if (row.exits.empty()) return "none";
-    std::string text;
-    for (const BandExit& exit : row.exits) {
-        if (!text.empty()) text += ";";
-        text += std::string(exit.above ? "above:" : "below:") + FormatE7(exit.from) + ".." +
-                FormatE7(exit.to);
-    }
-    return text;
-}
-
 std::vector<std::string> Header(const GlobalTestResults& results, const GlobalTestsFileInfo& info) {
     std::vector<std::string> lines;
     lines.push_back("# Dataset:\t" + info.dataset);
     lines.push_back("# " + info.versionLine);
+    if (!info.run.empty())
+        for (std::string& stamp : RunStampLines(info.run, info.resultsDigest))
+            lines.push_back(std::move(stamp));
     if (info.shaveNumber >= 0) lines.push_back(FormatC("# Shave iteration:\t%d", info.shaveNumber));
     lines.push_back(FormatC("# Simulations:\t%zu", results.simulations));
     lines.push_back(
@@ -59,6 +51,22 @@ std::vector<std::string> Header(const GlobalTestResults& results, const GlobalTe
 
 }  // namespace
 
+const char* VerdictText(const GlobalTestRow& row) {
+    return !row.Tested() ? kVerdictNoTest : row.Departs() ? kVerdictDeparts : kVerdictConsistent;
+}
+
+std::string OutsideText(const GlobalTestRow& row) {
+    if (row.test != kErlTestName || !row.Tested()) return "NA";
+    if (row.exits.empty()) return "none";
+    std::string text;
+    for (const BandExit& exit : row.exits) {
+        if (!text.empty()) text += ";";
+        text += std::string(exit.above ? "above:" : "below:") + FormatE7(exit.from) + ".." +
+                FormatE7(exit.to);
+    }
+    return text;
+}
+
 std::string GlobalTestsPathFor(const std::string& resultsPath) {
     return WithExtension(resultsPath, ".GlobalTests");
 }
@@ -73,9 +81,7 @@ std::vector<std::string> GlobalTestsLines(const GlobalTestResults& results,
     lines.push_back(
         "curve\ttest\tstatistic\tp_value\tr_min\tr_max\tdistances\tsimulations\tverdict\toutside");
     for (const GlobalTestRow& row : results.rows) {
-        const char* verdict = !row.Tested()   ? kVerdictNoTest
-                              : row.Departs() ? kVerdictDeparts
-                                              : kVerdictConsistent;
+        const char* verdict = VerdictText(row);
         const bool tested = row.Tested();
         lines.push_back(row.curve + "\t" + row.test + "\t" +
                         Value(tested ? row.statistic : std::nan("")) + "\t" +
@@ -83,7 +89,7 @@ std::vector<std::string> GlobalTestsLines(const GlobalTestResults& results,
                         Value(tested ? row.rangeLow : std::nan("")) + "\t" +
                         Value(tested ? row.rangeHigh : std::nan("")) + "\t" +
                         FormatC("%zu\t%zu", row.distances, row.simulations) + "\t" + verdict +
-                        "\t" + Outside(row));
+                        "\t" + OutsideText(row));
     }
     return lines;
 }

@@ -2,7 +2,8 @@
 // The global-test reports beside a results file:
 //
 // NAME.GlobalTests, tab-separated, one row per curve and test:
-//   "#" lines: "# Dataset:\t", "# Korvale v...", "# Shave iteration:\t" (a
+//   "#" lines: "# Dataset:\t", "# Korvale v...", the run's stamp ("# Run:\t",
+//   "# Started:\t", "# Results:\t"; io/ReportStamp.h), "# Shave iteration:\t" (a
 //   shave step only), "# Simulations:\t", "# Range:\t" (the rule that chose
 //   the distances), "# Level:\t", "# Tests:\t", and "# No tests:\t" with the
 //   reason when nothing could be tested (then no rows follow the heading).
@@ -30,14 +31,21 @@
 #include <string>
 #include <vector>
 
+#include "core/RunIdentity.h"
+
 namespace korvale {
 
 struct GlobalTestResults;
+struct GlobalTestRow;
 
 struct GlobalTestsFileInfo {
     std::string dataset;      // the dataset file's name
     std::string versionLine;  // "Korvale v...", as in the results file
     short shaveNumber = -1;   // the shave step, -1 for a plain reduction
+    // The run's identity and the digest of the results file written with it
+    // (the stamp of io/ReportStamp.h); no stamp when the run has none.
+    RunIdentity run;
+    std::string resultsDigest;
 };
 
 // The side files of a results file: its path with ".GlobalTests" or
@@ -49,6 +57,10 @@ std::string GlobalBandsPathFor(const std::string& resultsPath);
 inline constexpr const char* kVerdictDeparts = "departs";
 inline constexpr const char* kVerdictConsistent = "consistent";
 inline constexpr const char* kVerdictNoTest = "no test";
+
+// A row's verdict and "outside" texts, as the file writes them.
+const char* VerdictText(const GlobalTestRow& row);
+std::string OutsideText(const GlobalTestRow& row);
 
 std::vector<std::string> GlobalTestsLines(const GlobalTestResults& results,
                                           const GlobalTestsFileInfo& info);

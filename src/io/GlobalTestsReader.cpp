@@ -8,6 +8,7 @@
 
 #include "core/Format.h"
 #include "io/GlobalTestsFile.h"
+#include "io/ReportStamp.h"
 #include "io/TabFields.h"
 #include "io/stringFile.h"
 
@@ -112,7 +113,9 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 std::string GlobalTestsReport::note(std::string_view key) const {
-    const std::string prefix = " " + std::string(key) + ":\t";
+    std::string prefix = " ";
+    prefix += key;
+    prefix += ":\t";
     for (const std::string& c : comments)
         if (c.compare(0, prefix.size(), prefix) == 0) return c.substr(prefix.size());
     return {};
@@ -123,6 +126,13 @@ int GlobalTestsReport::simulations() const {
     std::size_t used = 0;
     const auto v = ParseIntC(n, &used);
     return v && used == n.size() && !n.empty() && *v >= 0 && *v <= 1000000000 ? int(*v) : -1;
+}
+
+int GlobalTestsReport::shaveStep() const {
+    const std::string n = note("Shave iteration");
+    std::size_t used = 0;
+    const auto v = ParseIntC(n, &used);
+    return v && !n.empty() && *v >= 0 && *v <= 32767 ? int(*v) : -1;
 }
 
 const GlobalTestRow* GlobalTestsReport::find(std::string_view curve, std::string_view test) const {
@@ -190,11 +200,22 @@ GlobalTestsReport ReadGlobalTests(const std::string& path) {
     return report;
 }
 
-std::optional<GlobalTestsReport> ReadGlobalTestsBeside(const ResultsData& results) {
+std::optional<GlobalTestsReport> ReadGlobalTestsBeside(const ResultsData& results,
+                                                       std::string* leftOut) {
     const std::string path = results.siblingPath(".GlobalTests");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    return ReadGlobalTests(path);
+    GlobalTestsReport report = ReadGlobalTests(path);
+    SideFileFacts facts;
+    ReadRunStamp([&report](std::string_view key) { return report.note(key); }, facts);
+    facts.dataset = report.dataset();
+    facts.shaveStep = report.shaveStep();
+    facts.simulations = report.simulations();
+    if (const std::string mismatch = SideFileMismatch(results, facts); !mismatch.empty()) {
+        if (leftOut) *leftOut = LeftOutText(path, mismatch);
+        return std::nullopt;
+    }
+    return report;
 }
 
 }  // namespace korvale

@@ -23,6 +23,8 @@ struct GlobalTestsReport {
     std::string dataset() const { return note("Dataset"); }
     // "# Simulations:" as a number; -1 when absent or unreadable.
     int simulations() const;
+    // "# Shave iteration:"; -1 for a plain reduction.
+    int shaveStep() const;
     // Why nothing was tested; empty when the file has rows.
     std::string noTests() const { return note("No tests"); }
     // The row of a curve and test, or null.
@@ -38,7 +40,10 @@ void ParseGlobalBands(const std::string& bytes, const std::string& path, GlobalT
 // Reads the .GlobalTests file at `path`, and the .GlobalBands file beside it
 // when there is one.
 GlobalTestsReport ReadGlobalTests(const std::string& path);
-// The report beside a results file; nothing when there is none.
-std::optional<GlobalTestsReport> ReadGlobalTestsBeside(const ResultsData& results);
+// The report beside a results file; nothing when there is none or when it
+// belongs to another run (io/ReportStamp.h): then `leftOut`, when given,
+// receives "NAME.GlobalTests is left out: why".
+std::optional<GlobalTestsReport> ReadGlobalTestsBeside(const ResultsData& results,
+                                                       std::string* leftOut = nullptr);
 
 }  // namespace korvale

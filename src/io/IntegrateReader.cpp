@@ -17,6 +17,7 @@
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/NumberFields.h"
@@ -61,8 +62,10 @@ std::string Quote(const std::string& line) {
 
 class IntegrateReader {
   public:
-    IntegrateReader(CrystalArray& target, RunContext* context)
-        : a(target), f(*target.file), ctx(context) {}
+    // `holes`: the file is a holes file (a hole's radius must not be
+    // negative).
+    IntegrateReader(CrystalArray& target, stringFile& file, RunContext* context, bool holes = false)
+        : a(target), f(file), ctx(context), holeSet(holes) {}
 
     void ReadHeader();
     void ReadCrystals();
@@ -71,6 +74,7 @@ class IntegrateReader {
     CrystalArray& a;
     stringFile& f;
     RunContext* ctx;
+    bool holeSet;
 
     std::string FileText() const { return "the Integrate file \"" + f.getPath() + "\""; }
 
@@ -205,13 +209,13 @@ void IntegrateReader::ReadHeader() {
 
         const std::string& d = a.description;
         if (d.find("Qd") != std::string::npos || d.find("diffusion") != std::string::npos)
-            a.growthType = 6;
+            a.growthType = kGrowthDiffusion;
         else if (d.find("interface") != std::string::npos)
-            a.growthType = 10;
+            a.growthType = kGrowthInterface;
         else if (d.find("heat flow") != std::string::npos)
-            a.growthType = 18;
+            a.growthType = kGrowthHeatFlow;
         else
-            a.growthType = 1;
+            a.growthType = kGrowthMeasured;
 
         a.nuclProb.reset();
         if (d.find("pdf") != std::string::npos && ctx && ctx->prefs.matchPDF) ReadNuclModel();
@@ -259,7 +263,7 @@ void IntegrateReader::ReadHeader() {
                 FailLine(f.lastLineNumber(),
                          "the stated prism's high corner must lie above its low corner on every "
                          "axis");
-            a.boundsKind = 1;
+            a.boundsKind = kPrismBounds;
         } else if (look.find("Ctr/R/H") != std::string::npos) {
             Next();
             double v[5];
@@ -270,15 +274,15 @@ void IntegrateReader::ReadHeader() {
             if (!(v[3] > 0 && v[4] > 0))
                 FailLine(f.lastLineNumber(),
                          "the stated cylinder's radius and height must be positive");
-            a.boundsKind = 2;
-        } else if (a.growthType & 2) {
+            a.boundsKind = kCylinderBounds;
+        } else if (IsSimulatedGrowth(a.growthType)) {
             // A simulated dataset without bounds fills the cube of its volume.
-            a.boundsKind = 1;
+            a.boundsKind = kPrismBounds;
             a.boundsLow = {0, 0, 0};
             double side = CubeRoot(a.statedVolume);
             a.boundsHigh = {side, side, side};
         } else {
-            a.boundsKind = 0;
+            a.boundsKind = kNoBounds;
         }
     } catch (const stringFile::UnexpectedEOF&) {
         Alert("Problem reading header data from file");
@@ -391,6 +395,11 @@ void IntegrateReader::ReadCrystals() {
         if (!haveNumber) FailLine(lineNo, FormatC("crystal line %d carries no crystal number", i));
         // A radius of 0 marks a skipped crystal; its number is not checked
         // but it uses up its place in the sequence.
+        // A hole of negative radius would count as a hole nowhere and
+        // everywhere at once (its squared radius is positive).
+        if (holeSet && xl.r < 0)
+            FailLine(lineNo, FormatC("hole line %d has the negative radius %s", i,
+                                     FormatC("%g", xl.r).c_str()));
         if (xl.r != 0) {
             if (number != i)
                 FailLine(lineNo, FormatC("crystal line %d carries number %lld, expected %d", i,
@@ -420,31 +429,33 @@ void IntegrateReader::WarnOfUnreadLines() {
 
 }  // namespace
 
-void ReadMergeHeader(CrystalArray& xls, RunContext* ctx) {
-    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    xls.sourceName = xls.file->getName();
-    IntegrateReader(xls, ctx).ReadHeader();
+void ReadMergeHeader(CrystalArray& xls, stringFile& file, RunContext* ctx) {
+    xls.sourcePath = file.getPath();
+    xls.sourceName = file.getName();
+    IntegrateReader(xls, file, ctx).ReadHeader();
 }
 
-void ReadMergeFile(CrystalArray& xls, RunContext* ctx) {
-    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    xls.sourceName = xls.file->getName();
-    IntegrateReader reader(xls, ctx);
+void ReadMergeFile(CrystalArray& xls, stringFile& file, RunContext* ctx) {
+    xls.sourcePath = file.getPath();
+    xls.sourceName = file.getName();
+    IntegrateReader reader(xls, file, ctx);
     reader.ReadHeader();
     reader.ReadCrystals();
 }
 
 BoundingBox ReadRegion(RunContext& ctx, stringFile& file) {
     auto xls = std::make_unique<CrystalArray>(kRegionCapacity);
-    xls->file = &file;
-    ReadMergeFile(*xls, &ctx);
+    ReadMergeFile(*xls, file, &ctx);
     return BoundingBox(std::move(xls));
 }
 
 std::unique_ptr<HoleSet> ReadHoleSet(RunContext& ctx, std::size_t capacity, stringFile& file) {
     auto holes = std::make_unique<HoleSet>(capacity);
-    holes->file = &file;
-    ReadMergeFile(*holes, &ctx);
+    holes->sourcePath = file.getPath();
+    holes->sourceName = file.getName();
+    IntegrateReader reader(*holes, file, &ctx, true);
+    reader.ReadHeader();
+    reader.ReadCrystals();
     return holes;
 }
 

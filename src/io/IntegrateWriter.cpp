@@ -3,15 +3,17 @@
 // forms, so shaved and simulated datasets can be analysed again.
 #include "io/IntegrateWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/Reporter.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Host.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
 #include "stats/Stats.h"
@@ -45,6 +47,29 @@ std::string PathWithoutExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
+// "%zu\t%.*f\t%.*f\t%.*f\t%.*f\t%d\t%d" of a crystal line. std::to_chars
+// writes exactly what printf writes in the "C" locale, several times faster
+// (a label image's import writes tens of thousands of lines).
+std::string CrystalLine(std::size_t number, const Crystal& xl, int decimals) {
+    std::string line;
+    line.reserve(96);
+    char field[400];  // the widest double in fixed notation, and a sign
+    auto append = [&](std::to_chars_result r) {
+        if (r.ec != std::errc()) throw ProgrammingError("a crystal line's field does not fit");
+        line.append(field, r.ptr);
+    };
+    append(std::to_chars(field, field + sizeof field, static_cast<unsigned long long>(number)));
+    for (double v : {xl.center.x, xl.center.y, xl.center.z, xl.r}) {
+        line += '\t';
+        append(std::to_chars(field, field + sizeof field, v, std::chars_format::fixed, decimals));
+    }
+    line += '\t';
+    append(std::to_chars(field, field + sizeof field, static_cast<int>(xl.s)));
+    line += '\t';
+    append(std::to_chars(field, field + sizeof field, static_cast<int>(xl.id)));
+    return line;
+}
+
 }  // namespace
 
 void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::string& firstLine,
@@ -71,9 +96,7 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
     for (std::size_t i = 0; i < n; ++i) {
         if (reporter) reporter->progress(static_cast<double>(i));
         const Crystal& xl = crystals->xls[i];
-        out.putOneLine(FormatC("%zu\t%.*f\t%.*f\t%.*f\t%.*f\t%d\t%d", i + 1, d, xl.center.x, d,
-                               xl.center.y, d, xl.center.z, d, xl.r, static_cast<int>(xl.s),
-                               static_cast<int>(xl.id)));
+        out.putOneLine(CrystalLine(i + 1, xl, d));
     }
 }
 
@@ -83,20 +106,19 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
 // same region without a bounds question.
 void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& measured, int run,
                          double newMeanR) {
-    const stringFile* dataset = sim.crystals->file;
-    if (!dataset) return;  // a region built in memory has no file to name it after
-    const std::string path =
-        FormatC("%s_Sim_%d.Int", PathWithoutExtension(dataset->getPath()).c_str(), run);
+    const std::string& dataset = sim.crystals->sourcePath;
+    if (dataset.empty()) return;  // a region built in memory has no file to name it after
+    const std::string path = FormatC("%s_Sim_%d.Int", PathWithoutExtension(dataset).c_str(), run);
     const std::string first = FormatC(
         "Korvale version %s || Envelope output; Run number %d; Original mean radius=%f; New mean "
         "radius=%f",
-        ctx.host->versionText().c_str(), run, measured.meanRadius, newMeanR);
+        ctx.versionText.c_str(), run, measured.meanRadius, newMeanR);
 
     BoundingBox stated(sim);
     CrystalArray& xls = *stated.crystals;
     const Point3DFloat c = sim.center.point;
     auto statePrism = [&](const Point3DFloat& half) {
-        xls.boundsKind = 1;
+        xls.boundsKind = kPrismBounds;
         xls.boundsLow = c - half;
         xls.boundsHigh = c + half;
     };
@@ -104,7 +126,7 @@ void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& m
         [&](const Cube& k) { statePrism(Point3DFloat(k.sideLen, k.sideLen, k.sideLen) / 2); },
         [&](const RectPrism& k) { statePrism(k.dimensions / 2); },
         [&](const Cylinder& k) {
-            xls.boundsKind = 2;
+            xls.boundsKind = kCylinderBounds;
             xls.cylCentre = c;
             xls.cylRadius = k.rad;
             xls.cylHeight = k.ht;

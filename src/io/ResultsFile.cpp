@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/NumericHelpers.h"
 #include "core/RunContext.h"
 #include "core/RunIdentity.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Host.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/DistanceFunctionsFile.h"
 #include "io/GlobalTestsFile.h"
+#include "io/RegionFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -100,7 +102,7 @@ void WriteSingleScale(stringFile& out, const Stats& s, const PrefStruct& prefs) 
     line("Quadrat stat d.o.f:\t" + D(s.quadratDOF));
     line("Random point stat mean:\t" + WithEnv(s.randomPtMean, s.randomPtEnv, sig));
     line("Random point std dev:\t" + E7(s.randomPtSD));
-    if (s.growthType != 6 || prefs.doImpingement) {
+    if (s.growthType != kGrowthDiffusion || prefs.doImpingement) {
         line("Avrami act vol:\t" + E7(s.avramiActVol));
         line("Avrami ext vol:\t" + E7(s.avramiExtVol));
         line("Avrami ext vol rand:\t" + E7(s.avramiExtVolRand));
@@ -194,33 +196,37 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
             DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
         WriteDistanceFunctionsFile(
             path, *stats.distanceFunctions,
-            {LastPathComponent(region.crystals->file->getPath()),
-             "Korvale v" + ctx.host->versionText(), shaveNumber, ctx.prefs.outputSigmas,
-             ctx.prefs.confidence, ctx.run, resultsDigest});
+            {LastPathComponent(region.crystals->sourcePath), "Korvale v" + ctx.versionText,
+             shaveNumber, ctx.prefs.outputSigmas, ctx.prefs.confidence, ctx.run, resultsDigest});
     }
     if (stats.globalTests)  // the .GlobalTests and .GlobalBands files beside it
         WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
                               *stats.globalTests,
-                              {LastPathComponent(region.crystals->file->getPath()),
-                               "Korvale v" + ctx.host->versionText(), shaveNumber});
+                              {LastPathComponent(region.crystals->sourcePath),
+                               "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest});
+    if (stats.region && ctx.prefs.outputKorvale)  // the region analysed, beside the results
+        WriteRegionFile(
+            RegionPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber)),
+            RegionFileLines(*stats.region, LastPathComponent(region.crystals->sourcePath),
+                            "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest));
     ctx.reporter.progress(6);
 }
 
 std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
                           const HoleSet* holes, short shaveNumber) {
     const CrystalArray& xls = *region.crystals;
-    const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
+    const std::string& datasetPath = xls.sourcePath;
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
     out.putOneLine(LastPathComponent(datasetPath));
-    out.putOneLine("Korvale v" + ctx.host->versionText());
+    out.putOneLine("Korvale v" + ctx.versionText);
     out.putOneLine(xls.description);
     out.putOneLine("============ Begin Processing Parameters ============");
-    WritePrefsSettings(*ctx.host, out);
+    WritePrefsSettings(ctx.settingTexts, out);
     out.putOneLine("============ End Processing Parameters ============");
-    const bool namedHoles = holes && holes->file;
+    const bool namedHoles = holes && !holes->sourcePath.empty();
     out.putOneLine("Holes File: " +
-                   (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
+                   (namedHoles ? LastPathComponent(holes->sourcePath) : std::string("none")));
     out.putOneLine("============ Begin Single-scale Statistics ============");
     WriteSingleScale(out, stats, ctx.prefs);
     out.putOneLine("============ End Single-scale Statistics ============");
@@ -236,9 +242,9 @@ std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const Bound
     return ContentDigest(bytes);
 }
 
-void WritePrefsSettings(Host& host, stringFile& out) {
-    for (const auto& entry : host.getDefaultValues())
-        out.putOneLine(entry.first + ": " + host.settingText(entry.first));
+void WritePrefsSettings(const std::vector<std::pair<std::string, std::string>>& settingTexts,
+                        stringFile& out) {
+    for (const auto& [key, text] : settingTexts) out.putOneLine(key + ": " + text);
 }
 
 }  // namespace korvale

@@ -1,11 +1,12 @@
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace korvale {
 
 class BoundingBox;
 class HoleSet;
-class Host;
 class stringFile;
 struct RunContext;
 struct Stats;
@@ -20,6 +21,7 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
 std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
                           const HoleSet* holes, short shaveNumber);
 // The parameters section: every setting's key and its stored value.
-void WritePrefsSettings(Host& host, stringFile& out);
+void WritePrefsSettings(const std::vector<std::pair<std::string, std::string>>& settingTexts,
+                        stringFile& out);
 
 }  // namespace korvale

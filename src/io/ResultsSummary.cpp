@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "core/Format.h"
 #include "io/EnvelopePlace.h"
+#include "io/GlobalTestsReader.h"
+#include "io/ReportStamp.h"
 
 namespace korvale {
 
@@ -123,11 +126,34 @@ std::string JsonString(const std::string& text) {
 void ReadGlobalTestsForSummary(SummarySource& source) {
     const std::string path = source.results.siblingPath(".GlobalTests");
     const std::string name = std::filesystem::path(path).filename().string();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        source.globalTestsNote = "no " + name + " beside the results file";
-    else
-        source.globalTestsNote = name + " not read: this build has no reader for it";
+    std::optional<GlobalTestsReport> report;
+    std::string leftOut;  // why a file of another run is left out
+    try {
+        report = ReadGlobalTestsBeside(source.results, &leftOut);
+    } catch (const ResultsReadError& e) {
+        source.globalTestsNote = name + " cannot be read: " + e.what();
+        return;
+    }
+    if (!report) {
+        source.globalTestsNote =
+            !leftOut.empty() ? leftOut : "no " + name + " beside the results file";
+        return;
+    }
+    if (!report->noTests().empty()) {
+        source.globalTestsNote = "no global tests: " + report->noTests();
+        return;
+    }
+    auto pValue = [&](const std::string& curve, const char* test) {
+        const GlobalTestRow* row = report->find(curve, test);
+        return row && row->Tested() ? row->pValue : NAN;
+    };
+    for (const GlobalTestRow& row : report->rows) {
+        const bool seen = std::any_of(source.globalTests.begin(), source.globalTests.end(),
+                                      [&](const CurvePValues& p) { return p.curve == row.curve; });
+        if (!seen)
+            source.globalTests.push_back(
+                {row.curve, pValue(row.curve, "ERL"), pValue(row.curve, "DCLF")});
+    }
 }
 
 SummaryTable BuildSummaryTable(const std::vector<SummarySource>& sources) {

@@ -7,9 +7,9 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/Host.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Host.h"
 #include "geometry/BoundingBox.h"
 #include "io/stringFile.h"
 #include "stats/NearestNeighbourStats.h"
@@ -211,10 +211,10 @@ std::vector<double> BinRegCSD(const std::vector<Crystal>& xls, double maxRadius)
 // ---- The writers ----------------------------------------
 
 std::string MakeCSDFilePath(const BoundingBox& region, short kind, short shaveNumber) {
-    if (!region.crystals || !region.crystals->file)
+    if (!region.crystals || region.crystals->sourcePath.empty())
         throw MessageError(
             "A size-distribution file was requested for a region without a dataset file.");
-    return CSDPathFor(region.crystals->file->getPath(), kind, shaveNumber);
+    return CSDPathFor(region.crystals->sourcePath, kind, shaveNumber);
 }
 
 void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stats,
@@ -223,7 +223,7 @@ void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stat
     if (!kindText) throw MessageError(FormatC("There is no size distribution of kind %d.", kind));
 
     stringFile out(true, MakeCSDFilePath(region, kind, shaveNumber));
-    std::string first = "Korvale v" + ctx.host->versionText() + kindText;
+    std::string first = "Korvale v" + ctx.versionText + kindText;
     if (shaveNumber >= 0) first += FormatC("; Shave iteration #%d", shaveNumber);
     out.putOneLine(first);
     out.putOneLine(region.crystals->description);

@@ -1,5 +1,6 @@
 #include "plot/ChartExport.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -8,13 +9,13 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 
+#include "io/AtomicWrite.h"
 #include "plot/CurveChartView.h"
 
 namespace korvale::plot {
@@ -64,9 +65,11 @@ void SaveCharts(const std::vector<CurveChart>& charts, const std::string& path, 
     if (!format) throw std::runtime_error(path + ": the file name must end in .png, .svg or .pdf");
     if (size.width() <= 0 || size.height() <= 0)
         throw std::runtime_error(path + ": the size must be positive");
-    // Written beside the target and renamed over it when complete.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) Fail(path, file.errorString());
+    // Rendered in memory, then written beside the target and renamed over
+    // it (a failure names the system's reason, "No space left on device").
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     const QRectF all(0, 0, size.width(), size.height());
     switch (*format) {
         case ImageFormat::Png: {
@@ -111,8 +114,9 @@ void SaveCharts(const std::vector<CurveChart>& charts, const std::string& path, 
             break;
         }
     }
-    if (file.error() != QFileDevice::NoError) Fail(path, file.errorString());
-    if (!file.commit()) Fail(path, file.errorString());
+    file.close();
+    const std::string reason = WriteFileAtomically(path, bytes.toStdString());
+    if (!reason.empty()) Fail(path, QString::fromStdString(reason));
 }
 
 }  // namespace korvale::plot

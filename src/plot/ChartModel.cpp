@@ -76,6 +76,7 @@ void SetRanges(CurveChart& c) {
     AddRuns(x, y, c.envelopeMean);
     AddBand(x, y, c.band);
     AddRuns(x, y, c.referenceCurve);
+    AddBand(x, y, c.globalBand);
     for (const ExtraEstimate& e : c.extras) {
         AddRuns(x, y, e.observed);
         AddRuns(x, y, e.envelopeMean);
@@ -91,9 +92,23 @@ void SetRanges(CurveChart& c) {
     c.yMax = y.hi + pad;
 }
 
+std::string ShownDatasetName(const std::string& dataset) {
+    if (dataset.size() <= kShownNameBytes) return dataset;
+    // Cuts at character boundaries: never inside a UTF-8 sequence.
+    auto boundary = [&](std::size_t at) {
+        while (at > 0 && at < dataset.size() &&
+               (static_cast<unsigned char>(dataset[at]) & 0xC0) == 0x80)
+            --at;
+        return at;
+    };
+    const std::size_t head = boundary(kShownNameBytes * 2 / 3);
+    const std::size_t tail = boundary(dataset.size() - kShownNameBytes / 3);
+    return dataset.substr(0, head) + "\xE2\x80\xA6" + dataset.substr(tail);
+}
+
 std::string ChartTitle(const std::string& dataset, int shaveStep, const std::string& name,
                        int simulations) {
-    std::string title = dataset;
+    std::string title = ShownDatasetName(dataset);
     if (shaveStep >= 0) title += ", shave step " + std::to_string(shaveStep);
     title += ": " + name;
     if (simulations == 0) title += " (no simulations)";

@@ -53,6 +53,10 @@ struct CurveChart {
     // pattern), drawn instead of the constant `reference`, which is then NaN.
     std::vector<Polyline> referenceCurve;
     std::vector<ExtraEstimate> extras;  // drawn after the observed curve
+    // The 95 % global envelope of the first estimate (plot/GlobalTestsOverlay.h),
+    // drawn as its two bounding lines; empty without global tests.
+    std::string globalBandLabel;
+    std::vector<BandSegment> globalBand;
     // Ranges covering every finite value drawn, with a little margin.
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
 };
@@ -65,8 +69,14 @@ std::vector<BandSegment> SplitBand(const std::vector<double>& x, const std::vect
                                    const std::vector<double>& upper);
 // Sets the chart's ranges to cover every finite value it draws.
 void SetRanges(CurveChart& c);
+// A dataset name as a title or a list shows it: names longer than
+// kShownNameBytes keep their beginning and their end around "…" (a name of
+// tens of kilobytes would cost the text layout gigabytes, and nobody reads
+// it in a title anyway).
+inline constexpr std::size_t kShownNameBytes = 120;
+std::string ShownDatasetName(const std::string& dataset);
 // "run7.Int, shave step 2: PCF (100 simulations)"; no step below 0, no count
-// below 0.
+// below 0; the dataset's name as ShownDatasetName shows it.
 std::string ChartTitle(const std::string& dataset, int shaveStep, const std::string& name,
                        int simulations);
 

@@ -22,8 +22,13 @@ const QColor kObserved(0x1f, 0x4e, 0x9c);
 const QColor kBand(0x9c, 0xb8, 0xdc, 110);
 const QColor kReference(0x80, 0x80, 0x80);
 const QColor kMean(0x5a, 0x78, 0xa8);
-// The further estimates of a chart (G_han, F_cs).
-const QColor kExtra[] = {QColor(0xc8, 0x5a, 0x00), QColor(0x2a, 0x8a, 0x3c)};
+const QColor kGlobalBand(0xa0, 0x20, 0x40);
+// The further estimates of a chart (G_han, F_cs), or the further datasets of
+// an overlay.
+const QColor kExtra[] = {QColor(0xc8, 0x5a, 0x00), QColor(0x2a, 0x8a, 0x3c),
+                         QColor(0x9a, 0x3b, 0xa8), QColor(0xb8, 0x2e, 0x3c),
+                         QColor(0x1b, 0x8e, 0x94), QColor(0x80, 0x6a, 0x10),
+                         QColor(0x55, 0x55, 0x55), QColor(0xd0, 0x5f, 0xa0)};
 
 // An axis with ticks at the multiples of a round step (1, 2 or 5 times a
 // power of ten), about five of them, each labelled from its exact multiple
@@ -126,6 +131,18 @@ QChart* CreateQChart(const CurveChart& model) {
         for (const Polyline& run : layer.mean) {
             Add(chart, Line(run, meanPen), x, y, QString::fromStdString(layer.meanLabel), first);
             first = false;
+        }
+    }
+    // The global envelope: its two bounding lines, dashed, one legend entry.
+    QPen globalPen(kGlobalBand, 1.3, Qt::DashDotLine);
+    bool firstGlobal = true;
+    for (const BandSegment& seg : model.globalBand) {
+        for (const std::vector<double>* edge : {&seg.lower, &seg.upper}) {
+            Polyline run;
+            for (std::size_t i = 0; i < seg.x.size(); ++i) run.push_back({seg.x[i], (*edge)[i]});
+            Add(chart, Line(run, globalPen), x, y, QString::fromStdString(model.globalBandLabel),
+                firstGlobal);
+            firstGlobal = false;
         }
     }
     QPen refPen(kReference, 1.2, Qt::DashLine);

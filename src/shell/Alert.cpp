@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <vector>
 
+#include "core/AlertAnswer.h"
 #include "shell/ModalSession.h"
 
 namespace korvale {
@@ -46,10 +47,10 @@ int RunAlert(const AlertSpec& spec, QWidget* parent) {
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i] == clicked) return 1000 + static_cast<int>(i);
+        if (buttons[i] == clicked) return ButtonAnswer(static_cast<int>(i));
     // Closed without a button (only possible with an escape button, which
     // clickedButton() then names); answer the default.
-    return 1000 + content.defaultIndex;
+    return ButtonAnswer(content.defaultIndex);
 }
 
 }  // namespace korvale

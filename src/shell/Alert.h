@@ -25,7 +25,7 @@ struct AlertContent {
 AlertContent ResolveAlert(const AlertSpec& spec);
 
 // Shows the alert as a modal session of the warning style and returns the
-// chosen button: 1000 for the first, 1001 for the second, and so on. The
+// chosen button's answer, ButtonAnswer(index) (core/AlertAnswer.h). The
 // alert stays until the user answers.
 int RunAlert(const AlertSpec& spec, QWidget* parent);
 

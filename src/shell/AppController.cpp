@@ -17,6 +17,7 @@
 #include "shell/Alert.h"
 #include "shell/CompletionSound.h"
 #include "shell/FileIntake.h"
+#include "shell/ImportDialog.h"
 #include "shell/MainMenu.h"
 #include "shell/Mediator.h"
 #include "shell/MessagePump.h"
@@ -76,6 +77,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
     menu_ = new MainMenu(mainWindow_);
     menu_->addFileAction(QStringLiteral("Open Dataset…"), QKeySequence::Open,
                          [this] { chooseDatasetsToOpen(); });
+    menu_->addFileAction(QStringLiteral("Import…"), QKeySequence(QStringLiteral("Ctrl+I")),
+                         [this] { chooseSourceToImport(); });
     menu_->addHelpAction(QStringLiteral("About Korvale"), [this] { showAbout(); });
     menu_->setRecentFiles(recent_.list());
     connect(menu_, &MainMenu::recentFileChosen, this,
@@ -109,12 +112,12 @@ AppController::~AppController() {
     // Release a worker waiting for an answer, then wait for it to finish.
     pump_->close();
     worker_.reset();
-    theProgressCtl_.reset();
+    progress_.reset();
     delete mainWindow_;
     store_->sync();
 }
 
-void AppController::awakeFromNib() {
+void AppController::start() {
     showSettingsWindow();
     adjustShaveUISettings();
 }
@@ -124,12 +127,13 @@ void AppController::openFiles(const QStringList& files) {
         << QStringLiteral("Got these files:(%1)").arg(files.join(QStringLiteral(", ")));
     const SortedFiles sorted = SortFilesByKind(files);
     if (!sorted.datasets.isEmpty()) {
-        QStringList list = mFilesToOpen_;
+        QStringList list = datasetsToOpen_;
         for (const QString& path : sorted.datasets)
             if (!list.contains(path)) list << path;
         setDatasets(list);
         rememberRecent(sorted.datasets);
     }
+    for (const QString& path : sorted.imports) showImportDialog(path);
     QStringList problems;
     if (!resultsViewer_)
         for (const QString& path : sorted.results)
@@ -143,8 +147,8 @@ void AppController::openFiles(const QStringList& files) {
 }
 
 void AppController::setDatasets(const QStringList& files) {
-    mFilesToOpen_ = files;
-    mFilesAreFromAE_ = !files.isEmpty();
+    datasetsToOpen_ = files;
+    datasetsChosen_ = !files.isEmpty();
     mainWindow_->showDatasets(files);
 }
 
@@ -157,7 +161,7 @@ void AppController::rememberRecent(const QStringList& datasets) {
 
 void AppController::beginAnalysis() {
     if (!mediatorReady_) return;
-    if (mFilesAreFromAE_)
+    if (datasetsChosen_)
         runAnalysis();
     else
         chooseFilesToProcess();
@@ -166,6 +170,27 @@ void AppController::beginAnalysis() {
 void AppController::chooseDatasetsToOpen() {
     showOpenPanel(true, kDatasetPanelTitle, kDatasetPanelMessage,
                   [this](const QStringList& files) { openFiles(files); });
+}
+
+void AppController::chooseSourceToImport() {
+    if (openPanel_) return;
+    auto* panel = new QFileDialog(mainWindow_, QStringLiteral("Import"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilters({QStringLiteral("Tables and label images (*.csv *.tsv *.tif *.tiff)"),
+                           QStringLiteral("All files (*)")});
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, &AppController::showImportDialog);
+    openPanel_ = panel;
+    panel->open();
+}
+
+void AppController::showImportDialog(const QString& source) {
+    auto* dialog = new ImportDialog(source, mainWindow_);
+    connect(dialog, &ImportDialog::imported, this,
+            [this](const QString& integrate) { openFiles({integrate}); });
+    dialog->show();
 }
 
 void AppController::showAbout() { ShowAboutBox(mainWindow_); }
@@ -226,7 +251,7 @@ void AppController::removeHolesFile() {
 }
 
 void AppController::runAnalysis() {
-    if (holesFile_ && mFilesToOpen_.size() > 1) {
+    if (holesFile_ && datasetsToOpen_.size() > 1) {
         AlertSpec spec;
         spec.message =
             QStringLiteral("You cannot have a holes file selected during batch processing.");
@@ -243,8 +268,8 @@ void AppController::runAnalysis() {
     mainWindow_->showRunOutcome(QString());
     mainWindow_->hide();
     feed_.reset();
-    theProgressCtl_ = std::make_unique<ProgressController>(&feed_);
-    connect(theProgressCtl_.get(), &ProgressController::userCanceled, this,
+    progress_ = std::make_unique<ProgressController>(&feed_);
+    connect(progress_.get(), &ProgressController::userCanceled, this,
             &AppController::userCanceledRun);
     worker_->runAnalysis();
 }
@@ -302,14 +327,14 @@ void AppController::warnIfNoLogFolder() {
 
 // ---- Host side ---------------------------------------------------------
 
-void AppController::setMediatorDOServer() {
+void AppController::workerStarted() {
     mediatorReady_ = true;
     mainWindow_->beginButton->setEnabled(true);
     qCInfo(lcShell) << "Worker thread ready.";
 }
 
 void AppController::runEnded(bool completed) {
-    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (progress_) progress_->refresh();
     if (completed && !userHasCanceled_) {
         finishCompletedRun();
         return;
@@ -319,9 +344,9 @@ void AppController::runEnded(bool completed) {
     mainWindow_->showRunOutcome(userHasCanceled_ ? QStringLiteral("The run was stopped.")
                                                  : QStringLiteral("The run ended after an error."));
     showSettingsWindow();
-    if (theProgressCtl_) {
-        theProgressCtl_->close();
-        theProgressCtl_.release()->deleteLater();
+    if (progress_) {
+        progress_->close();
+        progress_.release()->deleteLater();
     }
     emit runFinished(false);
 }
@@ -329,19 +354,19 @@ void AppController::runEnded(bool completed) {
 void AppController::finishCompletedRun() {
     feed_.setupProgress(QStringLiteral("Calculations complete!"), QStringLiteral(" "),
                         QStringLiteral(" "), QStringLiteral("Korvale Done"), 0, 1, 1, false);
-    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (progress_) progress_->refresh();
     if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
     // Quitting closes every window; the finished run's window lets it.
-    if (theProgressCtl_) theProgressCtl_->window()->closable = true;
+    if (progress_) progress_->window()->closable = true;
     if (resultsViewer_) {
         // The results of the run are shown instead of quitting; the settings
         // window comes back behind them for the next run.
         const QStringList results =
-            ResultsWrittenBy(mFilesToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
+            ResultsWrittenBy(datasetsToOpen_, CurrentBool(*store_, "doShave"), runStarted_);
         showSettingsWindow();
-        if (theProgressCtl_) {
-            theProgressCtl_->close();
-            theProgressCtl_.release()->deleteLater();
+        if (progress_) {
+            progress_->close();
+            progress_.release()->deleteLater();
         }
         if (!results.isEmpty()) resultsViewer_(results, holesFile_.value_or(QString()));
         emit runFinished(true);
@@ -363,7 +388,7 @@ PrefStruct AppController::getPrefStruct() {
     return thePrefs_;
 }
 
-QStringList AppController::getInputFiles() { return mFilesToOpen_; }
+QStringList AppController::getInputFiles() { return datasetsToOpen_; }
 
 std::optional<QString> AppController::getHolesFile() { return holesFile_; }
 
@@ -377,7 +402,7 @@ int AppController::postError(const std::optional<QString>& message,
                              const std::optional<QString>& title, const QStringList& buttons,
                              short defaultButton, double /*dismissIn: alerts wait for the user*/) {
     // The window shows what the engine said last before the alert covers it.
-    if (theProgressCtl_) theProgressCtl_->refresh();
+    if (progress_) progress_->refresh();
     AlertSpec spec;
     spec.message = message;
     spec.title = title;
@@ -408,7 +433,7 @@ void AppController::setKeyboardModifiersSource(std::function<Qt::KeyboardModifie
 }
 
 QWidget* AppController::alertParent() const {
-    if (theProgressCtl_ && theProgressCtl_->window()->isVisible()) return theProgressCtl_->window();
+    if (progress_ && progress_->window()->isVisible()) return progress_->window();
     return mainWindow_->isVisible() ? mainWindow_ : nullptr;
 }
 

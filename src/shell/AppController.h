@@ -41,7 +41,7 @@ class AppController : public QObject, public ShellHost {
 
     // After the windows exist: shows the settings window and applies the
     // shave rules.
-    void awakeFromNib();
+    void start();
     // Every way files come in (the command line, a drop on the settings
     // window, Open Recent, File > Open Dataset...): sorted by kind, the
     // datasets join the list of the next run, which Begin then runs without
@@ -54,6 +54,10 @@ class AppController : public QObject, public ShellHost {
     // File > Open Dataset...: a file panel whose datasets join the list.
     void chooseDatasetsToOpen();
     void clearDatasets();
+    // File > Import...: a file panel for a table or label image, then the
+    // import dialog, whose Integrate file joins the datasets.
+    void chooseSourceToImport();
+    void showImportDialog(const QString& source);
     void showAbout();
     void loadHolesFile();
     void removeHolesFile();
@@ -69,7 +73,7 @@ class AppController : public QObject, public ShellHost {
     void holesFileChosen(const QString& path);
 
     // ShellHost (main thread, called by the worker bridge).
-    void setMediatorDOServer() override;
+    void workerStarted() override;
     void runEnded(bool completed) override;
     PrefStruct getPrefStruct() override;
     QStringList getInputFiles() override;
@@ -95,7 +99,7 @@ class AppController : public QObject, public ShellHost {
     void setLogFolderSource(std::function<QString()> source);
 
     SettingsWindow* mainWindow() const { return mainWindow_; }
-    ProgressController* progressController() const { return theProgressCtl_.get(); }
+    ProgressController* progressController() const { return progress_.get(); }
     SettingsStore& store() const { return *store_; }
     MessagePump* pump() const { return pump_.get(); }
     MainMenu* menu() const { return menu_; }
@@ -104,8 +108,8 @@ class AppController : public QObject, public ShellHost {
     QFileDialog* openPanel() const { return openPanel_; }
     bool workerReady() const { return mediatorReady_; }
     bool userHasCanceled() const { return userHasCanceled_; }
-    bool filesAreFromAE() const { return mFilesAreFromAE_; }
-    const QStringList& filesToOpen() const { return mFilesToOpen_; }
+    bool datasetsChosen() const { return datasetsChosen_; }
+    const QStringList& filesToOpen() const { return datasetsToOpen_; }
     const std::optional<QString>& holesFile() const { return holesFile_; }
 
   signals:
@@ -129,7 +133,7 @@ class AppController : public QObject, public ShellHost {
 
     std::unique_ptr<SettingsStore> store_;
     SettingsWindow* mainWindow_ = nullptr;
-    std::unique_ptr<ProgressController> theProgressCtl_;
+    std::unique_ptr<ProgressController> progress_;
     // Written by the engine's thread, drawn by the progress window.
     ProgressFeed feed_;
     // userHasCanceled_ as the engine's thread reads it.
@@ -145,9 +149,9 @@ class AppController : public QObject, public ShellHost {
     std::function<QString()> logFolder_;
     PrefStruct thePrefs_;
     std::optional<QString> holesFile_;
-    QStringList mFilesToOpen_;
+    QStringList datasetsToOpen_;
     // Datasets are listed, so Begin runs them without the file panel.
-    bool mFilesAreFromAE_ = false;
+    bool datasetsChosen_ = false;
     bool userHasCanceled_ = false;
     bool mediatorReady_ = false;
 };

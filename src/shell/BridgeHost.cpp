@@ -1,5 +1,6 @@
 #include "shell/BridgeHost.h"
 
+#include "core/AlertAnswer.h"
 #include "engine/Calculator.h"
 #include "shell/MessagePump.h"
 #include "shell/ProgressFeed.h"
@@ -97,7 +98,7 @@ int BridgeHost::postError(const char* message, const char* title,
         settle();
         if (pump_->isClosed()) throw StopRequested{};
         heldNote_ = Note{m, t, dismissIn};
-        return 1000;
+        return kFirstButtonAnswer;
     }
     if (titles.isEmpty()) {
         // The error says precisely what the note before it said in general.
@@ -137,13 +138,24 @@ std::string BridgeHost::settingText(const std::string& key) {
     return ask<std::string>([shell = shell_, key] { return shell->settingText(key); });
 }
 
+std::vector<std::pair<std::string, std::string>> BridgeHost::settingTexts() {
+    settle();
+    using Table = std::vector<std::pair<std::string, std::string>>;
+    return ask<Table>([shell = shell_] {
+        Table texts;
+        for (const auto& entry : shell->getDefaultValues())
+            texts.emplace_back(entry.first, shell->settingText(entry.first));
+        return texts;
+    });
+}
+
 bool BridgeHost::simulationFilesRequested() {
     settle();
     return ask<bool>([shell = shell_] { return shell->simulationFilesRequested(); });
 }
 
-void BridgeHost::setMediatorDOServer() {
-    pump_->post([shell = shell_] { shell->setMediatorDOServer(); });
+void BridgeHost::workerStarted() {
+    pump_->post([shell = shell_] { shell->workerStarted(); });
 }
 
 PrefStruct BridgeHost::getPrefStruct() {

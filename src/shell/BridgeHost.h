@@ -4,7 +4,7 @@
 #include <atomic>
 #include <optional>
 
-#include "engine/Host.h"
+#include "core/Host.h"
 #include "engine/PrefStruct.h"
 
 namespace korvale {
@@ -56,9 +56,11 @@ class BridgeHost : public Host {
     std::string logFolder() override;
     std::string settingText(const std::string& key) override;
     bool simulationFilesRequested() override;
+    // Every setting's text in one request to the main thread.
+    std::vector<std::pair<std::string, std::string>> settingTexts() override;
 
     // The worker's own messages to the controller.
-    void setMediatorDOServer();
+    void workerStarted();
     PrefStruct getPrefStruct();
     QStringList getInputFiles();
     std::optional<QString> getHolesFile();

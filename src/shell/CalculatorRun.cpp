@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/ProcessorCores.h"
 #include "engine/Calculator.h"
 #include "store/SettingsStore.h"
 
@@ -12,13 +13,15 @@ namespace {
 
 class CalculatorRun : public EngineRun {
   public:
-    CalculatorRun(void* owner, Host* host, const PrefStruct* prefs) : calc_(owner, host, prefs) {
+    CalculatorRun(Host* host, const PrefStruct* prefs) : calc_(host, prefs) {
         // As many threads as `korvale run` uses by default for one dataset:
         // one per core.
-        calc_.threads = std::max(1u, std::thread::hardware_concurrency());
+        calc_.threads = ProcessorCores();
         // The statistics panel's check box (QSettings shows this thread the
         // main thread's latest value of the user's store).
-        calc_.distanceFunctions = SettingsStore().distanceFunctions();
+        const SettingsStore store;
+        calc_.distanceFunctions = store.distanceFunctions();
+        calc_.context.keepBoundaryCrystals = !store.moveBoundaryCrystals();
     }
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);
@@ -30,8 +33,8 @@ class CalculatorRun : public EngineRun {
 
 }  // namespace
 
-std::unique_ptr<EngineRun> MakeCalculatorRun(void* owner, Host* host, const PrefStruct* prefs) {
-    return std::make_unique<CalculatorRun>(owner, host, prefs);
+std::unique_ptr<EngineRun> MakeCalculatorRun(Host* host, const PrefStruct* prefs) {
+    return std::make_unique<CalculatorRun>(host, prefs);
 }
 
 }  // namespace korvale

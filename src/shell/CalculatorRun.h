@@ -4,6 +4,6 @@
 namespace korvale {
 
 // The factory of the program's real engine, a Calculator per run.
-std::unique_ptr<EngineRun> MakeCalculatorRun(void* owner, Host* host, const PrefStruct* prefs);
+std::unique_ptr<EngineRun> MakeCalculatorRun(Host* host, const PrefStruct* prefs);
 
 }  // namespace korvale

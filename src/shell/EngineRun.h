@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Host.h"
+#include "core/Host.h"
 #include "engine/PrefStruct.h"
 
 namespace korvale {
@@ -19,9 +19,9 @@ class EngineRun {
                              const std::string& holesPath) = 0;
 };
 
-// Builds the engine for a run: (owner, host, settings), as the Calculator's
+// Builds the engine for a run: (host, settings), as the Calculator's
 // constructor takes them. The settings outlive the engine.
 using EngineFactory =
-    std::function<std::unique_ptr<EngineRun>(void* owner, Host* host, const PrefStruct* prefs)>;
+    std::function<std::unique_ptr<EngineRun>(Host* host, const PrefStruct* prefs)>;
 
 }  // namespace korvale

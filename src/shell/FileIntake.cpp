@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "import/Import.h"
+
 namespace korvale {
 
 SortedFiles SortFilesByKind(const QStringList& paths) {
@@ -13,6 +15,8 @@ SortedFiles SortFilesByKind(const QStringList& paths) {
             sorted.unusable << absolute;
         else if (info.suffix().compare(QLatin1String("Korvale"), Qt::CaseInsensitive) == 0)
             sorted.results << absolute;
+        else if (IsImportSource(absolute.toStdString()))
+            sorted.imports << absolute;
         else if (!sorted.datasets.contains(absolute))
             sorted.datasets << absolute;
     }

@@ -12,6 +12,7 @@ namespace korvale {
 struct SortedFiles {
     QStringList datasets;  // absolute paths, in the order given, without repeats
     QStringList results;   // results files (".Korvale")
+    QStringList imports;   // tables and label images (.csv, .tsv, .tif, .tiff) to import
     QStringList unusable;  // folders
 };
 SortedFiles SortFilesByKind(const QStringList& paths);

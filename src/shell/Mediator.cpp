@@ -11,13 +11,13 @@ Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory, P
 
 Mediator::~Mediator() = default;
 
-void Mediator::connectWithPorts() { host_.setMediatorDOServer(); }
+void Mediator::connectWithPorts() { host_.workerStarted(); }
 
 void Mediator::runAnalysis() {
     try {
         prefs_ = host_.getPrefStruct();
         calc.reset();
-        calc = factory_(this, &host_, &prefs_);
+        calc = factory_(&host_, &prefs_);
         const QStringList files = host_.getInputFiles();
         const std::optional<QString> holes = host_.getHolesFile();
         const std::string holesPath = holes ? holes->toStdString() : std::string();

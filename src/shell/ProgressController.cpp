@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/AlertAnswer.h"
 #include "shell/Alert.h"
 #include "shell/ModalSession.h"
 #include "shell/ShellLog.h"
@@ -178,7 +179,7 @@ void ProgressController::stop() {
     spec.buttons = {QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")};
     // The alert is a modal session: the engine waits at its next request
     // until it is answered.
-    if (RunAlert(spec, window_) != 1000) return;
+    if (RunAlert(spec, window_) != ButtonAnswer(0)) return;
     stopping_ = true;
     pauseButton_->setEnabled(false);
     stopButton_->setEnabled(false);

@@ -214,18 +214,25 @@ SettingsPanels BuildSettingsPanels(QTabWidget* tabs, SettingsStore& store) {
         grid->addWidget(editor->editor(), row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         panels.editors[info.key] = editor;
     }
-    // The distance functions are a front-end choice of the store, not a
-    // setting of the table: a check box of its own below the statistics.
-    if (auto stats = grids.find(QStringLiteral("Stats")); stats != grids.end()) {
-        auto* box =
-            new QCheckBox(QStringLiteral("Also write the distance functions G, F and J (.GFJ)"),
-                          stats->second->parentWidget());
-        box->setObjectName(QStringLiteral("distanceFunctions"));
-        box->setChecked(store.distanceFunctions());
+    // Front-end choices of the store, not settings of the table: check boxes
+    // of their own below a tab's settings.
+    auto addChoice = [&](const char* tab, const char* name, const char* text, bool checked,
+                         void (SettingsStore::*set)(bool)) {
+        auto found = grids.find(QString::fromUtf8(tab));
+        if (found == grids.end()) return;
+        auto* box = new QCheckBox(QString::fromUtf8(text), found->second->parentWidget());
+        box->setObjectName(QString::fromUtf8(name));
+        box->setChecked(checked);
         QObject::connect(box, &QCheckBox::toggled, box,
-                         [&store](bool on) { store.setDistanceFunctions(on); });
-        stats->second->addWidget(box, rows[QStringLiteral("Stats")]++, 0, 1, 2);
-    }
+                         [&store, set](bool on) { (store.*set)(on); });
+        found->second->addWidget(box, rows[found->first]++, 0, 1, 2);
+    };
+    addChoice("Stats", "distanceFunctions", "Also write the distance functions G, F and J (.GFJ)",
+              store.distanceFunctions(), &SettingsStore::setDistanceFunctions);
+    addChoice("Envelopes", "moveBoundaryCrystals",
+              "Earlier null model: simulations also place the boundary crystals of a hull or "
+              "fitted primitive at random (to reproduce earlier results)",
+              store.moveBoundaryCrystals(), &SettingsStore::setMoveBoundaryCrystals);
     return panels;
 }
 

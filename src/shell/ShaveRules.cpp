@@ -1,14 +1,16 @@
 #include "shell/ShaveRules.h"
 
+#include "core/SettingCodes.h"
+
 namespace korvale {
 
 ShaveControls ShaveControlsFor(long long sampleShape, bool inflateBBox, bool keepAspectRatios) {
     ShaveControls c;
-    if (sampleShape == 0) {
+    if (sampleShape == kShapeSidesBox) {
         c.shaveEnabled = false;
         c.turnShaveOff = true;
         c.shaveText = QStringLiteral("Shaving is not possible with a Sides box (Stats Panel).");
-    } else if (sampleShape == 1 || sampleShape == 2) {
+    } else if (sampleShape == kShapePrism || sampleShape == kShapeCylinder) {
         if (inflateBBox) {
             c.shaveEnabled = false;
             c.turnShaveOff = true;

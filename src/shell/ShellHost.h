@@ -19,7 +19,7 @@ class ShellHost {
     virtual ~ShellHost() = default;
 
     // The worker thread is ready for runs.
-    virtual void setMediatorDOServer() = 0;
+    virtual void workerStarted() = 0;
 
     // The run has ended (after every progress message of it).
     virtual void runEnded(bool completed) = 0;
@@ -30,7 +30,7 @@ class ShellHost {
     virtual std::optional<QString> getHolesFile() = 0;
     virtual std::vector<std::pair<std::string, std::string>> getDefaultValues() = 0;
     virtual bool shouldStopCalculating() = 0;
-    // Returns 1000 for the first button, 1001 for the second, and so on.
+    // Returns ButtonAnswer(i) for the button of index i (core/AlertAnswer.h).
     virtual int postError(const std::optional<QString>& message,
                           const std::optional<QString>& title, const QStringList& buttons,
                           short defaultButton, double dismissIn) = 0;

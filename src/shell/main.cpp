@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
                                       korvale::MakeCalculatorRun);
     QObject::connect(&controller, &korvale::AppController::quitRequested, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
-    controller.awakeFromNib();
+    controller.start();
     korvale::ResultsOpener results;
     QObject::connect(&results, &korvale::ResultsOpener::quitRequested, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);

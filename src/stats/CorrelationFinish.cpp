@@ -19,11 +19,11 @@ namespace korvale {
 double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
                             const HoleSet* holes) {
     const SideSet& counting = IntensityCountingShape(region);
-    const double a =
-        stats.isMeasured ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
+    const bool own = CountsOwnIntensity(ctx, stats, region);
+    const double a = own ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
     double volume;
     if (!holes) {
-        volume = stats.isMeasured ? counting.Volume() : region.Volume();
+        volume = own ? counting.Volume() : region.Volume();
     } else {
         const SideSet& sampling = IntensitySamplingShape(region);
         const std::int32_t reps = ctx.prefs.MCReps;

@@ -247,11 +247,28 @@ TestGrid MakeTestGrid(const BoundingBox& region, const HoleSet* holes, std::size
     const double extent[3] = {high.x - low.x, high.y - low.y, high.z - low.z};
     const double boxVolume = extent[0] * extent[1] * extent[2];
     if (!(boxVolume > 0) || !std::isfinite(boxVolume) || targetCells == 0) return grid;
-    const double edge = std::cbrt(boxVolume / static_cast<double>(targetCells));
+    // Cubic cells of the volume that makes `targetCells`; an axis too short
+    // for even one of them gets a single cell and leaves the others the
+    // whole count (a flat or needle-like box would otherwise multiply it by
+    // the factor its short axes fall short, whatever the cap).
+    const double target = static_cast<double>(targetCells);
+    bool single[3] = {false, false, false};
+    double edge = std::cbrt(boxVolume / target);
+    for (int pass = 0; pass < 2; ++pass) {
+        bool more = false;
+        for (int a = 0; a < 3; ++a)
+            if (!single[a] && extent[a] / edge < 0.5) single[a] = more = true;
+        if (!more) break;
+        double volume = 1;
+        int free = 0;
+        for (int a = 0; a < 3; ++a)
+            if (!single[a]) volume *= extent[a], ++free;
+        edge = free == 2 ? std::sqrt(volume / target) : free == 1 ? volume / target : edge;
+    }
     double step[3];
     for (int a = 0; a < 3; ++a) {
         const double cells =
-            std::clamp(std::round(extent[a] / edge), 1.0, static_cast<double>(targetCells));
+            single[a] ? 1.0 : std::clamp(std::round(extent[a] / edge), 1.0, target);
         grid.cells[a] = static_cast<int>(cells);
         step[a] = extent[a] / cells;
     }

@@ -8,19 +8,23 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/AlertAnswer.h"
 #include "core/BackgroundTasks.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ParallelFor.h"
+#include "core/QuietHost.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
-#include "engine/Host.h"
+#include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/RegionBoundary.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeData.h"
@@ -48,7 +52,7 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
 // are cancelled, the next progress call or stop check ends the task (the
 // correlation functions make no stop checks of their own, but report
 // progress often).
-class TaskHost : public Host {
+class TaskHost : public QuietHost {
   public:
     explicit TaskHost(const BackgroundTasks& tasks) : tasks_(tasks) {}
     void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
@@ -56,20 +60,7 @@ class TaskHost : public Host {
         tasks_.ThrowIfCancelled();
     }
     void progress(double) override { tasks_.ThrowIfCancelled(); }
-    void setProgMessage(const char*) override {}
-    void setProgTitle(const char*) override {}
-    void setEnvMessage(const char*) override {}
-    void setShaveMessage(const char*) override {}
-    int postError(const char*, const char*, const std::vector<std::string>&, short defaultButton,
-                  double) override {
-        return 1000 + (defaultButton < 0 ? 0 : defaultButton);
-    }
     bool shouldStopCalculating() override { return tasks_.Cancelled(); }
-    std::vector<std::pair<std::string, std::string>> getDefaultValues() override { return {}; }
-    std::string versionText() override { return {}; }
-    std::string logFolder() override { return {}; }
-    std::string settingText(const std::string&) override { return {}; }
-    bool simulationFilesRequested() override { return false; }
 
   private:
     const BackgroundTasks& tasks_;
@@ -117,6 +108,33 @@ std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
     return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
 }
 
+// The crystals that fix a region drawn around the data, each with the index
+// of its radius among `radii` (largest first; equal radii are matched in
+// turn). None when the boundary crystals move like the others.
+std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& region,
+                                           const std::vector<double>& radii) {
+    std::vector<FixedCrystal> fixed;
+    if (!ctx.keepBoundaryCrystals) return fixed;
+    std::vector<bool> taken(radii.size(), false);
+    for (std::size_t i : CrystalsFixingRegion(region, ctx.prefs)) {
+        const Crystal& xl = region.crystals->xls[i];
+        auto k = static_cast<std::size_t>(
+            std::lower_bound(radii.begin(), radii.end(), xl.r, std::greater<double>()) -
+            radii.begin());
+        while (k < radii.size() && taken[k]) ++k;
+        if (k == radii.size() || radii[k] != xl.r)
+            throw ProgrammingError("a boundary crystal's radius is not among the radii");
+        taken[k] = true;
+        fixed.push_back({k, xl.center});
+    }
+    if (!fixed.empty())
+        ctx.reporter.log(
+            FormatC("Crystals kept in place in every simulation (on the region's "
+                    "boundary):\t%d\n",
+                    static_cast<int>(fixed.size())));
+    return fixed;
+}
+
 }  // namespace
 
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
@@ -129,7 +147,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     ctx.reporter.setupProgress(phase);
     ctx.reporter.log("Starting DoEnvelopeSimulations\n");
 
-    const bool placement = region.crystals->growthType == 1;
+    const bool placement = region.crystals->growthType == kGrowthMeasured;
 
     auto sim = std::make_unique<Stats>(false);
     sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
@@ -139,6 +157,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     for (const Crystal& xl : region.crystals->xls) radii.push_back(xl.r);
     std::sort(radii.begin(), radii.end());
     std::reverse(radii.begin(), radii.end());
+    const std::vector<FixedCrystal> fixed = BoundaryCrystals(ctx, region, radii);
 
     auto simRegion = std::make_unique<BoundingBox>(region);
     simRegion->crystals->Clear();
@@ -197,8 +216,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             simRegion->crystals->InitXlArray(*region.crystals);
             simRegion->crystals->Clear();
 
-            const double newMeanR = MakeGoodRandomSimulation(ctx, *simRegion, holes, radii,
-                                                             measured.volumeFractionMC, placement);
+            const double newMeanR = MakeGoodRandomSimulation(
+                ctx, *simRegion, holes, radii, measured.volumeFractionMC, placement, fixed);
             saveSimulation(*simRegion, measured, run, newMeanR);
 
             const bool correlations = reduce.allButCorrelations(*sim, *simRegion, !background);
@@ -227,11 +246,12 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                 [&ctx, &reduce, &tasks, &shelves, &set, copy, correlations, distance, curves,
                  drawsFrom, drawsTo] {
                     TaskHost host(*tasks);
-                    RunContext own(&host, ctx.prefs);
+                    RunContext own(&host, ctx.prefs, ctx.cancel);
                     own.scratch = shelves.Take();
                     own.rng = drawsFrom;
                     own.reporter.SetProgressCalls(kTaskProgressCalls);
                     own.straightforward = ctx.straightforward;
+                    own.keepBoundaryCrystals = ctx.keepBoundaryCrystals;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
                     try {
                         reduce.neighbours(own, copy->stats, copy->region);

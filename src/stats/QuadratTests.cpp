@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/Errors.h"
@@ -74,6 +75,28 @@ double NearestCentreDist(const std::vector<Crystal>& xls, const Point3DFloat& p)
         "Can't do the random point test on this sample.  No random point could be found that "
         "lies nearer to a crystal centre than to the sample's border.");
 }
+
+// The random points the test may throw away for each one it keeps (and
+// kRejectAllowance more in all), so that its work stays within about
+// kRejectsPerKept times its placings: a sample where fewer points lie nearer
+// to a crystal than to the border (an outlying coordinate stretches the
+// region far beyond its crystals) would otherwise keep it busy for minutes
+// before it fails; now it fails after a few thousand draws.
+constexpr long kRejectsPerKept = 1000;
+constexpr long kRejectAllowance = 2000;
+
+struct RejectBudget {
+    long kept = 0, rejected = 0;
+    void Keep() { ++kept; }
+    void Reject() {
+        if (++rejected > kRejectsPerKept * kept + kRejectAllowance)
+            throw MessageError(
+                "Can't do the random point test on this sample.  Fewer than one random point in " +
+                std::to_string(kRejectsPerKept) +
+                " lies nearer to a crystal centre than to the sample's border; is a coordinate "
+                "far from the others?");
+    }
+};
 
 // How many candidates to draw ahead for `wanted` more accepted ones: as many
 // as the share accepted so far suggests, with a little to spare, and never so
@@ -262,6 +285,7 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
     if (!ctx.straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
     WorkerPool* const pool = WorkersOf(ctx);
+    RejectBudget budget;
     BatchSize ahead;
     const bool drawAhead = !ctx.straightforward && placings > 0;
     if (drawAhead && reps > 0) {
@@ -287,9 +311,11 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
             // A point whose nearest centre lies beyond the border is replaced.
             if (!v.kept) {
                 if (++rejects >= kMaxRandomPtRejects) ThrowNoNearPoint();
+                budget.Reject();
                 return false;
             }
             rejects = 0;
+            budget.Keep();
             ahead.Taken();
             sum += v.d * v.d * v.d;
             if (++taken < placings) return false;
@@ -332,7 +358,11 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                 const double d = ctx.straightforward
                                      ? NearestCentreDist(xls, p)
                                      : std::sqrt(grid.NearestSquared(p, -1, nearest));
-                if (d > NearestSideHoleDist(region, holes, p)) continue;
+                if (d > NearestSideHoleDist(region, holes, p)) {
+                    budget.Reject();
+                    continue;
+                }
+                budget.Keep();
                 sum += d * d * d;
                 break;
             }

@@ -35,13 +35,14 @@ void Shift(std::vector<double>& radii, double delta) {
 // Simulation" alert and retries with the same factor. Returns the factor
 // that worked.
 double MakeFirstSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
-                           bool placement, double F, const HoleSet* holes) {
+                           bool placement, double F, const HoleSet* holes,
+                           const std::vector<FixedCrystal>& fixed) {
     double beta = 1.0;
     const int allowance = ctx.prefs.makeDCEnv ? 60 : 1;
     int alerts = 0, sameAnswers = 0, lastAnswer = INT_MIN;
     for (int attempt = 1;; ++attempt) {
         try {
-            MakeRandomSimulation(ctx, region, radii, placement, F, holes, beta);
+            MakeRandomSimulation(ctx, region, radii, placement, F, holes, beta, fixed);
             return beta;
         } catch (const SimulationErr&) {
             if (attempt < allowance) {
@@ -72,7 +73,8 @@ void CountMatchingStep(int& steps) {
 }  // namespace
 
 void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
-                          bool placement, double F, const HoleSet* holes, double beta) {
+                          bool placement, double F, const HoleSet* holes, double beta,
+                          const std::vector<FixedCrystal>& fixed) {
     const PrefStruct& prefs = ctx.prefs;
     CrystalArray& xls = *region.crystals;
     xls.Clear();
@@ -89,6 +91,9 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     PlacementIndex index;
     RegionDraws draws(region, nullptr, false, WorkersOf(ctx), indexed && !model);
 
+    std::vector<bool> isFixed(n, false);
+    for (const FixedCrystal& f : fixed) isFixed.at(f.radius) = true;
+
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
     for (int attempt = 1; attempt <= kNumSimMakerRestarts; ++attempt) {
@@ -99,7 +104,17 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
             index.Reset(low, high, maxAbsR, n);
         }
         failed = false;
+        for (const FixedCrystal& f : fixed) {
+            Crystal xl;
+            xl.r = radii[f.radius];
+            xl.center = f.center;
+            if (indexed)
+                index.Push(xls, xl);
+            else
+                xls.PushXl(xl);
+        }
         for (std::size_t j = 0; j < n && !failed; ++j) {
+            if (isFixed[j]) continue;
             ctx.reporter.progress(static_cast<double>(j));
             ctx.reporter.StopCheck();
             Crystal xl;
@@ -150,7 +165,8 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
 }
 
 double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
-                                const std::vector<double>& radii, double F, bool placement) {
+                                const std::vector<double>& radii, double F, bool placement,
+                                const std::vector<FixedCrystal>& fixed) {
     const PrefStruct& prefs = ctx.prefs;
     const double tol = F * prefs.VFPercent / 100;
     const double coarseTol = 5 * tol;
@@ -162,7 +178,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
 
     ctx.reporter.setupProgress(Indeterminate("Making Envelope Simulation"));
 
-    const double beta = MakeFirstSimulation(ctx, region, W, placement, F, holes);
+    const double beta = MakeFirstSimulation(ctx, region, W, placement, F, holes, fixed);
     ctx.reporter.log(
         FormatC("Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a "
                 "VF of\t%.3f\n",
@@ -177,7 +193,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
         Shift(W, delta);
         result += delta;
         region.crystals->Clear();
-        MakeRandomSimulation(ctx, region, W, placement, F, holes, 0);
+        MakeRandomSimulation(ctx, region, W, placement, F, holes, 0, fixed);
     };
 
     int steps = 0;
@@ -197,7 +213,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                     // Back to the dataset's radii; this one is not guarded.
                     W = radii;
                     result = meanR0;
-                    MakeRandomSimulation(ctx, region, W, placement, F, holes, 0);
+                    MakeRandomSimulation(ctx, region, W, placement, F, holes, 0, fixed);
                     break;
                 }
                 phi = GetVolumeFraction(ctx, region, W[0], -2, holes);

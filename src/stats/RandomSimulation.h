@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <exception>
 #include <vector>
+
+#include "core/Point3DFloat.h"
 
 namespace korvale {
 
@@ -33,21 +36,32 @@ inline constexpr const char* kReallyBadSimulationText =
     "I couldn't make even one good simulation.  Possibly corrupted data?  Or some odd dataset? "
     "Please quit, and complain to the programmer.";
 
+// A crystal that keeps its place in every simulation: the one with radius
+// radii[radius] (of the radii handed to the simulation) at `center`.
+struct FixedCrystal {
+    std::size_t radius = 0;
+    Point3DFloat center;
+};
+
 // One random arrangement of the radii (placed in this order, largest first)
 // in the region's primitive: up to kNumTriesToPlaceXl positions per crystal,
 // accepted by the crystal array's CrystalIntersects (placement flag, target
 // volume fraction F, spacing factor beta) and outside every hole; up to
-// kNumSimMakerRestarts attempts. Fills the region's crystal array and
-// rebuilds its sorted list; throws SimulationErr when the last attempt
-// fails too, and StopRequested on a stop.
+// kNumSimMakerRestarts attempts. The `fixed` crystals go first, where they
+// are and untested; the other radii follow in their order. Fills the
+// region's crystal array and rebuilds its sorted list; throws SimulationErr
+// when the last attempt fails too, and StopRequested on a stop.
 void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
-                          bool placement, double F, const HoleSet* holes, double beta);
+                          bool placement, double F, const HoleSet* holes, double beta,
+                          const std::vector<FixedCrystal>& fixed = {});
 
 // A simulation of the dataset's radii (largest first) whose Monte Carlo
 // volume fraction matches F within `VFPercent` percent when `matchVF` is on:
-// the radii are shifted in coarse, then fine steps. Leaves the arrangement in
-// the region's crystal array and returns the mean radius finally used.
+// the radii are shifted in coarse, then fine steps (the fixed crystals' with
+// the others). Leaves the arrangement in the region's crystal array and
+// returns the mean radius finally used.
 double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
-                                const std::vector<double>& radii, double F, bool placement);
+                                const std::vector<double>& radii, double F, bool placement,
+                                const std::vector<FixedCrystal>& fixed = {});
 
 }  // namespace korvale

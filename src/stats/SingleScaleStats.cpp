@@ -11,6 +11,7 @@
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
 #include "crystals/OverlapIndex.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
@@ -31,11 +32,15 @@ const SideSet& IntensitySamplingShape(const BoundingBox& region) {
     return *region.exscribedBox;
 }
 
+bool CountsOwnIntensity(const RunContext& ctx, const Stats& stats, const BoundingBox& region) {
+    return stats.isMeasured || (ctx.keepBoundaryCrystals && region.is<FacetSet>());
+}
+
 double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
     const CrystalArray& xls = *region.crystals;
     const SideSet& C = IntensityCountingShape(region);
     if (!holes) {
-        if (stats.isMeasured) return C.NumPointsInBox(xls) / C.Volume();
+        if (CountsOwnIntensity(ctx, stats, region)) return C.NumPointsInBox(xls) / C.Volume();
         return stats.numXlsUsed / region.Volume();
     }
     const double a = C.NumPointsInBox(xls);
@@ -47,7 +52,7 @@ double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         if (C.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
     }
     const double volume = S.Volume() * n / reps;
-    return (stats.isMeasured ? a : stats.numXlsUsed) / volume;
+    return (CountsOwnIntensity(ctx, stats, region) ? a : stats.numXlsUsed) / volume;
 }
 
 Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high) {
@@ -121,13 +126,13 @@ void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region) {
     CrystalArray& xls = *region.crystals;
     const std::size_t n = xls.size();
     ctx.reporter.setupProgress(Phase("Computing volumes...", 0, static_cast<double>(n), 0));
-    const bool indexed = !ctx.straightforward && stats.growthType != 6;
+    const bool indexed = !ctx.straightforward && stats.growthType != kGrowthDiffusion;
     for (std::size_t i = 0; i < n; ++i) {
         ctx.reporter.progress(static_cast<double>(i));
         Crystal& xl = xls.xls[i];
         const double a = std::fabs(xl.r);
         xl.vext = kFourThirdsPi * a * a * a;
-        if (stats.growthType == 6)
+        if (stats.growthType == kGrowthDiffusion)
             xl.vact = xl.vext;
         else if (!indexed)
             xl.vact = CorrectedXlVol(stats.numEngulfed, xls, i, xl);

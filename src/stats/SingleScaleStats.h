@@ -24,6 +24,12 @@ const SideSet& IntensityCountingShape(const BoundingBox& region);
 // when it is a rectangular prism, else its exscribed companion. A cylinder
 // fitted without a hull has no such companion; it is then sampled itself.
 const SideSet& IntensitySamplingShape(const BoundingBox& region);
+// Whether the record's intensity is counted from its own crystals in the
+// counting shape, as the measured record's always is. A simulation in a
+// convex hull whose boundary crystals stay in place counts like the data (its
+// hull vertices lie outside the counting shape as the data's do); any other
+// simulation takes the measured count over the region's volume.
+bool CountsOwnIntensity(const RunContext& ctx, const Stats& stats, const BoundingBox& region);
 
 // Crystals per unit volume (see the counting and sampling shapes above).
 double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);

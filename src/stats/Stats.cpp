@@ -1,6 +1,7 @@
 #include "stats/Stats.h"
 
 #include "core/NumericHelpers.h"
+#include "crystals/DatasetKinds.h"
 
 namespace korvale {
 
@@ -39,7 +40,7 @@ void Stats::Clear() {
     for (double& d : deciles) d = 0;
     actVolSD = extVolSD = nnRadiusSD = radiusSD = separationSD = 0;
     avramiExtVol = avramiExtVolRand = 0;
-    growthType = 0;
+    growthType = kGrowthUnset;
     isolationEnv = cleared;
     intensity = intensitySquared = isolationIndex = isolationTTest = excessKurtosis = 0;
     maxActVol = maxExtVol = maxNNRadius = maxRadius = maxSeparation = 0;

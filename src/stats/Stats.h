@@ -8,6 +8,7 @@ namespace korvale {
 
 class EnvelopeData;
 struct DistanceFunctionResults;
+struct RegionStatement;
 struct GlobalTestResults;
 
 // The envelope summary of one scalar statistic. Only the pair selected by
@@ -56,7 +57,7 @@ struct Stats {
     double separationSD;
     double avramiExtVol;
     double avramiExtVolRand;
-    std::int32_t growthType;
+    std::int32_t growthType;  // a GrowthType (crystals/DatasetKinds.h)
     EnvBlock isolationEnv;
     double intensity;
     double intensitySquared;
@@ -114,6 +115,9 @@ struct Stats {
     // G, F and J of the measured pattern and of each envelope simulation,
     // when the run asks for them (stats/DistanceFunctions.h); Clear keeps them.
     std::shared_ptr<DistanceFunctionResults> distanceFunctions;
+    // The region the measured record was analysed in, in words and numbers
+    // (written as NAME.Region beside the results file); none for a simulation.
+    std::shared_ptr<const RegionStatement> region;
     // The measured record's envelope simulations as they were stored (every
     // run's curves), and the global tests made from them; Clear keeps them.
     std::shared_ptr<const EnvelopeData> envelopeRuns;

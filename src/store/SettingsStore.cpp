@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QVariant>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ Q_LOGGING_CATEGORY(lcSettings, "korvale.settings", QtWarningMsg)
 
 constexpr const char* kFrontEndSection = "FrontEnd/";
 constexpr const char* kDistanceFunctionsKey = "FrontEnd/distanceFunctions";
+constexpr const char* kMoveBoundaryCrystalsKey = "FrontEnd/moveBoundaryCrystals";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -106,14 +108,29 @@ const SettingInfo& KnownSetting(const std::string& key) {
     return *info;
 }
 
-}  // namespace
-
-SettingsStore::SettingsStore() : settings_(open()) {
-    damaged_ = settings_->status() == QSettings::FormatError;
+// Why a store's file that is there cannot be read (QSettings reads such a
+// file as an empty one), or an empty text; a missing file is no problem.
+std::string ReadProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
 }
 
+}  // namespace
+
+SettingsStore::SettingsStore() : settings_(open()) { checkReadable(); }
+
 SettingsStore::SettingsStore(const std::string& iniPath) : iniPath_(iniPath), settings_(open()) {
-    damaged_ = settings_->status() == QSettings::FormatError;
+    checkReadable();
+}
+
+void SettingsStore::checkReadable() {
+    unreadable_ = ReadProblem(fileName());
+    damaged_ = settings_->status() == QSettings::FormatError || !unreadable_.empty();
 }
 
 SettingsStore::~SettingsStore() = default;
@@ -129,7 +146,8 @@ std::string SettingsStore::fileName() const { return settings_->fileName().toStd
 
 std::string SettingsStore::damage() const {
     if (!damaged_) return {};
-    return "the settings file " + fileName() + " cannot be read: it is not a valid INI file";
+    return "the settings file " + fileName() +
+           " cannot be read: " + (unreadable_.empty() ? "it is not a valid INI file" : unreadable_);
 }
 
 void SettingsStore::update(const std::function<void(QSettings&)>& change) {
@@ -147,6 +165,7 @@ void SettingsStore::update(const std::function<void(QSettings&)>& change) {
         QFile::remove(file);
         settings_ = open();
         damaged_ = false;
+        unreadable_.clear();
     }
     change(*settings_);
     settings_->sync();
@@ -251,13 +270,23 @@ bool SettingsStore::IsFrontEndKey(const std::string& key) {
     return key.rfind(kFrontEndSection, 0) == 0;
 }
 
-bool SettingsStore::distanceFunctions() const {
-    const std::optional<std::string> text = storedText(kDistanceFunctionsKey);
+bool SettingsStore::frontEndFlag(const char* key) const {
+    const std::optional<std::string> text = storedText(key);
     return text && ReadStoredBool(*text).value_or(false);
 }
 
-void SettingsStore::setDistanceFunctions(bool on) {
-    update([&](QSettings& s) { s.setValue(QString::fromLatin1(kDistanceFunctionsKey), on); });
+void SettingsStore::setFrontEndFlag(const char* key, bool on) {
+    update([&](QSettings& s) { s.setValue(QString::fromLatin1(key), on); });
+}
+
+bool SettingsStore::distanceFunctions() const { return frontEndFlag(kDistanceFunctionsKey); }
+
+void SettingsStore::setDistanceFunctions(bool on) { setFrontEndFlag(kDistanceFunctionsKey, on); }
+
+bool SettingsStore::moveBoundaryCrystals() const { return frontEndFlag(kMoveBoundaryCrystalsKey); }
+
+void SettingsStore::setMoveBoundaryCrystals(bool on) {
+    setFrontEndFlag(kMoveBoundaryCrystalsKey, on);
 }
 
 bool SettingsStore::sync(std::string* problem) {

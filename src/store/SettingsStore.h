@@ -33,7 +33,8 @@ class SettingsStore {
     // The file behind the store.
     std::string fileName() const;
     // Why the file behind the store cannot be read ("the settings file ...
-    // cannot be read: it is not a valid INI file"), or an empty text. A
+    // cannot be read: it is not a valid INI file", "...: Permission denied",
+    // "...: it is a folder, not a file"), or an empty text. A
     // damaged store reads as the defaults throughout; the next change
     // (setText, restoreDefaults) rewrites the file whole.
     std::string damage() const;
@@ -74,8 +75,16 @@ class SettingsStore {
     // `korvale run` does not read it; its --distance-functions flag decides.
     bool distanceFunctions() const;
     void setDistanceFunctions(bool on);
+    // The desktop program's "earlier null model" check box (off by default):
+    // the envelope simulations place the boundary crystals of a region drawn
+    // around the data at random too. `korvale run` reads its
+    // --move-boundary-crystals flag instead.
+    bool moveBoundaryCrystals() const;
+    void setMoveBoundaryCrystals(bool on);
 
   private:
+    bool frontEndFlag(const char* key) const;
+    void setFrontEndFlag(const char* key, bool on);
     // Every change of the file is a read-modify-write under a lock file
     // beside it (shared by every process: both front ends, any number of
     // `korvale settings set`), so concurrent changes of different keys all
@@ -86,6 +95,10 @@ class SettingsStore {
     std::string iniPath_;  // empty: the user's store
     std::unique_ptr<QSettings> settings_;
     bool damaged_ = false;
+    // Why the file that is there cannot be read at all (a folder, no
+    // permission), empty otherwise.
+    std::string unreadable_;
+    void checkReadable();
 };
 
 }  // namespace korvale

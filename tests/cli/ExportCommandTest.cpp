@@ -45,8 +45,13 @@ TEST(Export, JsonHoldsTheWholeFile) {
     EXPECT_EQ(o["num_simulations"].toInt(), 19);
     const QJsonObject params = o["parameters"].toObject();
     EXPECT_EQ(params.size(), 4);
-    EXPECT_EQ(params["outputSigmas"].toString(), "NO");
-    EXPECT_EQ(params["confidence"].toString(), "90");  // as written: a string
+    // Typed by their settings: booleans and numbers.
+    EXPECT_TRUE(params["outputSigmas"].isBool());
+    EXPECT_FALSE(params["outputSigmas"].toBool());
+    EXPECT_TRUE(params["confidence"].isDouble());
+    EXPECT_EQ(params["confidence"].toInt(), 90);
+    // No region file beside these results.
+    EXPECT_TRUE(o["region"].isNull());
 
     const QJsonArray single = o["single_scale"].toArray();
     ASSERT_EQ(single.size(), 11);

@@ -70,7 +70,7 @@ class LargeDataset : public CliTest {
     std::size_t ReadBack(const std::string& path, std::int32_t* stated) {
         PrefStruct prefs = DefaultPrefs();
         korvale::testing::RecordingHost host;
-        Calculator engine(nullptr, &host, &prefs);
+        Calculator engine(&host, &prefs);
         stringFile input(false, path);
         BoundingBox region = ReadRegion(engine.context, input);
         *stated = region.crystals->statedCount;

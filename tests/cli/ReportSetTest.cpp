@@ -186,7 +186,9 @@ TEST_F(ReportSet, AStopOrAKillWhileWritingNeverMixesTheSet) {
             // that run fails on its dataset's first line, after the finishing.
             const bool journal = fs::exists(dir.file("small.Korvale.set~"));
             EXPECT_TRUE(!journal || status == 128 + SIGKILL);
-            if (SetState() == "mixed") EXPECT_TRUE(journal);
+            if (SetState() == "mixed") {
+                EXPECT_TRUE(journal);
+            }
             dir.write("small.Int", "not a dataset\n");
             EXPECT_EQ(RunKorvale(RunArgs({dataset()}), scratch).status, 1);
             EXPECT_FALSE(fs::exists(dir.file("small.Korvale.set~")));
@@ -196,7 +198,9 @@ TEST_F(ReportSet, AStopOrAKillWhileWritingNeverMixesTheSet) {
                 EXPECT_EQ(state, "old");
                 EXPECT_TRUE(Contains(TempDir::read(err), "korvale: the run was stopped."));
             }
-            if (status == 0) EXPECT_EQ(state, "new");
+            if (status == 0) {
+                EXPECT_EQ(state, "new");
+            }
             EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>());
         }
         // Whatever was left, a run that writes fewer reports clears it.

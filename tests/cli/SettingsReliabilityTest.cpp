@@ -2,6 +2,8 @@
 // refused at every way in, a damaged store is said and rewritten whole, and
 // many processes changing it at once lose nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <filesystem>
@@ -262,6 +264,68 @@ TEST_F(SettingsReliability, ADamagedStoreIsSaidAndRewrittenWhole) {
             EXPECT_EQ(text, "[General\nnumNNDist=7\n");
         }
         fs::remove(dir.file("granite.Korvale"));
+    }
+}
+
+// A store that is there but cannot be read at all (a folder in its place,
+// a file without read permission) is said like a damaged one, naming the
+// file, and never taken silently for the defaults; so is a --settings file.
+// Root reads a file whatever its mode, so root runs that case as "nobody".
+TEST_F(SettingsReliability, AnUnreadableStoreIsSaid) {
+    const std::string path = UserStorePath();
+    struct Case {
+        const char* name;
+        std::string reason;
+        bool asFolder;
+    } cases[] = {
+        {"a folder", "it is a folder, not a file", true},
+        {"no permission", "Permission denied", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root reads a file whatever its mode: that case runs as nobody.
+        std::vector<std::string> as;
+        if (!c.asFolder && geteuid() == 0) {
+            if (system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) continue;
+            as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            chmod(dir.path().c_str(), 0777);
+        }
+        fs::create_directories(fs::path(path).parent_path());
+        fs::remove_all(path);
+        if (c.asFolder) {
+            fs::create_directory(path);
+        } else {
+            std::ofstream(path) << "[General]\nnumNNDist=7\n";
+            chmod(path.c_str(), 0);
+        }
+        const std::string damage = "the settings file " + path + " cannot be read: " + c.reason;
+        struct Said {
+            std::vector<std::string> args;
+            int status;
+            std::string said;
+        } runs[] = {
+            {{"settings", "list"}, 0, damage + "; the defaults are used."},
+            {{"settings", "get", "numNNDist"}, 0, damage + "; the defaults are used."},
+            {{"run", "--quiet", "--set", "numEnvelopeRuns=0", "--set", "MCReps=200", example},
+             0,
+             damage + "; the defaults are used for this run."},
+            {{"run", "--quiet", "--settings", path, example},
+             2,
+             c.asFolder ? "--settings: File is actually a directory: " + path
+                        : "korvale run: --settings: " + damage + "\n"},
+        };
+        for (const Said& r : runs) {
+            SCOPED_TRACE(r.args[1]);
+            std::vector<std::string> argv = as;
+            argv.push_back(testing::KorvaleBinary().string());
+            argv.insert(argv.end(), r.args.begin(), r.args.end());
+            testing::ChildResult run = testing::RunChild(argv, dir);
+            EXPECT_EQ(run.status, r.status) << run.err;
+            EXPECT_EQ(Count(run.err, r.said), 1u) << run.err;
+            fs::remove(dir.file("granite.Korvale"));
+        }
+        chmod(path.c_str(), 0600);
+        fs::remove_all(path);
     }
 }
 

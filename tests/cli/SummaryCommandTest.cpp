@@ -105,3 +105,67 @@ TEST(Summary, RefusesBadRequestsWithoutWritingAnything) {
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// The p-value column of a curve's test in a .GlobalTests file, read here
+// from its tab-separated rows.
+double PValueInFile(const std::string& text, const std::string& curve, const std::string& test) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(curve + "\t" + test + "\t", 0) == 0) {
+            std::istringstream fields(line);
+            std::string f;
+            for (int i = 0; i < 4; ++i) std::getline(fields, f, '\t');
+            return std::stod(f);
+        }
+    return -1;
+}
+
+TEST(Summary, PValuesComeFromTheGlobalTestsOfTheSameRun) {
+    TempDir dir, other;
+    auto analyse = [](TempDir& d, const char* runs) {
+        const std::string dataset =
+            d.write("granite_prism.Int",
+                    TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
+        korvale::testing::ClearUserStore();
+        const auto r =
+            Invoke({"run", "--quiet", "--set", std::string("numEnvelopeRuns=") + runs, dataset});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return d.file("granite_prism.Korvale");
+    };
+    const std::string results = analyse(dir, "9");
+    const std::string out = dir.file("t.json");
+    auto row = [&] {
+        const auto r = Invoke({"summary", results, "--out", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(out)))
+            .array()[0]
+            .toObject();
+    };
+    const std::string tests = TempDir::read(dir.file("granite_prism.GlobalTests"));
+    QJsonObject o = row();
+    for (const char* curve : {"L", "PCF", "MCF3gd"}) {
+        SCOPED_TRACE(curve);
+        EXPECT_DOUBLE_EQ(o[QString(curve) + "_erl_p"].toDouble(-1),
+                         PValueInFile(tests, curve, "ERL"));
+        EXPECT_DOUBLE_EQ(o[QString(curve) + "_dclf_p"].toDouble(-1),
+                         PValueInFile(tests, curve, "DCLF"));
+    }
+    EXPECT_TRUE(o["global_tests_note"].isNull());
+
+    // Global tests of another run beside the results are left out, with the reason.
+    analyse(other, "4");
+    std::filesystem::copy_file(other.file("granite_prism.GlobalTests"),
+                               dir.file("granite_prism.GlobalTests"),
+                               std::filesystem::copy_options::overwrite_existing);
+    o = row();
+    EXPECT_TRUE(o["L_erl_p"].isNull());
+    EXPECT_TRUE(
+        o["global_tests_note"].toString().startsWith("granite_prism.GlobalTests is left out"))
+        << o["global_tests_note"].toString().toStdString();
+}
+
+}  // namespace
+}  // namespace korvale

@@ -247,7 +247,8 @@ TEST_F(WriteFailure, ADatasetNameAsLongAsTheFileSystemAllows) {
         bool bounded = true;
     } cases[] = {
         {{"--set", "includeMeanCSD=YES"},
-         {stem.substr(0, 242) + ".Korvale", stem.substr(0, 242) + ".MeanCSD"},
+         {stem.substr(0, 242) + ".Korvale", stem.substr(0, 242) + ".MeanCSD",
+          stem.substr(0, 242) + ".Region"},
          ""},
         {{"--set", "outputHull=YES", "--set", "sampleShape=0"}, {}, stem + "_bbox.txt", false},
         {{"--set", "verbose=YES", "--log-dir", logs}, {}, "logs/" + stem + ".Int_Log.txt"},
@@ -270,7 +271,11 @@ TEST_F(WriteFailure, ADatasetNameAsLongAsTheFileSystemAllows) {
         }
         std::string listed;
         for (const std::string& name : c.written) listed += "Wrote " + dir.file(name) + "\n";
-        EXPECT_EQ(run.out, listed);
+        // The region statement follows what was written, named by the cut name.
+        const std::string region = "Region analysed, " + stem.substr(0, 242) + ": ";
+        const std::size_t stated = run.out.find(region);
+        EXPECT_EQ(stated != std::string::npos, !c.written.empty()) << run.out;
+        EXPECT_EQ(run.out.substr(0, stated), listed);
         for (const std::string& name : c.written) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
         EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>());
         for (const auto& entry : fs::directory_iterator(dir.path()))

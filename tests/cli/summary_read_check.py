@@ -12,6 +12,8 @@ import pandas as pd
 
 korvale, *inputs = sys.argv[1:]
 with tempfile.TemporaryDirectory() as tmp:
+    # The user's settings store stays out of it.
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
     # A dataset among the inputs is analysed first (a copy, in the temporary
     # folder), so that the table holds the results of a fresh run.
     results = []
@@ -20,7 +22,7 @@ with tempfile.TemporaryDirectory() as tmp:
             copy = os.path.join(tmp, os.path.basename(path))
             shutil.copyfile(path, copy)
             subprocess.run([korvale, "run", "--quiet", "--set", "numEnvelopeRuns=9", copy],
-                           check=True, stdout=subprocess.DEVNULL)
+                           check=True, stdout=subprocess.DEVNULL, env=env)
             path = copy[:-len(".Int")] + ".Korvale"
         results.append(path)
     for ext, sep in ((".csv", ","), (".tsv", "\t")):
@@ -34,7 +36,14 @@ with tempfile.TemporaryDirectory() as tmp:
         assert t["mean_radius"].dtype.kind == "f", t["mean_radius"].dtype
         for column in (c for c in t.columns if c.endswith("_verdict")):
             assert set(t[column].dropna()) <= {"below", "inside", "above"}, column
-        assert math.isnan(t["L_erl_p"].iloc[0]) or 0 < t["L_erl_p"].iloc[0] <= 1
+        # A fresh run wrote its global tests beside its results: every curve
+        # of the first row has its p-values; a row without them says why.
+        for curve in ("L", "Lgd", "PCF", "PCFgd", "MCF", "MCF3", "MCFgd", "MCF3gd"):
+            for test in ("erl", "dclf"):
+                p = t[f"{curve}_{test}_p"].iloc[0]
+                assert 0 < p <= 1, (curve, test, p)
+        assert math.isnan(t["global_tests_note"].iloc[0]), t["global_tests_note"].iloc[0]
+        assert t["global_tests_note"].iloc[1:].notna().all(), t["global_tests_note"]
     out = os.path.join(tmp, "table.json")
     subprocess.run([korvale, "summary", *results, "--out", out], check=True)
     j = pd.read_json(out)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/Errors.h"
 #include "core/Reporter.h"
+#include "core/RunContext.h"
 #include "support/RecordingHost.h"
 
 namespace korvale {
@@ -36,6 +40,28 @@ TEST(Reporter, PostErrorHandsOverTheButtonsAndAnswersTheIndex) {
     EXPECT_EQ(host.alerts.at(0).buttons, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(reporter.postError(Alert("m", "t")), 0);
     EXPECT_TRUE(host.alerts.at(1).buttons.empty());
+}
+
+// A cancel token ends the work at its next stop check, from another thread,
+// whatever the host answers; the contexts of one run share it, and the texts
+// the writers print are the host's, taken when the context is made.
+TEST(RunContext, ACancelledTokenStopsEveryContextOfTheRun) {
+    RecordingHost host;
+    host.version = "9.9";
+    PrefStruct prefs;
+    RunContext run(&host, prefs);
+    RunContext task(nullptr, prefs, run.cancel);
+    EXPECT_EQ(run.versionText, "9.9");
+    EXPECT_TRUE(task.versionText.empty());
+    EXPECT_NO_THROW(run.reporter.StopCheck());
+    EXPECT_NO_THROW(task.reporter.StopCheck());
+    const int asked = host.stopChecks;
+    std::thread([&] { run.cancel.Cancel(); }).join();
+    EXPECT_THROW(run.reporter.StopCheck(), StopRequested);
+    EXPECT_THROW(task.reporter.StopCheck(), StopRequested);
+    EXPECT_EQ(host.stopChecks, asked);  // the token answered before the host was asked
+    RunContext other(&host, prefs);
+    EXPECT_NO_THROW(other.reporter.StopCheck());
 }
 
 }  // namespace

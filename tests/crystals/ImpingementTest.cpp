@@ -23,7 +23,7 @@ double Cap(double h, double r) { return kPiT * h * h * (3 * r - h) / 3; }
 struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     CrystalArray xls{600};
 
     void Add(const std::vector<Crystal>& crystals) {

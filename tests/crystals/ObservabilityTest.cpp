@@ -33,7 +33,7 @@ struct Engine {
     testing::TempDir dir;
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     CrystalArray xls{600};
 
     explicit Engine(bool verbose = true) {

@@ -24,7 +24,7 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 struct Engine {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
 };
 
 // `count` crystals uniform in a 2 cm cube with radii from `minR` to `maxR`

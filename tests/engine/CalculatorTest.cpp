@@ -134,7 +134,7 @@ TEST(Calculator, FilePolicyGivesEachKindOfFailureItsFate) {
         SCOPED_TRACE(c.name);
         DriverRun run;
         run.prefs.verbose = true;
-        Calculator calc(nullptr, &run.host, &run.prefs);
+        Calculator calc(&run.host, &run.prefs);
         bool result = true;
         if (c.passesOn) {
             EXPECT_ANY_THROW(calc.ProcessFile("run7.Int", "_Log.txt", c.fail));
@@ -184,7 +184,7 @@ TEST(Calculator, AStopWhileWritingLeavesTheOldReports) {
     StopWhileWriting host;
     host.logDir = run.dir.path().string();
     host.prefs = &run.prefs;
-    Calculator calc(nullptr, &host, &run.prefs);
+    Calculator calc(&host, &run.prefs);
     EXPECT_FALSE(calc.runAnalysis({data}, ""));
     EXPECT_TRUE(host.alerts.empty());
     for (const std::string& name : reports)

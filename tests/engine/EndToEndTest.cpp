@@ -63,7 +63,7 @@ TEST_P(EndToEnd, ResultsFileHasItsSectionsInOrderAndParses) {
     RecordingHost host;
     host.prefs = &prefs;
     host.logDir = dir.path().string();
-    Calculator calc(nullptr, &host, &prefs);
+    Calculator calc(&host, &prefs);
     ASSERT_TRUE(calc.runAnalysis({dir.file(name + ".Int")}, ""));
     EXPECT_TRUE(host.alerts.empty()) << host.alerts[0].message;
 

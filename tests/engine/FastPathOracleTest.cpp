@@ -118,7 +118,7 @@ Reports Analyse(const TempDir& dir, const std::string& dataset, const std::strin
     RecordingHost host;
     host.logDir = dir.path().string();
     host.prefs = &prefs;
-    Calculator calc(nullptr, &host, &prefs);
+    Calculator calc(&host, &prefs);
     calc.straightforward = straightforward;
     calc.threads = threads;
     calc.distanceFunctions = distanceFunctions;

@@ -30,8 +30,10 @@ std::string HullReport(unsigned threads) {
     RecordingHost host;
     host.prefs = &prefs;
     host.logDir = dir.path().string();
-    Calculator calc(nullptr, &host, &prefs);
+    Calculator calc(&host, &prefs);
     calc.threads = threads;
+    // The report of the null model that placed every crystal at random.
+    calc.context.keepBoundaryCrystals = false;
     EXPECT_TRUE(calc.runAnalysis({dir.file("basalt_hull.Int")}, ""));
     return TempDir::read(dir.file("basalt_hull.Korvale"));
 }

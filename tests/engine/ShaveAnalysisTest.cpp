@@ -63,7 +63,7 @@ struct Regions {
     std::unique_ptr<BoundingBox> source, copy;
 
     Regions(Shave& s, const std::string& text) {
-        calc = std::make_unique<Calculator>(nullptr, &s.host, &s.prefs);
+        calc = std::make_unique<Calculator>(&s.host, &s.prefs);
         file = std::make_unique<stringFile>(false, s.dir.write("run7.Int", text));
         source = std::make_unique<BoundingBox>(ReadRegion(calc->context, *file));
         copy = std::make_unique<BoundingBox>(*source);
@@ -256,7 +256,7 @@ TEST(ShaveAnalysis, DatasetWithoutBoundsIsRefused) {
     Shave s;
     s.prefs.verbose = true;
     std::string path = s.dir.write("run7.Int", Dataset("", {0, 0, 0}, {10, 10, 10}, 3));
-    Calculator calc(nullptr, &s.host, &s.prefs);
+    Calculator calc(&s.host, &s.prefs);
     EXPECT_FALSE(calc.runAnalysis({path}, ""));
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Need Bounds");
@@ -275,7 +275,7 @@ TEST(ShaveAnalysis, UnknownDirectionEndsTheFileWithAClearError) {
     s.prefs.direction = 5;
     s.prefs.ShaveSave = true;
     std::string path = s.dir.write("run7.Int", Dataset(kPrismBounds, {0, 0, 0}, {10, 20, 40}, 3));
-    Calculator calc(nullptr, &s.host, &s.prefs);
+    Calculator calc(&s.host, &s.prefs);
     EXPECT_FALSE(calc.runAnalysis({path}, ""));
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Korvale Error");
@@ -287,7 +287,7 @@ TEST(ShaveAnalysis, SavedStepsAreReadableDatasets) {
     Shave s;
     s.prefs.ShaveSave = true;  // defaults otherwise: kept AR, from outside, 10 %
     std::string path = s.dir.write("run7.Int", Dataset(kPrismBounds, {0, 0, 0}, {10, 20, 40}, 5));
-    Calculator calc(nullptr, &s.host, &s.prefs);
+    Calculator calc(&s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     // 125 crystals never exceed 200: steps 0 to 8.
     for (int k = 0; k <= 8; ++k)
@@ -304,7 +304,7 @@ TEST(ShaveAnalysis, SavedStepsAreReadableDatasets) {
     const std::string text = TempDir::read(saved);
     EXPECT_EQ(text.substr(0, text.find("Number")),
               "Korvale version 1.0 || Shaved 20.00%,keeping AR,from outside\nMeasured crystals\n");
-    Calculator again(nullptr, &s.host, &s.prefs);
+    Calculator again(&s.host, &s.prefs);
     stringFile file(false, saved);
     BoundingBox back = ReadRegion(again.context, file);
     const CrystalArray& xls = *back.crystals;
@@ -320,7 +320,7 @@ TEST(ShaveAnalysis, SavedStepsAreReadableDatasets) {
     // shaved again.
     RecordingHost host2;
     host2.logDir = s.dir.path().string();
-    Calculator third(nullptr, &host2, &s.prefs);
+    Calculator third(&host2, &s.prefs);
     EXPECT_TRUE(third.runAnalysis({saved}, ""));
     EXPECT_TRUE(host2.alerts.empty());
     EXPECT_TRUE(std::filesystem::exists(s.dir.file("run7_shave_2_shave_0.Int")));
@@ -331,7 +331,7 @@ TEST(ShaveAnalysis, SavedCylinderStepKeepsItsShape) {
     s.prefs.ShaveSave = true;
     s.prefs.direction = 0;  // bottom face stays
     std::string path = s.dir.write("core.Int", Dataset(kCylBounds, {1, 1, 0}, {9, 9, 20}, 6));
-    Calculator calc(nullptr, &s.host, &s.prefs);
+    Calculator calc(&s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     stringFile file(false, s.dir.file("core_shave_5.Int"));
     BoundingBox back = ReadRegion(calc.context, file);
@@ -349,7 +349,7 @@ TEST(ShaveAnalysis, ReducingStepsKeepTheirOwnReports) {
     s.prefs.shaveIncrement = 30;  // 100, 70, 40 % run; 10 % is not above minPercent
     std::string path = s.dir.write(
         "run7.Int", Dataset("Bounds:\t0\t0\t0\t10\t10\t10", {0, 0, 0}, {10, 10, 10}, 5));
-    Calculator calc(nullptr, &s.host, &s.prefs);
+    Calculator calc(&s.host, &s.prefs);
     EXPECT_TRUE(calc.runAnalysis({path}, ""));
     EXPECT_TRUE(s.host.alerts.empty());
     for (int k = 0; k <= 2; ++k) {
@@ -386,7 +386,7 @@ TEST(ShaveAnalysis, StopDuringAStepEndsTheFile) {
     s.prefs.verbose = true;
     std::string path = s.dir.write(
         "run7.Int", Dataset("Bounds:\t0\t0\t0\t10\t10\t10", {0, 0, 0}, {10, 10, 10}, 5));
-    Calculator calc(nullptr, &host, &s.prefs);
+    Calculator calc(&host, &s.prefs);
     EXPECT_FALSE(calc.runAnalysis({path}, ""));
     EXPECT_TRUE(host.alerts.empty());
     EXPECT_EQ(host.shaveMessages.size(), 2u);

@@ -23,7 +23,7 @@ struct RegionFixture {
 
     RegionFixture() {
         host.logDir = dir.path().string();
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
     }
 
     // A region without a shape yet, holding crystals at the given centres.

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RunIdentity.h"
 #include "support/RunIdentityMask.h"
 #include "support/TempDir.h"
 
@@ -44,6 +45,13 @@ const fs::path kDatasetsDir = kGoldenDir / "datasets";
 const fs::path kExpectedDir = kGoldenDir / "expected";
 const fs::path kExamplesDir = KORVALE_EXAMPLES_DIR;
 
+// The version the expectations were written with. Reports name the program's
+// version (the project version in CMakeLists.txt); so that a release does not
+// rewrite every expectation, that version in what korvale writes is put back
+// to this one before the comparison. Nothing else of the text is touched, so
+// a report that names no version, or another one, still fails.
+const std::string kPinnedVersion = "1.0.0";
+
 // The name of the synthetic file holding the exit status and the alerts.
 const std::string kRunRecord = "_run.txt";
 
@@ -56,6 +64,9 @@ struct GoldenCase {
     // Settings on top of tests/data/golden/golden.ini.
     std::vector<std::string> sets;
     bool saveSimulations = true;
+    // Run with --move-boundary-crystals (the null model of earlier versions,
+    // whose bytes these cases keep); false: the default null model.
+    bool earlierNullModel = true;
 };
 
 // Cases without settings of their own (and with saved simulations, no
@@ -98,6 +109,17 @@ const std::vector<GoldenCase>& Cases() {
          {"doShave=YES", "shaveIncrement=20", "numEnvelopeRuns=2"}},
         // A shave needs stated bounds.
         {"shave_needs_bounds", {"hull.Int"}, "", {"doShave=YES"}},
+        // The default null model: the crystals on the boundary of a region
+        // drawn around the data keep their places in the simulations (the
+        // extreme centres of a fitted prism and cylinder, a hull's vertices).
+        {"basalt_hull_held", {"examples/basalt_hull.Int"}, "", {}, true, false},
+        {"cylinder_fit_held", {"cylinder.Int"}, "", {"sampleShape=2"}, true, false},
+        {"hull_sides_held",
+         {"hull.Int"},
+         "",
+         {"sampleShape=0", "numEnvelopeRuns=2", "MCReps=1000", "numCFOffsetVolPts=100"},
+         true,
+         false},
     };
     return cases;
 }
@@ -134,6 +156,35 @@ fs::path InputPath(const std::string& name) {
 
 using Files = std::map<std::string, std::string>;
 
+// `text` with the program's version in its version lines ("Korvale v1.2.3",
+// "Korvale version 1.2.3 || ...") replaced by the pinned one.
+std::string WithPinnedVersion(std::string text) {
+    for (const std::string prefix : {"Korvale v", "Korvale version "}) {
+        const std::string current = prefix + KORVALE_VERSION_TEXT, pinned = prefix + kPinnedVersion;
+        if (current == pinned) continue;
+        for (std::size_t at = text.find(current); at != std::string::npos;
+             at = text.find(current, at + pinned.size()))
+            text.replace(at, current.size(), pinned);
+    }
+    return text;
+}
+
+// Every file with the pinned version; the side files' digests of a results
+// file (their "Results:" stamp line) follow its pinned bytes.
+void PinVersion(Files& files) {
+    std::vector<std::pair<std::string, std::string>> digests;  // as written -> pinned
+    for (const auto& [name, bytes] : files)
+        if (fs::path(name).extension() == ".Korvale")
+            digests.emplace_back(ContentDigest(bytes), ContentDigest(WithPinnedVersion(bytes)));
+    for (auto& entry : files) {
+        entry.second = WithPinnedVersion(std::move(entry.second));
+        for (const auto& [written, pinned] : digests)
+            for (std::size_t at = entry.second.find(written); at != std::string::npos;
+                 at = entry.second.find(written, at + pinned.size()))
+                entry.second.replace(at, written.size(), pinned);
+    }
+}
+
 // Every regular file under `root`, by its path relative to `root`.
 Files ReadTree(const fs::path& root) {
     Files files;
@@ -151,7 +202,7 @@ Files ReadTree(const fs::path& root) {
 // status and everything printed on stderr) when `withRecord`.
 Files RunKorvale(const std::vector<std::string>& datasets, const std::string& holes,
                  const std::vector<std::string>& sets, bool saveSimulations, const Variant& variant,
-                 bool withRecord) {
+                 bool withRecord, bool earlierNullModel) {
     TempDir work, aux;
     std::vector<std::string> inputs;
     std::string command = "cd " + Quoted(work.path().string()) + " && LC_ALL=" + variant.locale +
@@ -161,6 +212,7 @@ Files RunKorvale(const std::vector<std::string>& datasets, const std::string& ho
                           Quoted((kGoldenDir / "golden.ini").string()) + " --log-dir logs";
     for (const std::string& arg : variant.args) command += " " + arg;
     if (saveSimulations) command += " --save-simulations";
+    if (earlierNullModel) command += " --move-boundary-crystals";
     for (const std::string& set : sets) command += " --set " + Quoted(set);
     if (!holes.empty()) {
         fs::copy_file(InputPath(holes), work.path() / holes);
@@ -179,6 +231,7 @@ Files RunKorvale(const std::vector<std::string>& datasets, const std::string& ho
     const int raw = std::system(command.c_str());
     Files files = ReadTree(work.path());
     for (const std::string& input : inputs) files.erase(input);
+    PinVersion(files);
     for (auto& entry : files) entry.second = testing::MaskRunIdentity(entry.second);
     if (withRecord) {
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -231,7 +284,8 @@ class Golden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(Golden, EveryWrittenByteMatchesInEveryVariant) {
     const GoldenCase& c = GetParam();
     const fs::path expectedDir = kExpectedDir / c.name;
-    const Files plain = RunKorvale(c.datasets, c.holes, c.sets, c.saveSimulations, kPlain, true);
+    const Files plain = RunKorvale(c.datasets, c.holes, c.sets, c.saveSimulations, kPlain, true,
+                                   c.earlierNullModel);
     if (Regenerating()) WriteTree(expectedDir, plain);
     const Files expected = ReadTree(expectedDir);
     ASSERT_FALSE(expected.empty()) << "no expectations in " << expectedDir
@@ -242,8 +296,8 @@ TEST_P(Golden, EveryWrittenByteMatchesInEveryVariant) {
     }
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
-        ExpectSameFiles(expected,
-                        RunKorvale(c.datasets, c.holes, c.sets, c.saveSimulations, variant, true));
+        ExpectSameFiles(expected, RunKorvale(c.datasets, c.holes, c.sets, c.saveSimulations,
+                                             variant, true, c.earlierNullModel));
     }
 }
 
@@ -252,14 +306,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(Cases()),
                              return std::string(param.param.name);
                          });
 
-// The datasets of the cases without settings of their own, analysed at the
-// same time in one run: each one's files are those of its own case.
+// The datasets of the cases without settings of their own (under the earlier
+// null model), analysed at the same time in one run: each one's files are those of its own case.
 TEST(GoldenParallel, DatasetsAnalysedTogetherWriteTheirOwnCasesBytes) {
     if (Regenerating()) GTEST_SKIP() << "compares against the cases' expectations only";
     std::vector<std::string> datasets;
     Files expected;
     for (const GoldenCase& c : Cases()) {
-        if (!c.sets.empty() || !c.holes.empty() || !c.saveSimulations || c.datasets.size() != 1)
+        if (!c.sets.empty() || !c.holes.empty() || !c.saveSimulations || c.datasets.size() != 1 ||
+            !c.earlierNullModel)
             continue;
         datasets.push_back(c.datasets[0]);
         Files own = ReadTree(kExpectedDir / c.name);
@@ -268,7 +323,7 @@ TEST(GoldenParallel, DatasetsAnalysedTogetherWriteTheirOwnCasesBytes) {
     }
     ASSERT_GE(datasets.size(), 2u);
     const Variant together{"together", {"--jobs", "4"}, "C"};
-    ExpectSameFiles(expected, RunKorvale(datasets, "", {}, true, together, false));
+    ExpectSameFiles(expected, RunKorvale(datasets, "", {}, true, together, false, true));
 }
 
 }  // namespace

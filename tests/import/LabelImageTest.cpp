@@ -17,22 +17,23 @@ namespace korvale::testing {
 
 namespace {
 
-// A 7 x 5 x 4 stack with labels of every shape: one touching the faces, one
-// inside, a one-voxel speck, and a large label value.
+// A 41 x 5 x 4 stack with labels of every shape: one touching the faces, a
+// long one inside (its runs cross the reader's 8- and 32-byte blocks), a
+// one-voxel speck in the far corner and one inside the long label.
 TiffPages SmallStack(std::uint16_t bits) {
     TiffPages s;
-    s.width = 7, s.height = 5, s.bits = bits;
+    s.width = 41, s.height = 5, s.bits = bits;
     const std::uint32_t big = bits == 8 ? 200 : bits == 16 ? 60000 : 3000000;
     for (std::uint32_t z = 0; z < 4; ++z) {
-        std::vector<std::uint32_t> page(35, 0);
+        std::vector<std::uint32_t> page(41 * 5, 0);
         for (std::uint32_t y = 0; y < 5; ++y)
-            for (std::uint32_t x = 0; x < 7; ++x) {
+            for (std::uint32_t x = 0; x < 41; ++x) {
                 std::uint32_t v = 0;
-                if (x < 2 && y < 3) v = 1;  // touches x = 0, y = 0
-                if (x >= 3 && x <= 5 && y >= 1 && y <= 3 && z >= 1 && z <= 2) v = big;  // inside
-                if (x == 6 && y == 4 && z == 3) v = 5;  // a speck in the corner
-                if (x == 4 && y == 2 && z == 1) v = 7;  // a speck inside the big one
-                page[y * 7 + x] = v;
+                if (x < 2 && y < 3) v = 1;
+                if (x >= 3 && x <= 37 && y >= 1 && y <= 3 && z >= 1 && z <= 2) v = big;
+                if (x == 40 && y == 4 && z == 3) v = 5;
+                if (x == 20 && y == 2 && z == 1) v = 7;
+                page[y * 41 + x] = v;
             }
         s.pages.push_back(page);
     }
@@ -103,7 +104,7 @@ TEST(LabelImage, EveryDepthAndCompressionGivesTheVoxelCountsCentroids) {
                             << what;
                     }
                     ASSERT_TRUE(d.boxHigh) << what;
-                    EXPECT_DOUBLE_EQ((*d.boxHigh)[0], 7 * 2.5e-4);
+                    EXPECT_DOUBLE_EQ((*d.boxHigh)[0], 41 * 2.5e-4);
                     EXPECT_DOUBLE_EQ((*d.boxHigh)[1], 5 * 2.5e-4);
                     EXPECT_DOUBLE_EQ((*d.boxHigh)[2], 4 * 2.5e-4);
                 }
@@ -144,7 +145,7 @@ TEST(LabelImage, ImageJCalibrationIsTheVoxelSizeUnlessTheOptionsGiveOne) {
     o.voxelSize = VoxelSize{1, 1, 1};  // in the image's unit
     EXPECT_EQ(ImportLabelImage(path, o).unit, "um");
     o.unit = "mm";
-    EXPECT_DOUBLE_EQ((*ImportLabelImage(path, o).boxHigh)[0], 7 * 0.1);
+    EXPECT_DOUBLE_EQ((*ImportLabelImage(path, o).boxHigh)[0], 41 * 0.1);
 }
 
 TEST(LabelImage, BadImagesAreRefusedNamingTheFileAndPage) {

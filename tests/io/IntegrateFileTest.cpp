@@ -14,6 +14,7 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
 #include "io/IntegrateWriter.h"
@@ -39,7 +40,7 @@ class IntegrateTest : public ::testing::Test {
     PrefStruct prefs = DefaultPrefs();
     RecordingHost host;
     TempDir dir;
-    std::unique_ptr<Calculator> calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+    std::unique_ptr<Calculator> calc = std::make_unique<Calculator>(&host, &prefs);
 
     // Reads a whole dataset written to a file of the given name.
     std::unique_ptr<BoundingBox> Read(const std::string& text, const std::string& name = "d.Int") {
@@ -195,7 +196,7 @@ TEST_F(IntegrateTest, HeaderValuesTable) {
         EXPECT_EQ(a.statedCount, c.count) << c.what;
         EXPECT_EQ(a.statedVolume, c.volume) << c.what;
         EXPECT_EQ(a.size(), c.crystals) << c.what;
-        if (c.boundsKind == 1) {
+        if (c.boundsKind == kPrismBounds) {
             EXPECT_NEAR(a.boundsLow.x, c.low.x, 1e-12) << c.what;
             EXPECT_NEAR(a.boundsHigh.x, c.high.x, 1e-12) << c.what;
             EXPECT_NEAR(a.boundsHigh.z, c.high.z, 1e-12) << c.what;
@@ -211,7 +212,7 @@ TEST_F(IntegrateTest, CylinderBoundsAndDescription) {
         "Ctr/R/H:\t1 2 3 4 5\n" +
         std::string(kTwoCrystals));
     const CrystalArray& a = *region->crystals;
-    EXPECT_EQ(a.boundsKind, 2);
+    EXPECT_EQ(a.boundsKind, kCylinderBounds);
     EXPECT_EQ(a.cylCentre.x, 1);
     EXPECT_EQ(a.cylCentre.y, 2);
     EXPECT_EQ(a.cylCentre.z, 3);
@@ -360,7 +361,7 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
     };
     for (const BadFile& c : cases) {
         RecordingHost h;
-        Calculator engine(nullptr, &h, &prefs);
+        Calculator engine(&h, &prefs);
         const std::string path = std::string(KORVALE_TEST_DATA) + "/integrate/" + c.name;
         stringFile input(false, path);
         try {
@@ -425,14 +426,14 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     BoundingBox back = ReadRegion(calc->context, again);
     const CrystalArray& a = *back.crystals;
     ASSERT_EQ(a.size(), 3u);
-    EXPECT_EQ(a.boundsKind, 1);
+    EXPECT_EQ(a.boundsKind, kPrismBounds);
     EXPECT_EQ(a.boundsHigh.x, 2.155);  // written outward
     EXPECT_EQ(a.boundsLow.y, -1);
     EXPECT_EQ(a.xls[1].center.x, 1.12346);
     EXPECT_EQ(a.xls[2].id, 13);
     EXPECT_EQ(a.description, "Second text");
     // Everything written inside the bounds is inside them when read back.
-    EXPECT_TRUE(back.CheckedAgainstBounds(calc->context.reporter));
+    EXPECT_TRUE(StatedBoundsKept(calc->context, back));
     EXPECT_TRUE(host.alerts.empty());
 }
 
@@ -503,7 +504,7 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     }
     stringFile cylIn(false, cyl);
     BoundingBox cylBack = ReadRegion(calc->context, cylIn);
-    EXPECT_EQ(cylBack.crystals->boundsKind, 2);
+    EXPECT_EQ(cylBack.crystals->boundsKind, kCylinderBounds);
     EXPECT_EQ(cylBack.crystals->cylRadius, 4.001);
     EXPECT_EQ(cylBack.crystals->cylCentre.y, 2);
     EXPECT_EQ(cylBack.crystals->size(), 2u);
@@ -521,7 +522,7 @@ TEST_F(IntegrateTest, WrittenCylinderAndHullRegions) {
     EXPECT_NE(text.find("Total volume:\t0.00000\n1\t"), std::string::npos);
     stringFile hullIn(false, hull);
     BoundingBox hullBack = ReadRegion(calc->context, hullIn);
-    EXPECT_EQ(hullBack.crystals->boundsKind, 0);
+    EXPECT_EQ(hullBack.crystals->boundsKind, kNoBounds);
     EXPECT_EQ(hullBack.crystals->size(), 2u);
 }
 

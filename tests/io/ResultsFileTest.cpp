@@ -128,7 +128,7 @@ struct ResultsFixture {
     TempDir dir;
     RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     std::string datasetPath;
     std::unique_ptr<stringFile> dataset;
     BoundingBox region;
@@ -143,7 +143,7 @@ struct ResultsFixture {
         datasetPath = dir.file(name);
         dataset = std::make_unique<stringFile>(false, datasetPath);
         region.crystals = std::make_unique<CrystalArray>(4);
-        region.crystals->file = dataset.get();
+        region.crystals->sourcePath = dataset->getPath();
         region.crystals->description = "Measured garnets";
         AddCrystal({1, 2, 3}, 0.5, 0.5, 0.52, 1, 10, 1, 2.5, 1.5);
         AddCrystal({1.5, 2, 5.5}, 0.25, 0.0625, 0.065, 2, 20, 0, 2.5,
@@ -250,6 +250,7 @@ struct ResultsFixture {
 
     std::string ResultsPath() const { return dir.file("run7.Korvale"); }
     std::string Write(HoleSet* holes = nullptr) {
+        calc.context.CaptureHostTexts();  // the run starts with these settings
         DoKorvaleFile(calc.context, *stats, region, holes, -1);
         return TempDir::read(ResultsPath());
     }
@@ -501,6 +502,7 @@ TEST(ResultsFile, PathDropsTheExtensionAndKeeps242Bytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataset);
         ResultsFixture f(c.dataset);
+        f.calc.context.CaptureHostTexts();
         DoKorvaleFile(f.calc.context, *f.stats, f.region, nullptr, -1);
         const std::string bytes = TempDir::read(f.dir.file(c.results));
         EXPECT_EQ(bytes.substr(0, bytes.find('\n')), c.dataset);
@@ -512,6 +514,7 @@ TEST(ResultsFile, SaveResultsWritesOnlyWhenAsked) {
         SCOPED_TRACE(wanted);
         ResultsFixture f;
         f.prefs.outputKorvale = wanted;
+        f.calc.context.CaptureHostTexts();
         saveResults(f.calc.context, *f.stats, f.region, nullptr, -1);
         EXPECT_EQ(std::filesystem::exists(f.ResultsPath()), wanted);
         ASSERT_FALSE(f.host.setups.empty());

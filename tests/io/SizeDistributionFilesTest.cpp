@@ -193,11 +193,11 @@ struct CSDFixture {
         prefs.numClassesMeanCSD = 4;
         prefs.numClassesMaxCSD = 4;
         prefs.numClassesLogCSD = 4;
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         dataset = std::make_unique<stringFile>(false, dir.file("run7.Int"));
         region = std::make_unique<BoundingBox>();
         region->crystals = std::make_unique<CrystalArray>(10);
-        region->crystals->file = dataset.get();
+        region->crystals->sourcePath = dataset->getPath();
         region->crystals->description = "Test crystals";
         for (double r : {3.5, 1.0, 2.0, 0.5}) {
             Crystal xl;

@@ -193,3 +193,34 @@ TEST(ChartModel, CurveLists) {
 
 }  // namespace
 }  // namespace korvale::plot
+
+namespace korvale::plot {
+namespace {
+
+// Names up to the limit are shown whole; longer ones keep their beginning
+// and their end around an ellipsis, never cutting a UTF-8 character.
+TEST(ChartModel, LongDatasetNamesAreShortenedForTitles) {
+    const std::string limit(kShownNameBytes, 'a');
+    const std::string accented = std::string(79, 'x') + "\xC3\xA9" + std::string(200, 'y') +
+                                 "\xC3\xA9" + std::string(35, 'z') + ".Int";
+    struct Case {
+        std::string name, shown;
+    } cases[] = {
+        {"run7.Int", "run7.Int"},
+        {limit, limit},
+        {std::string(51000, 'N') + ".Int",
+         std::string(80, 'N') + "\xE2\x80\xA6" + std::string(36, 'N') + ".Int"},
+        // Both cuts fall inside an "é": the head ends before it, the tail
+        // begins with it.
+        {accented,
+         std::string(79, 'x') + "\xE2\x80\xA6" + "\xC3\xA9" + std::string(35, 'z') + ".Int"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        EXPECT_EQ(ShownDatasetName(c.name), c.shown);
+        EXPECT_EQ(ChartTitle(c.name, -1, "L", 0), c.shown + ": L (no simulations)");
+    }
+}
+
+}  // namespace
+}  // namespace korvale::plot

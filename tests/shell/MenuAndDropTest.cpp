@@ -65,8 +65,8 @@ TEST_F(MenuAndDropTest, MenusHoldTheirActions) {
     QStringList file;
     for (QAction* a : menu().fileMenu()->actions())
         if (!a->isSeparator()) file << a->text().remove(QLatin1Char('&'));
-    EXPECT_EQ(file, (QStringList{QStringLiteral("Open Dataset…"), QStringLiteral("Open Recent"),
-                                 QStringLiteral("Quit")}));
+    EXPECT_EQ(file, (QStringList{QStringLiteral("Open Dataset…"), QStringLiteral("Import…"),
+                                 QStringLiteral("Open Recent"), QStringLiteral("Quit")}));
     QStringList help;
     for (QAction* a : menu().helpMenu()->actions()) help << a->text();
     EXPECT_EQ(help, QStringList{QStringLiteral("About Korvale")});

@@ -306,7 +306,7 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
         std::atomic<int> answer{-100};
         engine.body = [&](Host& host, const std::vector<std::string>&, const std::string&) {
             PrefStruct prefs;
-            Calculator calc(nullptr, &host, &prefs);
+            Calculator calc(&host, &prefs);
             Alert alert("The message", c.title ? c.title : "");
             if (c.buttons) {
                 std::stringstream titles(c.buttons);
@@ -349,7 +349,7 @@ TEST_F(RunTest, OneAlertPerFailedDataset) {
     const std::string good = std::string(KORVALE_TEST_DATA) + "/integrate/three_crystals.Int";
     engine.body = [](Host& host, const std::vector<std::string>& paths, const std::string& holes) {
         const PrefStruct prefs = DefaultPrefs();
-        Calculator calc(nullptr, &host, &prefs);
+        Calculator calc(&host, &prefs);
         return calc.runAnalysis(paths, holes);
     };
     struct Seen {

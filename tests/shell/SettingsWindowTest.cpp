@@ -50,22 +50,32 @@ TEST_F(SettingsWindowTest, EverySettingHasAnEditorOnItsGroupsTab) {
     EXPECT_EQ(window().panels.editors.size(), SettingsTable().size());
 }
 
-// The distance-functions box sits on the statistics tab and is remembered in
-// the store, outside the settings table.
-TEST_F(SettingsWindowTest, TheDistanceFunctionsBoxIsRememberedInTheStore) {
-    auto* box = window().findChild<QCheckBox*>(QStringLiteral("distanceFunctions"));
-    ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(box->isChecked());
-    const QTabWidget* tabs = window().tabs;
-    int tab = -1;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->widget(i)->isAncestorOf(box)) tab = i;
-    ASSERT_GE(tab, 0);
-    EXPECT_EQ(tabs->tabText(tab), QStringLiteral("Stats"));
-    box->click();
-    EXPECT_TRUE(SettingsStore(dir.file("Korvale.conf")).distanceFunctions());
-    box->click();
-    EXPECT_FALSE(SettingsStore(dir.file("Korvale.conf")).distanceFunctions());
+// The front-end boxes sit on their tabs and are remembered in the store,
+// outside the settings table.
+TEST_F(SettingsWindowTest, TheFrontEndBoxesAreRememberedInTheStore) {
+    struct Box {
+        const char* name;
+        const char* tab;
+        bool (SettingsStore::*stored)() const;
+    };
+    for (const Box& b :
+         {Box{"distanceFunctions", "Stats", &SettingsStore::distanceFunctions},
+          Box{"moveBoundaryCrystals", "Envelopes", &SettingsStore::moveBoundaryCrystals}}) {
+        SCOPED_TRACE(b.name);
+        auto* box = window().findChild<QCheckBox*>(QString::fromUtf8(b.name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isChecked());
+        const QTabWidget* tabs = window().tabs;
+        int tab = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(box)) tab = i;
+        ASSERT_GE(tab, 0);
+        EXPECT_EQ(tabs->tabText(tab), QString::fromUtf8(b.tab));
+        box->click();
+        EXPECT_TRUE((SettingsStore(dir.file("Korvale.conf")).*b.stored)());
+        box->click();
+        EXPECT_FALSE((SettingsStore(dir.file("Korvale.conf")).*b.stored)());
+    }
 }
 
 TEST_F(SettingsWindowTest, EditsGoStraightToTheStore) {

@@ -197,7 +197,7 @@ void Script::tick() {
 }
 
 EngineFactory FakeEngine::factory() {
-    return [this](void*, Host* host, const PrefStruct*) -> std::unique_ptr<EngineRun> {
+    return [this](Host* host, const PrefStruct*) -> std::unique_ptr<EngineRun> {
         return std::make_unique<FakeRun>(this, host);
     };
 }
@@ -209,7 +209,7 @@ ControllerFixture::ControllerFixture() {
     QObject::connect(controller.get(), &AppController::runFinished,
                      [this](bool completed) { finished.push_back(completed); });
     QObject::connect(controller.get(), &AppController::quitRequested, [this] { ++quitRequests; });
-    controller->awakeFromNib();
+    controller->start();
     EXPECT_TRUE(WaitUntil([this] { return controller->workerReady(); }));
 }
 

@@ -54,7 +54,7 @@ struct Measured {
         prefs.numEnvelopeRuns = 12;
         prefs.MCReps = 1000;
         prefs.doQuadrat = false;  // the cube is too small for its spheres (an alert)
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         calc->ReseedGenerators();
         calc->threads = 4;
         region->become<RectPrism>();

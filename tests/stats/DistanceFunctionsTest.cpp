@@ -182,6 +182,37 @@ TEST(DistanceFunctions, EmptySpaceEstimatesOnAGridSmallEnoughToCount) {
     ExpectCurve(curves[kJrs], {1 / (1 - 1.0 / 64), 1 / (1 - 1.0 / 64), 2, 8, NAN}, "J_rs");
 }
 
+// The test grid holds about the cells asked for whatever the box's shape:
+// a flat slab or a needle (an outlying coordinate) gives its short axes one
+// cell each and the long ones the whole count, never the count times the
+// factor by which the short axes fall short.
+TEST(DistanceFunctions, TheTestGridKeepsItsCountWhateverTheBoxShape) {
+    Engine e;
+    struct Case {
+        const char* name;
+        Point3DFloat high;
+        int cells[3];  // 0: not checked
+    } cases[] = {
+        {"cube", {4, 4, 4}, {64, 64, 64}},
+        {"slab", {1e6, 1e6, 3}, {512, 512, 1}},
+        {"needle", {1e6, 3, 3}, {262144, 1, 1}},
+        {"flat, one axis short", {1e4, 3e3, 1}, {0, 0, 1}},
+        {"far stated bounds", {1e30, 1e30, 1e-3}, {512, 512, 1}},
+    };
+    const std::size_t target = kTestGridCells;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = Box({0, 0, 0}, c.high, {{c.high.x / 2, c.high.y / 2, c.high.z / 2}});
+        const TestGrid grid = MakeTestGrid(*box, nullptr, target, nullptr);
+        for (int a = 0; a < 3; ++a)
+            if (c.cells[a] != 0) {
+                EXPECT_EQ(grid.cells[a], c.cells[a]) << a;
+            }
+        EXPECT_LE(grid.CellCount(), 2 * target);
+        EXPECT_GE(grid.CellCount(), target / 2);
+    }
+}
+
 // The indexed searches (the lines of test points, their fallbacks, the
 // rings around crystals) find exactly the scans' distances, on any number of
 // threads: a clustered pattern leaves many test points far from every

@@ -137,7 +137,7 @@ struct Engine {
     PrefStruct prefs = DefaultPrefs();
     std::unique_ptr<Calculator> calc;
     Engine() {
-        calc = std::make_unique<Calculator>(nullptr, &host, &prefs);
+        calc = std::make_unique<Calculator>(&host, &prefs);
         calc->ReseedGenerators();
     }
 };

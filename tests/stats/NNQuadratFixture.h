@@ -16,7 +16,7 @@ namespace korvale::testing {
 struct BoxSample {
     RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     BoundingBox region;
     Stats stats{true};
 

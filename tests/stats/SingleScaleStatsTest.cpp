@@ -33,7 +33,7 @@ struct Sample {
     testing::TempDir dir;
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
-    Calculator calc{nullptr, &host, &prefs};
+    Calculator calc{&host, &prefs};
     BoundingBox region;
     std::unique_ptr<stringFile> holesFile;
     std::unique_ptr<HoleSet> holes;

@@ -193,6 +193,22 @@ TEST_F(SettingsStoreTest, TheDistanceFunctionsChoiceIsAFrontEndSetting) {
     EXPECT_TRUE(SettingsStore(ini).distanceFunctions());
 }
 
+TEST_F(SettingsStoreTest, TheEarlierNullModelChoiceIsAFrontEndSetting) {
+    EXPECT_FALSE(SettingsStore(ini).moveBoundaryCrystals());
+    {
+        SettingsStore store(ini);
+        store.setMoveBoundaryCrystals(true);
+        store.restoreDefaults();
+        ASSERT_TRUE(store.sync());
+    }
+    EXPECT_TRUE(SettingsStore(ini).moveBoundaryCrystals());
+    EXPECT_FALSE(SettingsStore(ini).distanceFunctions());
+    EXPECT_NE(fileText().find("moveBoundaryCrystals=true"), std::string::npos) << fileText();
+    EXPECT_EQ(FindSetting("moveBoundaryCrystals"), nullptr);
+    writeRaw({{"FrontEnd/moveBoundaryCrystals", QString("NO")}});
+    EXPECT_FALSE(SettingsStore(ini).moveBoundaryCrystals());
+}
+
 TEST(UserSettingsStore, LivesInTheConfigFolder) {
     SettingsStore store;
     EXPECT_EQ(store.fileName(), (ConfigHome().path() / "Korvale" / "Korvale.conf").string());

@@ -28,7 +28,7 @@ struct DriverRun {
         prefs.doQuadrat = prefs.doRandomPt = prefs.doLMcfPcf = prefs.doOthers = false;
     }
     bool Analyse(const std::vector<std::string>& paths) {
-        Calculator calc(nullptr, &host, &prefs);
+        Calculator calc(&host, &prefs);
         return calc.runAnalysis(paths, "");
     }
     // The results file the driver writes beside a dataset.

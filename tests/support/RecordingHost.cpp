@@ -1,5 +1,6 @@
 #include "support/RecordingHost.h"
 
+#include "core/AlertAnswer.h"
 #include "engine/SettingsTable.h"
 
 namespace korvale::testing {
@@ -50,7 +51,7 @@ int RecordingHost::postError(const char* message, const char* title,
         index = answers.front();
         answers.pop_front();
     }
-    return 1000 + index;
+    return ButtonAnswer(index);
 }
 
 bool RecordingHost::shouldStopCalculating() {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Host.h"
 #include "core/PrefStruct.h"
-#include "engine/Host.h"
 
 namespace korvale::testing {
 

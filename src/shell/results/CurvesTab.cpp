@@ -16,6 +16,8 @@
 #include "plot/ChartExport.h"
 #include "plot/CurveChartView.h"
 #include "plot/DistanceChartModel.h"
+#include "plot/GlobalTestsOverlay.h"
+#include "shell/results/GlobalTestSentences.h"
 
 namespace korvale {
 
@@ -66,7 +68,10 @@ void CurvesTab::show(const ResultsData& results) {
                "doLMcfPcf off."));
         note_->setVisible(true);
     } else {
-        note_->setVisible(false);
+        // A table without a single distance says why.
+        const std::string none = NoGlobalTestsNote(results, nullptr);
+        note_->setText(QString::fromStdString(none));
+        note_->setVisible(!none.empty());
         charts_ = plot::MakeCurveCharts(results, {0, 1, 2, 3, 4, 5, 6, 7});
     }
     // G, F and J after the eight curves, when the run wrote them.
@@ -94,6 +99,21 @@ void CurvesTab::show(const ResultsData& results) {
         distanceNote_->setText(
             tr("The distance functions cannot be shown: %1").arg(QString::fromStdString(e.what())));
     }
+    // The global envelopes and p-values, when the run wrote them.
+    QString testsNote;
+    try {
+        std::string leftOut;
+        plot::AddGlobalTests(charts_, ReadGlobalTestsBeside(results, &leftOut));
+        if (!leftOut.empty())
+            testsNote =
+                tr("The global tests are not shown: %1").arg(QString::fromStdString(leftOut));
+    } catch (const std::exception& e) {
+        testsNote =
+            tr("The global tests cannot be shown: %1").arg(QString::fromStdString(e.what()));
+    }
+    if (!testsNote.isEmpty())
+        distanceNote_->setText(distanceNote_->text() +
+                               (distanceNote_->text().isEmpty() ? "" : "\n") + testsNote);
     distanceNote_->setVisible(!distanceNote_->text().isEmpty());
     exportAll_->setEnabled(!charts_.empty());
     auto* grid = static_cast<QGridLayout*>(grid_->layout());

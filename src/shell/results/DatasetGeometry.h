@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Point3DFloat.h"
+#include "crystals/DatasetKinds.h"
 #include "io/HullExportReader.h"
 
 namespace korvale {
@@ -17,7 +18,7 @@ struct DatasetSpheres {
     };
     std::string description;
     std::vector<Sphere> spheres;
-    int boundsKind = 0;  // 0 none, 1 prism, 2 cylinder
+    int boundsKind = kNoBounds;  // a BoundsKind
     Point3DFloat boundsLow, boundsHigh;
     Point3DFloat cylCentre;
     double cylRadius = 0, cylHeight = 0;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "crystals/DatasetKinds.h"
+
 namespace korvale {
 
 namespace {
@@ -57,10 +59,10 @@ DatasetScene LoadDatasetScene(const std::string& datasetPath, const std::string&
     scene.datasetFound = true;
     scene.crystals = std::move(data.spheres);
 
-    if (data.boundsKind == 1) {
+    if (data.boundsKind == kPrismBounds) {
         scene.region = DatasetScene::Region::StatedPrism;
         scene.regionOutline = PrismOutline(data.boundsLow, data.boundsHigh);
-    } else if (data.boundsKind == 2) {
+    } else if (data.boundsKind == kCylinderBounds) {
         scene.region = DatasetScene::Region::StatedCylinder;
         scene.regionOutline = CylinderOutline(data.cylCentre, data.cylRadius, data.cylHeight);
     } else {

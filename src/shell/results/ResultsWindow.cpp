@@ -13,7 +13,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "io/stringFile.h"
+#include "plot/ChartModel.h"
 #include "shell/results/CurvesTab.h"
+#include "shell/results/OverlayTab.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsPaths.h"
 #include "shell/results/SceneView.h"
@@ -36,8 +38,8 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     auto* chooserLabel = new QLabel(tr("Dataset:"), central);
     chooser_ = new QComboBox(central);
     for (const ResultsData& d : documents_) {
-        QString name =
-            QString::fromStdString(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset);
+        QString name = QString::fromStdString(
+            plot::ShownDatasetName(d.dataset.empty() ? LastPathComponent(d.path) : d.dataset));
         if (d.shaveStep >= 0) name += tr(", shave step %1").arg(d.shaveStep);
         chooser_->addItem(name);
     }
@@ -62,6 +64,11 @@ ResultsWindow::ResultsWindow(std::vector<ResultsData> documents, ResultsOpener* 
     tabs_->addTab(statistics_, tr("Statistics"));
     tabs_->addTab(sizes_, tr("Size distribution"));
     tabs_->addTab(sceneHost_, tr("3-D"));
+    if (batch) {  // one curve of every dataset in one chart
+        overlay_ = new OverlayTab(tabs_);
+        tabs_->addTab(overlay_, tr("Overlay"));
+        overlay_->show(&documents_);
+    }
     layout->addWidget(tabs_, 1);
     setCentralWidget(central);
     buildMenus();

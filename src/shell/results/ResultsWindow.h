@@ -16,6 +16,7 @@ class QTabWidget;
 namespace korvale {
 
 class CurvesTab;
+class OverlayTab;
 class ResultsOpener;
 class SceneView;
 class SizeDistributionTab;
@@ -50,10 +51,12 @@ class ResultsWindow : public QMainWindow {
     CurvesTab* curvesTab() const { return curves_; }
     StatisticsTab* statisticsTab() const { return statistics_; }
     SizeDistributionTab* sizeTab() const { return sizes_; }
+    // Null when the window holds one results file.
+    OverlayTab* overlayTab() const { return overlay_; }
     // Null until the 3-D tab has been shown for a dataset that exists.
     SceneView* sceneView() const { return sceneView_; }
 
-    enum Tab { kCurvesTab, kStatisticsTab, kSizeTab, kSceneTab };
+    enum Tab { kCurvesTab, kStatisticsTab, kSizeTab, kSceneTab, kOverlayTab };
 
   private:
     void buildMenus();
@@ -81,6 +84,7 @@ class ResultsWindow : public QMainWindow {
     SizeDistributionTab* sizes_ = nullptr;
     QWidget* sceneHost_ = nullptr;
     SceneView* sceneView_ = nullptr;
+    OverlayTab* overlay_ = nullptr;
 };
 
 }  // namespace korvale

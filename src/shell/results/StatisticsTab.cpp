@@ -6,6 +6,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
+
+#include "shell/results/GlobalTestSentences.h"
 
 namespace korvale {
 
@@ -42,6 +45,29 @@ QTableWidgetItem* Item(const QString& text) {
     return item;
 }
 
+// The global tests beside the results, a sentence a line, or what keeps them
+// away.
+void ShowGlobalTests(const ResultsData& results, QLabel* label) {
+    QStringList lines;
+    try {
+        std::string leftOut;
+        const std::optional<GlobalTestsReport> report = ReadGlobalTestsBeside(results, &leftOut);
+        if (!leftOut.empty())
+            lines << QObject::tr("The global tests are not shown: %1")
+                         .arg(QString::fromStdString(leftOut));
+        if (report)
+            for (const std::string& s : GlobalTestSentences(*report))
+                lines << QString::fromStdString(s);
+        const std::string note = NoGlobalTestsNote(results, report ? &*report : nullptr);
+        if (!note.empty()) lines << QString::fromStdString(note);
+    } catch (const std::exception& e) {
+        lines << QObject::tr("The global tests cannot be shown: %1")
+                     .arg(QString::fromStdString(e.what()));
+    }
+    label->setText(lines.join(QLatin1Char('\n')));
+    label->setVisible(!lines.isEmpty());
+}
+
 }  // namespace
 
 QColor StatisticsTab::ColourOf(StatisticVerdict::Place place) {
@@ -60,6 +86,10 @@ QColor StatisticsTab::ColourOf(StatisticVerdict::Place place) {
 
 StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
+    globalTests_ = new QLabel(this);
+    globalTests_->setWordWrap(true);
+    globalTests_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(globalTests_);
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     layout->addWidget(summary_);
@@ -81,6 +111,7 @@ StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
 }
 
 void StatisticsTab::show(const ResultsData& results) {
+    ShowGlobalTests(results, globalTests_);
     table_->setRowCount(int(results.singleScale.size()));
     int below = 0, inside = 0, above = 0;
     bool meanSD = false;

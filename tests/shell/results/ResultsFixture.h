@@ -33,7 +33,7 @@ struct ResultsFixture {
         RecordingHost host;
         host.prefs = &prefs;
         host.logDir = dir.path().string();
-        Calculator calc(nullptr, &host, &prefs);
+        Calculator calc(&host, &prefs);
         calc.distanceFunctions = distanceFunctions;
         if (!calc.runAnalysis({dataset}, holes)) return {};
         return dir.file(name + ".Korvale");

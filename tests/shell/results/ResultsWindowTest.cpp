@@ -25,6 +25,7 @@
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
 #include "shell/results/CurvesTab.h"
+#include "shell/results/OverlayTab.h"
 #include "shell/results/ResultsOpener.h"
 #include "shell/results/ResultsWindow.h"
 #include "shell/results/SceneView.h"
@@ -157,6 +158,47 @@ TEST_F(ResultsWindowTest, ABatchListsItsDatasets) {
     EXPECT_EQ(w->scene().region, DatasetScene::Region::ConvexHull);
     EXPECT_EQ(w->scene().crystals.size(), 300u);
     w->close();
+}
+
+// Several results files opened at once (File > Open Results with several
+// files, or a drop of several) share one window, whose Overlay tab draws one
+// curve of every dataset, each with its band, named in the legend.
+TEST_F(ResultsWindowTest, SeveralResultsOverlayACurve) {
+    EXPECT_EQ(opener->open({granite})->overlayTab(), nullptr);  // one file: no overlay
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(granite), QUrl::fromLocalFile(basalt)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(opener->windows().front(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(opener->windows().front(), &drop);
+    ASSERT_EQ(opener->windows().size(), 2u) << alerts.join("\n").toStdString();
+    ResultsWindow* w = opener->windows().back();
+    EXPECT_EQ(w->resultsPaths(), (QStringList{granite, basalt}));
+    OverlayTab* overlay = w->overlayTab();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(w->tabs()->tabText(ResultsWindow::kOverlayTab), QStringLiteral("Overlay"));
+    EXPECT_EQ(w->tabs()->widget(ResultsWindow::kOverlayTab), overlay);
+
+    for (const char* curve : {"L", "PCF", "MCF3gd"}) {
+        SCOPED_TRACE(curve);
+        overlay->curveChooser()->setCurrentText(QString::fromUtf8(curve));
+        QChart* chart = overlay->view()->chart();
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->title(), QString::fromUtf8(curve) + " of 2 datasets");
+        QStringList names;
+        for (QAbstractSeries* series : chart->series()) names << series->name();
+        for (const char* dataset : {"granite_prism.Int", "basalt_hull.Int"}) {
+            EXPECT_TRUE(names.contains(QString::fromUtf8(dataset))) << dataset;
+            EXPECT_TRUE(names.contains(QString::fromUtf8(dataset) + " 96% envelope")) << dataset;
+        }
+        EXPECT_FALSE(overlay->noteLabel()->isVisibleTo(overlay));
+    }
+    const std::string out = recentDir.file("overlay.svg");
+    overlay->exportChart(QString::fromStdString(out));
+    EXPECT_NE(testing::TempDir::read(out).find("basalt_hull.Int"), std::string::npos);
+    for (ResultsWindow* open : opener->windows()) open->close();
 }
 
 TEST_F(ResultsWindowTest, ResultsWithoutTheirDatasetSaySo) {
@@ -335,8 +377,11 @@ TEST(ResultsWindowDistanceFunctions, FollowTheCurvesWhenTheFileIsThere) {
     for (std::size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(names[k]);
         QChart* chart = tab->views()[8 + k]->chart();
-        EXPECT_EQ(chart->title(),
-                  QStringLiteral("granite_prism.Int: %1 (9 simulations)").arg(names[k]));
+        // The title ends with the global tests of the chart's first estimate.
+        EXPECT_TRUE(chart->title().startsWith(
+            QStringLiteral("granite_prism.Int: %1 (9 simulations) - global tests: ERL p = ")
+                .arg(names[k])))
+            << chart->title().toStdString();
         // Bands, the reference and the estimates: two of each for G and F.
         EXPECT_GE(chart->series().size(), k < 2 ? 5 : 3);
         const auto axes = chart->axes(Qt::Horizontal);

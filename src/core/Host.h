@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/AlertAnswer.h"
+
 namespace korvale {
 
 // The engine's only door out. The terminal host (cli/), the Qt bridge
@@ -23,8 +25,8 @@ class Host {
     virtual void setEnvMessage(const char* text) = 0;
     virtual void setShaveMessage(const char* text) = 0;
 
-    // Synchronous requests. postError answers 1000 for the first button,
-    // 1001 for the second, and so on; an empty button list means the host
+    // Synchronous requests. postError answers ButtonAnswer(i) for the
+    // button of index i (core/AlertAnswer.h); an empty button list means the host
     // offers "OK" and "Cancel". defaultButton is the index that answers
     // Return (-1 none); dismissIn is accepted and not used.
     virtual int postError(const char* message, const char* title,
@@ -44,6 +46,14 @@ class Host {
     // Whether the user asks for every envelope simulation to be written as an
     // Integrate file (held keys in the desktop program, a flag in the CLI).
     virtual bool simulationFilesRequested() = 0;
+    // Every setting's key and current text, in the settings table's order (a
+    // host whose answers cross threads gives them in one request).
+    virtual std::vector<std::pair<std::string, std::string>> settingTexts() {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const auto& entry : getDefaultValues())
+            texts.emplace_back(entry.first, settingText(entry.first));
+        return texts;
+    }
 };
 
 }  // namespace korvale

@@ -1,0 +1,125 @@
+// Memory and time bounded by the work whatever the coordinates: a dataset
+// with an outlying coordinate, or stated bounds far beyond its crystals,
+// takes about the memory of the same dataset without it (the peak resident
+// size of the run's process), and the random-point test that cannot find
+// its points ends at once with an error saying why.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "ChildProcess.h"
+#include "CliFixture.h"
+
+namespace korvale {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+struct Measured {
+    int status = -1;
+    long peakKiB = 0;  // the child's peak resident size
+    std::string err;
+};
+
+// Runs `korvale ARGS...` and measures its peak resident size.
+Measured RunMeasured(const std::vector<std::string>& args, const TempDir& scratch) {
+    std::vector<std::string> argv = {testing::KorvaleBinary().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string err = scratch.file("measured-err");
+    const pid_t pid = testing::StartChild(argv, "/dev/null", err);
+    int status = 0;
+    rusage usage{};
+    Measured m;
+    if (wait4(pid, &status, 0, &usage) != pid) return m;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m.peakKiB = usage.ru_maxrss;
+    m.err = TempDir::read(err);
+    return m;
+}
+
+// The example dataset with `edit` applied to its lines (1-based line
+// number, the line's tab-separated fields).
+std::string EditedExample(const std::function<void(int, std::vector<std::string>&)>& edit,
+                          const std::string& afterLine4 = "") {
+    std::istringstream in(TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int"));
+    std::string out, line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string f; std::getline(split, f, '\t');) fields.push_back(f);
+        edit(n, fields);
+        for (std::size_t k = 0; k < fields.size(); ++k) out += (k ? "\t" : "") + fields[k];
+        out += "\n";
+        if (n == 4) out += afterLine4;
+    }
+    return out;
+}
+
+TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
+    if (!fs::exists(testing::KorvaleBinary())) GTEST_SKIP() << "no korvale program";
+    TempDir dir, scratch;
+    const std::string plain = dir.write("plain.Int", EditedExample([](int, auto&) {}));
+    struct Case {
+        const char* name;
+        std::string dataset;
+        std::vector<std::string> settings;
+        int status;
+        std::string message;  // in the error output; empty for none
+    } cases[] = {
+        {"one crystal at x = 1e6, a cylinder",
+         EditedExample([](int n, auto& f) {
+             if (n == 5) f[1] = "1000000";
+         }),
+         {"--set", "sampleShape=2", "--set", "doRandomPt=NO"},
+         0,
+         ""},
+        {"two coordinates mistyped as 1e8",
+         EditedExample([](int n, auto& f) {
+             if (n == 5) f[1] = "1e8";
+             if (n == 9) f[2] = "1e8";
+         }),
+         {"--set", "sampleShape=1", "--set", "doRandomPt=NO"},
+         0,
+         ""},
+        {"stated bounds of 1e30",
+         EditedExample([](int, auto&) {}, "Bounds:\t-1e30\t-1e30\t-1e30\t1e30\t1e30\t1e30\n"),
+         {"--set", "doRandomPt=NO"},
+         0,
+         ""},
+        {"random points beside one far crystal",
+         EditedExample([](int n, auto& f) {
+             if (n == 5) f[1] = "1000000";
+         }),
+         {"--set", "doQuadrat=NO"},
+         1,
+         "Korvale Error: Can't do the random point test on this sample.  Fewer than one random "
+         "point in 1000 lies nearer to a crystal centre than to the sample's border"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("outlier.Int", c.dataset);
+        std::vector<std::string> args = {"run", "--quiet", "--distance-functions", "--set",
+                                         "numEnvelopeRuns=0"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        std::vector<std::string> baseline = args;
+        args.push_back(path);
+        baseline.push_back(plain);
+        const Measured outlier = RunMeasured(args, scratch);
+        const Measured reference = RunMeasured(baseline, scratch);
+        EXPECT_EQ(outlier.status, c.status) << outlier.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(outlier.err.find(c.message), std::string::npos) << outlier.err;
+        }
+        EXPECT_EQ(reference.status, 0) << reference.err;
+        // Before the test grid was capped in total these took gigabytes.
+        EXPECT_LT(outlier.peakKiB, 2 * reference.peakKiB + 64 * 1024)
+            << "outlier " << outlier.peakKiB << " KiB, reference " << reference.peakKiB << " KiB";
+    }
+}
+
+}  // namespace
+}  // namespace korvale
