@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "ChildProcess.h"
@@ -119,6 +120,59 @@ TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
         EXPECT_LT(outlier.peakKiB, 2 * reference.peakKiB + 64 * 1024)
             << "outlier " << outlier.peakKiB << " KiB, reference " << reference.peakKiB << " KiB";
     }
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Memory that runs out during an analysis is said as such, naming the
+// dataset and the step, and the dataset keeps its old reports. The limit is
+// found by halving between one the run needs more than and one it fits in,
+// so the failing allocation is the run's largest, inside the analysis.
+TEST(OutlierMemory, MemoryThatRunsOutIsSaid) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    if (!fs::exists(testing::KorvaleBinary())) GTEST_SKIP() << "no korvale program";
+    TempDir dir, scratch;
+    const std::string dataset = dir.write(
+        "granite.Int", TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
+    const std::string results = dir.file("granite.Korvale");
+    auto runWithin = [&](long kib) {
+        std::ofstream(results) << "old results\n";
+        return testing::RunChild(
+            {"sh", "-c", "ulimit -v " + std::to_string(kib) + "; exec \"$@\"", "sh",
+             testing::KorvaleBinary().string(), "run", "--quiet", "--jobs", "1",
+             "--distance-functions", "--set", "numEnvelopeRuns=0", dataset},
+            scratch);
+    };
+    long fits = 1 << 21, fails = 8 << 10;  // KiB
+    if (runWithin(fits).status != 0) GTEST_SKIP() << "the run needs more than 2 GiB here";
+    testing::ChildResult failed = runWithin(fails);
+    while (fits - fails > 2048) {
+        const long middle = (fits + fails) / 2;
+        testing::ChildResult run = runWithin(middle);
+        if (run.status == 0) {
+            fits = middle;
+        } else {
+            fails = middle;
+            failed = run;
+        }
+    }
+    failed = runWithin(fails);
+    SCOPED_TRACE(std::to_string(fails) + " KiB");
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("Korvale Error: out of memory while analysing the dataset \"" +
+                              dataset + "\", at the step \""),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.err.find("unidentified"), std::string::npos) << failed.err;
+    EXPECT_EQ(TempDir::read(results), "old results\n");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos);
 }
 
 }  // namespace
