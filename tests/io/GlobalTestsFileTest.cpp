@@ -33,7 +33,7 @@ GlobalTestResults TwoCurves() {
 TEST(GlobalTestsFile, RowsAndBandsReadBackAsWritten) {
     TempDir dir;
     const std::string results = dir.file("run7.Korvale");
-    WriteGlobalTestsFiles(results, TwoCurves(), {"run7.Int", "Korvale v1.2.3", -1});
+    WriteGlobalTestsFiles(results, TwoCurves(), {"run7.Int", "Korvale v1.2.3", -1, {}, {}});
     EXPECT_EQ(GlobalTestsPathFor(results), dir.file("run7.GlobalTests"));
     const GlobalTestsReport report = ReadGlobalTests(dir.file("run7.GlobalTests"));
     EXPECT_EQ(report.dataset(), "run7.Int");
@@ -82,7 +82,7 @@ TEST(GlobalTestsFile, TheReasonStandsInPlaceOfRows) {
     GlobalTestResults none;
     none.simulations = 10;
     none.noTests = kTooFewCrystalsReason;
-    WriteGlobalTestsFiles(dir.file("a.Korvale"), none, {"a.Int", "Korvale v1", 2});
+    WriteGlobalTestsFiles(dir.file("a.Korvale"), none, {"a.Int", "Korvale v1", 2, {}, {}});
     const GlobalTestsReport report = ReadGlobalTests(dir.file("a.GlobalTests"));
     EXPECT_EQ(report.noTests(), kTooFewCrystalsReason);
     EXPECT_TRUE(report.rows.empty());
