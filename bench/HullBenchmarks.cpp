@@ -14,6 +14,7 @@
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HullGrid.h"
 #include "geometry/PrimitiveFitting.h"
@@ -44,7 +45,7 @@ struct HullSample {
         region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        region->FindConvexHull(calc.context, nullptr);
+        FindSampleRegion(calc.context, *region, nullptr);
         FindBestPrimitive(calc.context, *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);

@@ -10,6 +10,7 @@ made once and kept in --keep, default a temporary folder), warms the page
 cache, and then times, --repeats times each:
   - `cat FILE > /dev/null`                         (the bytes)
   - `korvale import FILE --force --quiet`           (the whole import)
+  - the same with --jobs 1                          (one thread)
   - tifffile.imread(FILE), then
     skimage.measure.regionprops_table(labels, properties=("label",
     "centroid", "area"))                            (timed apart)
@@ -52,18 +53,21 @@ def make_image(path, size, labels):
 
 
 def run(command, **kw):
-    """Runs a command; returns its wall time and peak resident memory (KiB).
+    """Runs a command; returns its wall time, peak resident memory (KiB) and
+    processor time (user + system, seconds).
 
     The memory is measured by /usr/bin/time around the command: a child of
     this (large) Python process would report the parent's pages it shared
     before exec as its own."""
     with tempfile.NamedTemporaryFile('r') as peak:
         start = time.perf_counter()
-        done = subprocess.run(['/usr/bin/time', '-f', '%M', '-o', peak.name] + command, **kw)
+        done = subprocess.run(['/usr/bin/time', '-f', '%M %U %S', '-o', peak.name] + command,
+                              **kw)
         elapsed = time.perf_counter() - start
         if done.returncode != 0:
             sys.exit('failed: %s' % ' '.join(command))
-        return elapsed, int(peak.read().split()[-1])
+        memory, user, system = peak.read().split()[-3:]
+        return elapsed, int(memory), float(user) + float(system)
 
 
 def summary(times):
@@ -100,7 +104,9 @@ def main():
         # /usr/bin/time's own start, taken off both sides below.
         start_cost = min(run(['true'])[0] for _ in range(args.repeats))
     imports = [run(korvale + [image, '--out', out]) for _ in range(args.repeats)]
+    single = [run(korvale + ['--jobs', '1', image, '--out', out]) for _ in range(args.repeats)]
     own = max(run(korvale + [tiny, '--out', tiny_out])[1] for _ in range(3))
+    start_only = min(run(korvale + [tiny, '--out', tiny_out])[0] for _ in range(args.repeats))
 
     load, skimage = [], []
     for _ in range(args.repeats):
@@ -130,21 +136,29 @@ def main():
 
     cat = [t - start_cost for t in cat]
     best_cat, med_cat = summary(cat)
-    best_imp, med_imp = summary([t - start_cost for t, _ in imports])
+    best_imp, med_imp = summary([t - start_cost for t, _, _ in imports])
+    best_one, med_one = summary([t - start_cost for t, _, _ in single])
+    cpu = min(c for _, _, c in imports)
     best_sk, med_sk = summary(skimage)
     best_load, _ = summary(load)
-    peak = max(m for _, m in imports)
+    peak = max(m for _, m, _ in imports)
     print('image: %s, %d^3 16-bit, %d labels, %.0f MiB; cores %d; load average %.1f'
           % (os.path.basename(image), args.size, len(rows), os.path.getsize(image) / 2 ** 20,
              os.cpu_count(), os.getloadavg()[0]))
     print('cat FILE > /dev/null        best %.3f s  median %.3f s' % (best_cat, med_cat))
     print('korvale import              best %.3f s  median %.3f s' % (best_imp, med_imp))
+    print('korvale import --jobs 1     best %.3f s  median %.3f s' % (best_one, med_one))
+    print('korvale import processor time (user + system, all threads) %.3f s' % cpu)
     print('tifffile.imread             best %.3f s' % best_load)
     print('skimage regionprops_table   best %.3f s  median %.3f s' % (best_sk, med_sk))
     print('korvale / cat               best %.2f  median %.2f' % (best_imp / best_cat,
                                                                    med_imp / med_cat))
     print('skimage / korvale           best %.1f  median %.1f' % (best_sk / best_imp,
                                                                   med_sk / med_imp))
+    print('skimage / korvale --jobs 1  best %.1f  median %.1f' % (best_sk / best_one,
+                                                                  med_sk / med_one))
+    print('korvale import of a 4^3 image (the program\'s start and end) best %.3f s'
+          % (start_only - start_cost))
     print('peak memory: import %.1f MiB, the program alone %.1f MiB, difference %.1f MiB'
           % (peak / 1024, own / 1024, (peak - own) / 1024))
     print('centres agree with scikit-image + half a voxel to %.1e cm' % worst)

@@ -16,7 +16,7 @@ shift || true
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DKORVALE_FUZZ=ON \
-  -DKORVALE_BUILD_TESTS=OFF -DKORVALE_BUILD_GUI=OFF >/dev/null
+  -DKORVALE_BUILD_TESTS=OFF -DKORVALE_BUILD_GUI=OFF -DKORVALE_WERROR=OFF >/dev/null
 cmake --build build-fuzz -j8
 
 targets=("$@")

@@ -24,6 +24,11 @@ packages=(
   python3-pandas
   # The fuzz targets (libFuzzer with the sanitizers).
   clang-14 libclang-rt-14-dev
+  # The Debian package (`--target package`) and its checks: man pages from
+  # --help, the completion's test, the package's dependencies and lint, the
+  # desktop entry and metainfo validators; the study workflow (workflow/).
+  help2man bash-completion dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  snakemake
 )
 
 missing=()

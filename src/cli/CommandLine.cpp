@@ -66,12 +66,14 @@ Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
 without one its default answer is taken. A dataset's reports are replaced
 together once all are written: a dataset that fails or is stopped keeps all its
-old reports. Ctrl-C stops the run cleanly at the next step (the dataset being
-analysed keeps its old reports, unless they were already being put in place:
-then it is done); a second Ctrl-C quits at once with status 130, leaving every
-dataset's reports all old or all new. A second run on a dataset that is being
-analysed waits for the first. Datasets whose reports would have the same names,
-or whose names hold a line break, are refused before anything is written.
+old reports. Ctrl-C, or a SIGTERM (as a batch scheduler sends at a job's time
+limit), stops the run cleanly at the next step (the dataset being analysed
+keeps its old reports, unless they were already being put in place: then it is
+done; no temporary file is left); a second one quits at once with status 130
+(143 after a SIGTERM), leaving every dataset's reports all old or all new. A
+second run on a dataset that is being analysed waits for the first. Datasets
+whose reports would have the same names, or whose names hold a line break, are
+refused before anything is written.
 
 Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
 3 the run was stopped.)";

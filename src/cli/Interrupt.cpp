@@ -10,24 +10,35 @@ namespace korvale {
 
 namespace {
 
+// The signals that ask a run to stop.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
 volatile std::sig_atomic_t gInterrupts = 0;
 volatile std::sig_atomic_t gRunOver = 0;
-struct sigaction gPrevious;
+struct sigaction gPrevious[kStopSignalCount];
 bool gInstalled = false;
 
+template <std::size_t N>
+void Say(const char (&text)[N]) {
+    ssize_t ignored = write(STDERR_FILENO, text, N - 1);
+    (void)ignored;
+}
+
 // Only async-signal-safe calls in here: write, _exit and an atomic flag.
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
     if (gRunOver) return;
     if (gInterrupts >= 1) {
         // A dataset's reports being renamed are all put in place first.
-        if (DeferExitWhileRenaming(130)) return;
-        _exit(130);
+        if (DeferExitWhileRenaming(128 + signal)) return;
+        _exit(128 + signal);
     }
     gInterrupts = 1;
-    static const char kNote[] =
-        "\nkorvale: stopping at the next step (press Ctrl-C again to quit at once)\n";
-    ssize_t ignored = write(STDERR_FILENO, kNote, sizeof kNote - 1);
-    (void)ignored;
+    if (signal == SIGTERM)
+        Say("\nkorvale: asked to terminate; stopping at the next step (a second request quits at "
+            "once)\n");
+    else
+        Say("\nkorvale: stopping at the next step (press Ctrl-C again to quit at once)\n");
 }
 
 }  // namespace
@@ -37,14 +48,21 @@ void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
+    // Neither signal interrupts the handler of the other half-way.
+    for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     // Restart interrupted reads so a question on the terminal is still answered.
     action.sa_flags = SA_RESTART;
-    if (sigaction(SIGINT, &action, gInstalled ? nullptr : &gPrevious) == 0) gInstalled = true;
+    bool installed = true;
+    for (int i = 0; i < kStopSignalCount; ++i) {
+        struct sigaction* previous = gInstalled ? nullptr : &gPrevious[i];
+        if (sigaction(kStopSignals[i], &action, previous) != 0) installed = false;
+    }
+    if (installed) gInstalled = true;
 }
 
 void RestoreInterruptHandler() {
     if (!gInstalled) return;
-    sigaction(SIGINT, &gPrevious, nullptr);
+    for (int i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &gPrevious[i], nullptr);
     gInstalled = false;
 }
 

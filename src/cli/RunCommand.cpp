@@ -15,6 +15,7 @@
 #include "cli/Interrupt.h"
 #include "cli/OutputWatch.h"
 #include "cli/RegionLines.h"
+#include "core/ProcessorCores.h"
 #include "engine/Calculator.h"
 #include "engine/Errors.h"
 #include "engine/SettingRanges.h"
@@ -49,16 +50,14 @@ std::string LogFolderProblem(const std::string& folder) {
 // The number of datasets to analyse at once: the request (0 for one per
 // processor core), never more than there are datasets.
 std::size_t JobCount(int requested, std::size_t datasets) {
-    std::size_t jobs = requested > 0 ? static_cast<std::size_t>(requested)
-                                     : std::max(1u, std::thread::hardware_concurrency());
+    std::size_t jobs = requested > 0 ? static_cast<std::size_t>(requested) : ProcessorCores();
     return std::min(jobs, datasets);
 }
 
 // The threads each of `running` datasets analysed at once may use inside
 // its own analysis: the requested total (0: one per core) shared out.
 unsigned ThreadsPerDataset(int requested, std::size_t running) {
-    const unsigned total = requested > 0 ? static_cast<unsigned>(requested)
-                                         : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned total = requested > 0 ? static_cast<unsigned>(requested) : ProcessorCores();
     return std::max<unsigned>(1, total / static_cast<unsigned>(std::max<std::size_t>(1, running)));
 }
 

@@ -30,7 +30,7 @@ void CrystalArray::Copy(const CrystalArray& source) {
 }
 
 void CrystalArray::InitXlArray(const CrystalArray& source) {
-    file = source.file;
+    sourcePath = source.sourcePath;
     sourceName = source.sourceName;
     description = source.description;
     statedVolume = source.statedVolume;

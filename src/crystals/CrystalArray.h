@@ -12,7 +12,6 @@
 namespace korvale {
 
 struct RunContext;
-class stringFile;
 struct Stats;
 
 // The crystals of one dataset, holes file or simulation, with the header data
@@ -25,7 +24,9 @@ class CrystalArray {
     CrystalArray(const CrystalArray&) = delete;
     CrystalArray& operator=(const CrystalArray&) = delete;
 
-    stringFile* file = nullptr;  // not owned
+    // The path of the file the crystals were read from (empty when they were
+    // made in memory); the reports are named after it.
+    std::string sourcePath;
     // The last component of the file's path, for messages (empty when the
     // crystals were not read from a file).
     std::string sourceName;

@@ -15,6 +15,7 @@
 #include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
@@ -57,8 +58,9 @@ void ThrowIfLogFailed(Reporter& reporter, std::unique_ptr<stringFile>& logFile) 
 // dataset, instead of leaving an empty table.
 void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& region) {
     if (!ctx.prefs.doLMcfPcf || stats.numTestDistances > 0) return;
-    const std::string dataset =
-        region.crystals->file ? LastPathComponent(region.crystals->file->getPath()) : "dataset";
+    const std::string dataset = !region.crystals->sourcePath.empty()
+                                    ? LastPathComponent(region.crystals->sourcePath)
+                                    : "dataset";
     const std::string text = dataset + ": " + kTooFewCrystalsReason + ".";
     ctx.reporter.postError(Alert(text, "Korvale Warning"));
 }
@@ -193,7 +195,8 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     // The hull export and the reports replace the old ones together, at the
     // end; whatever ends the dataset before then leaves the old set alone.
     CrystalArray& xls = *region->crystals;
-    ReportSet reports(xls.file ? ReportJournalPath(xls.file->getPath(), shaveNumber) : "");
+    ReportSet reports(!xls.sourcePath.empty() ? ReportJournalPath(xls.sourcePath, shaveNumber)
+                                              : "");
     auto stats = std::make_unique<Stats>(true);
     if (prefs->observabilityMethod == kCriteriaFromPercent) {
         xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
@@ -208,7 +211,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     RegionStatement statement = NoteStatedBounds(*region);
     if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
         ReportSet::Collecting collecting(reports);
-        region->FindConvexHull(context, ExportBoxData);
+        FindSampleRegion(context, *region, ExportBoxData);
     }
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, *region);

@@ -154,7 +154,7 @@ std::string ShavedIntegrateTitle(const PrefStruct& prefs, const std::string& ver
 
 void saveShavedIntegrateFile(RunContext& ctx, const BoundingBox& copy, short step) {
     const CrystalArray& xls = *copy.crystals;
-    const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
+    const std::string& datasetPath = xls.sourcePath;
     ctx.reporter.setupProgress(Phase("Saving shaved dataset as Integrate file", 0,
                                      static_cast<double>(xls.size()) - 1, 0));
     // Buffered: the file appears whole when `out` goes out of scope.

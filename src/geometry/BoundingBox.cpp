@@ -190,36 +190,22 @@ void BoundingBox::SetToStatedCylinder() {
     zMax.point.z = c.z + h / 2;
 }
 
-bool BoundingBox::CheckedAgainstBounds(Reporter& reporter) {
+std::size_t BoundingBox::TakeStatedBounds() {
     if (crystals->boundsKind == kPrismBounds)
         SetToStatedPrism();
     else if (crystals->boundsKind == kCylinderBounds)
         SetToStatedCylinder();
     else
         throw MessageError("Problem in CheckedAgainstBounds.");
-
-    const std::size_t n = crystals->size();
     std::size_t outside = 0;
     for (const Crystal& xl : crystals->xls)
         if (!PointInBox(xl.center, 0)) ++outside;
-    if (outside == 0) return true;
+    return outside;
+}
 
-    std::string message = FormatC(
-        "There is a problem: %d crystals (out of %d) are outside the bounds stated in the input "
-        "file.  Do you want to discard the offending crystals, or fit a new bounding box?",
-        static_cast<int>(outside), static_cast<int>(n));
-    int answer = reporter.postError(
-        Alert{message.c_str(), "Bounds Error", {"Discard Crystals", "New Bounding Box"}, 0, -1});
-    if (answer == 0) {
-        reporter.log(
-            "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the "
-            "user chose to discard them.\n");
-        return true;
-    }
-    reporter.log(
-        "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the user "
-        "chose to make a new bounding box.\n");
-    return false;
+void BoundingBox::KeepStatedBounds(Reporter& reporter) {
+    RemoveCrystalsOutside();
+    BetterInscribedBox(reporter);
 }
 
 void BoundingBox::RemoveCrystalsOutside() {

@@ -67,10 +67,12 @@ class BoundingBox : public SideSet {
     // ---- Stated bounds (BoundingBox.cpp) -------------------------------
     void SetToStatedPrism();
     void SetToStatedCylinder();
-    // Makes the region the stated shape; when crystals lie outside it asks
-    // "Bounds Error": true to discard them (the caller removes them), false
-    // for a new bounding box.
-    bool CheckedAgainstBounds(Reporter& reporter);
+    // Makes the region the stated shape and answers how many crystals lie
+    // outside it (the driver decides what follows: engine/StatedBounds.h).
+    std::size_t TakeStatedBounds();
+    // The stated shape stays the region: the crystals outside it go and the
+    // inscribed box is made.
+    void KeepStatedBounds(Reporter& reporter);
     // Makes the region the stated shape and removes the crystals outside.
     void AdjustToBounds();
     // Removes every crystal whose centre PointInBox (margin 0) rejects and

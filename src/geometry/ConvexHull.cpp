@@ -172,12 +172,6 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 }  // namespace
 
 void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull) {
-    if (crystals->boundsKind != kNoBounds && CheckedAgainstBounds(ctx.reporter)) {
-        RemoveCrystalsOutside();
-        BetterInscribedBox(ctx.reporter);
-        return;
-    }
-
     ctx.reporter.log("Finding Convex Hull.\n");
     crystals->boundsKind = kNoBounds;
     // Facets and companions of an earlier shape would mislead every point

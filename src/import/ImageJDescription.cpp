@@ -33,6 +33,8 @@ ImageJDescription ParseImageJDescription(const std::string& text) {
             integer(d.frames);
         } else if (key == "slices") {
             integer(d.slices);
+        } else if (key == "images") {
+            integer(d.images);
         }
     }
     return d;

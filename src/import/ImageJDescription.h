@@ -11,6 +11,7 @@ struct ImageJDescription {
     std::string unit;               // "micron", "\u00B5m", "pixel", ... (empty: none)
     std::optional<double> spacing;  // the z step, in `unit`
     long channels = 1, frames = 1, slices = 0;
+    long images = 0;  // the number of images ImageJ wrote (0: not said)
 };
 
 // Reads the description's key=value lines; not ImageJ's: present is false.

@@ -1,6 +1,9 @@
 #include "import/LabelImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,13 +19,16 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "core/Format.h"
+#include "core/ProcessorCores.h"
 #include "import/ImageJDescription.h"
 #include "import/ImportError.h"
 #include "import/LabelSums.h"
+#include "import/MappedPage.h"
 #include "import/Units.h"
 
 namespace korvale {
@@ -86,10 +92,52 @@ struct Stack {
     std::vector<std::uint64_t> pageOffsets;  // each page's directory
     std::string description;                 // the first page's
     float xResolution = 0, yResolution = 0;  // pixels per unit, 0: none
+    // ImageJ writes stacks beyond 4 GiB with one directory and the pages'
+    // voxels one after the other: then every page is read from here.
+    std::optional<std::uint64_t> contiguousStart;
+    std::size_t contiguousPages = 0;
+    bool byteSwapped = false;
 };
 
 std::string PageWhere(const std::string& path, std::size_t page) {
     return path + ": page " + std::to_string(page + 1);
+}
+
+// The file opened a second time for mapping its uncompressed pages.
+struct RawFile {
+    explicit RawFile(const std::string& path) : fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0) size = static_cast<std::uint64_t>(info.st_size);
+    }
+    ~RawFile() {
+        if (fd >= 0) close(fd);
+    }
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+    int fd = -1;
+    std::uint64_t size = 0;  // 0 when it could not be opened: every page is decoded
+};
+
+// Reads one page of an ImageJ stack without a directory per page, in the
+// machine's byte order.
+void ReadContiguousPage(const RawFile& raw, std::uint64_t offset, std::uint64_t bytes,
+                        std::size_t sampleBytes, bool swapped, std::vector<unsigned char>& buffer,
+                        const std::string& where) {
+    buffer.resize(static_cast<std::size_t>(bytes));
+    std::uint64_t done = 0;
+    while (done < bytes) {
+        const ssize_t n =
+            pread(raw.fd, buffer.data() + done, static_cast<std::size_t>(bytes - done),
+                  static_cast<off_t>(offset + done));
+        if (n <= 0) throw ImportError(where + ": the page's data cannot be read");
+        done += static_cast<std::uint64_t>(n);
+    }
+    if (swapped && sampleBytes == 2)
+        TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(buffer.data()),
+                             static_cast<tmsize_t>(bytes / 2));
+    if (swapped && sampleBytes == 4)
+        TIFFSwabArrayOfLong(reinterpret_cast<std::uint32_t*>(buffer.data()),
+                            static_cast<tmsize_t>(bytes / 4));
 }
 
 // Walks the directory chain once: checks every page and keeps its offset.
@@ -216,47 +264,44 @@ void ReadPage(TiffFile& file, const PageLayout& layout, std::vector<unsigned cha
     }
 }
 
-// The end of the run of `label` that starts before `end` in line[0, w).
-// Most of a label image is long runs (of background above all): 32 bytes
-// are compared at a time where SSE2 is there, then 8, then one voxel.
-template <class T>
-std::uint32_t RunEnd(const T* line, std::uint32_t end, std::uint32_t w, T label) {
+// Calls run(first, end) for each run of equal labels in line[0, w), in
+// order. Where SSE2 is there, 16 bytes are compared with the same bytes one
+// voxel earlier at a time and the run ends are taken from the bits of the
+// result, so a row costs one step per 16 bytes and one per run, without the
+// unpredictable branches of a voxel-by-voxel scan.
+template <class T, class Run>
+void ForEachRun(const T* line, std::uint32_t w, Run&& run) {
+    std::uint32_t first = 0, i = 1;
 #if defined(__SSE2__)
-    constexpr std::uint32_t block = 32 / sizeof(T);
-    __m128i pattern;
-    if constexpr (sizeof(T) == 1)
-        pattern = _mm_set1_epi8(static_cast<char>(label));
-    else if constexpr (sizeof(T) == 2)
-        pattern = _mm_set1_epi16(static_cast<short>(label));
-    else
-        pattern = _mm_set1_epi32(static_cast<int>(label));
-    while (end + block <= w) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end) + 1);
-        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, pattern))) |
-                              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, pattern)))
-                                  << 16;
-        if (same != 0xFFFFFFFFu)
-            return end + static_cast<std::uint32_t>(std::countr_zero(~same)) / sizeof(T);
-        end += block;
+    constexpr std::uint32_t lanes = 16 / sizeof(T);
+    // One bit per voxel: the lowest bit of each voxel's bytes.
+    constexpr unsigned lowBits = sizeof(T) == 1 ? 0xFFFFu : sizeof(T) == 2 ? 0x5555u : 0x1111u;
+    for (; i + lanes <= w; i += lanes) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i - 1));
+        __m128i same;
+        if constexpr (sizeof(T) == 1)
+            same = _mm_cmpeq_epi8(here, before);
+        else if constexpr (sizeof(T) == 2)
+            same = _mm_cmpeq_epi16(here, before);
+        else
+            same = _mm_cmpeq_epi32(here, before);
+        unsigned ends = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & lowBits;
+        while (ends) {
+            const std::uint32_t at =
+                i + static_cast<std::uint32_t>(std::countr_zero(ends)) / sizeof(T);
+            run(first, at);
+            first = at;
+            ends &= ends - 1;
+        }
     }
 #endif
-    constexpr std::uint32_t lanes = 8 / sizeof(T);
-    const std::uint64_t repeated =
-        static_cast<std::uint64_t>(label) * (~std::uint64_t{0} / std::numeric_limits<T>::max());
-    while (end + lanes <= w) {
-        std::uint64_t word;
-        std::memcpy(&word, line + end, 8);
-        const std::uint64_t diff = word ^ repeated;
-        if (diff) {
-            if constexpr (std::endian::native == std::endian::little)
-                return end + static_cast<std::uint32_t>(std::countr_zero(diff)) / (8 * sizeof(T));
-            break;
+    for (; i < w; ++i)
+        if (line[i] != line[i - 1]) {
+            run(first, i);
+            first = i;
         }
-        end += lanes;
-    }
-    while (end < w && line[end] == label) ++end;
-    return end;
+    run(first, w);
 }
 
 // Adds one decoded page's runs of equal labels to the sums.
@@ -267,14 +312,12 @@ void SumPage(const T* voxels, const PageLayout& layout, std::uint32_t page, bool
     for (std::uint32_t row = 0; row < layout.height; ++row) {
         const T* line = voxels + std::size_t{row} * w;
         const bool borderRow = borderPage || row == 0 || row + 1 == layout.height;
-        std::uint32_t i = 0;
-        while (i < w) {
-            const T label = line[i];
-            const std::uint32_t end = RunEnd(line, i + 1, w, label);
+        ForEachRun(line, w, [&](std::uint32_t first, std::uint32_t end) {
+            const T label = line[first];
             if (label != 0)
-                sums.AddRun(label, i, end - i, row, page, borderRow || i == 0 || end == w);
-            i = end;
-        }
+                sums.AddRun(label, first, end - first, row, page,
+                            borderRow || first == 0 || end == w);
+        });
     }
 }
 
@@ -346,14 +389,36 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
             throw ImportError(path + ": not a TIFF file that can be read (" +
                               file.TakeError("cannot be opened") + ")");
         stack = ReadStructure(file, path);
+        const ImageJDescription imagej = ParseImageJDescription(stack.description);
+        const std::uint64_t bytes =
+            std::uint64_t{stack.layout.width} * stack.layout.height * (stack.layout.bits / 8);
+        if (imagej.present && imagej.images > 1 &&
+            static_cast<std::size_t>(imagej.images) > stack.pageOffsets.size()) {
+            TIFFSetSubDirectory(file.get(), stack.pageOffsets[0]);
+            stack.contiguousStart = ContiguousDataStart(file.get(), bytes);
+            if (stack.pageOffsets.size() != 1 || !stack.contiguousStart)
+                throw ImportError(path + ": the ImageJ description says " +
+                                  std::to_string(imagej.images) + " images, the file holds " +
+                                  std::to_string(stack.pageOffsets.size()) + " pages");
+            stack.contiguousPages = static_cast<std::size_t>(imagej.images);
+            stack.byteSwapped = TIFFIsByteSwapped(file.get());
+            const RawFile raw(path);
+            const std::uint64_t need = *stack.contiguousStart + bytes * stack.contiguousPages;
+            if (raw.size < need)
+                throw ImportError(
+                    PageWhere(path,
+                              (raw.size - std::min(raw.size, *stack.contiguousStart)) / bytes) +
+                    ": the file ends inside the stack of " + std::to_string(stack.contiguousPages) +
+                    " images its ImageJ description promises");
+        }
     }
     const Calibration calibration = FindCalibration(stack, options, path);
     const PageLayout layout = stack.layout;
-    const std::size_t pages = stack.pageOffsets.size();
+    const std::size_t pages =
+        stack.contiguousStart ? stack.contiguousPages : stack.pageOffsets.size();
     const std::uint64_t pageBytes = std::uint64_t{layout.width} * layout.height * (layout.bits / 8);
 
-    unsigned threads =
-        options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = options.threads ? options.threads : ProcessorCores();
     threads = static_cast<unsigned>(std::min<std::uint64_t>(
         {threads, pages, std::max<std::uint64_t>(1, kPageBudget / pageBytes)}));
 
@@ -370,24 +435,34 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
                 throw ImportError(path + ": cannot be opened again (" +
                                   file.TakeError("cannot be opened") + ")");
             std::vector<unsigned char> buffer;
+            const RawFile raw(path);
             while (!failed) {
                 const std::size_t page = next++;
                 if (page >= pages) break;
                 const std::string where = PageWhere(path, page);
-                if (!TIFFSetSubDirectory(file.get(), stack.pageOffsets[page]))
-                    throw ImportError(where + ": the page cannot be reached (" +
-                                      file.TakeError("damaged directory") + ")");
-                ReadPage(file, layout, buffer, where);
+                std::optional<MappedPage> mapped;
+                if (stack.contiguousStart) {
+                    ReadContiguousPage(raw, *stack.contiguousStart + page * pageBytes, pageBytes,
+                                       layout.bits / 8, stack.byteSwapped, buffer, where);
+                } else {
+                    if (!TIFFSetSubDirectory(file.get(), stack.pageOffsets[page]))
+                        throw ImportError(where + ": the page cannot be reached (" +
+                                          file.TakeError("damaged directory") + ")");
+                    mapped = MapUncompressedPage(file.get(), raw.fd, raw.size, pageBytes,
+                                                 layout.bits / 8);
+                    if (!mapped) ReadPage(file, layout, buffer, where);
+                }
+                const unsigned char* voxels = mapped ? mapped->data() : buffer.data();
                 const auto k = static_cast<std::uint32_t>(page);
                 const bool borderPage = page == 0 || page + 1 == pages;
                 if (layout.bits == 8)
-                    SumPage(buffer.data(), layout, k, borderPage, sums[t]);
+                    SumPage(voxels, layout, k, borderPage, sums[t]);
                 else if (layout.bits == 16)
-                    SumPage(reinterpret_cast<const std::uint16_t*>(buffer.data()), layout, k,
-                            borderPage, sums[t]);
+                    SumPage(reinterpret_cast<const std::uint16_t*>(voxels), layout, k, borderPage,
+                            sums[t]);
                 else
-                    SumPage(reinterpret_cast<const std::uint32_t*>(buffer.data()), layout, k,
-                            borderPage, sums[t]);
+                    SumPage(reinterpret_cast<const std::uint32_t*>(voxels), layout, k, borderPage,
+                            sums[t]);
                 std::lock_guard<std::mutex> lock(mutex);
                 ++finished;
                 if (options.progress) options.progress(static_cast<double>(finished) / pages);

@@ -23,8 +23,8 @@ std::string HullExportPath(const std::string& datasetPath) {
 
 void ExportBoxData(const BoundingBox& region) {
     // A region that was not read from a file has nothing to be written beside.
-    if (!region.crystals || !region.crystals->file) return;
-    const std::string base = HullExportBase(region.crystals->file->getPath());
+    if (!region.crystals || region.crystals->sourcePath.empty()) return;
+    const std::string base = HullExportBase(region.crystals->sourcePath);
     stringFile out(true, base + "_bbox.txt");
     out.putOneLine("Bounding Box Export for:\t" + base);
     // A facet set's centre line is the mean of its vertices; a shape without

@@ -64,8 +64,8 @@ class IntegrateReader {
   public:
     // `holes`: the file is a holes file (a hole's radius must not be
     // negative).
-    IntegrateReader(CrystalArray& target, RunContext* context, bool holes = false)
-        : a(target), f(*target.file), ctx(context), holeSet(holes) {}
+    IntegrateReader(CrystalArray& target, stringFile& file, RunContext* context, bool holes = false)
+        : a(target), f(file), ctx(context), holeSet(holes) {}
 
     void ReadHeader();
     void ReadCrystals();
@@ -429,32 +429,31 @@ void IntegrateReader::WarnOfUnreadLines() {
 
 }  // namespace
 
-void ReadMergeHeader(CrystalArray& xls, RunContext* ctx) {
-    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    xls.sourceName = xls.file->getName();
-    IntegrateReader(xls, ctx).ReadHeader();
+void ReadMergeHeader(CrystalArray& xls, stringFile& file, RunContext* ctx) {
+    xls.sourcePath = file.getPath();
+    xls.sourceName = file.getName();
+    IntegrateReader(xls, file, ctx).ReadHeader();
 }
 
-void ReadMergeFile(CrystalArray& xls, RunContext* ctx) {
-    if (!xls.file) throw MessageError("Cannot read an Integrate file: no file was given.");
-    xls.sourceName = xls.file->getName();
-    IntegrateReader reader(xls, ctx);
+void ReadMergeFile(CrystalArray& xls, stringFile& file, RunContext* ctx) {
+    xls.sourcePath = file.getPath();
+    xls.sourceName = file.getName();
+    IntegrateReader reader(xls, file, ctx);
     reader.ReadHeader();
     reader.ReadCrystals();
 }
 
 BoundingBox ReadRegion(RunContext& ctx, stringFile& file) {
     auto xls = std::make_unique<CrystalArray>(kRegionCapacity);
-    xls->file = &file;
-    ReadMergeFile(*xls, &ctx);
+    ReadMergeFile(*xls, file, &ctx);
     return BoundingBox(std::move(xls));
 }
 
 std::unique_ptr<HoleSet> ReadHoleSet(RunContext& ctx, std::size_t capacity, stringFile& file) {
     auto holes = std::make_unique<HoleSet>(capacity);
-    holes->file = &file;
+    holes->sourcePath = file.getPath();
     holes->sourceName = file.getName();
-    IntegrateReader reader(*holes, &ctx, true);
+    IntegrateReader reader(*holes, file, &ctx, true);
     reader.ReadHeader();
     reader.ReadCrystals();
     return holes;

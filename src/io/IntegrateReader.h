@@ -18,8 +18,8 @@ struct RunContext;
 // file that ends early go through ctx; without one nothing is reported and
 // no nucleation model is read. A file that cannot be read throws a
 // MessageError naming the file (and the line).
-void ReadMergeHeader(CrystalArray& xls, RunContext* ctx = nullptr);
-void ReadMergeFile(CrystalArray& xls, RunContext* ctx = nullptr);
+void ReadMergeHeader(CrystalArray& xls, stringFile& file, RunContext* ctx = nullptr);
+void ReadMergeFile(CrystalArray& xls, stringFile& file, RunContext* ctx = nullptr);
 
 // The crystals a dataset's region starts with room for.
 inline constexpr std::size_t kRegionCapacity = 600;

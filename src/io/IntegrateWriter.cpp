@@ -106,10 +106,9 @@ void writeIntegrateFile(const BoundingBox& region, stringFile& out, const std::s
 // same region without a bounds question.
 void WriteSimulationFile(RunContext& ctx, const BoundingBox& sim, const Stats& measured, int run,
                          double newMeanR) {
-    const stringFile* dataset = sim.crystals->file;
-    if (!dataset) return;  // a region built in memory has no file to name it after
-    const std::string path =
-        FormatC("%s_Sim_%d.Int", PathWithoutExtension(dataset->getPath()).c_str(), run);
+    const std::string& dataset = sim.crystals->sourcePath;
+    if (dataset.empty()) return;  // a region built in memory has no file to name it after
+    const std::string path = FormatC("%s_Sim_%d.Int", PathWithoutExtension(dataset).c_str(), run);
     const std::string first = FormatC(
         "Korvale version %s || Envelope output; Run number %d; Original mean radius=%f; New mean "
         "radius=%f",

@@ -196,18 +196,18 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
             DistanceFunctionsPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
         WriteDistanceFunctionsFile(
             path, *stats.distanceFunctions,
-            {LastPathComponent(region.crystals->file->getPath()), "Korvale v" + ctx.versionText,
+            {LastPathComponent(region.crystals->sourcePath), "Korvale v" + ctx.versionText,
              shaveNumber, ctx.prefs.outputSigmas, ctx.prefs.confidence, ctx.run, resultsDigest});
     }
     if (stats.globalTests)  // the .GlobalTests and .GlobalBands files beside it
         WriteGlobalTestsFiles(MakeCSDFilePath(region, kResultsFileKind, shaveNumber),
                               *stats.globalTests,
-                              {LastPathComponent(region.crystals->file->getPath()),
+                              {LastPathComponent(region.crystals->sourcePath),
                                "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest});
     if (stats.region && ctx.prefs.outputKorvale)  // the region analysed, beside the results
         WriteRegionFile(
             RegionPathFor(MakeCSDFilePath(region, kResultsFileKind, shaveNumber)),
-            RegionFileLines(*stats.region, LastPathComponent(region.crystals->file->getPath()),
+            RegionFileLines(*stats.region, LastPathComponent(region.crystals->sourcePath),
                             "Korvale v" + ctx.versionText, shaveNumber, ctx.run, resultsDigest));
     ctx.reporter.progress(6);
 }
@@ -215,7 +215,7 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
 std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const BoundingBox& region,
                           const HoleSet* holes, short shaveNumber) {
     const CrystalArray& xls = *region.crystals;
-    const std::string datasetPath = xls.file ? xls.file->getPath() : std::string();
+    const std::string& datasetPath = xls.sourcePath;
     // Buffered: the file appears whole when `out` goes out of scope.
     stringFile out(true, MakeCSDFilePath(region, kResultsFileKind, shaveNumber));
     out.putOneLine(LastPathComponent(datasetPath));
@@ -224,9 +224,9 @@ std::string DoKorvaleFile(const RunContext& ctx, const Stats& stats, const Bound
     out.putOneLine("============ Begin Processing Parameters ============");
     WritePrefsSettings(ctx.settingTexts, out);
     out.putOneLine("============ End Processing Parameters ============");
-    const bool namedHoles = holes && holes->file;
+    const bool namedHoles = holes && !holes->sourcePath.empty();
     out.putOneLine("Holes File: " +
-                   (namedHoles ? LastPathComponent(holes->file->getPath()) : std::string("none")));
+                   (namedHoles ? LastPathComponent(holes->sourcePath) : std::string("none")));
     out.putOneLine("============ Begin Single-scale Statistics ============");
     WriteSingleScale(out, stats, ctx.prefs);
     out.putOneLine("============ End Single-scale Statistics ============");

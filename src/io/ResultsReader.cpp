@@ -19,6 +19,7 @@
 #include "core/Format.h"
 #include "core/RunIdentity.h"
 #include "io/TabFields.h"
+#include "io/UndefinedEstimates.h"
 #include "io/stringFile.h"
 
 namespace korvale {
@@ -390,6 +391,7 @@ class Parser {
         cf.envelope = !anyEnvelope       ? EnvelopeKind::None
                       : cf.sigmaHeadings ? EnvelopeKind::MeanSD
                                          : EnvelopeKind::Limits;
+        MarkUndefinedGuardEstimates(cf);
     }
 
     void ReadCrystals(ResultsData& d) {

@@ -1,7 +1,8 @@
 #pragma once
 // Reading a results file (NAME.Korvale) back into memory, for the exporter,
 // the plotter and the desktop results window. Missing values (NAN, the
-// cleared envelope sentinels, empty cells, "not calculated") are quiet NaNs;
+// cleared envelope sentinels, empty cells, "not calculated", and the 0 the
+// file writes for Lgd and MCF3gd where PCFgd has no estimate) are quiet NaNs;
 // test them with std::isnan. Infinite values stay infinite.
 #include <array>
 #include <cstddef>

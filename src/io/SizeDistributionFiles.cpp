@@ -211,10 +211,10 @@ std::vector<double> BinRegCSD(const std::vector<Crystal>& xls, double maxRadius)
 // ---- The writers ----------------------------------------
 
 std::string MakeCSDFilePath(const BoundingBox& region, short kind, short shaveNumber) {
-    if (!region.crystals || !region.crystals->file)
+    if (!region.crystals || region.crystals->sourcePath.empty())
         throw MessageError(
             "A size-distribution file was requested for a region without a dataset file.");
-    return CSDPathFor(region.crystals->file->getPath(), kind, shaveNumber);
+    return CSDPathFor(region.crystals->sourcePath, kind, shaveNumber);
 }
 
 void SaveCSD(const RunContext& ctx, const BoundingBox& region, const Stats& stats,

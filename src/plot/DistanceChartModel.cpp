@@ -69,10 +69,36 @@ ExtraEstimate EstimateOf(const DistanceFunctions& file, const std::string& name)
     return out;
 }
 
+// J = (1 - G) / (1 - F) means little where F nears 1: the simulations'
+// envelopes spike there and flatten the chart. J is drawn only up to the
+// first distance where the measured F_rs or the Poisson F leaves less than
+// this share of the region farther than r from every crystal.
+constexpr double kLeastEmptySpace = 0.1;
+
+// The file's rows before the first distance where 1 - F is too small (all of
+// them when the F columns are absent).
+DistanceFunctions WhereJMeansSomething(const DistanceFunctions& file) {
+    const int rs = file.table.find("F_rs"), pois = file.table.find("F_pois");
+    if (rs < 0 && pois < 0) return file;
+    std::size_t rows = file.table.rowCount();
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double a = rs >= 0 ? file.table.columns[static_cast<std::size_t>(rs)][i] : 0;
+        const double b = pois >= 0 ? file.table.columns[static_cast<std::size_t>(pois)][i] : 0;
+        if (1 - a < kLeastEmptySpace || 1 - b < kLeastEmptySpace) {
+            rows = i;
+            break;
+        }
+    }
+    DistanceFunctions cut = file;
+    for (std::vector<double>& column : cut.table.columns) column.resize(rows);
+    return cut;
+}
+
 }  // namespace
 
-CurveChart MakeDistanceChart(const DistanceFunctions& file, std::size_t function) {
+CurveChart MakeDistanceChart(const DistanceFunctions& whole, std::size_t function) {
     const FunctionSpec& spec = SpecOf(function);
+    const DistanceFunctions file = spec.poissonColumn ? whole : WhereJMeansSomething(whole);
     CurveChart c;
     c.name = spec.name;
     std::string dataset = file.dataset();

@@ -355,7 +355,16 @@ void AppController::finishCompletedRun() {
     feed_.setupProgress(QStringLiteral("Calculations complete!"), QStringLiteral(" "),
                         QStringLiteral(" "), QStringLiteral("Korvale Done"), 0, 1, 1, false);
     if (progress_) progress_->refresh();
-    if (CurrentBool(*store_, "playSoundWhenDone")) PlayCompletionSound();
+    // The sound plays on while the main thread goes on; what follows waits
+    // for its end, as the user hears it.
+    if (CurrentBool(*store_, "playSoundWhenDone")) {
+        PlayCompletionSound(this, [this] { afterCompletedRun(); });
+        return;
+    }
+    afterCompletedRun();
+}
+
+void AppController::afterCompletedRun() {
     // Quitting closes every window; the finished run's window lets it.
     if (progress_) progress_->window()->closable = true;
     if (resultsViewer_) {

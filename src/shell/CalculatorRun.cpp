@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/ProcessorCores.h"
 #include "engine/Calculator.h"
 #include "store/SettingsStore.h"
 
@@ -15,7 +16,7 @@ class CalculatorRun : public EngineRun {
     CalculatorRun(Host* host, const PrefStruct* prefs) : calc_(host, prefs) {
         // As many threads as `korvale run` uses by default for one dataset:
         // one per core.
-        calc_.threads = std::max(1u, std::thread::hardware_concurrency());
+        calc_.threads = ProcessorCores();
         // The statistics panel's check box (QSettings shows this thread the
         // main thread's latest value of the user's store).
         const SettingsStore store;

@@ -77,7 +77,7 @@ TEST_F(CommandLine, BadSettingsFilesAreUsageErrorsNamingTheKey) {
 TEST_F(CommandLine, HelpAndVersion) {
     auto version = Invoke({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korvale 1.0.0\n");
+    EXPECT_EQ(version.out, "korvale " KORVALE_PROJECT_VERSION "\n");
 
     auto help = Invoke({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "ChildProcess.h"
@@ -99,17 +100,17 @@ TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
          "Korvale Error: Can't do the random point test on this sample.  Fewer than one random "
          "point in 1000 lies nearer to a crystal centre than to the sample's border"},
     };
+    // The plain dataset with every stage: the memory the work itself takes.
+    const Measured reference = RunMeasured(
+        {"run", "--quiet", "--distance-functions", "--set", "numEnvelopeRuns=0", plain}, scratch);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write("outlier.Int", c.dataset);
         std::vector<std::string> args = {"run", "--quiet", "--distance-functions", "--set",
                                          "numEnvelopeRuns=0"};
         args.insert(args.end(), c.settings.begin(), c.settings.end());
-        std::vector<std::string> baseline = args;
         args.push_back(path);
-        baseline.push_back(plain);
         const Measured outlier = RunMeasured(args, scratch);
-        const Measured reference = RunMeasured(baseline, scratch);
         EXPECT_EQ(outlier.status, c.status) << outlier.err;
         if (!c.message.empty()) {
             EXPECT_NE(outlier.err.find(c.message), std::string::npos) << outlier.err;
@@ -119,6 +120,59 @@ TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
         EXPECT_LT(outlier.peakKiB, 2 * reference.peakKiB + 64 * 1024)
             << "outlier " << outlier.peakKiB << " KiB, reference " << reference.peakKiB << " KiB";
     }
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Memory that runs out during an analysis is said as such, naming the
+// dataset and the step, and the dataset keeps its old reports. The limit is
+// found by halving between one the run needs more than and one it fits in,
+// so the failing allocation is the run's largest, inside the analysis.
+TEST(OutlierMemory, MemoryThatRunsOutIsSaid) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#endif
+    if (!fs::exists(testing::KorvaleBinary())) GTEST_SKIP() << "no korvale program";
+    TempDir dir, scratch;
+    const std::string dataset = dir.write(
+        "granite.Int", TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
+    const std::string results = dir.file("granite.Korvale");
+    auto runWithin = [&](long kib) {
+        std::ofstream(results) << "old results\n";
+        return testing::RunChild(
+            {"sh", "-c", "ulimit -v " + std::to_string(kib) + "; exec \"$@\"", "sh",
+             testing::KorvaleBinary().string(), "run", "--quiet", "--jobs", "1",
+             "--distance-functions", "--set", "numEnvelopeRuns=0", dataset},
+            scratch);
+    };
+    long fits = 1 << 21, fails = 8 << 10;  // KiB
+    if (runWithin(fits).status != 0) GTEST_SKIP() << "the run needs more than 2 GiB here";
+    testing::ChildResult failed = runWithin(fails);
+    while (fits - fails > 2048) {
+        const long middle = (fits + fails) / 2;
+        testing::ChildResult run = runWithin(middle);
+        if (run.status == 0) {
+            fits = middle;
+        } else {
+            fails = middle;
+            failed = run;
+        }
+    }
+    failed = runWithin(fails);
+    SCOPED_TRACE(std::to_string(fails) + " KiB");
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("Korvale Error: out of memory while analysing the dataset \"" +
+                              dataset + "\", at the step \""),
+              std::string::npos)
+        << failed.err;
+    EXPECT_EQ(failed.err.find("unidentified"), std::string::npos) << failed.err;
+    EXPECT_EQ(TempDir::read(results), "old results\n");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos);
 }
 
 }  // namespace

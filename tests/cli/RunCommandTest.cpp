@@ -272,34 +272,62 @@ class Interrupt : public RunCommand {
                         TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
     }
     std::vector<std::string> LongRun() { return {"run", "--set", "numEnvelopeRuns=5000", big}; }
+    // What the folder holds besides the dataset and the error output.
+    std::vector<std::string> LeftBehind() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            std::string name = entry.path().filename().string();
+            if (name != "big.Int" && name != "small.Int" && name != "err.txt")
+                names.push_back(name);
+        }
+        return names;
+    }
     std::string big;
 };
 
-TEST_F(Interrupt, TheFirstCtrlCStopsCleanlyWithStatusThree) {
+// Ctrl-C at the terminal and SIGTERM from a batch scheduler at a job's time
+// limit ask for the same clean stop.
+struct StopSignal {
+    const char* name;
+    int first;
+    int second;
+    int quitStatus;  // after the second signal
+};
+
+class StopSignals : public Interrupt, public ::testing::WithParamInterface<StopSignal> {};
+
+TEST_P(StopSignals, TheFirstStopsCleanlyWithStatusThree) {
     Child child = Start(LongRun(), dir.file("err.txt"));
     ASSERT_TRUE(WaitForOutput(child, "Reading data file"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(child.pid, SIGINT);
+    kill(child.pid, GetParam().first);
     int status = Finish(child);
     std::string err = TempDir::read(child.errPath);
     if (status == 0) GTEST_SKIP() << "the run ended before the interrupt arrived";
     EXPECT_EQ(status, 3) << err;
-    EXPECT_TRUE(Contains(err, "stopping")) << err;
+    EXPECT_TRUE(Contains(err, "stopping at the next step")) << err;
     EXPECT_TRUE(Contains(err, "the run was stopped")) << err;
     EXPECT_FALSE(fs::exists(dir.file("big.Korvale")));
+    EXPECT_EQ(LeftBehind(), std::vector<std::string>{}) << "no report nor temporary file is left";
 }
 
-TEST_F(Interrupt, TheSecondCtrlCQuitsAtOnce) {
+TEST_P(StopSignals, TheSecondQuitsAtOnce) {
     Child child = Start(LongRun(), dir.file("err.txt"));
     ASSERT_TRUE(WaitForOutput(child, "Reading data file"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(child.pid, SIGINT);
+    kill(child.pid, GetParam().first);
     ASSERT_TRUE(WaitForOutput(child, "stopping"));
-    kill(child.pid, SIGINT);
+    kill(child.pid, GetParam().second);
     int status = Finish(child);
     if (status == 0 || status == 3) GTEST_SKIP() << "the run ended before the second interrupt";
-    EXPECT_EQ(status, 130);
+    EXPECT_EQ(status, GetParam().quitStatus);
 }
+
+INSTANTIATE_TEST_SUITE_P(Interrupt, StopSignals,
+                         ::testing::Values(StopSignal{"CtrlC", SIGINT, SIGINT, 130},
+                                           StopSignal{"Terminate", SIGTERM, SIGTERM, 143},
+                                           StopSignal{"TerminateThenCtrlC", SIGTERM, SIGINT, 130}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace korvale

@@ -221,7 +221,7 @@ TEST(TerminalHost, ServicesAnswerFromTheRunsSettings) {
     EXPECT_EQ(host.settingText("crit1Factor"), "0.3");
     EXPECT_EQ(host.settingText("doQuadrat"), "YES");
     EXPECT_EQ(host.settingText("noSuchKey"), "");
-    EXPECT_EQ(host.versionText(), "1.0.0");
+    EXPECT_EQ(host.versionText(), KORVALE_PROJECT_VERSION);
     EXPECT_TRUE(host.simulationFilesRequested());
     auto defaults = host.getDefaultValues();
     ASSERT_EQ(defaults.size(), 63u);

@@ -13,6 +13,7 @@
 #include "HullChecks.h"
 #include "RegionFixture.h"
 #include "core/Errors.h"
+#include "engine/StatedBounds.h"
 #include "io/HullExport.h"
 
 namespace korvale::testing {
@@ -25,7 +26,7 @@ class ConvexHullTest : public ::testing::Test, protected RegionFixture {
         prefs.seed = seed;
         calc->ReseedGenerators();
         auto region = Region(pts);
-        region->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *region, ExportBoxData);
         return region;
     }
 
@@ -206,7 +207,7 @@ TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
         calc->ReseedGenerators();
         auto r = Region(c.pts);
         try {
-            r->FindConvexHull(calc->context, ExportBoxData);
+            FindSampleRegion(calc->context, *r, ExportBoxData);
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             const std::string text = e.what();
@@ -223,10 +224,10 @@ TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
 TEST_F(ConvexHullTest, ErrorNamesTheDatasetFile) {
     stringFile input(false, dir.write("flat.Int", "x\n"));
     auto r = Region({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 0}});
-    r->crystals->file = &input;
+    r->crystals->sourcePath = input.getPath();
     r->crystals->sourceName = input.getName();  // as the reader sets it
     try {
-        r->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData);
         ADD_FAILURE() << "no error";
     } catch (const MessageError& e) {
         EXPECT_NE(std::string(e.what()).find("the crystals of flat.Int: "), std::string::npos)
@@ -238,7 +239,7 @@ TEST_F(ConvexHullTest, StopRequestIsHonouredBetweenInsertions) {
     host.stopAfterChecks = 2;
     auto r = Region(RandomPoints(5, 40, {0, 0, 0}, {1, 1, 1}));
     try {
-        r->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData);
         ADD_FAILURE() << "the hull ignored the stop request";
     } catch (const StopRequested&) {
     }
@@ -312,8 +313,8 @@ TEST_F(ConvexHullTest, HullExportOnlyWhenAskedFor) {
         std::filesystem::remove(exportPath);
         stringFile input(false, dir.write("hull.Int", "x\n"));
         auto r = Region(kBipyramid);
-        r->crystals->file = &input;
-        r->FindConvexHull(calc->context, ExportBoxData);
+        r->crystals->sourcePath = input.getPath();
+        FindSampleRegion(calc->context, *r, ExportBoxData);
         if (!wanted) {
             EXPECT_FALSE(std::filesystem::exists(exportPath));
             continue;
@@ -345,7 +346,7 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         r->crystals->boundsHigh = {1, 1, 1};
         host.answers.clear();
         if (c.answer >= 0) host.answers.push_back(c.answer);
-        r->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData);
         EXPECT_EQ(r->is<FacetSet>(), c.hull);
         EXPECT_EQ(r->is<RectPrism>(), !c.hull);
         EXPECT_EQ(r->crystals->size(), c.crystalsLeft);

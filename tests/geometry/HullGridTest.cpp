@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RegionFixture.h"
+#include "engine/StatedBounds.h"
 #include "geometry/HullGrid.h"
 #include "io/IntegrateReader.h"
 
@@ -49,7 +50,7 @@ class HullGridTest : public ::testing::Test {
     void SetUp() override {
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         hull = std::make_unique<BoundingBox>(ReadRegion(fixture.calc->context, file));
-        hull->FindConvexHull(fixture.calc->context, nullptr);
+        FindSampleRegion(fixture.calc->context, *hull, nullptr);
         ASSERT_TRUE(hull->is<FacetSet>());
         ASSERT_TRUE(hull->inscribedBox && hull->exscribedBox);
     }

@@ -12,6 +12,7 @@
 #include "RegionFixture.h"
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
+#include "engine/StatedBounds.h"
 #include "geometry/PrimitiveFitting.h"
 #include "io/HullExport.h"
 
@@ -41,7 +42,7 @@ class PrimitiveFittingTest : public ::testing::Test, protected RegionFixture {
         for (const Point3DFloat& p : RandomPoints(3, 20, {0.1, 0.1, 0.1}, {1.9, 1.9, 1.9}))
             pts.push_back(p * (side / 2));
         auto r = Region(pts);
-        r->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData);
         return r;
     }
 };

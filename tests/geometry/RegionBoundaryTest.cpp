@@ -9,6 +9,7 @@
 
 #include "HullChecks.h"
 #include "RegionFixture.h"
+#include "engine/StatedBounds.h"
 #include "geometry/RegionBoundary.h"
 #include "io/HullExport.h"
 
@@ -19,7 +20,7 @@ class RegionBoundaryTest : public ::testing::Test, protected RegionFixture {
   protected:
     std::unique_ptr<BoundingBox> Hull(const std::vector<Point3DFloat>& pts) {
         auto region = Region(pts);
-        region->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *region, ExportBoxData);
         return region;
     }
 };

@@ -11,6 +11,7 @@
 #include "RegionFixture.h"
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "io/IntegrateReader.h"
@@ -152,7 +153,7 @@ TEST_F(RegionTest, StatedPrismHoldingEveryCrystalNeedsNoQuestion) {
     region->crystals->boundsKind = 1;
     region->crystals->boundsLow = {0, 0, 0};
     region->crystals->boundsHigh = {10, 10, 10};
-    EXPECT_TRUE(region->CheckedAgainstBounds(calc->context.reporter));
+    EXPECT_TRUE(StatedBoundsKept(calc->context, *region));
     EXPECT_TRUE(host.alerts.empty());
     EXPECT_TRUE(region->is<RectPrism>());
     EXPECT_EQ(region->center.point.x, 5);
@@ -175,7 +176,7 @@ TEST_F(RegionTest, StatedCylinderAndItsExtremePoints) {
     region->crystals->cylRadius = 4;
     region->crystals->cylHeight = 6;
     host.answers = {1};
-    EXPECT_FALSE(region->CheckedAgainstBounds(calc->context.reporter));
+    EXPECT_FALSE(StatedBoundsKept(calc->context, *region));
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_NE(host.alerts[0].message.find(": 1 crystals (out of 2)"), std::string::npos);
     EXPECT_TRUE(region->is<Cylinder>());
@@ -222,7 +223,7 @@ TEST_F(RegionTest, BoundsQuestionAnsweredBothWays) {
         region->crystals->boundsLow = {0, 0, 0};
         region->crystals->boundsHigh = {1, 1, 1};
         f.host.answers = {c.answer};
-        EXPECT_EQ(region->CheckedAgainstBounds(f.calc->context.reporter), c.result);
+        EXPECT_EQ(StatedBoundsKept(f.calc->context, *region), c.result);
         ASSERT_EQ(f.host.alerts.size(), 1u);
         EXPECT_EQ(f.host.alerts[0].message, question);
         EXPECT_EQ(f.host.alerts[0].title, "Bounds Error");
@@ -239,7 +240,7 @@ TEST_F(RegionTest, BoundsCheckWithoutStatedBoundsIsAnError) {
     auto region = Region({{0, 0, 0}});
     region->crystals->boundsKind = 0;
     try {
-        region->CheckedAgainstBounds(calc->context.reporter);
+        StatedBoundsKept(calc->context, *region);
         FAIL() << "no exception";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Problem in CheckedAgainstBounds.");

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RunIdentity.h"
 #include "support/RunIdentityMask.h"
 #include "support/TempDir.h"
 
@@ -43,6 +44,13 @@ const fs::path kGoldenDir = fs::path(KORVALE_TEST_DATA) / "golden";
 const fs::path kDatasetsDir = kGoldenDir / "datasets";
 const fs::path kExpectedDir = kGoldenDir / "expected";
 const fs::path kExamplesDir = KORVALE_EXAMPLES_DIR;
+
+// The version the expectations were written with. Reports name the program's
+// version (the project version in CMakeLists.txt); so that a release does not
+// rewrite every expectation, that version in what korvale writes is put back
+// to this one before the comparison. Nothing else of the text is touched, so
+// a report that names no version, or another one, still fails.
+const std::string kPinnedVersion = "1.0.0";
 
 // The name of the synthetic file holding the exit status and the alerts.
 const std::string kRunRecord = "_run.txt";
@@ -148,6 +156,35 @@ fs::path InputPath(const std::string& name) {
 
 using Files = std::map<std::string, std::string>;
 
+// `text` with the program's version in its version lines ("Korvale v1.2.3",
+// "Korvale version 1.2.3 || ...") replaced by the pinned one.
+std::string WithPinnedVersion(std::string text) {
+    for (const std::string prefix : {"Korvale v", "Korvale version "}) {
+        const std::string current = prefix + KORVALE_VERSION_TEXT, pinned = prefix + kPinnedVersion;
+        if (current == pinned) continue;
+        for (std::size_t at = text.find(current); at != std::string::npos;
+             at = text.find(current, at + pinned.size()))
+            text.replace(at, current.size(), pinned);
+    }
+    return text;
+}
+
+// Every file with the pinned version; the side files' digests of a results
+// file (their "Results:" stamp line) follow its pinned bytes.
+void PinVersion(Files& files) {
+    std::vector<std::pair<std::string, std::string>> digests;  // as written -> pinned
+    for (const auto& [name, bytes] : files)
+        if (fs::path(name).extension() == ".Korvale")
+            digests.emplace_back(ContentDigest(bytes), ContentDigest(WithPinnedVersion(bytes)));
+    for (auto& entry : files) {
+        entry.second = WithPinnedVersion(std::move(entry.second));
+        for (const auto& [written, pinned] : digests)
+            for (std::size_t at = entry.second.find(written); at != std::string::npos;
+                 at = entry.second.find(written, at + pinned.size()))
+                entry.second.replace(at, written.size(), pinned);
+    }
+}
+
 // Every regular file under `root`, by its path relative to `root`.
 Files ReadTree(const fs::path& root) {
     Files files;
@@ -194,6 +231,7 @@ Files RunKorvale(const std::vector<std::string>& datasets, const std::string& ho
     const int raw = std::system(command.c_str());
     Files files = ReadTree(work.path());
     for (const std::string& input : inputs) files.erase(input);
+    PinVersion(files);
     for (auto& entry : files) entry.second = testing::MaskRunIdentity(entry.second);
     if (withRecord) {
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

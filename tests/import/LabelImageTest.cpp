@@ -249,3 +249,76 @@ TEST(LabelImage, TruncatedAndForeignFilesAreRefused) {
 }
 
 }  // namespace korvale::testing
+
+namespace korvale::testing {
+
+namespace {
+
+// A little-endian TIFF the way ImageJ writes stacks beyond 4 GiB: one
+// directory, "images=N" in its description, and the N pages' voxels one
+// after the other behind the first page's strip.
+std::string OneDirectoryStack(const TiffPages& s, std::size_t keepBytes = 0) {
+    const std::string description = "ImageJ=1.54f\nimages=" + std::to_string(s.pages.size()) +
+                                    "\nslices=" + std::to_string(s.pages.size()) +
+                                    "\nunit=micron\nspacing=3\n";
+    std::string out = "II*";
+    out += '\0';
+    auto u16 = [&](std::uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    auto u32 = [&](std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    const std::uint32_t entries = 9, ifd = 8;
+    const std::uint32_t text = ifd + 2 + entries * 12 + 4;
+    const std::uint32_t data = text + static_cast<std::uint32_t>(description.size()) + 1;
+    const std::uint32_t pageBytes = s.width * s.height * 2;
+    u32(ifd);
+    u16(static_cast<std::uint16_t>(entries));
+    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t v) {
+        u16(tag), u16(type), u32(count), u32(v);
+    };
+    entry(256, 4, 1, s.width);
+    entry(257, 4, 1, s.height);
+    entry(258, 3, 1, 16);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 1);
+    entry(270, 2, static_cast<std::uint32_t>(description.size() + 1), text);
+    entry(273, 4, 1, data);
+    entry(278, 4, 1, s.height);
+    entry(279, 4, 1, pageBytes);
+    u32(0);
+    out += description;
+    out += '\0';
+    for (const auto& page : s.pages)
+        for (std::uint32_t v : page) u16(static_cast<std::uint16_t>(v));
+    if (keepBytes) out.resize(keepBytes);
+    return out;
+}
+
+}  // namespace
+
+TEST(LabelImage, ImageJStacksWithOneDirectoryAreReadWhole) {
+    TempDir dir;
+    const TiffPages s = SmallStack(16);
+    const std::string path = dir.write("big.tif", OneDirectoryStack(s));
+    const ImportedDataset d = ImportLabelImage(path, {});
+    EXPECT_EQ(d.voxelsPerAxis[2], 4u);
+    EXPECT_EQ(*d.voxelSize, (VoxelSize{1, 1, 3}));
+    const auto expected = CountVoxels(s);
+    ASSERT_EQ(d.crystals.size(), expected.size());
+    std::size_t i = 0;
+    for (const auto& [label, e] : expected) {
+        EXPECT_EQ(d.crystals[i].voxels, e.count);
+        EXPECT_DOUBLE_EQ(d.crystals[i++].z, e.z * 3e-4);
+    }
+
+    const std::string cut =
+        dir.write("cut.tif", OneDirectoryStack(s, OneDirectoryStack(s).size() - 100));
+    try {
+        ImportLabelImage(cut, {});
+        ADD_FAILURE() << "a cut stack was read";
+    } catch (const ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find("page 4: the file ends inside the stack of 4 images"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+}  // namespace korvale::testing

@@ -167,8 +167,7 @@ TEST(TableImport, WrittenFileReadsBackAsTheSameCrystalsAndBounds) {
 
     stringFile in(false, out);
     CrystalArray xls(10);
-    xls.file = &in;
-    ReadMergeFile(xls);
+    ReadMergeFile(xls, in);
     // The file's name holds a word that would mark a simulated dataset; the
     // description leaves it out, so the dataset stays a measured one.
     EXPECT_EQ(xls.growthType, 1);

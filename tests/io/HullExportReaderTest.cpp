@@ -8,6 +8,7 @@
 #include "core/RunContext.h"
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "io/HullExport.h"
 #include "io/HullExportReader.h"
@@ -30,7 +31,7 @@ TEST(HullExportReader, ReadsBackTheExportedHull) {
     context.ReseedGenerators();
     stringFile file(false, dataset);
     BoundingBox region = ReadRegion(context, file);
-    region.FindConvexHull(context, ExportBoxData);
+    FindSampleRegion(context, region, ExportBoxData);
     const HullExportContents got = ReadHullExport(HullExportPath(dataset));
     EXPECT_EQ(got.base, dir.file("basalt"));
     // The export is written before the facets are reoriented, so compare

@@ -49,7 +49,7 @@ class HullExportTest : public ::testing::Test {
     std::unique_ptr<BoundingBox> Tetrahedron(stringFile& dataset) {
         auto r = std::make_unique<BoundingBox>();
         r->crystals = std::make_unique<CrystalArray>(4);
-        r->crystals->file = &dataset;
+        r->crystals->sourcePath = dataset.getPath();
         const NumberedPt o({0, 0, 0}, 0), a({2, 0, 0}, 1), b({0, 2, 0}, 2), c({0, 0, 2}, 3);
         const double k = 0.5773502691896258;  // 1 / sqrt(3)
         struct F {

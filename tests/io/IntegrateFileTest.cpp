@@ -14,6 +14,7 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
 #include "io/IntegrateWriter.h"
@@ -432,7 +433,7 @@ TEST_F(IntegrateTest, WrittenFilesReadBackWithTheirBoundsAndCrystals) {
     EXPECT_EQ(a.xls[2].id, 13);
     EXPECT_EQ(a.description, "Second text");
     // Everything written inside the bounds is inside them when read back.
-    EXPECT_TRUE(back.CheckedAgainstBounds(calc->context.reporter));
+    EXPECT_TRUE(StatedBoundsKept(calc->context, back));
     EXPECT_TRUE(host.alerts.empty());
 }
 

@@ -143,7 +143,7 @@ struct ResultsFixture {
         datasetPath = dir.file(name);
         dataset = std::make_unique<stringFile>(false, datasetPath);
         region.crystals = std::make_unique<CrystalArray>(4);
-        region.crystals->file = dataset.get();
+        region.crystals->sourcePath = dataset->getPath();
         region.crystals->description = "Measured garnets";
         AddCrystal({1, 2, 3}, 0.5, 0.5, 0.52, 1, 10, 1, 2.5, 1.5);
         AddCrystal({1.5, 2, 5.5}, 0.25, 0.0625, 0.065, 2, 20, 0, 2.5,

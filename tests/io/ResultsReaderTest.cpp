@@ -75,7 +75,7 @@ struct Written {
         host.version = "3.1.4";
         dataset = std::make_unique<stringFile>(false, dir.file("garnet run.Int"));
         region.crystals = std::make_unique<CrystalArray>(4);
-        region.crystals->file = dataset.get();
+        region.crystals->sourcePath = dataset->getPath();
         region.crystals->description = "Measured garnets\twith a tab";
         AddCrystal({1, 2, 3}, 0.5, 0.49, 0.52, 1, 10, 1, 2.5, 1.5);
         AddCrystal({1.5, -2, 5.5}, 0.25, 0.0625, 0.065, -2, 20, 0, 2.25, 1.75);

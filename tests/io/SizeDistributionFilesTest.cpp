@@ -197,7 +197,7 @@ struct CSDFixture {
         dataset = std::make_unique<stringFile>(false, dir.file("run7.Int"));
         region = std::make_unique<BoundingBox>();
         region->crystals = std::make_unique<CrystalArray>(10);
-        region->crystals->file = dataset.get();
+        region->crystals->sourcePath = dataset->getPath();
         region->crystals->description = "Test crystals";
         for (double r : {3.5, 1.0, 2.0, 0.5}) {
             Crystal xl;

@@ -32,7 +32,7 @@ TEST(SizeDistributionReader, ReadsBackEveryKindAsWritten) {
     stringFile dataset(false, dir.file("run7.Int"));
     BoundingBox region;
     region.crystals = std::make_unique<CrystalArray>(10);
-    region.crystals->file = &dataset;
+    region.crystals->sourcePath = dataset.getPath();
     region.crystals->description = "Test crystals";
     const std::vector<double> bins = {12.5, 0, 37.25, 50.125};
     const struct {

@@ -89,6 +89,30 @@ TEST(DistanceChartModel, SeriesAndBandsAreTheFilesColumns) {
     EXPECT_EQ(g.band.size(), 1u);
 }
 
+// J is drawn only while 1 - F (measured F_rs and Poisson F_pois) is at least
+// 0.1; the spike of its envelope where F nears 1 is left out, and the axes
+// fit what is drawn.
+TEST(DistanceChartModel, JStopsWhereFNearsOne) {
+    const DistanceFunctions d = ParseDistanceFunctions(
+        "# Dataset:\ta.Int\n# Simulations:\t9\n# Envelopes:\t95 % confidence limits\n"
+        "r\tF_rs\tF_pois\tJ_rs\tJ_rs_lo\tJ_rs_hi\n"
+        "0\t0\t0\t1\t1\t1\n"
+        "0.1\t0.5\t0.6\t1.1\t0.8\t1.3\n"
+        "0.2\t0.85\t0.89\t1.2\t0.7\t2\n"
+        "0.3\t0.95\t0.9\t1.4\t0.5\t350\n"
+        "0.4\t0.99\t0.97\t2\t0.1\t900\n",
+        "a.GFJ");
+    const CurveChart j = MakeDistanceChart(d, 2);
+    EXPECT_EQ(Flatten(j.observed).size(), 3u);
+    EXPECT_EQ(j.xMax, 0.2);
+    EXPECT_LT(j.yMax, 3.0);
+    // The same rows with F far from 1 keep every distance.
+    const DistanceFunctions far = ParseDistanceFunctions(
+        "r\tF_rs\tF_pois\tJ_rs\tJ_rs_lo\tJ_rs_hi\n0\t0\t0\t1\t1\t1\n0.4\t0.5\t0.5\t2\t0.1\t3\n",
+        "b.GFJ");
+    EXPECT_EQ(MakeDistanceChart(far, 2).xMax, 0.4);
+}
+
 TEST(DistanceChartModel, MeanAndSDMakeABandAroundTheMean) {
     const DistanceFunctions d = ReadDistanceFunctions(testing::SigmasGfjPath());
     const CurveChart g = MakeDistanceChart(d, 0);

@@ -13,6 +13,7 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
@@ -217,7 +218,7 @@ struct HullDataset {
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         owner = std::make_unique<BoundingBox>(ReadRegion(e.calc->context, file));
         BoundingBox& region = *owner;
-        region.FindConvexHull(e.calc->context, ExportBoxData);
+        FindSampleRegion(e.calc->context, region, ExportBoxData);
         FindBestPrimitive(e.calc->context, region);
         e.calc->AdaptToPrimitiveBox(&stats, &region);
         e.calc->calcStats(&stats, &region, nullptr);

@@ -10,6 +10,7 @@
 #include "core/ParallelFor.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
@@ -34,7 +35,7 @@ struct Hull {
         calc->ReseedGenerators();
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         region = std::make_unique<BoundingBox>(ReadRegion(calc->context, file));
-        region->FindConvexHull(calc->context, ExportBoxData);
+        FindSampleRegion(calc->context, *region, ExportBoxData);
         FindBestPrimitive(calc->context, *region);
     }
 };

@@ -8,6 +8,7 @@
 #include "engine/Errors.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
@@ -30,8 +31,7 @@ PrefStruct QuietPrefs() {
 DatasetSpheres ReadDatasetSpheres(const std::string& path) {
     stringFile file(false, path);
     CrystalArray xls(kRegionCapacity);
-    xls.file = &file;
-    ReadMergeFile(xls);
+    ReadMergeFile(xls, file);
     DatasetSpheres out;
     out.description = xls.description;
     out.spheres.reserve(xls.size());
@@ -53,7 +53,7 @@ std::vector<HullExportContents::Facet> ConvexHullOfCentres(const std::string& da
     stringFile file(false, datasetPath);
     BoundingBox region = ReadRegion(context, file);
     try {
-        region.FindConvexHull(context, nullptr);
+        FindSampleRegion(context, region, nullptr);
     } catch (const RunEnded&) {
         throw MessageError("The convex hull of \"" + datasetPath + "\" could not be built.");
     }
