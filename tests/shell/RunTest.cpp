@@ -346,9 +346,14 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
 TEST_F(RunTest, OneAlertPerFailedDataset) {
     const std::string broken =
         std::string(KORVALE_TEST_DATA) + "/integrate/count_larger_than_lines.Int";
-    const std::string good = std::string(KORVALE_TEST_DATA) + "/integrate/three_crystals.Int";
+    // The good dataset after the broken one is analysed all the same.
+    const std::string good =
+        dir.write("granite_prism.Int",
+                  testing::TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
     engine.body = [](Host& host, const std::vector<std::string>& paths, const std::string& holes) {
-        const PrefStruct prefs = DefaultPrefs();
+        PrefStruct prefs = DefaultPrefs();
+        prefs.numEnvelopeRuns = 0;
+        prefs.MCReps = 200;
         Calculator calc(&host, &prefs);
         return calc.runAnalysis(paths, holes);
     };
@@ -378,6 +383,7 @@ TEST_F(RunTest, OneAlertPerFailedDataset) {
     EXPECT_EQ(finished, std::vector<bool>{false});
     EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
               QStringLiteral("The run ended after an error."));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("granite_prism.Korvale")));
 }
 
 // With verbose on, a missing log folder is said once at Begin, as the
