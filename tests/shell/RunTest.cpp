@@ -139,16 +139,17 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         EXPECT_EQ(quitRequests, 0);
         EXPECT_EQ(progress(), nullptr);
         EXPECT_TRUE(controller->mainWindow()->isVisible());
-        EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
+        EXPECT_EQ(controller->mainWindow()->findChild<QLabel*>(QStringLiteral("runStatus"))->text(),
                   QStringLiteral("The run was stopped."));
     }
 
     // Begin runs the same files again, from the start, not stopped.
     sawStop = false;
     release = true;
-    controller->mainWindow()->beginButton->click();
+    controller->mainWindow()->findChild<QPushButton*>(QStringLiteral("beginButton"))->click();
     EXPECT_FALSE(controller->userHasCanceled());
-    EXPECT_EQ(controller->mainWindow()->runStatusText->text(), QString());
+    EXPECT_EQ(controller->mainWindow()->findChild<QLabel*>(QStringLiteral("runStatus"))->text(),
+              QString());
     ASSERT_TRUE(WaitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(finished[1], true);
     EXPECT_EQ(engine.runs, 3);
@@ -381,7 +382,7 @@ TEST_F(RunTest, OneAlertPerFailedDataset) {
         << alerts[0].informative.toStdString();
     EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(finished, std::vector<bool>{false});
-    EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
+    EXPECT_EQ(controller->mainWindow()->findChild<QLabel*>(QStringLiteral("runStatus"))->text(),
               QStringLiteral("The run ended after an error."));
     EXPECT_TRUE(std::filesystem::exists(dir.file("granite_prism.Korvale")));
 }
