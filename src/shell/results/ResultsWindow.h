@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/ResultsReader.h"
+#include "shell/results/AnalysedRegion.h"
 #include "shell/results/DatasetScene.h"
 #include "shell/results/SizeDistributionData.h"
 
@@ -74,6 +75,8 @@ class ResultsWindow : public QMainWindow {
     QString holesPath_;
     int current_ = -1;
     std::optional<DatasetScene> scene_;
+    // The region the shown results' run analysed (AnalysedRegion.h).
+    AnalysedRegion region_;
     bool sceneShown_ = false;
     QFutureWatcher<DatasetScene> sceneLoad_;
     QFutureWatcher<SizeFilesContents> sizeLoad_;
