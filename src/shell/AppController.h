@@ -122,6 +122,7 @@ class AppController : public QObject, public ShellHost {
     // What a run that completed without a stop does: "Calculations
     // complete!", the sound when asked for, then quitting.
     void finishCompletedRun();
+    void afterCompletedRun();
     // Warns once per run when the run log has no folder to go to.
     void warnIfNoLogFolder();
     // The list of the next run (mFilesToOpen), shown in the settings window.

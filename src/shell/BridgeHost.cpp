@@ -111,6 +111,11 @@ int BridgeHost::postError(const char* message, const char* title,
 
 bool BridgeHost::shouldStopCalculating() {
     if (pump_->isClosed()) return true;
+    // A paused run waits here, on this thread; the main thread goes on.
+    if (feed_)
+        feed_->waitWhilePaused(
+            [this] { return pump_->isClosed() || (stopFlag_ && stopFlag_->load()); });
+    if (pump_->isClosed()) return true;
     settle();
     if (stopFlag_ && !pump_->holdingForWorker()) return stopFlag_->load();
     try {

@@ -22,8 +22,9 @@ std::string HostVersionText();
 // once; the synchronous requests become messages to the main thread through
 // the pump and wait for its answer. The stop question is answered from the
 // controller's stop flag without a round trip, except while the main thread
-// holds a modal session: then it waits like any request, which is what holds
-// a paused run. Once the pump is closed (the program is ending) the stop
+// holds a modal session: then it waits like any request. A paused run waits
+// at its stop check on the engine's own thread (ProgressFeed::waitWhilePaused)
+// until it is resumed or stopped. Once the pump is closed (the program is ending) the stop
 // question answers yes and every other request throws the stop code, so a
 // running engine winds down the way a stopped run does.
 //

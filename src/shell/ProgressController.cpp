@@ -1,7 +1,6 @@
 #include "shell/ProgressController.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,7 +10,6 @@
 
 #include "core/AlertAnswer.h"
 #include "shell/Alert.h"
-#include "shell/ModalSession.h"
 #include "shell/ShellLog.h"
 
 namespace korvale {
@@ -87,7 +85,8 @@ ProgressController::ProgressController(ProgressFeed* feed, QObject* parent)
 }
 
 ProgressController::~ProgressController() {
-    if (pauseLoop_) pauseLoop_->exit(0);
+    // An engine still waiting in a pause is let go.
+    if (paused_) feed_->resume();
     delete window_;
 }
 
@@ -149,26 +148,22 @@ void ProgressController::close() {
 }
 
 void ProgressController::pause() {
-    if (pauseButton_->text() == QLatin1String("Pause")) {
+    if (!paused_) {
         qCInfo(lcShell) << "Pause calculation.";
+        paused_ = true;
         feed_->pause();
         pauseButton_->setText(QStringLiteral("Resume"));
-        int result = 0;
-        {
-            ModalSession session;
-            QEventLoop loop;
-            pauseLoop_ = &loop;
-            redraw();
-            result = loop.exec();
-            pauseLoop_ = nullptr;
-        }
-        qCInfo(lcShell).noquote() << QStringLiteral("Modal result:%1").arg(result);
     } else {
         qCInfo(lcShell) << "Resume calculation.";
-        feed_->resume();
-        pauseButton_->setText(QStringLiteral("Pause"));
-        if (pauseLoop_) pauseLoop_->exit(1001);
+        resumeRun();
     }
+    redraw();
+}
+
+void ProgressController::resumeRun() {
+    paused_ = false;
+    feed_->resume();
+    pauseButton_->setText(QStringLiteral("Pause"));
 }
 
 void ProgressController::stop() {
@@ -185,11 +180,7 @@ void ProgressController::stop() {
     stopButton_->setEnabled(false);
     emit userCanceled();
     // A paused run ends too: one decision is enough.
-    if (pauseLoop_) {
-        feed_->resume();
-        pauseButton_->setText(QStringLiteral("Pause"));
-        pauseLoop_->exit(1001);
-    }
+    if (paused_) resumeRun();
     redraw();
 }
 

@@ -50,12 +50,13 @@ class ProgressController : public QObject {
     void showWindow();
     void close();
 
-    // The Pause/Resume button's action (pausing returns when resumed).
+    // The Pause/Resume button's action: the engine waits at its next stop
+    // check until resumed; the window and the main thread go on.
     void pause();
     // The Stop button's action: one confirmation ends the run at the
     // engine's next stop check, paused or not.
     void stop();
-    bool isPaused() const { return pauseLoop_ != nullptr; }
+    bool isPaused() const { return paused_; }
     bool isStopping() const { return stopping_; }
     bool isIndeterminate() const { return !drawn_.figure.determinate; }
 
@@ -80,6 +81,7 @@ class ProgressController : public QObject {
 
   private:
     void redraw();
+    void resumeRun();
     QString timeLeftText() const;
 
     std::unique_ptr<ProgressFeed> ownFeed_;
@@ -97,7 +99,7 @@ class ProgressController : public QObject {
     QProgressBar* progBar_;
     QPushButton* pauseButton_;
     QPushButton* stopButton_;
-    QEventLoop* pauseLoop_ = nullptr;
+    bool paused_ = false;
     bool stopping_ = false;
 };
 

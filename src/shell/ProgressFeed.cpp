@@ -1,6 +1,7 @@
 #include "shell/ProgressFeed.h"
 
 #include <QElapsedTimer>
+#include <chrono>
 
 #include "shell/ShellLog.h"
 
@@ -94,13 +95,34 @@ void ProgressFeed::setText(QString View::*field, const std::optional<QString>& t
 void ProgressFeed::pause() {
     std::lock_guard<std::mutex> lock(mutex_);
     progress_.pause(clock_());
+    paused_ = true;
     ++state_.serial;
 }
 
 void ProgressFeed::resume() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        progress_.resume(clock_());
+        paused_ = false;
+        ++state_.serial;
+    }
+    resumed_.notify_all();
+}
+
+bool ProgressFeed::paused() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    progress_.resume(clock_());
-    ++state_.serial;
+    return paused_;
+}
+
+void ProgressFeed::waitWhilePaused(const std::function<bool()>& released) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (paused_) {
+        // `released` may read state of other threads: asked without the lock.
+        lock.unlock();
+        if (released && released()) return;
+        lock.lock();
+        resumed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return !paused_; });
+    }
 }
 
 ProgressFeed::View ProgressFeed::view() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -35,9 +36,15 @@ class ProgressFeed {
     void setEnvMessage(const std::optional<QString>& text);
     void setShaveMessage(const std::optional<QString>& text);
 
-    // The time between pause and resume is left out of the estimates.
+    // The time between pause and resume is left out of the estimates, and
+    // the engine's thread waits in waitWhilePaused meanwhile.
     void pause();
     void resume();
+    bool paused() const;
+    // Engine thread: returns at once unless the run is paused; then waits
+    // until it is resumed or `released` answers true (checked every few
+    // milliseconds: a stop, or the program ending).
+    void waitWhilePaused(const std::function<bool()>& released) const;
 
     struct View {
         std::uint64_t serial = 0;  // grows with every message
@@ -54,6 +61,8 @@ class ProgressFeed {
     void setText(QString View::*field, const std::optional<QString>& text, const char* what);
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable resumed_;
+    bool paused_ = false;
     std::function<double()> clock_;
     View state_;
     RunProgress progress_;

@@ -120,26 +120,29 @@ void SumRange(const IndexedInputs& in, const std::vector<PairSlice>& slices, std
     for (const PairSlice& slice : slices) {
         for (std::size_t local = 0; local + 1 < slice.start.size(); ++local, ++i) {
             const double gi = in.border[i];
+            const double mi = in.marks[i];
+            const int lastI = in.lastGuard[i];
             const Scan* const scan = slice.scan.data();
+            const PairPartner* const partner = slice.partnerData.data();
             for (std::size_t q = slice.start[local]; q < slice.start[local + 1]; ++q) {
                 // Nothing for this range below the pair's first kernel term.
                 const int firstKernel = scan[q].kernelLo;
                 if (firstKernel > b) continue;
-                const auto ks = static_cast<std::size_t>(slice.partner[q]);
+                const PairPartner& k = partner[q];
                 if (firstKernel == 0) {
                     AddPairTerms(mine, in.h, in.c, kernel.raeburn, slice.d[q], slice.u[q], gi,
-                                 in.border[ks], in.marks[i], in.marks[ks], a, b, a, b);
+                                 k.border, mi, k.mark, a, b, a, b);
                     continue;
                 }
                 const int lo = scan[q].lo;
                 if (lo <= b)
-                    AddLTerms(mine, std::max(lo, a), b, scan[q].twoOverU, !in.countGuards,
-                              in.lastGuard[i], in.lastGuard[ks]);
+                    AddLTerms(mine, std::max(lo, a), b, scan[q].twoOverU, !in.countGuards, lastI,
+                              k.lastGuard);
                 const int kernelLo = std::max(firstKernel, a);
                 const int kernelHi = std::min(slice.kernelHi[q], b);
                 if (kernelLo > kernelHi) continue;
                 AddKernelRange(mine, kernel, kernelLo, kernelHi, slice.d[q], slice.u[q], gi,
-                               in.border[ks], in.marks[i], in.marks[ks]);
+                               k.border, mi, k.mark);
             }
         }
     }

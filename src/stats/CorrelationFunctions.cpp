@@ -105,12 +105,20 @@ void SumIndexed(RunContext& ctx, Stats& stats, const BoundingBox& region,
     const auto count = static_cast<std::size_t>(std::max(scope.numXls, 0));
     const IndexedCrystals crystals(ctx, *region.crystals, count, border, ladder, ascending);
     const KernelTables tables(h, len);
+    std::vector<cf::PartnerData>& record = workspace.crystal;
+    record.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point3DFloat& p = crystals.centre[k];
+        record[k] =
+            cf::PartnerData{p.x, p.y, p.z, crystals.marks[k], border[k], crystals.lastGuard[k]};
+    }
     const cf::IndexedInputs in{
         count,
         crystals.centre.data(),
         crystals.marks.data(),
         border.data(),
         crystals.lastGuard.data(),
+        record.data(),
         n,
         len,
         h.data(),
@@ -131,7 +139,7 @@ void SumIndexed(RunContext& ctx, Stats& stats, const BoundingBox& region,
     // those are taken one after the other in pair order, by the block pass.
     if (slices.size() == 1 && !region.is<FacetSet>())
         cf::SumOnePass(ctx, region, in, grid, sums, counts.guardCount.data(),
-                       slices[0].guardSteps.data(), workspace.crystal, slices[0].found);
+                       slices[0].guardSteps.data(), slices[0].found);
     else
         cf::SumInBlocks(ctx, region, in, grid, sums, counts.guardCount.data(), slices);
     if (in.countGuards) {

@@ -197,9 +197,10 @@ inline __attribute__((always_inline)) void SumRegularCentre(const PairInputs& in
 // eachCrystal(i) runs before crystal i's pairs. sums.L has room from index
 // -15 on.
 template <class Overlap, class EachCrystal>
-void SumAllPairs(const PairInputs& in, const PartnerGrid& grid, Overlap overlap,
-                 EachCrystal&& eachCrystal, const CFSums& sums, long long* steps,
-                 Candidates& found) {
+__attribute__((noinline)) void SumAllPairs(const PairInputs& in, const PartnerGrid& grid,
+                                           Overlap overlap, EachCrystal&& eachCrystal,
+                                           const CFSums& sums, long long* steps,
+                                           Candidates& found) {
     QueriesAhead queries(in.crystal, in.count, grid, found);
     for (std::size_t i = 0; i < in.count; ++i) {
         eachCrystal(i);
@@ -259,13 +260,8 @@ class RoomySums {
 
 void SumOnePass(RunContext& ctx, const BoundingBox& region, const IndexedInputs& in,
                 const PartnerGrid& grid, const CFSums& sums, long* guardCount,
-                long long* guardSteps, std::vector<PartnerData>& crystal, Candidates& found) {
-    const std::size_t count = in.count;
-    crystal.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        crystal[k] = PartnerData{in.centre[k].x, in.centre[k].y, in.centre[k].z,
-                                 in.marks[k],    in.border[k],   in.lastGuard[k]};
-    const PairInputs inputs{crystal.data(), count,     in.reach, in.ascending,
+                long long* guardSteps, Candidates& found) {
+    const PairInputs inputs{in.record,      in.count,  in.reach, in.ascending,
                             in.countGuards, in.ladder, in.kernel};
     const RoomySums roomy(sums, in.len, 2 * in.len + 2);
     // With ascending test distances a centre is at least h_l from the border

@@ -50,6 +50,7 @@ void PairSlice::Clear(std::size_t len) {
     start.clear();
     scan.clear();
     partner.clear();
+    partnerData.clear();
     d.clear();
     u.clear();
     kernelHi.clear();
@@ -66,6 +67,7 @@ void GatherSlice(const IndexedInputs& in, const PartnerGrid& grid, Overlap overl
     const std::size_t expected = (last - first) * 128;
     out.start.reserve(last - first + 1);
     out.partner.reserve(expected);
+    out.partnerData.reserve(expected);
     out.d.reserve(expected);
     out.u.reserve(expected);
     out.scan.reserve(expected);
@@ -80,10 +82,11 @@ void GatherSlice(const IndexedInputs& in, const PartnerGrid& grid, Overlap overl
             const auto ks = static_cast<std::size_t>(k);
             const double d = std::sqrt(found.squared[j]);
             if (d > in.reach) continue;
-            const Point3DFloat& ck = in.centre[ks];
+            const PartnerData& ck = in.record[ks];
             const double u =
                 overlap(std::fabs(ci.x - ck.x), std::fabs(ci.y - ck.y), std::fabs(ci.z - ck.z));
             out.partner.push_back(k);
+            out.partnerData.push_back(PairPartner{ck.border, ck.mark, ck.lastGuard});
             out.d.push_back(d);
             out.u.push_back(u);
             const bool regular = in.ascending && std::isfinite(d);
@@ -93,7 +96,7 @@ void GatherSlice(const IndexedInputs& in, const PartnerGrid& grid, Overlap overl
             out.kernelHi.push_back(kernelHi);
             ++out.firstCount[static_cast<std::size_t>(std::min(lo, n + 1))];
             if (in.countGuards && regular)
-                StepGuards(out.guardSteps.data(), lo, in.lastGuard[i], in.lastGuard[ks]);
+                StepGuards(out.guardSteps.data(), lo, in.lastGuard[i], ck.lastGuard);
         }
     }
     out.start.push_back(out.partner.size());

@@ -31,6 +31,15 @@ struct PairScope {
 };
 PairScope ScopeOf(const RunContext& ctx, const Stats& stats, const CrystalArray& xls);
 
+// What a crystal's pairs read of it as a partner, in one cache line: its
+// centre, mark, border distance and last l with g >= h_l. The pairs read
+// this in an order that is random in space, so one line per partner instead
+// of one per array saves most of the memory traffic.
+struct alignas(64) PartnerData {
+    double x, y, z, mark, border;
+    int lastGuard;
+};
+
 // What the indexed passes read: the crystals side by side, and the figures
 // of the test distances and the kernel.
 struct IndexedInputs {
@@ -38,7 +47,8 @@ struct IndexedInputs {
     const Point3DFloat* centre;
     const double* marks;
     const double* border;
-    const int* lastGuard;  // per crystal, the last l with g >= h_l
+    const int* lastGuard;       // per crystal, the last l with g >= h_l
+    const PartnerData* record;  // the same per crystal, in one cache line
     int n;
     std::size_t len;  // n + 1
     const double* h;
@@ -107,11 +117,19 @@ struct Scan {
     double twoOverU;
     int lo, kernelLo;
 };
+// What the sums read of a pair's partner, copied into the pair lists as
+// they are made (so that every range of test distances reads them in turn
+// instead of at random places).
+struct PairPartner {
+    double border, mark;
+    int lastGuard;
+};
 // One thread's slice of a block's pairs.
 struct PairSlice {
     std::vector<std::size_t> start;  // per crystal of the slice, its first pair
     std::vector<Scan> scan;
     std::vector<std::int32_t> partner;
+    std::vector<PairPartner> partnerData;
     std::vector<double> d, u;
     std::vector<int> kernelHi;          // the last l within c of d
     std::vector<long long> guardSteps;  // differences of the L guard counts

@@ -3,6 +3,8 @@
 // measured values their envelopes.
 #include "stats/EnvelopeSimulations.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -82,18 +84,27 @@ struct DeferredSimulation {
 // crystal, twice that when they grow).
 constexpr std::size_t kTaskPairBlock = 512;
 constexpr std::size_t kTaskBytesPerBlockCrystal = 2 * 40 * 130;
-// What the background tasks may hold together, and about what one holds per
-// crystal besides its pair lists: its copy of the crystals and the
-// correlation functions' arrays, partner records and cell grid.
-constexpr std::size_t kTaskMemory = std::size_t{768} << 20;
+// About what one background task holds per crystal besides its pair lists:
+// its copy of the crystals and the correlation functions' arrays, partner
+// records and cell grid.
 constexpr std::size_t kTaskBytesPerCrystal = 320;
+
+// What the background tasks may hold together: enough for a task per
+// thread at a million crystals (with fewer tasks the simulations' stages
+// would run one after another), but no more than a quarter of the memory.
+std::size_t TaskMemory() {
+    constexpr std::size_t most = std::size_t{5} << 30;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::size_t{768} << 20;
+    return std::min(most, static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) / 4);
+}
 
 // The tasks pending at once: one per thread besides this one, fewer when
 // they would hold too much memory together.
 std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
     const std::size_t perTask = crystals * kTaskBytesPerCrystal +
                                 std::min(crystals, kTaskPairBlock) * kTaskBytesPerBlockCrystal;
-    const std::size_t fit = kTaskMemory / std::max<std::size_t>(perTask, 1);
+    const std::size_t fit = TaskMemory() / std::max<std::size_t>(perTask, 1);
     return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
 }
 

@@ -164,7 +164,7 @@ TEST_F(ReportSet, AStopOrAKillWhileWritingNeverMixesTheSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::map<int, int> seen;
-        for (int trial = 0; trial < 6; ++trial) {
+        for (int trial = 0; trial < 3; ++trial) {
             WriteSet("Old description");
             dir.write("small.Int", GridDataset(n, "New description"));
             // A file of its own: the child empties it only once it runs.

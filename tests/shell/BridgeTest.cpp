@@ -17,6 +17,7 @@
 #include "shell/BridgeHost.h"
 #include "shell/MessagePump.h"
 #include "shell/ModalSession.h"
+#include "shell/ProgressFeed.h"
 
 namespace korvale {
 namespace {
@@ -210,6 +211,38 @@ TEST(Bridge, StopCheckAnsweredWhileRunningAndHeldWhilePaused) {
         EXPECT_TRUE(WaitUntil([&] { return answered.load(); }));
         worker.join();
     }
+}
+
+// A paused run waits at its stop check on the worker's thread while the main
+// thread goes on serving messages; resuming or stopping lets it go.
+TEST(Bridge, PausedFeedHoldsTheStopCheckOnTheWorker) {
+    testing::ControllerFixture fixture;
+    MessagePump& pump = *fixture.controller->pump();
+    ProgressFeed feed;
+    std::atomic<bool> stopFlag{false};
+    BridgeHost host(&pump, fixture.controller.get(), &feed, &stopFlag);
+    for (const bool byStop : {false, true}) {
+        SCOPED_TRACE(byStop ? "stopped while paused" : "resumed");
+        stopFlag = false;
+        feed.pause();
+        std::atomic<int> answer{-1};
+        std::atomic<bool> served{false};
+        std::thread worker([&] {
+            pump.post([&] { served = true; });  // the main thread still serves
+            answer = host.shouldStopCalculating() ? 1 : 0;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return served.load(); }));
+        WaitUntil([] { return false; }, 100);  // the main thread's loop runs on meanwhile
+        EXPECT_EQ(answer.load(), -1);          // still held
+        if (byStop)
+            stopFlag = true;
+        else
+            feed.resume();
+        ASSERT_TRUE(WaitUntil([&] { return answer.load() != -1; }));
+        worker.join();
+        EXPECT_EQ(answer.load(), byStop ? 1 : 0);
+    }
+    feed.resume();
 }
 
 // Once the program ends, the engine winds down like a stopped run.

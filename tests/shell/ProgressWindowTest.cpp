@@ -104,20 +104,17 @@ TEST(ProgressRedraws, ManyMessagesFewRedraws) {
 TEST_F(ProgressControllerTest, PauseThenResumeRestoresTheButtons) {
     // Stop is there while the run goes on, not only while paused.
     EXPECT_FALSE(ctl.stopButton()->isHidden());
-    testing::Script script;
-    bool pausedState = false;
-    script.waitFor([&] { return ctl.isPaused(); })
-        .run([&] {
-            pausedState = ctl.pauseButton()->text() == QStringLiteral("Resume") &&
-                          !ctl.stopButton()->isHidden() &&
-                          ctl.timeLeftLabel()->text() == QStringLiteral("[Paused]");
-        })
-        .click([&] { return ctl.pauseButton(); });
-    script.start();
-    ctl.pause();  // returns when the script resumes
-    EXPECT_TRUE(script.done());
-    EXPECT_TRUE(pausedState);
+    // Pausing returns at once: the engine waits on its own thread, the main
+    // thread runs no loop of its own.
+    ctl.pause();
+    EXPECT_TRUE(ctl.isPaused());
+    EXPECT_TRUE(feed().paused());
+    EXPECT_EQ(ctl.pauseButton()->text(), QStringLiteral("Resume"));
+    EXPECT_FALSE(ctl.stopButton()->isHidden());
+    EXPECT_EQ(ctl.timeLeftLabel()->text(), QStringLiteral("[Paused]"));
+    ctl.pauseButton()->click();  // Resume
     EXPECT_FALSE(ctl.isPaused());
+    EXPECT_FALSE(feed().paused());
     EXPECT_EQ(ctl.pauseButton()->text(), QStringLiteral("Pause"));
     EXPECT_FALSE(ctl.stopButton()->isHidden());
 }
