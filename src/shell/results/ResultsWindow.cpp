@@ -14,6 +14,7 @@
 
 #include "io/stringFile.h"
 #include "plot/ChartModel.h"
+#include "shell/results/AnalysedRegion.h"
 #include "shell/results/CurvesTab.h"
 #include "shell/results/OverlayTab.h"
 #include "shell/results/ResultsOpener.h"
@@ -125,6 +126,8 @@ void ResultsWindow::showDataset(int index) {
     pathLabel_->setText(path);
     curves_->show(d);
     statistics_->show(d);
+    region_ = ReadAnalysedRegion(d);
+    statistics_->showRegion(RegionNoteText(region_));
     fillSizeTab();
     scene_.reset();
     sceneShown_ = false;
@@ -193,6 +196,10 @@ void ResultsWindow::showScene() {
     delete sceneView_;
     sceneView_ = new SceneView(sceneHost_);
     sceneHost_->layout()->addWidget(sceneView_);
+    if (region_.statement && s.datasetFound && document().shaveStep < 0)
+        ShowAnalysedRegion(s, *region_.statement);
+    else if (!region_.note.empty() && s.datasetFound)
+        s.notes.push_back(region_.note);
     sceneView_->setScene(s);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/ResultsReader.h"
+#include "shell/results/AnalysedRegion.h"
 #include "shell/results/DatasetScene.h"
 
 class QComboBox;
@@ -71,6 +72,8 @@ class ResultsWindow : public QMainWindow {
     QString holesPath_;
     int current_ = -1;
     std::optional<DatasetScene> scene_;
+    // The region the shown results' run analysed (AnalysedRegion.h).
+    AnalysedRegion region_;
     bool sceneShown_ = false;
     QFutureWatcher<DatasetScene> sceneLoad_;
     int sceneLoadFor_ = -1;  // the dataset the background load is for
