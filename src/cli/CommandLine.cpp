@@ -70,8 +70,9 @@ old reports. Ctrl-C, or a SIGTERM (as a batch scheduler sends at a job's time
 limit), stops the run cleanly at the next step (the dataset being analysed
 keeps its old reports, unless they were already being put in place: then it is
 done; no temporary file is left); a second one quits at once with status 130
-(143 after a SIGTERM), leaving every dataset's reports all old or all new. A
-second run on a dataset that is being analysed waits for the first. Datasets
+(143 after a SIGTERM), leaving every dataset's reports all old or all new (a
+kill in the moment of their renaming is finished by the next run on the
+dataset). A second run on a dataset that is being analysed waits for the first. Datasets
 whose reports would have the same names, or whose names hold a line break, are
 refused before anything is written. A dataset that fails does not end the
 batch: the others are analysed, and the run ends naming each failed dataset

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "shell/results/ResultsOpener.h"
+#include "shell/results/ResultsWindow.h"
 
 namespace korvale::testing {
 
@@ -29,6 +30,19 @@ ResultsWindow* WaitForResultsWindow(ResultsOpener& opener, Ask ask) {
     }
     QObject::disconnect(c);
     return window;
+}
+
+// Serves the main thread's events until the window's size-distribution tab
+// has its files (read off the main thread); false after 20 s.
+inline bool WaitForSizeTab(const ResultsWindow* window) {
+    QElapsedTimer clock;
+    clock.start();
+    while (window->sizeTabLoading() && clock.elapsed() < 20000) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !window->sizeTabLoading();
 }
 
 inline ResultsWindow* OpenNow(ResultsOpener& opener, const QStringList& paths,

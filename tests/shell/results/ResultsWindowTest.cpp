@@ -118,6 +118,7 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
     EXPECT_TRUE(w->statisticsTab()->summaryLabel()->text().contains(QStringLiteral("9 random")));
 
     // Size distribution: the crystal table's radii and all five files.
+    ASSERT_TRUE(testing::WaitForSizeTab(w));
     EXPECT_TRUE(w->sizeTab()->histogramChart()->title().contains(
         QStringLiteral("%1 crystals").arg(data.crystals.rowCount())));
     EXPECT_EQ(w->sizeTab()->curveViews().size(), 5u);
@@ -219,6 +220,7 @@ TEST_F(ResultsWindowTest, ResultsWithoutTheirDatasetSaySo) {
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_NE(s.notes[0].find(elsewhere.file("granite_prism.Int")), std::string::npos);
     // The radii still come from the results file's own crystal table.
+    ASSERT_TRUE(testing::WaitForSizeTab(w));
     EXPECT_TRUE(w->sizeTab()->histogramChart()->title().contains(QStringLiteral("crystal table")));
     EXPECT_TRUE(w->sizeTab()->curveViews().empty());
     w->close();
