@@ -16,8 +16,9 @@ mean nearest-neighbour separation of about 0.14 cm, so that no two touch and
 the placement rules of the simulations change nothing):
 
   box       Poisson centres in a stated 2 x 2 x 2 cm box (the null model)
-  ball      Poisson centres in a ball of volume 8 cm^3 with no stated bounds:
-            the region is the convex hull of the centres
+  ball      Poisson centres in a ball of volume 8 cm^3 with no stated bounds,
+            analysed with sampleShape=0: the region is the convex hull of the
+            centres
   thomas    Thomas-like clusters in the stated box: 25 parents, 20 offspring
             each, Gaussian offsets with sigma 0.08 cm, wrapped around the box
   hardcore  regular: sequential placement with no two centres closer than
@@ -100,16 +101,20 @@ def hardcore(rng, n, distance=0.12):
     return points
 
 
+# Each kind: its pattern, whether its file states the box as bounds, and the
+# settings its region needs (the ball's region is the convex hull of its
+# centres: sampleShape=0; the default sampleShape=1 would fit a prism around
+# the ball, whose empty corners make any ball of points look clustered).
 KINDS = {
-    "box": (poisson_box, True),
-    "ball": (poisson_ball, False),
-    "thomas": (thomas, True),
-    "hardcore": (hardcore, True),
+    "box": (poisson_box, True, []),
+    "ball": (poisson_ball, False, ["--set", "sampleShape=0"]),
+    "thomas": (thomas, True, []),
+    "hardcore": (hardcore, True, []),
 }
 
 
 def write_datasets(folder, kind, count, crystals, seed):
-    make, bounds = KINDS[kind]
+    make, bounds, _ = KINDS[kind]
     paths = []
     for i in range(count):
         rng = random.Random("%s-%d-%d" % (kind, seed, i))
@@ -178,7 +183,7 @@ def main():
         paths = write_datasets(folder, kind, counts[kind], args.crystals, args.seed)
         command = [args.korvale, "run", "--quiet", "--jobs", str(args.jobs),
                    "--set", "numEnvelopeRuns=%d" % args.simulations, "--set", "matchVF=NO",
-                   "--bounds-error", "discard"] + args.extra + paths
+                   "--bounds-error", "discard"] + KINDS[kind][2] + args.extra + paths
         subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL)
         erl = dclf = mad = band = n = 0
         for path in paths:

@@ -1,7 +1,8 @@
 # The Debian package: CPack's DEB generator, the library dependencies found
 # by dpkg-shlibdeps from the installed programs; the Qt modules the programs
 # load at run time (QML modules of the 3-D view, the platform plugins) are
-# no library dependency, so they are named here.
+# no library dependency, so they are named here; a font for the text of
+# plots drawn without a display is recommended.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvale)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -32,7 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET korvale-gui)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, qml6-module-quick3d, qml6-module-quick3d-helpers")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libgl1-mesa-dri")
+else()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "snakemake")
 # Stripped programs (the build keeps its debugging information), files owned

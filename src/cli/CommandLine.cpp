@@ -70,13 +70,16 @@ old reports. Ctrl-C, or a SIGTERM (as a batch scheduler sends at a job's time
 limit), stops the run cleanly at the next step (the dataset being analysed
 keeps its old reports, unless they were already being put in place: then it is
 done; no temporary file is left); a second one quits at once with status 130
-(143 after a SIGTERM), leaving every dataset's reports all old or all new. A
-second run on a dataset that is being analysed waits for the first. Datasets
+(143 after a SIGTERM), leaving every dataset's reports all old or all new (a
+kill in the moment of their renaming is finished by the next run on the
+dataset). A second run on a dataset that is being analysed waits for the first. Datasets
 whose reports would have the same names, or whose names hold a line break, are
-refused before anything is written.
+refused before anything is written. A dataset that fails does not end the
+batch: the others are analysed, and the run ends naming each failed dataset
+and why.
 
-Exit status: 0 the run completed, 1 it ended after an error, 2 usage error,
-3 the run was stopped.)";
+Exit status: 0 the run completed, 1 it ended after an error (or a dataset
+failed), 2 usage error, 3 the run was stopped.)";
 
 constexpr const char* kSettingsFooter = R"(
 The settings are kept per user in $XDG_CONFIG_HOME/Korvale/Korvale.conf (usually

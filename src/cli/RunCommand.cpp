@@ -67,13 +67,14 @@ unsigned ThreadsPerDataset(int requested, std::size_t running) {
 // dataset fails (or the run is stopped) no further one starts, and those
 // already started run to their end. True when every dataset was analysed.
 bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalHost& host,
-                   std::size_t jobs) {
+                   std::size_t jobs, std::vector<Calculator::DatasetFailure>& failures) {
     const std::vector<std::string>& paths = request.datasets;
     std::mutex mutex;
     std::size_t next = 0;
     bool halted = false, allDone = true;
 
-    // The next dataset to start, or none once the run has been halted.
+    // The next dataset to start, or none once the run has been stopped; a
+    // dataset that fails is named at the end and the others go on.
     auto take = [&](std::size_t& index) {
         std::lock_guard<std::mutex> lock(mutex);
         if (halted || next >= paths.size()) return false;
@@ -85,6 +86,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
         while (take(index)) {
             TerminalHost::Job jobHost(host, paths[index]);
             bool done = false;
+            std::vector<Calculator::DatasetFailure> failed;
             try {
                 Calculator calc(&jobHost, &prefs);
                 calc.straightforward = request.referenceAlgorithms;
@@ -93,15 +95,16 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
                 calc.testRange = ParseTestRange(request.testRange);
                 calc.threads = ThreadsPerDataset(request.jobs, jobs);
                 done = calc.runAnalysis({paths[index]}, request.holes);
+                failed = calc.failures;
             } catch (...) {
                 jobHost.postError(kUnidentifiedErrorText, "Korvale Error", {}, -1, -1);
+                failed = {{paths[index], kUnidentifiedErrorText}};
                 done = false;
             }
-            if (!done || host.shouldStopCalculating()) {
-                std::lock_guard<std::mutex> lock(mutex);
-                halted = true;
-                allDone = allDone && done;
-            }
+            std::lock_guard<std::mutex> lock(mutex);
+            failures.insert(failures.end(), failed.begin(), failed.end());
+            allDone = allDone && done;
+            if (host.shouldStopCalculating() || (!done && failed.empty())) halted = true;
         }
     };
     std::vector<std::thread> threads;
@@ -191,6 +194,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     OutputWatch outputs(request.datasets, watchedFolders);
 
     InstallInterruptHandler();
+    std::vector<Calculator::DatasetFailure> failures;
     bool completed = false;
     const std::size_t jobs = JobCount(request.jobs, request.datasets.size());
     if (std::string problem = RecordRangeProblem(prefs); !problem.empty()) {
@@ -208,13 +212,14 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
             calc.testRange = ParseTestRange(request.testRange);
             calc.threads = ThreadsPerDataset(request.jobs, 1);
             completed = calc.runAnalysis(request.datasets, request.holes);
+            failures = calc.failures;
         } catch (...) {
             // Whatever the engine did not anticipate ends the run with one alert.
             host.postError(kUnidentifiedErrorText, "Korvale Error", {}, -1, -1);
             completed = false;
         }
     } else {
-        completed = RunInParallel(request, enginePrefs, host, jobs);
+        completed = RunInParallel(request, enginePrefs, host, jobs, failures);
     }
     IgnoreFurtherInterrupts();
     host.finish();
@@ -242,6 +247,13 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
             terminal.err << "korvale: the run was stopped.\n";
         else
             terminal.err << "korvale: the run ended after an error.\n";
+    }
+    if (!failures.empty()) {
+        // Said even in a quiet run: which datasets have no reports, and why.
+        terminal.err << "korvale: " << failures.size() << " of " << request.datasets.size()
+                     << (request.datasets.size() == 1 ? " dataset" : " datasets") << " failed:\n";
+        for (const Calculator::DatasetFailure& f : failures)
+            terminal.err << "  " << f.path << ": " << f.reason << '\n';
     }
     return status;
 }

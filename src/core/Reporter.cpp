@@ -75,6 +75,7 @@ void Reporter::setShaveMessage(const std::string& text) {
 }
 
 int Reporter::postError(const Alert& alert) {
+    lastAlert_ = alert.message;
     if (!host_) return alert.defaultButton < 0 ? 0 : alert.defaultButton;
     return host_->postError(alert.message.c_str(), alert.title.c_str(), alert.buttons,
                             alert.defaultButton, alert.dismissIn) -

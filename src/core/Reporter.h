@@ -74,6 +74,9 @@ class Reporter {
     void setShaveMessage(const std::string& text);
     // Returns the chosen button's index (0 for the first).
     int postError(const Alert& alert);
+    // The text of the last alert posted (for a closing list of what failed).
+    const std::string& LastAlert() const { return lastAlert_; }
+    void ClearLastAlert() { lastAlert_.clear(); }
     bool shouldStopCalculating();
     // Throws StopRequested when the host asks to stop.
     void StopCheck();
@@ -97,6 +100,7 @@ class Reporter {
     const bool& verbose_;
     CancelToken cancel_;
     LogSink logSink_;
+    std::string lastAlert_;
     std::string step_;
     double progLast_ = 0, progStep_ = 0;
     int progressCalls_ = kNumberOfProgressCalls;

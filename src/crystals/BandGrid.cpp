@@ -138,6 +138,12 @@ struct NearestPairs {
 
 double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
                                 std::int32_t& index) const {
+    return NearestSquaredUpTo(p, skip, index, [] { return INFINITY; });
+}
+
+template <class Limit>
+double BandGrid::NearestSquaredUpTo(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
+                                    Limit&& limitSq) const {
     // The smallest (distance, index) pair of the block, the same whatever
     // the order of the candidates.
     Nearest nearest;
@@ -158,7 +164,12 @@ double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
         index = nearest.found;
         return nearest.best;
     }
-    return grid_.NearestSquared(p, skip, index);
+    return grid_.NearestSquared(p, skip, index, limitSq());
+}
+
+double BandGrid::NearestSquaredWithin(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
+                                      const std::function<double()>& limitSq) const {
+    return NearestSquaredUpTo(p, skip, index, limitSq);
 }
 
 std::size_t BandGrid::CountWithin(const Point3DFloat& p, double w, double limit) const {

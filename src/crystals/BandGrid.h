@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Point3DFloat.h"
@@ -53,6 +54,13 @@ class BandGrid {
 
     // CellGrid::NearestSquared.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
+    // The same for a search that only needs a nearest centre within
+    // sqrt(limitSq()) of p: limitSq is asked (once) only when the block
+    // around p does not settle the answer, and the answer is exact when it is
+    // at most limitSq(), above it otherwise (so a point far from every
+    // centre costs no ring search out to them).
+    double NearestSquaredWithin(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
+                                const std::function<double()>& limitSq) const;
 
     // The number of crystals whose squared centre distance from p
     // (dx² + dy² + dz², summed in that order) is at most `limit`, where no
@@ -64,6 +72,9 @@ class BandGrid {
     // (one cell for everything, or p not finite).
     bool CellOfPoint(const Point3DFloat& p, int c[3]) const;
     void MakeBands();
+    template <class Limit>
+    double NearestSquaredUpTo(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
+                              Limit&& limitSq) const;
     // Calls run(first, last) for the three runs of band entries that hold
     // the block around cell c (fewer at the grid's border).
     template <class Run>

@@ -166,8 +166,8 @@ void CellGrid::CollectWithin(const Point3DFloat& p, double w, CandidateList& out
     }
 }
 
-double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
-                                std::int32_t& index) const {
+double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
+                                double limitSq) const {
     double best = INFINITY;
     std::int32_t found = -1;
     // The answer is the smallest (distance, index) pair, whatever the order
@@ -213,7 +213,7 @@ double CellGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
         }
     }
     // Otherwise outwards from p until nothing nearer can be left.
-    VisitNear(p, consider, [&] { return best; });
+    VisitNear(p, consider, [&] { return std::fmin(best, limitSq); });
     index = found;
     return best;
 }

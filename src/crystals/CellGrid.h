@@ -145,7 +145,11 @@ class CellGrid {
     // order) from p to a crystal other than `skip`, and that crystal's index
     // (-1 and +infinity when there is none). Exact: the same value a scan
     // over every crystal finds; on equal distances the lower index.
-    double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
+    // With `limitSq`, the search ends once nothing within that squared
+    // distance is left: the answer is exact when it is at most limitSq, and
+    // above limitSq (possibly infinite) otherwise.
+    double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
+                          double limitSq = INFINITY) const;
 
     // Puts 0 .. n - 1 into `order` (replacing what it held) sorted by the cell
     // of the position pos(k), so that queries about those positions can be

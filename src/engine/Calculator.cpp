@@ -117,16 +117,28 @@ bool Calculator::runAnalysis(const std::vector<std::string>& paths, const std::s
         context.reporter.postError(Alert(problem, "Korvale Error"));
         return false;
     }
-    bool result = true;
+    // A dataset that fails is named and the batch goes on with the next; a
+    // stop ends the batch.
+    failures.clear();
+    stopped = false;
     for (const std::string& path : paths) {
-        if (!result) break;
+        lastFailure.clear();
+        context.reporter.ClearLastAlert();
+        bool done = false;
         try {
-            result = prefs->doShave ? shaveAndReduceData(path) : reduceDataInFile(path, holesPath);
+            done = prefs->doShave ? shaveAndReduceData(path) : reduceDataInFile(path, holesPath);
         } catch (const MessageError& e) {
             context.reporter.postError(Alert(e.what(), "Korvale Error"));
+            lastFailure = e.what();
         }
+        if (stopped) return false;
+        if (!done)
+            failures.push_back({path, !lastFailure.empty() ? lastFailure
+                                      : !context.reporter.LastAlert().empty()
+                                          ? context.reporter.LastAlert()
+                                          : std::string("it ended after an error")});
     }
-    return result;
+    return failures.empty();
 }
 
 bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
@@ -145,18 +157,24 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
         OpenLog(path, logSuffix);
         body();
         ThrowIfLogFailed(context.reporter, logFile);
+    } catch (const StopRequested&) {
+        CloseLog();
+        stopped = true;
+        return false;
     } catch (const RunEnded&) {
         CloseLog();
         return false;
     } catch (const MessageError& e) {
         context.reporter.log(e.what());
         context.reporter.postError(Alert(e.what(), "Korvale Error"));
+        lastFailure = e.what();
         CloseLog();
         return false;
     } catch (const std::exception& e) {
         // Said with the dataset and the step it came in; only what is not a
         // standard exception stays unidentified.
         const std::string text = UnforeseenFailureText(e, path, context.reporter.CurrentStep());
+        lastFailure = text;
         context.reporter.log(text);
         context.reporter.postError(Alert(text, "Korvale Error"));
         CloseLog();

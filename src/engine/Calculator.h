@@ -62,6 +62,18 @@ class Calculator {
     void ReseedGenerators() { context.ReseedGenerators(); }
 
     // ---- Driver: the file policy and the stage order -------------------
+    // The datasets of the last runAnalysis that failed, each with why (the
+    // batch goes on past them); whether it ended at the user's stop.
+    struct DatasetFailure {
+        std::string path;
+        std::string reason;
+    };
+    std::vector<DatasetFailure> failures;
+    bool stopped = false;
+    // Why the file being processed failed, when it said so.
+    std::string lastFailure;
+    // Runs every dataset in order: true when all completed. A failed one is
+    // added to `failures` and the next one starts; a stop ends the run.
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath);
     bool reduceDataInFile(const std::string& path, const std::string& holesPath);
     // shaveNumber: the shave step being reduced (its reports carry the step's

@@ -22,7 +22,7 @@ const char* const kRecognisedTablesText =
     Voxel columns need --voxel-size and --unit; calibrated ones need --unit
     unless the header names a known unit (CX (um), Volume (micron^3)).
   MATLAB regionprops3 with writetable: Centroid_1, Centroid_2, Centroid_3 (x, y,
-    z; one-based, so voxel 1 is the centre 0.5) and Volume (voxels); rows of
+    z; one-based: MATLAB's 1 is Korvale's 0.5) and Volume (voxels); rows of
     absent labels (Volume 0) are skipped. Needs --voxel-size and --unit.
   Any other table: --x COL --y COL --z COL and one of --radius, --diameter,
     --volume COL (and --label COL). In --unit; with --voxel-size the columns are

@@ -89,21 +89,17 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
     });
     connect(menu_, &MainMenu::quitChosen, this, &AppController::quitRequested);
     connect(mainWindow_, &SettingsWindow::filesDropped, this, &AppController::openFiles);
-    connect(mainWindow_->clearDatasetsButton, &QPushButton::clicked, this,
+    connect(mainWindow_, &SettingsWindow::clearDatasetsRequested, this,
             &AppController::clearDatasets);
-
-    connect(mainWindow_->beginButton, &QPushButton::clicked, this, &AppController::beginAnalysis);
-    connect(mainWindow_->restoreDefaultsButton, &QPushButton::clicked, this,
+    connect(mainWindow_, &SettingsWindow::beginRequested, this, &AppController::beginAnalysis);
+    connect(mainWindow_, &SettingsWindow::restoreDefaultsRequested, this,
             &AppController::restoreDefaults);
-    connect(mainWindow_->chooseHolesButton, &QPushButton::clicked, this,
+    connect(mainWindow_, &SettingsWindow::chooseHolesRequested, this,
             &AppController::loadHolesFile);
-    connect(mainWindow_->removeHolesButton, &QPushButton::clicked, this,
+    connect(mainWindow_, &SettingsWindow::removeHolesRequested, this,
             &AppController::removeHolesFile);
-    for (const auto& [key, editor] : mainWindow_->panels.editors) {
-        connect(editor, &SettingEditor::problem, mainWindow_, &SettingsWindow::showProblem);
-        if (key == "sampleShape" || key == "inflateBBox" || key == "keepAspectRatios")
-            connect(editor, &SettingEditor::changed, this, &AppController::adjustShaveUISettings);
-    }
+    connect(mainWindow_, &SettingsWindow::shaveRulesInputChanged, this,
+            &AppController::adjustShaveUISettings);
     if (const std::string damage = store_->damage(); !damage.empty())
         mainWindow_->showProblem(QString::fromStdString(damage + "; the defaults are used."));
 }
@@ -242,12 +238,12 @@ void AppController::loadHolesFile() {
 
 void AppController::holesFileChosen(const QString& path) {
     holesFile_ = path;
-    mainWindow_->holesText->setText(path);
+    mainWindow_->showHolesFile(path);
 }
 
 void AppController::removeHolesFile() {
     holesFile_.reset();
-    mainWindow_->holesText->setText(QStringLiteral("None selected."));
+    mainWindow_->showHolesFile(QString());
 }
 
 void AppController::runAnalysis() {
@@ -279,7 +275,7 @@ void AppController::restoreDefaults() {
     store_->restoreDefaults();
     if (!damage.empty())
         mainWindow_->showProblem(QString::fromStdString(damage + "; it was rewritten whole."));
-    for (const auto& entry : mainWindow_->panels.editors) entry.second->refresh();
+    mainWindow_->refreshSettings();
     adjustShaveUISettings();
 }
 
@@ -288,16 +284,8 @@ void AppController::adjustShaveUISettings() {
     const ShaveControls controls =
         ShaveControlsFor(shape.value_or(1), CurrentBool(*store_, "inflateBBox"),
                          CurrentBool(*store_, "keepAspectRatios"));
-    const SettingsPanels& panels = mainWindow_->panels;
     if (controls.turnShaveOff) store_->setText("doShave", "NO");
-    if (SettingEditor* shave = panels.editor("doShave")) {
-        shave->refresh();
-        if (controls.shaveEnabled) shave->setEnabled(*controls.shaveEnabled);
-    }
-    if (controls.shaveText) mainWindow_->shaveText->setText(*controls.shaveText);
-    for (const char* key : {"shaveXYZ", "maxAspectRatio"})
-        if (SettingEditor* editor = panels.editor(key))
-            editor->setEnabled(controls.aspectControlsEnabled);
+    mainWindow_->applyShaveControls(controls);
 }
 
 void AppController::showSettingsWindow() {
@@ -329,7 +317,7 @@ void AppController::warnIfNoLogFolder() {
 
 void AppController::workerStarted() {
     mediatorReady_ = true;
-    mainWindow_->beginButton->setEnabled(true);
+    mainWindow_->setBeginEnabled(true);
     qCInfo(lcShell) << "Worker thread ready.";
 }
 

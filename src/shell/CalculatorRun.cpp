@@ -26,6 +26,12 @@ class CalculatorRun : public EngineRun {
     bool runAnalysis(const std::vector<std::string>& paths, const std::string& holesPath) override {
         return calc_.runAnalysis(paths, holesPath);
     }
+    std::vector<std::pair<std::string, std::string>> failures() const override {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const Calculator::DatasetFailure& f : calc_.failures)
+            out.emplace_back(f.path, f.reason);
+        return out;
+    }
 
   private:
     Calculator calc_;

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Host.h"
@@ -17,6 +18,8 @@ class EngineRun {
     // True when the whole list was processed.
     virtual bool runAnalysis(const std::vector<std::string>& paths,
                              const std::string& holesPath) = 0;
+    // The datasets of the last run that failed, with why: (path, reason).
+    virtual std::vector<std::pair<std::string, std::string>> failures() const { return {}; }
 };
 
 // Builds the engine for a run: (host, settings), as the Calculator's

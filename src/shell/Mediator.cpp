@@ -1,6 +1,7 @@
 #include "shell/Mediator.h"
 
 #include "engine/Errors.h"
+#include "shell/FailedDatasets.h"
 #include "shell/ShellLog.h"
 
 namespace korvale {
@@ -24,6 +25,10 @@ void Mediator::runAnalysis() {
         std::vector<std::string> paths;
         for (const QString& file : files) paths.push_back(file.toStdString());
         const bool result = calc->runAnalysis(paths, holesPath);
+        // The batch went on past the datasets that failed: name them at the end.
+        if (const std::string text = FailedDatasetsText(calc->failures(), paths.size());
+            !text.empty())
+            host_.postError(text.c_str(), "Korvale Error", {}, -1, -1);
         host_.runEnded(result);
         return;
     } catch (const MessageError& e) {

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "shell/ShaveRules.h"
+
 namespace korvale {
 
 SettingsWindow::SettingsWindow(SettingsStore& store, QWidget* parent) : QMainWindow(parent) {
@@ -21,53 +23,72 @@ SettingsWindow::SettingsWindow(SettingsStore& store, QWidget* parent) : QMainWin
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
 
-    tabs = new QTabWidget(central);
-    panels = BuildSettingsPanels(tabs, store);
-    layout->addWidget(tabs, 1);
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName(QStringLiteral("settingsTabs"));
+    panels_ = BuildSettingsPanels(tabs_, store);
+    layout->addWidget(tabs_, 1);
+    for (const auto& [key, editor] : panels_.editors) {
+        connect(editor, &SettingEditor::problem, this, &SettingsWindow::showProblem);
+        if (key == "sampleShape" || key == "inflateBBox" || key == "keepAspectRatios")
+            connect(editor, &SettingEditor::changed, this, &SettingsWindow::shaveRulesInputChanged);
+    }
 
-    shaveText = new QLabel(QStringLiteral(" "), central);
-    shaveText->setObjectName(QStringLiteral("shaveText"));
-    shaveText->setWordWrap(true);
-    if (auto it = panels.pageHeaders.find(QStringLiteral("Shave")); it != panels.pageHeaders.end())
-        it->second->addWidget(shaveText);
+    shaveText_ = new QLabel(QStringLiteral(" "), central);
+    shaveText_->setObjectName(QStringLiteral("shaveText"));
+    shaveText_->setWordWrap(true);
+    if (auto it = panels_.pageHeaders.find(QStringLiteral("Shave"));
+        it != panels_.pageHeaders.end())
+        it->second->addWidget(shaveText_);
     else
-        layout->addWidget(shaveText);
+        layout->addWidget(shaveText_);
+
+    // A push button that says what the user asks for.
+    auto button = [this](const QString& text, const char* name, QWidget* holder,
+                         void (SettingsWindow::*intent)()) {
+        auto* b = new QPushButton(text, holder);
+        b->setObjectName(QString::fromLatin1(name));
+        connect(b, &QPushButton::clicked, this, intent);
+        return b;
+    };
 
     auto* datasetsBox = new QGroupBox(QStringLiteral("Datasets"), central);
     auto* datasetsRow = new QHBoxLayout(datasetsBox);
-    datasetList = new QListWidget(datasetsBox);
-    datasetList->setObjectName(QStringLiteral("datasetList"));
-    datasetList->setMaximumHeight(datasetList->fontMetrics().height() * 5);
-    clearDatasetsButton = new QPushButton(QStringLiteral("Clear"), datasetsBox);
-    datasetsRow->addWidget(datasetList, 1);
-    datasetsRow->addWidget(clearDatasetsButton, 0, Qt::AlignTop);
+    datasetList_ = new QListWidget(datasetsBox);
+    datasetList_->setObjectName(QStringLiteral("datasetList"));
+    datasetList_->setMaximumHeight(datasetList_->fontMetrics().height() * 5);
+    clearDatasetsButton_ = button(QStringLiteral("Clear"), "clearDatasetsButton", datasetsBox,
+                                  &SettingsWindow::clearDatasetsRequested);
+    datasetsRow->addWidget(datasetList_, 1);
+    datasetsRow->addWidget(clearDatasetsButton_, 0, Qt::AlignTop);
     layout->addWidget(datasetsBox);
     showDatasets({});
 
     auto* holesBox = new QGroupBox(QStringLiteral("Holes file"), central);
     auto* holesRow = new QHBoxLayout(holesBox);
-    holesText = new QLabel(QStringLiteral("None selected."), holesBox);
-    holesText->setObjectName(QStringLiteral("holesText"));
-    holesText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    holesText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    chooseHolesButton = new QPushButton(QStringLiteral("Choose…"), holesBox);
-    removeHolesButton = new QPushButton(QStringLiteral("Remove"), holesBox);
-    holesRow->addWidget(holesText, 1);
-    holesRow->addWidget(chooseHolesButton);
-    holesRow->addWidget(removeHolesButton);
+    holesText_ = new QLabel(QStringLiteral("None selected."), holesBox);
+    holesText_->setObjectName(QStringLiteral("holesText"));
+    holesText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    holesText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    holesRow->addWidget(holesText_, 1);
+    holesRow->addWidget(button(QStringLiteral("Choose…"), "chooseHolesButton", holesBox,
+                               &SettingsWindow::chooseHolesRequested));
+    holesRow->addWidget(button(QStringLiteral("Remove"), "removeHolesButton", holesBox,
+                               &SettingsWindow::removeHolesRequested));
     layout->addWidget(holesBox);
 
     auto* buttons = new QHBoxLayout;
-    restoreDefaultsButton = new QPushButton(QStringLiteral("Restore Defaults"), central);
-    beginButton = new QPushButton(QStringLiteral("Begin"), central);
-    beginButton->setDefault(true);
-    beginButton->setEnabled(false);
-    runStatusText = new QLabel(central);
-    runStatusText->setObjectName(QStringLiteral("runStatus"));
-    buttons->addWidget(restoreDefaultsButton);
+    auto* restoreDefaults = button(QStringLiteral("Restore Defaults"), "restoreDefaultsButton",
+                                   central, &SettingsWindow::restoreDefaultsRequested);
+    beginButton_ =
+        button(QStringLiteral("Begin"), "beginButton", central, &SettingsWindow::beginRequested);
+    beginButton_->setDefault(true);
+    beginButton_->setEnabled(false);
+    runStatusText_ = new QLabel(central);
+    runStatusText_->setObjectName(QStringLiteral("runStatus"));
+    buttons->addWidget(restoreDefaults);
     buttons->addStretch(1);
-    buttons->addWidget(runStatusText);
-    buttons->addWidget(beginButton);
+    buttons->addWidget(runStatusText_);
+    buttons->addWidget(beginButton_);
     layout->addLayout(buttons);
 
     setCentralWidget(central);
@@ -76,22 +97,43 @@ SettingsWindow::SettingsWindow(SettingsStore& store, QWidget* parent) : QMainWin
 }
 
 void SettingsWindow::showDatasets(const QStringList& paths) {
-    datasetList->clear();
+    datasetList_->clear();
     for (const QString& path : paths) {
-        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), datasetList);
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), datasetList_);
         item->setToolTip(path);
         item->setData(Qt::UserRole, path);
     }
     if (paths.isEmpty()) {
         auto* hint = new QListWidgetItem(
             QStringLiteral("None chosen: Begin asks for them (or drop Integrate files here)."),
-            datasetList);
+            datasetList_);
         hint->setFlags(Qt::NoItemFlags);
     }
-    clearDatasetsButton->setEnabled(!paths.isEmpty());
+    clearDatasetsButton_->setEnabled(!paths.isEmpty());
 }
 
-void SettingsWindow::showRunOutcome(const QString& text) { runStatusText->setText(text); }
+void SettingsWindow::showRunOutcome(const QString& text) { runStatusText_->setText(text); }
+
+void SettingsWindow::showHolesFile(const QString& path) {
+    holesText_->setText(path.isEmpty() ? QStringLiteral("None selected.") : path);
+}
+
+void SettingsWindow::setBeginEnabled(bool enabled) { beginButton_->setEnabled(enabled); }
+
+void SettingsWindow::refreshSettings() {
+    for (const auto& entry : panels_.editors) entry.second->refresh();
+}
+
+void SettingsWindow::applyShaveControls(const ShaveControls& controls) {
+    if (SettingEditor* shave = panels_.editor("doShave")) {
+        shave->refresh();
+        if (controls.shaveEnabled) shave->setEnabled(*controls.shaveEnabled);
+    }
+    if (controls.shaveText) shaveText_->setText(*controls.shaveText);
+    for (const char* key : {"shaveXYZ", "maxAspectRatio"})
+        if (SettingEditor* editor = panels_.editor(key))
+            editor->setEnabled(controls.aspectControlsEnabled);
+}
 
 namespace {
 QStringList LocalFiles(const QMimeData* data) {

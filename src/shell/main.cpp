@@ -71,7 +71,8 @@ void AddResultsToSettingsWindow(korvale::AppController& controller, korvale::Res
                                  results.makeRecentMenu(menu->fileMenu()));
     if (!quitAfterRun)
         controller.setResultsViewer([&results](const QStringList& files, const QString& holes) {
-            return results.open(files, holes) != nullptr;
+            results.open(files, holes);  // the window opens once the files are read
+            return true;
         });
 }
 

@@ -303,7 +303,15 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
         ctx.reporter.progress(rep - 1);
         auto judge = [&](const Point3DFloat& p) {
             std::int32_t nearest = -1;
-            const double d = std::sqrt(grid.NearestSquared(p, -1, nearest));
+            // A point nearer to the border than to every centre is discarded
+            // whatever its distance, so the search for a point far from them
+            // all (beside an outlying coordinate) ends a little beyond the
+            // border's distance; the distances of the points kept are exact.
+            const double dsq = grid.NearestSquaredWithin(p, -1, nearest, [&] {
+                const double border = tests.NearestSideHoleDist(holes, p);
+                return border * border * (1 + 1e-9);
+            });
+            const double d = std::sqrt(dsq);
             return Verdict{d, tests.WithinBorder(holes, p, d)};
         };
         auto take = [&](const Point3DFloat&, const Verdict& v) {

@@ -83,10 +83,10 @@ TEST_F(Jobs, TwoAtOnceWriteTheBytesOfOneAtATime) {
     EXPECT_TRUE(Contains(two.out, "Wrote " + dir.file("first.Korvale") + "\n"));
 }
 
-TEST_F(Jobs, AfterAFailureNoFurtherDatasetStarts) {
+TEST_F(Jobs, AFailureLeavesTheOtherDatasetsToRun) {
     // Two at once: the second dataset (listed first, so it is running before
     // the broken one starts) runs on to its end while the broken one fails at
-    // once; the third is never started.
+    // once; the third is started after it all the same.
     const std::string broken = dir.write("broken.Int", Dataset(40, 0.5, 12));
     const std::string third = dir.write("third.Int", Dataset(150, 0.77));
     // Enough envelope runs that the second dataset outlasts the failing read
@@ -97,9 +97,10 @@ TEST_F(Jobs, AfterAFailureNoFurtherDatasetStarts) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Contains(run.err, "[" + broken + "] Korvale Error: ")) << run.err;
     EXPECT_TRUE(fs::exists(dir.file("second.Korvale"))) << run.err;
-    EXPECT_FALSE(Contains(run.err, "Reading data file: " + third)) << run.err;
-    EXPECT_FALSE(fs::exists(dir.file("third.Korvale")));
+    EXPECT_TRUE(fs::exists(dir.file("third.Korvale"))) << run.err;
     EXPECT_TRUE(Contains(run.err, "ended after an error"));
+    EXPECT_TRUE(Contains(run.err, "korvale: 1 of 3 datasets failed:\n  " + broken + ": "))
+        << run.err;
 }
 
 TEST_F(Jobs, ReferenceAlgorithmsGiveTheSameReport) {

@@ -100,17 +100,21 @@ TEST(OutlierMemory, FarCoordinatesCostNoMoreThanTheWork) {
          "Korvale Error: Can't do the random point test on this sample.  Fewer than one random "
          "point in 1000 lies nearer to a crystal centre than to the sample's border"},
     };
+    // The plain dataset through the same stages: the memory the work itself
+    // takes (the correlation functions, which no case is about, are off).
+    const std::vector<std::string> common = {
+        "run",          "--quiet", "--distance-functions", "--set",
+        "doLMcfPcf=NO", "--set",   "numEnvelopeRuns=0"};
+    std::vector<std::string> plainArgs = common;
+    plainArgs.push_back(plain);
+    const Measured reference = RunMeasured(plainArgs, scratch);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write("outlier.Int", c.dataset);
-        std::vector<std::string> args = {"run", "--quiet", "--distance-functions", "--set",
-                                         "numEnvelopeRuns=0"};
+        std::vector<std::string> args = common;
         args.insert(args.end(), c.settings.begin(), c.settings.end());
-        std::vector<std::string> baseline = args;
         args.push_back(path);
-        baseline.push_back(plain);
         const Measured outlier = RunMeasured(args, scratch);
-        const Measured reference = RunMeasured(baseline, scratch);
         EXPECT_EQ(outlier.status, c.status) << outlier.err;
         if (!c.message.empty()) {
             EXPECT_NE(outlier.err.find(c.message), std::string::npos) << outlier.err;

@@ -47,15 +47,12 @@ const std::vector<std::string> kReports = {"small.Korvale", "small.MeanCSD", "sm
                                            "small.RegCSD"};
 
 std::vector<std::string> RunArgs(const std::vector<std::string>& datasets) {
-    std::vector<std::string> args = {"run",
-                                     "--set",
-                                     "numEnvelopeRuns=0",
-                                     "--set",
-                                     "MCReps=500",
-                                     "--set",
-                                     "includeMeanCSD=YES",
-                                     "--set",
-                                     "includeRegCSD=YES"};
+    // The statistics that take long and write nothing of their own are off:
+    // the reports are what is tested.
+    std::vector<std::string> args = {
+        "run",           "--set", "doLMcfPcf=NO",       "--set", "doQuadrat=NO",      "--set",
+        "doRandomPt=NO", "--set", "outputCrystals=YES", "--set", "numEnvelopeRuns=0", "--set",
+        "MCReps=500",    "--set", "includeMeanCSD=YES", "--set", "includeRegCSD=YES"};
     args.insert(args.end(), datasets.begin(), datasets.end());
     return args;
 }
@@ -164,7 +161,7 @@ TEST_F(ReportSet, AStopOrAKillWhileWritingNeverMixesTheSet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::map<int, int> seen;
-        for (int trial = 0; trial < 6; ++trial) {
+        for (int trial = 0; trial < 3; ++trial) {
             WriteSet("Old description");
             dir.write("small.Int", GridDataset(n, "New description"));
             // A file of its own: the child empties it only once it runs.

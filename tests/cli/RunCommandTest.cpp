@@ -161,15 +161,26 @@ TEST_F(RunCommand, AMissingDesktopFolderIsSaidOnce) {
     EXPECT_TRUE(fs::exists(results));
 }
 
-TEST_F(RunCommand, AnErrorEndsTheRunWithStatusOne) {
+TEST_F(RunCommand, ABadDatasetIsNamedAtTheEndTheOthersAreAnalysedAndTheStatusIsOne) {
     std::string broken = dir.write("broken.Int", Dataset(30, 12));
     std::string after = dir.write("after.Int", Dataset(60));
-    // One dataset at a time: the one after the error never starts.
-    Invocation run = Invoke(Quick({"--jobs", "1", broken, after}));
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Korvale Error: ")) << run.err;
-    EXPECT_TRUE(Contains(run.err, "ended after an error")) << run.err;
-    EXPECT_FALSE(fs::exists(dir.file("after.Korvale"))) << "the file after the error was analysed";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove(dir.file("after.Korvale"));
+        Invocation run = Invoke(Quick({"--jobs", jobs, broken, after}));
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Contains(run.err, "Korvale Error: ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, "ended after an error")) << run.err;
+        EXPECT_TRUE(fs::exists(dir.file("after.Korvale"))) << run.err;
+        EXPECT_TRUE(Contains(run.err, "korvale: 1 of 2 datasets failed:\n  " + broken +
+                                          ": Cannot read the Integrate file \"" + broken +
+                                          "\", line 17: crystal line 12 carries number 17"))
+            << run.err;
+    }
+    // Said even in a quiet run.
+    Invocation quiet = Invoke(Quick({"--quiet", broken, after}));
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_TRUE(Contains(quiet.err, "korvale: 1 of 2 datasets failed:")) << quiet.err;
 }
 
 TEST_F(RunCommand, AnUnreadableStoredSettingStopsTheRunBeforeItStarts) {

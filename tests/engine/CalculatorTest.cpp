@@ -59,7 +59,7 @@ TEST(Calculator, VerboseRunWritesItsLogBesideNothingElse) {
     EXPECT_EQ(log.find("an older log"), std::string::npos);
 }
 
-TEST(Calculator, AFailedFileEndsTheRunWithOneAlert) {
+TEST(Calculator, AFailedFileIsSaidOnceAndTheBatchGoesOn) {
     DriverRun run;
     run.prefs.verbose = true;
     std::string good = run.dir.write("a.Int", SmallDataset());
@@ -69,10 +69,12 @@ TEST(Calculator, AFailedFileEndsTheRunWithOneAlert) {
     ASSERT_EQ(run.host.alerts.size(), 1u);
     EXPECT_EQ(run.host.alerts[0].title, "Korvale Error");
     EXPECT_NE(run.host.alerts[0].message.find("b.Int"), std::string::npos);
-    // The failing file's log ends with the message; the third file never started.
+    // The failing file's log ends with the message; the third file is
+    // analysed all the same.
     std::string log = TempDir::read(run.dir.file("b.Int_Log.txt"));
     EXPECT_NE(log.find(run.host.alerts[0].message), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(run.dir.file("c.Int_Log.txt")));
+    EXPECT_TRUE(std::filesystem::exists(run.dir.file("a.Korvale")));
+    EXPECT_TRUE(std::filesystem::exists(run.dir.file("c.Korvale")));
 }
 
 TEST(Calculator, AStopEndsTheRunWithoutAlertOrReport) {

@@ -86,8 +86,15 @@ cp "$root/usr/share/doc/korvale/examples/granite_prism.Int" "$work/study/"
 [ "$(sed -n 2p "$work/study/granite_prism.Korvale")" = "Korvale v$version" ] ||
   { echo "the results file does not name version $version"; exit 1; }
 if [ -x "$root/usr/bin/korvale-gui" ]; then
-  [ "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/korvale-gui" --version)" = "Korvale $version" ] ||
+  export QT_QPA_PLATFORM=offscreen
+  [ "$("$root/usr/bin/korvale-gui" --version)" = "Korvale $version" ] ||
     { echo "korvale-gui --version"; exit 1; }
+  # The desktop program starts with the example listed and keeps running
+  # (its resources and Qt's plug-ins found) until it is ended.
+  status=0
+  timeout 5 "$root/usr/bin/korvale-gui" "$work/study/granite_prism.Int" >"$work/gui.log" 2>&1 ||
+    status=$?
+  [ $status -eq 124 ] || { cat "$work/gui.log"; echo "korvale-gui ended with $status"; exit 1; }
 fi
 EOF
 hide=""

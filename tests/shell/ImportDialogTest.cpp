@@ -51,7 +51,8 @@ class ImportDialogTest : public ::testing::Test, public ControllerFixture {
     }
     QStringList listed() {
         QStringList paths;
-        auto* list = controller->mainWindow()->datasetList;
+        auto* list =
+            controller->mainWindow()->findChild<QListWidget*>(QStringLiteral("datasetList"));
         for (int i = 0; i < list->count(); ++i) {
             const QVariant path = list->item(i)->data(Qt::UserRole);
             if (path.isValid()) paths << path.toString();

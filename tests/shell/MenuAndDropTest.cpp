@@ -39,8 +39,12 @@ class MenuAndDropTest : public ::testing::Test, public ControllerFixture {
     }
     QStringList listed() {
         QStringList paths;
-        for (int i = 0; i < window().datasetList->count(); ++i) {
-            const QVariant path = window().datasetList->item(i)->data(Qt::UserRole);
+        for (int i = 0;
+             i < window().findChild<QListWidget*>(QStringLiteral("datasetList"))->count(); ++i) {
+            const QVariant path = window()
+                                      .findChild<QListWidget*>(QStringLiteral("datasetList"))
+                                      ->item(i)
+                                      ->data(Qt::UserRole);
             if (path.isValid()) paths << path.toString();
         }
         return paths;
@@ -120,7 +124,7 @@ TEST_F(MenuAndDropTest, DroppedFilesAreSortedByKindAndBeginRunsTheDatasets) {
     ASSERT_TRUE(menu().recentMenu()->isEnabled());
     EXPECT_EQ(menu().recentMenu()->actions().first()->data().toString(), a);
 
-    window().beginButton->click();
+    window().findChild<QPushButton*>(QStringLiteral("beginButton"))->click();
     EXPECT_EQ(controller->openPanel(), nullptr);  // no file panel: the list is the choice
     ASSERT_TRUE(testing::WaitUntil([&] { return !finished.empty(); }));
     EXPECT_EQ(engine.lastPaths, (std::vector<std::string>{a.toStdString(), b.toStdString()}));
@@ -131,7 +135,7 @@ TEST_F(MenuAndDropTest, OpenRecentAndClearTheList) {
     controller->openFiles({a});
     controller->openFiles({b});
     EXPECT_EQ(listed(), (QStringList{a, b}));
-    window().clearDatasetsButton->click();
+    window().findChild<QPushButton*>(QStringLiteral("clearDatasetsButton"))->click();
     EXPECT_TRUE(listed().isEmpty());
 
     // The recent list outlives the controller (it is kept beside the store).

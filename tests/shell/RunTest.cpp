@@ -139,16 +139,17 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         EXPECT_EQ(quitRequests, 0);
         EXPECT_EQ(progress(), nullptr);
         EXPECT_TRUE(controller->mainWindow()->isVisible());
-        EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
+        EXPECT_EQ(controller->mainWindow()->findChild<QLabel*>(QStringLiteral("runStatus"))->text(),
                   QStringLiteral("The run was stopped."));
     }
 
     // Begin runs the same files again, from the start, not stopped.
     sawStop = false;
     release = true;
-    controller->mainWindow()->beginButton->click();
+    controller->mainWindow()->findChild<QPushButton*>(QStringLiteral("beginButton"))->click();
     EXPECT_FALSE(controller->userHasCanceled());
-    EXPECT_EQ(controller->mainWindow()->runStatusText->text(), QString());
+    EXPECT_EQ(controller->mainWindow()->findChild<QLabel*>(QStringLiteral("runStatus"))->text(),
+              QString());
     ASSERT_TRUE(WaitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(finished[1], true);
     EXPECT_EQ(engine.runs, 3);
@@ -346,9 +347,14 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
 TEST_F(RunTest, OneAlertPerFailedDataset) {
     const std::string broken =
         std::string(KORVALE_TEST_DATA) + "/integrate/count_larger_than_lines.Int";
-    const std::string good = std::string(KORVALE_TEST_DATA) + "/integrate/three_crystals.Int";
+    // The good dataset after the broken one is analysed all the same.
+    const std::string good =
+        dir.write("granite_prism.Int",
+                  testing::TempDir::read(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int"));
     engine.body = [](Host& host, const std::vector<std::string>& paths, const std::string& holes) {
-        const PrefStruct prefs = DefaultPrefs();
+        PrefStruct prefs = DefaultPrefs();
+        prefs.numEnvelopeRuns = 0;
+        prefs.MCReps = 200;
         Calculator calc(&host, &prefs);
         return calc.runAnalysis(paths, holes);
     };
@@ -376,8 +382,9 @@ TEST_F(RunTest, OneAlertPerFailedDataset) {
         << alerts[0].informative.toStdString();
     EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(finished, std::vector<bool>{false});
-    EXPECT_EQ(controller->mainWindow()->runStatusText->text(),
+    EXPECT_EQ(controller->mainWindow()->findChild<QLabel*>(QStringLiteral("runStatus"))->text(),
               QStringLiteral("The run ended after an error."));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("granite_prism.Korvale")));
 }
 
 // With verbose on, a missing log folder is said once at Begin, as the

@@ -39,7 +39,7 @@ TEST_F(Screenshots, SettingsWindow) {
     controller->openFiles({QString::fromStdString(example)});
     SettingsWindow* w = controller->mainWindow();
     w->resize(780, 620);
-    w->tabs->setCurrentIndex(1);
+    w->findChild<QTabWidget*>(QStringLiteral("settingsTabs"))->setCurrentIndex(1);
     testing::WaitUntil([] { return false; }, 200);
     save(w, "settings-window.png");
 }

@@ -30,7 +30,7 @@ TEST_F(SettingFieldRange, ValuesOutsideTheFieldAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const std::string before = current(c.key);
-        auto* field = qobject_cast<QLineEdit*>(window().panels.editor(c.key)->editor());
+        auto* field = qobject_cast<QLineEdit*>(window().panels().editor(c.key)->editor());
         ASSERT_NE(field, nullptr);
         field->setText(QString::fromUtf8(c.text));
         emit field->editingFinished();
@@ -51,14 +51,14 @@ TEST_F(SettingFieldRange, ValuesOutsideTheFieldAreRefused) {
                  {"seed", -2147483647 - 1, 2147483647}};
     for (const Spin& s : spins) {
         SCOPED_TRACE(s.key);
-        auto* spin = qobject_cast<QSpinBox*>(window().panels.editor(s.key)->editor());
+        auto* spin = qobject_cast<QSpinBox*>(window().panels().editor(s.key)->editor());
         ASSERT_NE(spin, nullptr);
         EXPECT_EQ(spin->maximum(), s.maximum);
         EXPECT_EQ(spin->minimum(), s.minimum);
     }
     // A real field outside its meaning is refused like one outside its field.
     auto* interval =
-        qobject_cast<QLineEdit*>(window().panels.editor("testDistanceInterval")->editor());
+        qobject_cast<QLineEdit*>(window().panels().editor("testDistanceInterval")->editor());
     const std::string before = current("testDistanceInterval");
     interval->setText(QStringLiteral("-0.5"));
     emit interval->editingFinished();

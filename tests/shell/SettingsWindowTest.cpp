@@ -26,7 +26,7 @@ using testing::Script;
 class SettingsWindowTest : public ::testing::Test, public ControllerFixture {
   protected:
     SettingsWindow& window() { return *controller->mainWindow(); }
-    SettingEditor* editor(const std::string& key) { return window().panels.editor(key); }
+    SettingEditor* editor(const std::string& key) { return window().panels().editor(key); }
 };
 
 TEST_F(SettingsWindowTest, EverySettingHasAnEditorOnItsGroupsTab) {
@@ -39,15 +39,17 @@ TEST_F(SettingsWindowTest, EverySettingHasAnEditorOnItsGroupsTab) {
         EXPECT_EQ(e->shownText().toStdString(), current(info.key));
         EXPECT_TRUE(e->label()->text().contains(QString::fromUtf8(info.key)));
         // The editor sits on the tab named after its group.
-        const QTabWidget* tabs = window().tabs;
+        const QTabWidget* tabs = window().findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
         int tab = -1;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->isAncestorOf(e->editor())) tab = i;
         ASSERT_GE(tab, 0);
         EXPECT_EQ(tabs->tabText(tab), QString::fromUtf8(info.group));
     }
-    EXPECT_EQ(static_cast<std::size_t>(window().tabs->count()), groups.size());
-    EXPECT_EQ(window().panels.editors.size(), SettingsTable().size());
+    EXPECT_EQ(static_cast<std::size_t>(
+                  window().findChild<QTabWidget*>(QStringLiteral("settingsTabs"))->count()),
+              groups.size());
+    EXPECT_EQ(window().panels().editors.size(), SettingsTable().size());
 }
 
 // The front-end boxes sit on their tabs and are remembered in the store,
@@ -65,7 +67,7 @@ TEST_F(SettingsWindowTest, TheFrontEndBoxesAreRememberedInTheStore) {
         auto* box = window().findChild<QCheckBox*>(QString::fromUtf8(b.name));
         ASSERT_NE(box, nullptr);
         EXPECT_FALSE(box->isChecked());
-        const QTabWidget* tabs = window().tabs;
+        const QTabWidget* tabs = window().findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
         int tab = -1;
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->widget(i)->isAncestorOf(box)) tab = i;
@@ -101,9 +103,9 @@ TEST_F(SettingsWindowTest, RestoreDefaultsShowsTheDefaultsAgain) {
     set("numEnvelopeRuns", "7");
     set("doQuadrat", "NO");
     set("crit1Factor", "0.5");
-    for (const auto& entry : window().panels.editors) entry.second->refresh();
+    for (const auto& entry : window().panels().editors) entry.second->refresh();
     ASSERT_EQ(editor("numEnvelopeRuns")->shownText(), QStringLiteral("7"));
-    window().restoreDefaultsButton->click();
+    window().findChild<QPushButton*>(QStringLiteral("restoreDefaultsButton"))->click();
     EXPECT_EQ(editor("numEnvelopeRuns")->shownText(), QStringLiteral("100"));
     EXPECT_EQ(editor("doQuadrat")->shownText(), QStringLiteral("YES"));
     EXPECT_EQ(editor("crit1Factor")->shownText(), QStringLiteral("0.85"));
@@ -149,13 +151,13 @@ TEST_F(SettingsWindowTest, ShaveRules) {
         set("inflateBBox", c.inflate);
         set("keepAspectRatios", c.keepAspect);
         set("doShave", "YES");
-        window().shaveText->setText(kMarker);
+        window().findChild<QLabel*>(QStringLiteral("shaveText"))->setText(kMarker);
         editor("doShave")->setEnabled(false);  // what an unknown shape must keep
         controller->adjustShaveUISettings();
         EXPECT_EQ(current("doShave"), c.doShaveAfter);
         EXPECT_EQ(editor("doShave")->editor()->isEnabled(), c.shaveEnabled);
         EXPECT_EQ(editor("doShave")->shownText().toStdString(), c.doShaveAfter);
-        EXPECT_EQ(window().shaveText->text(),
+        EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("shaveText"))->text(),
                   c.shaveText ? QString::fromUtf8(c.shaveText) : kMarker);
         EXPECT_EQ(editor("shaveXYZ")->editor()->isEnabled(), c.aspectControls);
         EXPECT_EQ(editor("maxAspectRatio")->editor()->isEnabled(), c.aspectControls);
@@ -178,12 +180,15 @@ TEST_F(SettingsWindowTest, ChoosingTheSidesBoxTurnsShavingOff) {
 }
 
 TEST_F(SettingsWindowTest, HolesFileChosenAndRemoved) {
-    EXPECT_EQ(window().holesText->text(), QStringLiteral("None selected."));
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("holesText"))->text(),
+              QStringLiteral("None selected."));
     controller->holesFileChosen(QStringLiteral("/data/holes.Int"));
-    EXPECT_EQ(window().holesText->text(), QStringLiteral("/data/holes.Int"));
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("holesText"))->text(),
+              QStringLiteral("/data/holes.Int"));
     EXPECT_EQ(controller->getHolesFile(), QStringLiteral("/data/holes.Int"));
-    window().removeHolesButton->click();
-    EXPECT_EQ(window().holesText->text(), QStringLiteral("None selected."));
+    window().findChild<QPushButton*>(QStringLiteral("removeHolesButton"))->click();
+    EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("holesText"))->text(),
+              QStringLiteral("None selected."));
     EXPECT_FALSE(controller->getHolesFile().has_value());
 }
 
@@ -215,7 +220,7 @@ TEST_F(SettingsWindowTest, BatchWithHolesFileIsRefused) {
 }
 
 TEST_F(SettingsWindowTest, BeginWithoutFilesFromLaunchOpensThePanel) {
-    window().beginButton->click();
+    window().findChild<QPushButton*>(QStringLiteral("beginButton"))->click();
     ASSERT_NE(controller->openPanel(), nullptr);
     EXPECT_EQ(controller->openPanel()->windowTitle(), QStringLiteral("Choose Integrate Files"));
     EXPECT_EQ(controller->openPanel()->fileMode(), QFileDialog::ExistingFiles);

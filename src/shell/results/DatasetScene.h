@@ -17,6 +17,9 @@ struct DatasetScene {
     std::vector<DatasetSpheres::Sphere> crystals;
     std::vector<DatasetSpheres::Sphere> holes;
     std::vector<OutlineSegment> regionOutline;
+    // The caption of the region drawn when it is the one the run analysed
+    // (shell/results/AnalysedRegion.h); empty: RegionDescription(region).
+    std::string regionCaption;
     std::vector<OutlineSegment> holeOutline;
     Region region = Region::None;
     // Plain sentences for the user: a missing dataset or holes file, a region

@@ -5,12 +5,14 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QUrl>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "io/ResultsReader.h"
 #include "shell/results/ResultsPaths.h"
@@ -59,21 +61,41 @@ std::vector<ResultsWindow*> ResultsOpener::windows() const {
     return out;
 }
 
-ResultsWindow* ResultsOpener::open(const QStringList& resultsPaths, const QString& holesPath) {
+// What the worker read: the documents, their absolute paths, the problems.
+struct ResultsOpener::Read {
     std::vector<ResultsData> docs;
-    QStringList problems;
-    for (const QString& path : resultsPaths) {
-        try {
-            const QString absolute = QFileInfo(path).absoluteFilePath();
-            docs.push_back(ReadResultsFile(absolute.toStdString()));
-            remember(absolute);
-        } catch (const std::exception& e) {
-            problems << QString::fromStdString(e.what());
+    QStringList paths, problems;
+};
+
+void ResultsOpener::open(const QStringList& resultsPaths, const QString& holesPath) {
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, holesPath] {
+        watcher->deleteLater();
+        show(watcher->result(), holesPath);
+    });
+    watcher->setFuture(QtConcurrent::run([resultsPaths] {
+        Read read;
+        for (const QString& path : resultsPaths) {
+            try {
+                const QString absolute = QFileInfo(path).absoluteFilePath();
+                read.docs.push_back(ReadResultsFile(absolute.toStdString()));
+                read.paths << absolute;
+            } catch (const std::exception& e) {
+                read.problems << QString::fromStdString(e.what());
+            }
         }
+        return read;
+    }));
+}
+
+void ResultsOpener::show(Read read, const QString& holesPath) {
+    for (const QString& path : read.paths) remember(path);
+    if (!read.problems.isEmpty()) alert_(read.problems.join(QStringLiteral("\n\n")));
+    if (read.docs.empty()) {
+        emit opened(nullptr);
+        return;
     }
-    if (!problems.isEmpty()) alert_(problems.join(QStringLiteral("\n\n")));
-    if (docs.empty()) return nullptr;
-    auto* window = new ResultsWindow(std::move(docs), this, holesPath);
+    auto* window = new ResultsWindow(std::move(read.docs), this, holesPath);
     windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                   [](const QPointer<ResultsWindow>& w) { return w.isNull(); }),
                    windows_.end());
@@ -81,17 +103,18 @@ ResultsWindow* ResultsOpener::open(const QStringList& resultsPaths, const QStrin
     window->show();
     window->raise();
     window->activateWindow();
-    return window;
+    emit opened(window);
 }
 
-ResultsWindow* ResultsOpener::openAfterRun(const QStringList& datasetPaths) {
+bool ResultsOpener::openAfterRun(const QStringList& datasetPaths) {
     QStringList found;
     for (const QString& dataset : datasetPaths) {
         const QString results = results_paths::ForDataset(dataset);
         if (QFileInfo::exists(results)) found << results;
     }
-    if (found.isEmpty()) return nullptr;  // the run wrote no results file (outputKorvale off)
-    return open(found);
+    if (found.isEmpty()) return false;  // the run wrote no results file (outputKorvale off)
+    open(found);
+    return true;
 }
 
 void ResultsOpener::chooseAndOpen(QWidget* parent) {

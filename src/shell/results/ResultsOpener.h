@@ -27,12 +27,15 @@ class ResultsOpener : public QObject {
     ~ResultsOpener() override;
 
     // One window for these results files (a batch lists its datasets in it).
-    // Files that cannot be read are named in an alert; returns null when none
-    // could be. holesPath: the holes file of the run that wrote them, when
-    // known (the results name it without its folder).
-    ResultsWindow* open(const QStringList& resultsPaths, const QString& holesPath = QString());
-    // The results of a completed run: the results files its datasets have.
-    ResultsWindow* openAfterRun(const QStringList& datasetPaths);
+    // The files are read on a worker thread and this returns at once; then
+    // the window opens and `opened` says so, or files that cannot be read
+    // are named in an alert (`opened` with null when none could be).
+    // holesPath: the holes file of the run that wrote them, when known (the
+    // results name it without its folder).
+    void open(const QStringList& resultsPaths, const QString& holesPath = QString());
+    // The results of a completed run: the results files its datasets have
+    // (false, and nothing opens, when it wrote none).
+    bool openAfterRun(const QStringList& datasetPaths);
     // The file panel, then open().
     void chooseAndOpen(QWidget* parent);
 
@@ -53,11 +56,15 @@ class ResultsOpener : public QObject {
 
   signals:
     void quitRequested();
+    // A window asked for with open() is up (null: no file could be read).
+    void opened(ResultsWindow* window);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    struct Read;
+    void show(Read read, const QString& holesPath);
     void remember(const QString& path);
     std::unique_ptr<QSettings> store_;
     std::function<void(const QString&)> alert_;

@@ -14,6 +14,7 @@
 
 #include "io/stringFile.h"
 #include "plot/ChartModel.h"
+#include "shell/results/AnalysedRegion.h"
 #include "shell/results/CurvesTab.h"
 #include "shell/results/OverlayTab.h"
 #include "shell/results/ResultsOpener.h"
@@ -125,6 +126,8 @@ void ResultsWindow::showDataset(int index) {
     pathLabel_->setText(path);
     curves_->show(d);
     statistics_->show(d);
+    region_ = ReadAnalysedRegion(d);
+    statistics_->showRegion(RegionNoteText(region_));
     fillSizeTab();
     scene_.reset();
     sceneShown_ = false;
@@ -193,34 +196,40 @@ void ResultsWindow::showScene() {
     delete sceneView_;
     sceneView_ = new SceneView(sceneHost_);
     sceneHost_->layout()->addWidget(sceneView_);
+    if (region_.statement && s.datasetFound && document().shaveStep < 0)
+        ShowAnalysedRegion(s, *region_.statement);
+    else if (!region_.note.empty() && s.datasetFound)
+        s.notes.push_back(region_.note);
     sceneView_->setScene(s);
 }
 
 void ResultsWindow::fillSizeTab() {
     const ResultsData& d = document();
+    // Without a crystal table the radii come from the dataset itself; the
+    // files are read off the main thread and the tab is filled when they are.
     std::vector<double> radii = d.hasCrystals ? d.crystals.column("r") : std::vector<double>{};
-    QString source = tr("the results file's crystal table");
-    std::vector<std::string> problems;
-    const QString dataset = results_paths::DatasetBeside(QString::fromStdString(d.path),
-                                                         QString::fromStdString(d.dataset));
-    if (!d.hasCrystals) {
-        // Without a crystal table the radii come from the dataset itself.
-        source = tr("the dataset file");
-        if (QFileInfo::exists(dataset)) {
-            try {
-                for (const auto& c : ReadDatasetSpheres(dataset.toStdString()).spheres)
-                    radii.push_back(c.r);
-            } catch (const std::exception& e) {
-                problems.push_back(e.what());
-            }
-        }
-    }
-    const SingleScaleLine* maxRadius = d.find("max_radius");
-    const auto curves =
-        CurvesBesideDataset(dataset.toStdString(), maxRadius ? maxRadius->value : 0, problems);
-    QStringList notes;
-    for (const std::string& p : problems) notes << QString::fromStdString(p);
-    sizes_->show(radii, source, curves, notes);
+    const QString source =
+        d.hasCrystals ? tr("the results file's crystal table") : tr("the dataset file");
+    const std::string dataset = results_paths::DatasetBeside(QString::fromStdString(d.path),
+                                                             QString::fromStdString(d.dataset))
+                                    .toStdString();
+    const SingleScaleLine* maxRadiusLine = d.find("max_radius");
+    const double maxRadius = maxRadiusLine ? maxRadiusLine->value : 0;
+    const bool readRadii = !d.hasCrystals;
+    sizeLoadFor_ = current_;
+    sizeLoad_.disconnect(this);
+    connect(&sizeLoad_, &QFutureWatcher<SizeFilesContents>::finished, this,
+            [this, radii = std::move(radii), source, index = current_]() mutable {
+                if (sizeLoadFor_ != index) return;  // another dataset is shown by now
+                SizeFilesContents read = sizeLoad_.result();
+                if (read.radii.size()) radii = std::move(read.radii);
+                QStringList notes;
+                for (const std::string& p : read.problems) notes << QString::fromStdString(p);
+                sizes_->show(radii, source, read.curves, notes);
+                sizeLoadFor_ = -1;
+            });
+    sizeLoad_.setFuture(QtConcurrent::run(
+        [dataset, readRadii, maxRadius] { return ReadSizeFiles(dataset, readRadii, maxRadius); }));
 }
 
 }  // namespace korvale

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "io/ResultsReader.h"
+#include "shell/results/AnalysedRegion.h"
 #include "shell/results/DatasetScene.h"
+#include "shell/results/SizeDistributionData.h"
 
 class QComboBox;
 class QLabel;
@@ -51,6 +53,8 @@ class ResultsWindow : public QMainWindow {
     CurvesTab* curvesTab() const { return curves_; }
     StatisticsTab* statisticsTab() const { return statistics_; }
     SizeDistributionTab* sizeTab() const { return sizes_; }
+    // Whether the size-distribution tab still waits for its files.
+    bool sizeTabLoading() const { return sizeLoadFor_ >= 0; }
     // Null when the window holds one results file.
     OverlayTab* overlayTab() const { return overlay_; }
     // Null until the 3-D tab has been shown for a dataset that exists.
@@ -71,8 +75,12 @@ class ResultsWindow : public QMainWindow {
     QString holesPath_;
     int current_ = -1;
     std::optional<DatasetScene> scene_;
+    // The region the shown results' run analysed (AnalysedRegion.h).
+    AnalysedRegion region_;
     bool sceneShown_ = false;
     QFutureWatcher<DatasetScene> sceneLoad_;
+    QFutureWatcher<SizeFilesContents> sizeLoad_;
+    int sizeLoadFor_ = -1;   // the dataset whose size files are being read
     int sceneLoadFor_ = -1;  // the dataset the background load is for
     QLabel* sceneLoading_ = nullptr;
 

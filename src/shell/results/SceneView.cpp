@@ -110,7 +110,9 @@ void SceneView::setScene(const DatasetScene& scene) {
     root->setProperty("maxLabel", QString::number(scene.maxRadius, 'g', 3));
     QString caption = QStringLiteral("%1 crystals").arg(scene.crystals.size());
     if (!scene.holes.empty()) caption += QStringLiteral(", %1 holes (red)").arg(scene.holes.size());
-    caption += QStringLiteral("   ") + QString::fromLatin1(RegionDescription(scene.region));
+    caption += QStringLiteral("   ") + (scene.regionCaption.empty()
+                                            ? QString::fromLatin1(RegionDescription(scene.region))
+                                            : QString::fromStdString(scene.regionCaption));
     root->setProperty("caption", caption);
 }
 

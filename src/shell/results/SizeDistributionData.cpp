@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "io/SizeDistributionFiles.h"
+#include "shell/results/DatasetGeometry.h"
 
 namespace korvale {
 
@@ -111,6 +112,19 @@ std::vector<SizeDistributionCurve> CurvesBesideDataset(const std::string& datase
             problems.push_back(e.what());
         }
     }
+    return out;
+}
+
+SizeFilesContents ReadSizeFiles(const std::string& datasetPath, bool readRadii, double maxRadius) {
+    SizeFilesContents out;
+    if (readRadii && std::filesystem::exists(datasetPath)) {
+        try {
+            for (const auto& c : ReadDatasetSpheres(datasetPath).spheres) out.radii.push_back(c.r);
+        } catch (const std::exception& e) {
+            out.problems.push_back(e.what());
+        }
+    }
+    out.curves = CurvesBesideDataset(datasetPath, maxRadius, out.problems);
     return out;
 }
 

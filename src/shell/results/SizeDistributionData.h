@@ -43,4 +43,15 @@ std::vector<SizeDistributionCurve> CurvesBesideDataset(const std::string& datase
                                                        double maxRadius,
                                                        std::vector<std::string>& problems);
 
+// What the size-distribution tab reads from files: the dataset's radii (when
+// `readRadii` and the dataset exists) and the curves of the files beside it;
+// `problems` names what could not be read. The results window runs it off
+// the main thread.
+struct SizeFilesContents {
+    std::vector<double> radii;
+    std::vector<SizeDistributionCurve> curves;
+    std::vector<std::string> problems;
+};
+SizeFilesContents ReadSizeFiles(const std::string& datasetPath, bool readRadii, double maxRadius);
+
 }  // namespace korvale

@@ -84,8 +84,14 @@ QColor StatisticsTab::ColourOf(StatisticVerdict::Place place) {
     return QColor();
 }
 
+void StatisticsTab::showRegion(const QString& text) { region_->setText(text); }
+
 StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
+    region_ = new QLabel(this);
+    region_->setWordWrap(true);
+    region_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(region_);
     globalTests_ = new QLabel(this);
     globalTests_->setWordWrap(true);
     globalTests_->setTextInteractionFlags(Qt::TextSelectableByMouse);

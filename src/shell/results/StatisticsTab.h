@@ -27,11 +27,15 @@ class StatisticsTab : public QWidget {
     // The global tests in plain words (one sentence per curve family), or
     // why there are none; hidden when the run wrote no global tests.
     QLabel* globalTestsLabel() const { return globalTests_; }
+    // The region the run analysed, above the statistics (AnalysedRegion.h).
+    void showRegion(const QString& text);
+    QLabel* regionLabel() const { return region_; }
 
     // The background of a verdict: blue below, green inside, orange above.
     static QColor ColourOf(StatisticVerdict::Place place);
 
   private:
+    QLabel* region_ = nullptr;
     QLabel* globalTests_ = nullptr;
     QLabel* summary_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "OpenResults.h"
 #include "ResultsFixture.h"
 #include "io/ResultsReader.h"
 #include "shell/results/CurvesTab.h"
@@ -25,7 +26,7 @@ TEST(ResultsWindowSideFiles, AnotherRunsDistanceFunctionsAreLeftOutAndNamed) {
     const std::string gfj = files.dir.file("granite_prism.GFJ");
     testing::TempDir recentDir;
     ResultsOpener opener(QString::fromStdString(recentDir.file("recent.ini")));
-    ResultsWindow* w = opener.open({QString::fromStdString(results)});
+    ResultsWindow* w = testing::OpenNow(opener, {QString::fromStdString(results)});
     ASSERT_NE(w, nullptr);
     CurvesTab* tab = w->curvesTab();
     EXPECT_EQ(tab->views().size(), 11u);

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <string_view>
 
+#include "OpenResults.h"
 #include "ResultsFixture.h"
 #include "shell/results/CurvesTab.h"
 #include "shell/results/ResultsOpener.h"
@@ -49,7 +50,7 @@ TEST(ResultsScreenshots, EveryTab) {
     ASSERT_FALSE(granite.isEmpty());
     testing::TempDir recent;
     ResultsOpener opener(QString::fromStdString(recent.file("recent.ini")));
-    ResultsWindow* w = opener.open({granite, basalt});
+    ResultsWindow* w = testing::OpenNow(opener, {granite, basalt});
     ASSERT_NE(w, nullptr);
     w->resize(1180, 980);
     const struct {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "OpenResults.h"
 #include "ResultsFixture.h"
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
@@ -63,7 +64,10 @@ ResultsFixture* ResultsWindowTest::files = nullptr;
 QString ResultsWindowTest::granite, ResultsWindowTest::basalt;
 
 TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
-    ResultsWindow* w = opener->open({granite});
+    // The file is read off the main thread: open() returns before the window.
+    opener->open({granite});
+    EXPECT_TRUE(opener->windows().empty());
+    ResultsWindow* w = testing::WaitForResultsWindow(*opener, [] { return true; });
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(w->isVisible());
@@ -114,6 +118,7 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
     EXPECT_TRUE(w->statisticsTab()->summaryLabel()->text().contains(QStringLiteral("9 random")));
 
     // Size distribution: the crystal table's radii and all five files.
+    ASSERT_TRUE(testing::WaitForSizeTab(w));
     EXPECT_TRUE(w->sizeTab()->histogramChart()->title().contains(
         QStringLiteral("%1 crystals").arg(data.crystals.rowCount())));
     EXPECT_EQ(w->sizeTab()->curveViews().size(), 5u);
@@ -129,7 +134,7 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
 }
 
 TEST_F(ResultsWindowTest, TheSceneTabLoadsInTheBackground) {
-    ResultsWindow* w = opener->open({basalt});
+    ResultsWindow* w = testing::OpenNow(*opener, {basalt});
     ASSERT_NE(w, nullptr);
     w->tabs()->setCurrentIndex(ResultsWindow::kSceneTab);
     // The view appears once the hull is built, without blocking the window.
@@ -145,7 +150,8 @@ TEST_F(ResultsWindowTest, TheSceneTabLoadsInTheBackground) {
 TEST_F(ResultsWindowTest, ABatchListsItsDatasets) {
     const QString graniteDataset = QString::fromStdString(files->dir.file("granite_prism.Int"));
     const QString basaltDataset = QString::fromStdString(files->dir.file("basalt_hull.Int"));
-    ResultsWindow* w = opener->openAfterRun(
+    ResultsWindow* w = testing::OpenAfterRunNow(
+        *opener,
         {graniteDataset, basaltDataset, QString::fromStdString(files->dir.file("never_run.Int"))});
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->datasetChooser()->count(), 2);
@@ -164,7 +170,7 @@ TEST_F(ResultsWindowTest, ABatchListsItsDatasets) {
 // files, or a drop of several) share one window, whose Overlay tab draws one
 // curve of every dataset, each with its band, named in the legend.
 TEST_F(ResultsWindowTest, SeveralResultsOverlayACurve) {
-    EXPECT_EQ(opener->open({granite})->overlayTab(), nullptr);  // one file: no overlay
+    EXPECT_EQ(testing::OpenNow(*opener, {granite})->overlayTab(), nullptr);  // one file: no overlay
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(granite), QUrl::fromLocalFile(basalt)});
@@ -172,7 +178,9 @@ TEST_F(ResultsWindowTest, SeveralResultsOverlayACurve) {
     QCoreApplication::sendEvent(opener->windows().front(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(opener->windows().front(), &drop);
+    // The dropped files are read off the main thread; the window follows.
+    testing::WaitForResultsWindow(
+        *opener, [&] { return QCoreApplication::sendEvent(opener->windows().front(), &drop); });
     ASSERT_EQ(opener->windows().size(), 2u) << alerts.join("\n").toStdString();
     ResultsWindow* w = opener->windows().back();
     EXPECT_EQ(w->resultsPaths(), (QStringList{granite, basalt}));
@@ -205,13 +213,14 @@ TEST_F(ResultsWindowTest, ResultsWithoutTheirDatasetSaySo) {
     testing::TempDir elsewhere;
     const std::string moved = elsewhere.file("granite_prism.Korvale");
     std::filesystem::copy_file(granite.toStdString(), moved);
-    ResultsWindow* w = opener->open({QString::fromStdString(moved)});
+    ResultsWindow* w = testing::OpenNow(*opener, {QString::fromStdString(moved)});
     ASSERT_NE(w, nullptr);
     const DatasetScene& s = w->scene();
     EXPECT_FALSE(s.datasetFound);
     ASSERT_EQ(s.notes.size(), 1u);
     EXPECT_NE(s.notes[0].find(elsewhere.file("granite_prism.Int")), std::string::npos);
     // The radii still come from the results file's own crystal table.
+    ASSERT_TRUE(testing::WaitForSizeTab(w));
     EXPECT_TRUE(w->sizeTab()->histogramChart()->title().contains(QStringLiteral("crystal table")));
     EXPECT_TRUE(w->sizeTab()->curveViews().empty());
     w->close();
@@ -227,14 +236,14 @@ TEST_F(ResultsWindowTest, TheRunsHolesFileIsFoundWhereverItLies) {
     ResultsFixture run;
     const QString results = QString::fromStdString(run.analyse("basalt_hull", holes));
     ASSERT_FALSE(results.isEmpty());
-    ResultsWindow* w = opener->open({results}, QString::fromStdString(holes));
+    ResultsWindow* w = testing::OpenNow(*opener, {results}, QString::fromStdString(holes));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->scene().holes.size(), 1u);
     EXPECT_TRUE(w->scene().notes.empty());
     w->close();
     // Opened later without that knowledge, the holes are looked for beside
     // the results, and their absence is noted.
-    ResultsWindow* later = opener->open({results});
+    ResultsWindow* later = testing::OpenNow(*opener, {results});
     ASSERT_NE(later, nullptr);
     EXPECT_TRUE(later->scene().holes.empty());
     ASSERT_EQ(later->scene().notes.size(), 1u);
@@ -249,9 +258,9 @@ TEST_F(ResultsWindowTest, ShaveStepsAreListedAndTheirViewSaysWhatItShows) {
     shave.prefs.sampleShape = 1;
     shave.analyse("granite_prism");  // each step writes <name>_shave_<k>.Korvale
     ASSERT_TRUE(std::filesystem::exists(shave.dir.file("granite_prism_shave_1.Korvale")));
-    ResultsWindow* w =
-        opener->open({QString::fromStdString(shave.dir.file("granite_prism_shave_0.Korvale")),
-                      QString::fromStdString(shave.dir.file("granite_prism_shave_1.Korvale"))});
+    ResultsWindow* w = testing::OpenNow(
+        *opener, {QString::fromStdString(shave.dir.file("granite_prism_shave_0.Korvale")),
+                  QString::fromStdString(shave.dir.file("granite_prism_shave_1.Korvale"))});
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->datasetChooser()->count(), 2);
     EXPECT_EQ(w->datasetChooser()->itemText(1), QStringLiteral("granite_prism.Int, shave step 1"));
@@ -269,8 +278,8 @@ TEST_F(ResultsWindowTest, ShaveStepsAreListedAndTheirViewSaysWhatItShows) {
 TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
     testing::TempDir dir;
     const std::string bad = dir.write("bad.Korvale", "run7.Int\nKorvale v1.0\n");
-    EXPECT_EQ(opener->open(
-                  {QString::fromStdString(bad), QString::fromStdString(dir.file("gone.Korvale"))}),
+    EXPECT_EQ(testing::OpenNow(*opener, {QString::fromStdString(bad),
+                                         QString::fromStdString(dir.file("gone.Korvale"))}),
               nullptr);
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts[0].contains(QString::fromStdString(bad))) << alerts[0].toStdString();
@@ -279,7 +288,7 @@ TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
     EXPECT_TRUE(opener->recentFiles().isEmpty());
     // Good and bad together: the good one opens, the bad one is named.
     alerts.clear();
-    ResultsWindow* w = opener->open({QString::fromStdString(bad), granite});
+    ResultsWindow* w = testing::OpenNow(*opener, {QString::fromStdString(bad), granite});
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->datasetChooser()->count(), 1);
     EXPECT_EQ(alerts.size(), 1);
@@ -287,10 +296,10 @@ TEST_F(ResultsWindowTest, UnreadableFilesAreNamedInOneAlert) {
 }
 
 TEST_F(ResultsWindowTest, RecentFilesMenusDropsAndQuit) {
-    for (const QString& p : {granite, basalt, granite}) opener->open({p})->close();
+    for (const QString& p : {granite, basalt, granite}) testing::OpenNow(*opener, {p})->close();
     EXPECT_EQ(opener->recentFiles(), (QStringList{granite, basalt}));  // newest first, once each
 
-    ResultsWindow* w = opener->open({basalt});
+    ResultsWindow* w = testing::OpenNow(*opener, {basalt});
     QMenu* file = w->menuBar()->findChildren<QMenu*>().value(0);
     ASSERT_NE(file, nullptr);
     QStringList texts;
@@ -302,7 +311,10 @@ TEST_F(ResultsWindowTest, RecentFilesMenusDropsAndQuit) {
     opener->fillRecentMenu(&recent);
     ASSERT_GE(recent.actions().size(), 2);
     EXPECT_EQ(recent.actions()[0]->text(), QStringLiteral("basalt_hull.Korvale"));
-    recent.actions()[1]->trigger();  // granite, from the menu
+    testing::WaitForResultsWindow(*opener, [&] {
+        recent.actions()[1]->trigger();  // granite, from the menu
+        return true;
+    });
     EXPECT_EQ(opener->windows().size(), 2u);
 
     // A drop of a results file on a results window opens it; other files pass.
@@ -312,7 +324,7 @@ TEST_F(ResultsWindowTest, RecentFilesMenusDropsAndQuit) {
     QCoreApplication::sendEvent(w, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &drop);
+    testing::WaitForResultsWindow(*opener, [&] { return QCoreApplication::sendEvent(w, &drop); });
     EXPECT_EQ(opener->windows().size(), 3u);
     QMimeData other;
     other.setUrls({QUrl::fromLocalFile(QStringLiteral("/data/run7.Int"))});
@@ -332,7 +344,7 @@ TEST_F(ResultsWindowTest, RecentFilesMenusDropsAndQuit) {
 }
 
 TEST_F(ResultsWindowTest, AChartIsExportedInEachFormat) {
-    ResultsWindow* w = opener->open({granite});
+    ResultsWindow* w = testing::OpenNow(*opener, {granite});
     ASSERT_NE(w, nullptr);
     testing::TempDir out;
     const struct {
@@ -368,7 +380,7 @@ TEST(ResultsWindowDistanceFunctions, FollowTheCurvesWhenTheFileIsThere) {
     ASSERT_TRUE(std::filesystem::exists(gfj));
     testing::TempDir recentDir;
     ResultsOpener opener(QString::fromStdString(recentDir.file("recent.ini")));
-    ResultsWindow* w = opener.open({QString::fromStdString(results)});
+    ResultsWindow* w = testing::OpenNow(opener, {QString::fromStdString(results)});
     ASSERT_NE(w, nullptr);
     CurvesTab* tab = w->curvesTab();
     EXPECT_TRUE(tab->distanceNoteLabel()->isHidden());
