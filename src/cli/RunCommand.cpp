@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,15 @@ void CheckOverride(const std::string& key, const std::string& text, const std::s
     PrefStruct scratch;
     if (!SetPrefField(scratch, *info, text))
         throw UsageError("setting " + key + ": cannot read the value \"" + text + "\"" + where);
+}
+
+// A results file by its name (NAME.Korvale, any case): not a dataset.
+bool IsResultsFileName(const std::string& path) {
+    static const std::string kExtension = ".korvale";
+    if (path.size() < kExtension.size()) return false;
+    std::string tail = path.substr(path.size() - kExtension.size());
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == kExtension;
 }
 
 // Why run logs cannot be written into `folder`, or an empty text.
@@ -144,6 +154,13 @@ std::map<std::string, std::string> CollectOverrides(const std::string& settingsF
 int RunDatasets(const RunRequest& request, const Terminal& terminal) {
     std::map<std::string, std::string> overrides;
     try {
+        for (const std::string& path : request.datasets)
+            if (IsResultsFileName(path))
+                throw UsageError(path +
+                                 ": this is a results file: did you mean korvale plot or korvale "
+                                 "export? (korvale plot " +
+                                 path + " --out FILE.png, korvale export " + path +
+                                 " --format json)");
         overrides = CollectOverrides(request.settingsFile, request.sets);
         ParseTestRange(request.testRange);
     } catch (const UsageError& e) {

@@ -110,7 +110,8 @@ class IntegrateReader {
 
     static std::string LabelHint(const std::string& line) {
         if (line.find('\t') != std::string::npos) return {};
-        return " (without a tab the number must follow a label of exactly 25 characters)";
+        return " (the fields of an Integrate file are separated by tabs, not spaces; without a tab "
+               "the number must follow a label of exactly 25 characters)";
     }
 
     void ReadNuclModel();
@@ -190,9 +191,13 @@ void IntegrateReader::ReadBounds(const std::string& line, std::uint32_t lineNo, 
             rest.remove_prefix(used);
         }
     }
-    if (got < count)
-        FailLine(lineNo, FormatC("the bounds line %s does not hold \"%s\" followed by %d numbers",
-                                 Quote(line).c_str(), prefix, count));
+    if (got < count) {
+        // A decimal comma reads as a number and a stray comma.
+        const bool comma = line.find(',') != std::string::npos;
+        FailLine(lineNo, FormatC("the bounds line %s does not hold \"%s\" followed by %d numbers%s",
+                                 Quote(line).c_str(), prefix, count,
+                                 comma ? " (numbers take a decimal point, not a comma)" : ""));
+    }
 }
 
 void IntegrateReader::ReadHeader() {

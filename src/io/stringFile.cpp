@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -87,7 +88,8 @@ stringFile::~stringFile() {
 bool stringFile::readFromFile() {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        readError = "cannot be read";
+        std::error_code ec;
+        readError = std::filesystem::exists(path, ec) || ec ? "cannot be read" : "does not exist";
         return false;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

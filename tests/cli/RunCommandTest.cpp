@@ -342,3 +342,22 @@ INSTANTIATE_TEST_SUITE_P(Interrupt, StopSignals,
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// A results file handed to `run` is named for what it is, with the commands
+// that read it; nothing runs.
+TEST_F(RunCommand, AResultsFileIsNotADataset) {
+    ASSERT_EQ(Invoke(Quick({"--quiet", dataset})).status, 0);
+    Invocation run = Invoke(Quick({dataset, results}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "korvale run: " + results +
+                                      ": this is a results file: did you mean korvale plot or "
+                                      "korvale export?"))
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace korvale

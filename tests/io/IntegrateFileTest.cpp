@@ -357,7 +357,13 @@ TEST_F(IntegrateTest, MalformedFilesEndWithAClearErrorNamingTheFile) {
         {"bounds_wrong_label.Int", {"line 5:", "\"Bounds:\" followed by 6 numbers"}, nullptr},
         {"bounds_five_numbers.Int", {"line 5:", "\"Bounds:\" followed by 6 numbers"}, nullptr},
         {"bounds_inverted.Int", {"line 5:", "high corner"}, nullptr},
-        {"no_such_file.Int", {"cannot be read"}, nullptr},
+        {"no_such_file.Int", {"does not exist"}, nullptr},
+        {"space_separated.Int",
+         {"line 3:", "holds no number of crystals", "separated by tabs, not spaces"},
+         nullptr},
+        {"bounds_comma_decimal.Int",
+         {"line 5:", "\"Bounds:\" followed by 6 numbers", "a decimal point, not a comma"},
+         nullptr},
     };
     for (const BadFile& c : cases) {
         RecordingHost h;
