@@ -100,12 +100,15 @@ std::size_t TaskMemory() {
 }
 
 // The tasks pending at once: one per thread besides this one, fewer when
-// they would hold too much memory together.
+// they would hold too much memory together. With two threads a task takes
+// longer than making the next simulation, so two tasks share both threads
+// with this one (which then waits less and leaves its thread to them).
 std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
     const std::size_t perTask = crystals * kTaskBytesPerCrystal +
                                 std::min(crystals, kTaskPairBlock) * kTaskBytesPerBlockCrystal;
     const std::size_t fit = TaskMemory() / std::max<std::size_t>(perTask, 1);
-    return std::min<std::size_t>(threads > 0 ? threads - 1 : 0, fit);
+    const std::size_t wanted = threads == 2 ? 2 : (threads > 0 ? threads - 1 : 0);
+    return std::min<std::size_t>(wanted, fit);
 }
 
 // The crystals that fix a region drawn around the data, each with the index
