@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/ExitStatus.h"
+#include "cli/ExportTables.h"
 #include "cli/GlobalTestsExport.h"
 #include "cli/ResultsExport.h"
 #include "io/AtomicWrite.h"
@@ -18,7 +19,9 @@ namespace {
 
 constexpr const char* kExportFooter = R"(
 json: one object with everything the results file holds: dataset, version,
-description, parameters (each "key: value" line, values as strings), holes,
+description, parameters (each "key: value" line, typed by its setting:
+true/false, numbers; a key Korvale does not know stays a string), region
+(the region analysed, from NAME.Region when it belongs to the results), holes,
 single_scale (a list in file order: label, a unique quantity name, value and,
 where the line has them, env_min/env_max or env_mean/env_sd), deciles,
 correlation (each heading of the correlation table mapped to its column;
@@ -31,7 +34,10 @@ cleared envelope values (3.4028235E+38 and the like) and infinities are null.
 csv, tsv: the correlation table alone, one heading row, no separator after the
 last field, NA for a missing value, and after each curve's three columns a
 "NAME theo" column with the curve's value for a Poisson pattern (0 for L and
-Lgd, 1 for the others). With --table global-tests: the rows of
+Lgd, 1 for the others). With --table single-scale: one row per single-scale
+statistic (quantity, label, value, env_min, env_max, env_mean, env_sd,
+verdict: below, inside or above its envelope); --table deciles: decile,
+radius_cm; --table parameters: key, value. With --table global-tests: the rows of
 NAME.GlobalTests instead (curve, test, statistic, p_value, r_min, r_max,
 distances, simulations, verdict, outside).
 
@@ -67,9 +73,12 @@ CLI::App* AddExportCommand(CLI::App& app, ExportRequest& request) {
         ->check(CLI::IsMember({"json", "csv", "tsv"}).description(""));
     command
         ->add_option("--table", request.table,
-                     "csv, tsv: the correlation table (the default) or the global tests")
-        ->type_name("correlation|global-tests")
-        ->check(CLI::IsMember({"correlation", "global-tests"}).description(""));
+                     "csv, tsv: the correlation table (the default), the single-scale "
+                     "statistics, the deciles, the parameters or the global tests")
+        ->type_name("correlation|single-scale|deciles|parameters|global-tests")
+        ->check(
+            CLI::IsMember({"correlation", "single-scale", "deciles", "parameters", "global-tests"})
+                .description(""));
     command->add_option("--out", request.out, "Write to FILE instead of standard output")
         ->type_name("FILE");
     command->footer(kExportFooter);
@@ -107,6 +116,12 @@ int ExportResults(const ExportRequest& request, const Terminal& terminal) {
                                              : results.siblingPath(".GlobalTests") +
                                                    ": not found (the run simulated no envelopes)");
             bytes = GlobalTestsTable(*tests, request.format == "csv" ? ',' : '\t');
+        } else if (request.table == "single-scale") {
+            bytes = SingleScaleTable(results, request.format == "csv" ? ',' : '\t');
+        } else if (request.table == "deciles") {
+            bytes = DecilesTable(results, request.format == "csv" ? ',' : '\t');
+        } else if (request.table == "parameters") {
+            bytes = ParametersTable(results, request.format == "csv" ? ',' : '\t');
         } else {
             bytes = CorrelationTable(results, request.format == "csv" ? ',' : '\t');
         }

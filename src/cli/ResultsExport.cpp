@@ -9,6 +9,7 @@
 
 #include "cli/ExportValues.h"
 #include "cli/GlobalTestsExport.h"
+#include "cli/TableCells.h"
 #include "core/Format.h"
 
 namespace korvale {
@@ -67,18 +68,9 @@ QJsonObject SingleScale(const SingleScaleLine& s) {
     return o;
 }
 
-std::string Cell(double v) {
-    if (std::isnan(v)) return "NA";
-    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-    return FormatE7(v);
-}
+std::string Cell(double v) { return TableCell(v); }
 
-std::string Field(const std::string& text, char separator) {
-    if (text.find_first_of(std::string(1, separator) + "\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
+std::string Field(const std::string& text, char separator) { return TableField(text, separator); }
 
 }  // namespace
 
