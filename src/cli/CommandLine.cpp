@@ -62,7 +62,9 @@ places them all at random as earlier versions did; in a hull that makes the
 simulations' interior denser than the data's, so that random patterns are
 called structured.
 
-Progress goes to stderr: a live bar on a terminal, one line per phase otherwise.
+Progress goes to stderr: a live bar on a terminal, one line per phase otherwise
+(each phase once, not once per simulation, and during the envelope simulations
+a counter with the percent done at most every 5 seconds).
 Alerts are printed as "TITLE: message". A question is asked on the terminal;
 without one its default answer is taken. A dataset's reports are replaced
 together once all are written: a dataset that fails or is stopped keeps all its

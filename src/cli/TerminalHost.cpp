@@ -6,6 +6,7 @@
 
 #include "cli/ProgressLine.h"
 #include "core/AlertAnswer.h"
+#include "core/Format.h"
 #include "engine/SettingsDefaults.h"
 #include "engine/SettingsTable.h"
 
@@ -85,7 +86,7 @@ void TerminalHost::doSetup(Display& d, const char* progMessage, const char* shav
     if (options_.quiet) return;
     if (live())
         redraw();
-    else if (progMessage && *progMessage)
+    else if (progMessage && *progMessage && d.said.insert(progMessage).second)
         say(d.label + progMessage);
 }
 
@@ -99,8 +100,23 @@ void TerminalHost::doText(Display& d, std::string Display::*field, const char* t
     if (!text) return;
     d.*field = text;
     if (field == &Display::envMessage) d.progress.setEnvMessage(text, now());
+    if (field == &Display::shaveMessage) d.said.clear();
     shown_ = &d;
-    if (live()) redraw();
+    if (live())
+        redraw();
+    else if (field == &Display::envMessage && !options_.quiet)
+        sayCounter(d);
+}
+
+void TerminalHost::sayCounter(Display& d) {
+    const double t = now();
+    if (t - d.counterSaidAt < options_.plainCounterSeconds) return;
+    const std::string counter = TrimmedLine(EnvelopeTextShown(d.envMessage));
+    if (counter.empty()) return;
+    d.counterSaidAt = t;
+    const RunProgress::Figure figure = d.progress.figure(t);
+    say(d.label + counter +
+        (figure.determinate ? FormatC(" (%.0f %%)", 100 * figure.fraction) : std::string()));
 }
 
 void TerminalHost::redraw() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,9 @@ struct TerminalHostOptions {
     bool saveSimulations = false;     // write every envelope simulation as an Integrate file
     std::string logDir;               // empty: the desktop folder
     std::string boundsError = "ask";  // ask, discard or new-box
+    // Without a terminal: the least time between two lines of the envelope
+    // counter ("Envelope 37 of 100 (37 %)"), in seconds.
+    double plainCounterSeconds = 5;
 };
 
 // The engine's host on a terminal. Progress goes to the error stream: a live
@@ -37,6 +41,11 @@ class TerminalHost : public Host {
         // The bar and the time left (the whole envelope phase while
         // simulations run).
         RunProgress progress;
+        // Without a terminal: the phase messages already printed (each
+        // phase is said once, not once per simulation; a new shave step
+        // says them again), and when the envelope counter was last printed.
+        std::set<std::string> said;
+        double counterSaidAt = -1e300;
     };
 
   public:
@@ -111,6 +120,8 @@ class TerminalHost : public Host {
     void doText(Display& d, std::string Display::*field, const char* text);
     int doPostError(const std::string& label, const char* message, const char* title,
                     const std::vector<std::string>& buttons, short defaultButton);
+    // Without a terminal: the envelope counter, at most every plainCounterSeconds.
+    void sayCounter(Display& d);
     void redraw();
     void clearLine();
     void say(const std::string& line);  // one whole line on the error stream

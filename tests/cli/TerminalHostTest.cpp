@@ -47,6 +47,40 @@ TEST(TerminalHost, PlainProgressPrintsOneLinePerPhaseWithAMessage) {
     EXPECT_EQ(rig.err.str(), "Reading data file: /d/a.Int\nReading Crystals...\n");
 }
 
+// Without a terminal the simulations' phases are not said again for each
+// simulation; a counter with the percent done is, at most every few seconds.
+TEST(TerminalHost, PlainProgressSaysEachPhaseOnceAndTheEnvelopeCounterAtABoundedRate) {
+    for (const double every : {0.0, 3600.0}) {
+        SCOPED_TRACE(every);
+        HostRig rig;
+        rig.options.plainCounterSeconds = every;
+        TerminalHost host = rig.host();
+        host.setupProgress("Computing Statistics...", nullptr, nullptr, nullptr, -1, 0, 1, 0,
+                           false);
+        for (int run = 1; run <= 3; ++run) {
+            host.setEnvMessage(("Env. simulation #" + std::to_string(run) + "/4").c_str());
+            host.setupProgress("Computing Statistics...", nullptr, nullptr, nullptr, -1, 0, 1, 0,
+                               false);
+            host.setupProgress("Placing crystals...", nullptr, nullptr, nullptr, -1, 0, 1, 0,
+                               false);
+        }
+        host.setupProgress("Writing Output Files...", nullptr, nullptr, nullptr, -1, 0, 6, 0,
+                           false);
+        host.finish();
+        const std::string err = rig.err.str();
+        const std::string phases = every == 0 ? "Env. simulation #1/4" : "Env. simulation #1/4";
+        EXPECT_EQ(err.find("Computing Statistics...\n"), err.rfind("Computing Statistics...\n"))
+            << err;
+        EXPECT_NE(err.find("Placing crystals...\n"), std::string::npos) << err;
+        EXPECT_NE(err.find("Writing Output Files...\n"), std::string::npos) << err;
+        EXPECT_NE(err.find(phases), std::string::npos) << err;
+        EXPECT_EQ(err.find("Env. simulation #3/4") != std::string::npos, every == 0) << err;
+        std::size_t lines = 0;
+        for (char c : err) lines += c == '\n';
+        EXPECT_EQ(lines, every == 0 ? 6u : 4u) << err;
+    }
+}
+
 TEST(TerminalHost, QuietPrintsNoProgressButStillAlerts) {
     HostRig rig;
     rig.options.quiet = true;
