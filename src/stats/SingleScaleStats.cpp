@@ -199,18 +199,20 @@ void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region
     stats.density = N / stats.totalVolume;
 }
 
-void ComputeAvramiTest(Stats& stats, const BoundingBox& region) {
+AvramiFigures AvramiTest(const CrystalArray& xls, double totalVolume) {
     double act = 0, ext = 0;
-    for (const Crystal& xl : region.crystals->xls) {
+    for (const Crystal& xl : xls.xls) {
         act += std::fabs(xl.vact);
         ext += std::fabs(xl.vext);
     }
-    const double A = act / stats.totalVolume;
-    const double E = ext / stats.totalVolume;
-    stats.avramiActVol = A;
-    stats.avramiExtVol = E;
-    stats.avramiExtVolRand = std::log(1 / (1 - A));
-    stats.avramiRatio = E / std::log(1 / (1 - A));
+    AvramiFigures figures;
+    const double A = act / totalVolume;
+    const double E = ext / totalVolume;
+    figures.actualVolume = A;
+    figures.extendedVolume = E;
+    figures.extendedVolumeRandom = std::log(1 / (1 - A));
+    figures.ratio = E / std::log(1 / (1 - A));
+    return figures;
 }
 
 void ComputeCSDStats(Stats& stats, const BoundingBox& region) {

@@ -397,13 +397,11 @@ TEST(AvramiTest, FractionsAndRatio) {
     s.xls().xls[0].vext = 2;
     s.xls().xls[1].vact = -1;  // absolute values are summed
     s.xls().xls[1].vext = 3;
-    Stats stats(true);
-    stats.totalVolume = 8;
-    ComputeAvramiTest(stats, s.region);
-    EXPECT_EQ(stats.avramiActVol, 0.25);
-    EXPECT_EQ(stats.avramiExtVol, 5.0 / 8);
-    EXPECT_NEAR(stats.avramiExtVolRand, std::log(4.0 / 3), 1e-15);
-    EXPECT_NEAR(stats.avramiRatio, (5.0 / 8) / std::log(4.0 / 3), 1e-14);
+    const AvramiFigures a = AvramiTest(s.xls(), 8);
+    EXPECT_EQ(a.actualVolume, 0.25);
+    EXPECT_EQ(a.extendedVolume, 5.0 / 8);
+    EXPECT_NEAR(a.extendedVolumeRandom, std::log(4.0 / 3), 1e-15);
+    EXPECT_NEAR(a.ratio, (5.0 / 8) / std::log(4.0 / 3), 1e-14);
 }
 
 }  // namespace
