@@ -58,6 +58,22 @@ using Stop = Stage::StopCheck;
 
 bool Always(const StageOptions&, const Stats&) { return true; }
 
+void StoreAvrami(const AvramiFigures& a, Stats& stats) {
+    stats.avramiActVol = a.actualVolume;
+    stats.avramiExtVol = a.extendedVolume;
+    stats.avramiExtVolRand = a.extendedVolumeRandom;
+    stats.avramiRatio = a.ratio;
+}
+
+void StoreSizeDistribution(const SizeDistributionFigures& f, Stats& stats) {
+    stats.skewness = f.skewness;
+    stats.excessKurtosis = f.excessKurtosis;
+    if (!f.hasRadii) return;
+    for (int j = 1; j <= 9; ++j) stats.deciles[j] = f.deciles[j];
+    stats.csdShapeSkew = f.csdShapeSkew;
+    stats.csdShapeFlat = f.csdShapeFlat;
+}
+
 // The stages in the order of a reduction. Each reads the options and the
 // data it names and leaves its figures in the record.
 std::vector<Stage> StageList() {
@@ -96,11 +112,7 @@ std::vector<Stage> StageList() {
         {"Avrami test", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.others; },
          [](const StageOptions&, StageData& d) {
-             const AvramiFigures a = AvramiTest(*d.region.crystals, d.stats.totalVolume);
-             d.stats.avramiActVol = a.actualVolume;
-             d.stats.avramiExtVol = a.extendedVolume;
-             d.stats.avramiExtVolRand = a.extendedVolumeRandom;
-             d.stats.avramiRatio = a.ratio;
+             StoreAvrami(AvramiTest(*d.region.crystals, d.stats.totalVolume), d.stats);
          },
          Stop::kIfRan},
         // Only the measured record's size distribution figures are read (the
@@ -108,7 +120,8 @@ std::vector<Stage> StageList() {
         {"size distribution figures", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.others; },
          [](const StageOptions&, StageData& d) {
-             if (d.stats.isMeasured) ComputeCSDStats(d.stats, d.region);
+             if (d.stats.isMeasured)
+                 StoreSizeDistribution(SizeDistributionOf(*d.region.crystals), d.stats);
          },
          Stop::kIfRan},
         {"quadrat test", StagePart::kSingleScale,

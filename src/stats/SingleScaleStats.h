@@ -65,7 +65,16 @@ struct AvramiFigures {
     double ratio = 0;
 };
 AvramiFigures AvramiTest(const CrystalArray& xls, double totalVolume);
-// Skewness, excess kurtosis, deciles and the two shape statistics of the radii.
-void ComputeCSDStats(Stats& stats, const BoundingBox& region);
+// Skewness, excess kurtosis, deciles (1 to 9) and the two shape statistics
+// of the positive radii. Without one only the moments are given (as 0).
+struct SizeDistributionFigures {
+    bool hasRadii = false;
+    double skewness = 0;
+    double excessKurtosis = 0;
+    double deciles[10] = {};
+    double csdShapeSkew = 0;
+    double csdShapeFlat = 0;
+};
+SizeDistributionFigures SizeDistributionOf(const CrystalArray& xls);
 
 }  // namespace korvale

@@ -340,8 +340,7 @@ TEST(CSDStats, MomentsDecilesAndShapeOnFiveRadii) {
     // left out.
     s.Add({Xl(0, 0, 0, 4), Xl(0, 0, 0, 10), Xl(0, 0, 0, -2), Xl(0, 0, 0, 1), Xl(0, 0, 0, 3),
            Xl(0, 0, 0, 0), Xl(0, 0, 0, 2)});
-    Stats stats(true);
-    ComputeCSDStats(stats, s.region);
+    const SizeDistributionFigures stats = SizeDistributionOf(s.xls());
     // Deviations -3 -2 -1 0 6: m2 = 10, m3 = 36, m4 = 278.8.
     EXPECT_NEAR(stats.skewness, 36 / std::pow(10.0, 1.5), 1e-12);
     EXPECT_NEAR(stats.excessKurtosis, 278.8 / 100 - 3, 1e-12);
@@ -363,8 +362,7 @@ TEST(CSDStats, QuantileIndicesForSmallCounts) {
         std::vector<Crystal> crystals;
         for (int k = m; k >= 1; --k) crystals.push_back(Xl(0, 0, 0, k));
         s.Add(crystals);
-        Stats stats(true);
-        ComputeCSDStats(stats, s.region);
+        const SizeDistributionFigures stats = SizeDistributionOf(s.xls());
         auto expected = [m](double position) {
             long k = std::lround(position);
             return static_cast<double>(k >= m ? m : k + 1);  // R[k] = k + 1
@@ -382,9 +380,8 @@ TEST(CSDStats, QuantileIndicesForSmallCounts) {
 TEST(CSDStats, NoPositiveRadiusLeavesEverythingAtZero) {
     Sample s;
     s.Add({Xl(0, 0, 0, -1), Xl(0, 0, 0, -2)});
-    Stats stats(true);
-    stats.skewness = 5;
-    ComputeCSDStats(stats, s.region);
+    const SizeDistributionFigures stats = SizeDistributionOf(s.xls());
+    EXPECT_FALSE(stats.hasRadii);
     EXPECT_EQ(stats.skewness, 0.0);
     EXPECT_EQ(stats.excessKurtosis, 0.0);
     for (int j = 1; j <= 9; ++j) EXPECT_EQ(stats.deciles[j], 0.0);
