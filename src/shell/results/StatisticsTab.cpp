@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "shell/results/GlobalTestSentences.h"
+#include "shell/results/TableCopy.h"
 
 namespace korvale {
 
@@ -113,6 +114,8 @@ StatisticsTab::StatisticsTab(QWidget* parent) : QWidget(parent) {
     deciles_->verticalHeader()->hide();
     deciles_->horizontalHeader()->setStretchLastSection(true);
     row->addWidget(deciles_, 1);
+    AddTableCopyActions(table_);
+    AddTableCopyActions(deciles_);
     layout->addLayout(row, 1);
 }
 
