@@ -40,8 +40,9 @@ QJsonValue Typed(const std::string& key, const std::string& text) {
 
 }  // namespace
 
-QJsonObject TypedParameters(const std::vector<std::pair<std::string, std::string>>& parameters) {
-    QJsonObject o;
+OrderedJsonObject TypedParameters(
+    const std::vector<std::pair<std::string, std::string>>& parameters) {
+    OrderedJsonObject o;
     for (const auto& [key, value] : parameters) o.insert(Q(key), Typed(key, value));
     return o;
 }

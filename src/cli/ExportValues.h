@@ -6,14 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "cli/OrderedJson.h"
 #include "geometry/RegionStatement.h"
 
 namespace korvale {
 
-// "key": value per parameter, typed by its setting: booleans true/false,
+// "key": value per parameter in the file's order, typed by its setting: booleans true/false,
 // whole numbers and reals as numbers; a key the settings table does not
 // know, or a text its type cannot read, stays a string.
-QJsonObject TypedParameters(const std::vector<std::pair<std::string, std::string>>& parameters);
+OrderedJsonObject TypedParameters(
+    const std::vector<std::pair<std::string, std::string>>& parameters);
 
 // The "region" member: kind, chosen, centre, dimensions, volume (cm, cm³),
 // hull_volume, stated_bounds, stated_volume, crystals, outside_stated_bounds,

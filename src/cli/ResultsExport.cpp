@@ -1,7 +1,6 @@
 #include "cli/ResultsExport.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cmath>
@@ -9,6 +8,7 @@
 
 #include "cli/ExportValues.h"
 #include "cli/GlobalTestsExport.h"
+#include "cli/OrderedJson.h"
 #include "cli/TableCells.h"
 #include "core/Format.h"
 
@@ -27,14 +27,15 @@ QJsonArray Numbers(const std::vector<double>& values) {
     return a;
 }
 
-QJsonObject Columns(const ResultsTable& t) {
-    QJsonObject o;
+// The columns in the file's order, hDistance first.
+OrderedJsonObject Columns(const ResultsTable& t) {
+    OrderedJsonObject o;
     for (std::size_t c = 0; c < t.headings.size(); ++c)
         o.insert(Q(t.headings[c]), Numbers(t.columns[c]));
     return o;
 }
 
-// JSON objects have no order; this keeps the file's.
+// The order again as a list, for readers whose JSON objects forget it.
 QJsonArray Headings(const ResultsTable& t) {
     QJsonArray a;
     for (const std::string& h : t.headings) a.append(Q(h));
@@ -77,7 +78,7 @@ std::string Field(const std::string& text, char separator) { return TableField(t
 std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFunctions>& distance,
                         const std::optional<RegionStatement>& region,
                         const std::optional<GlobalTestsReport>& tests) {
-    QJsonObject o;
+    OrderedJsonObject o;
     o.insert("dataset", Q(r.dataset));
     o.insert("version", Q(r.version));
     o.insert("description", Q(r.description));
@@ -115,7 +116,7 @@ std::string ResultsJson(const ResultsData& r, const std::optional<DistanceFuncti
         o.insert("distance_functions_notes", notes);
     }
     if (tests) o.insert("global_tests", GlobalTestsJson(*tests));
-    return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
+    return o.toJson();
 }
 
 std::string CorrelationTable(const ResultsData& r, char separator) {

@@ -16,6 +16,7 @@
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
 #include "engine/StatedBounds.h"
+#include "engine/StatsPipeline.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
@@ -31,12 +32,9 @@
 #include "io/ResultsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
-#include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/GlobalTests.h"
-#include "stats/NearestNeighbourStats.h"
-#include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
 
@@ -271,86 +269,11 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
 }
 
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    if (!StatsBeforeCorrelations(stats, region, holes)) return;
-    if (stats->isMeasured) {
-        double step;
-        if (prefs->specifyTestDistance)
-            step = prefs->testDistanceInterval;
-        else
-            step = (2 * prefs->EpanecnikovCVal / CubeRoot(stats->intensity)) *
-                   (1 + prefs->overlap * (-0.01));
-        double quotient = std::floor(prefs->numNNDist * stats->meanSeparation / step);
-        // A step or separation that is not a number leaves no distance at all.
-        short n = std::isfinite(quotient) && quotient >= 0
-                      ? static_cast<short>(std::min(1 + quotient, 32766.0))
-                      : 0;
-        stats->SetCFParams(n, prefs->outputSigmas);
-        for (short i = 1; i <= n; ++i) stats->testDistances[static_cast<std::size_t>(i)] = i * step;
-    }
-    korvale::ComputeCFs_Both(context, *stats, *region, holes);
-}
-
-bool Calculator::NeighboursWanted() const {
-    return prefs->doOthers || prefs->includeRegCSD || prefs->doLMcfPcf;
-}
-
-bool Calculator::StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes,
-                                         bool neighbours) {
-    context.reporter.setProgTitle("Computing Statistics...");
-    if (prefs->applyObservabilityFilter && holes)
-        holes->TidyCrystalsUp(*region->crystals, &context.reporter);
-    korvale::DoInitialStats(context, *stats, *region, holes);
-    context.reporter.StopCheck();
-    korvale::ComputeVolumes(context, *stats, *region);
-    context.reporter.StopCheck();
-    if (prefs->doImpingement && stats->growthType == kGrowthDiffusion)
-        region->crystals->CorrectForImpingement(context);
-    context.reporter.StopCheck();
-    korvale::ComputeRadiusStats(context, *stats, *region);
-    context.reporter.StopCheck();
-    if (neighbours && NeighboursWanted()) {
-        korvale::ComputeNeighbors(context, *region, holes);
-        context.reporter.StopCheck();
-        korvale::ComputeNNStats(context, *stats, *region);
-        context.reporter.StopCheck();
-    }
-    if (prefs->doOthers) {
-        korvale::ComputeAvramiTest(*stats, *region);
-        context.reporter.StopCheck();
-        // Only the measured record's size distribution figures are read (the
-        // envelopes take none of a simulation's).
-        if (stats->isMeasured) korvale::ComputeCSDStats(*stats, *region);
-        context.reporter.StopCheck();
-    }
-    if (prefs->doQuadrat) {
-        try {
-            korvale::ComputeQuadrat(context, *stats, *region, holes);
-        } catch (const QuadratFailed&) {
-            // The test ends here; its fields keep their cleared values.
-        }
-        context.reporter.StopCheck();
-    }
-    if (prefs->doRandomPt) korvale::ComputeRandomPt(context, *stats, *region, holes);
-    context.reporter.StopCheck();
-    return prefs->doLMcfPcf;
+    StatsPipeline(*prefs).RunAll({context, *stats, *region, holes});
 }
 
 StatsReduction Calculator::SimulationReduction(HoleSet* holes) {
-    // A simulation record takes the measured test distances, so its
-    // correlation functions follow the other stages directly.
-    StatsReduction reduce;
-    reduce.allButCorrelations = [this, holes](Stats& sim, BoundingBox& simRegion, bool neighbours) {
-        return StatsBeforeCorrelations(&sim, &simRegion, holes, neighbours);
-    };
-    reduce.neighbours = [this, holes](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
-        if (!NeighboursWanted()) return;
-        korvale::ComputeNeighbors(ctx, simRegion, holes);
-        korvale::ComputeNNStats(ctx, sim, simRegion);
-    };
-    reduce.correlations = [holes](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
-        korvale::ComputeCFs_Both(ctx, sim, simRegion, holes);
-    };
-    return reduce;
+    return StatsPipeline(*prefs).SimulationReduction(context, holes);
 }
 
 void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {

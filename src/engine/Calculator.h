@@ -80,15 +80,9 @@ class Calculator {
     // name), -1 for a plain reduction.
     void reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber = -1);
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
-    // Every statistics stage, in order; also reduces each envelope simulation.
+    // Every statistics stage of the stage list (engine/StatsPipeline.h), in order.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // The stages before the correlation functions, the nearest-neighbour
-    // ones only with `neighbours`; true when the correlation functions follow.
-    bool StatsBeforeCorrelations(Stats* stats, BoundingBox* region, HoleSet* holes,
-                                 bool neighbours = true);
-    // Whether the settings ask for the nearest-neighbour stages.
-    bool NeighboursWanted() const;
-    // The reduction of an envelope simulation: calcStats in parts.
+    // The reduction of an envelope simulation: the same stage list in parts.
     StatsReduction SimulationReduction(HoleSet* holes);
     // The envelope simulations, each reduced by calcStats.
     void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);

@@ -199,27 +199,29 @@ void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region
     stats.density = N / stats.totalVolume;
 }
 
-void ComputeAvramiTest(Stats& stats, const BoundingBox& region) {
+AvramiFigures AvramiTest(const CrystalArray& xls, double totalVolume) {
     double act = 0, ext = 0;
-    for (const Crystal& xl : region.crystals->xls) {
+    for (const Crystal& xl : xls.xls) {
         act += std::fabs(xl.vact);
         ext += std::fabs(xl.vext);
     }
-    const double A = act / stats.totalVolume;
-    const double E = ext / stats.totalVolume;
-    stats.avramiActVol = A;
-    stats.avramiExtVol = E;
-    stats.avramiExtVolRand = std::log(1 / (1 - A));
-    stats.avramiRatio = E / std::log(1 / (1 - A));
+    AvramiFigures figures;
+    const double A = act / totalVolume;
+    const double E = ext / totalVolume;
+    figures.actualVolume = A;
+    figures.extendedVolume = E;
+    figures.extendedVolumeRandom = std::log(1 / (1 - A));
+    figures.ratio = E / std::log(1 / (1 - A));
+    return figures;
 }
 
-void ComputeCSDStats(Stats& stats, const BoundingBox& region) {
+SizeDistributionFigures SizeDistributionOf(const CrystalArray& xls) {
+    SizeDistributionFigures figures;
     std::vector<double> R;
-    for (const Crystal& xl : region.crystals->xls)
+    for (const Crystal& xl : xls.xls)
         if (xl.r > 0) R.push_back(xl.r);
-    stats.skewness = 0;
-    stats.excessKurtosis = 0;
-    if (R.empty()) return;
+    if (R.empty()) return figures;
+    figures.hasRadii = true;
 
     const double m = static_cast<double>(R.size());
     double mean = 0;
@@ -235,8 +237,8 @@ void ComputeCSDStats(Stats& stats, const BoundingBox& region) {
     m2 /= m;
     m3 /= m;
     m4 /= m;
-    stats.skewness = m3 / std::exp(1.5 * std::log(m2));
-    stats.excessKurtosis = m4 / (m2 * m2) - 3;
+    figures.skewness = m3 / std::exp(1.5 * std::log(m2));
+    figures.excessKurtosis = m4 / (m2 * m2) - 3;
 
     std::sort(R.begin(), R.end());
     // For few radii the rounded index of a high quantile can fall one past
@@ -248,12 +250,13 @@ void ComputeCSDStats(Stats& stats, const BoundingBox& region) {
         return R[std::min(static_cast<std::size_t>(k), last)];
     };
     auto Q = [&](double q) { return at(m * q); };
-    for (int j = 1; j <= 9; ++j) stats.deciles[j] = at((m / 10) * j);
+    for (int j = 1; j <= 9; ++j) figures.deciles[j] = at((m / 10) * j);
 
     const double P02 = Q(0.0228), P98 = Q(0.9772), P16 = Q(0.1587), P84 = Q(0.8413);
-    const double median = stats.deciles[5];
-    stats.csdShapeSkew = 2 * (median - P02) / (P98 - P02) - 1;
-    stats.csdShapeFlat = 2 * (P84 - P16) / (P98 - P02) - 1;
+    const double median = figures.deciles[5];
+    figures.csdShapeSkew = 2 * (median - P02) / (P98 - P02) - 1;
+    figures.csdShapeFlat = 2 * (P84 - P16) / (P98 - P02) - 1;
+    return figures;
 }
 
 }  // namespace korvale

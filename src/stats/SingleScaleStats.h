@@ -6,6 +6,7 @@
 namespace korvale {
 
 class BoundingBox;
+class CrystalArray;
 class Rand48;
 struct RunContext;
 class HoleSet;
@@ -54,9 +55,26 @@ void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const Ho
 void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region);
 // Radius and volume moments, volume fraction and density.
 void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region);
-// The Avrami test from the summed volumes.
-void ComputeAvramiTest(Stats& stats, const BoundingBox& region);
-// Skewness, excess kurtosis, deciles and the two shape statistics of the radii.
-void ComputeCSDStats(Stats& stats, const BoundingBox& region);
+// The Avrami test: the crystals' summed cut and whole volumes as fractions of
+// the sample volume, the whole volume a random arrangement would give for
+// that cut one, and the ratio of the two whole volumes.
+struct AvramiFigures {
+    double actualVolume = 0;
+    double extendedVolume = 0;
+    double extendedVolumeRandom = 0;
+    double ratio = 0;
+};
+AvramiFigures AvramiTest(const CrystalArray& xls, double totalVolume);
+// Skewness, excess kurtosis, deciles (1 to 9) and the two shape statistics
+// of the positive radii. Without one only the moments are given (as 0).
+struct SizeDistributionFigures {
+    bool hasRadii = false;
+    double skewness = 0;
+    double excessKurtosis = 0;
+    double deciles[10] = {};
+    double csdShapeSkew = 0;
+    double csdShapeFlat = 0;
+};
+SizeDistributionFigures SizeDistributionOf(const CrystalArray& xls);
 
 }  // namespace korvale

@@ -95,6 +95,30 @@ TEST(Export, JsonHoldsTheWholeFile) {
     EXPECT_FALSE(o.contains("distance_functions"));
 }
 
+// The table objects hold their columns in the results file's order, and the
+// parameters theirs, so a reader that keeps object order sees the file.
+TEST(Export, JsonKeepsTheFilesColumnOrder) {
+    const auto r = Invoke({"export", kSmall, "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject o = Json(r.out);
+    const QJsonArray order = o["correlation_columns"].toArray();
+    ASSERT_EQ(order.size(), 25);
+    const std::size_t table = r.out.find("\"correlation\": {");
+    ASSERT_NE(table, std::string::npos);
+    std::size_t last = table;
+    for (const QJsonValue& heading : order) {
+        const std::size_t at = r.out.find("\"" + heading.toString().toStdString() + "\": [", last);
+        ASSERT_NE(at, std::string::npos) << heading.toString().toStdString();
+        last = at;
+    }
+    EXPECT_EQ(r.out.find("\"hDistance(cm)\""),
+              table + std::string("\"correlation\": {").size() + std::string("\n        ").size());
+    const std::size_t params = r.out.find("\"parameters\"");
+    EXPECT_LT(r.out.find("\"outputSigmas\"", params), r.out.find("\"numEnvelopeRuns\"", params));
+    EXPECT_LT(r.out.find("\"numEnvelopeRuns\"", params), r.out.find("\"confidence\"", params));
+    EXPECT_LT(r.out.find("\"confidence\"", params), r.out.find("\"seed\"", params));
+}
+
 // The distance functions join the export when their file lies beside the
 // results; a damaged one is an error naming it.
 TEST(Export, JsonTakesTheDistanceFunctionsBesideTheResults) {

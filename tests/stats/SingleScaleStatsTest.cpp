@@ -340,8 +340,7 @@ TEST(CSDStats, MomentsDecilesAndShapeOnFiveRadii) {
     // left out.
     s.Add({Xl(0, 0, 0, 4), Xl(0, 0, 0, 10), Xl(0, 0, 0, -2), Xl(0, 0, 0, 1), Xl(0, 0, 0, 3),
            Xl(0, 0, 0, 0), Xl(0, 0, 0, 2)});
-    Stats stats(true);
-    ComputeCSDStats(stats, s.region);
+    const SizeDistributionFigures stats = SizeDistributionOf(s.xls());
     // Deviations -3 -2 -1 0 6: m2 = 10, m3 = 36, m4 = 278.8.
     EXPECT_NEAR(stats.skewness, 36 / std::pow(10.0, 1.5), 1e-12);
     EXPECT_NEAR(stats.excessKurtosis, 278.8 / 100 - 3, 1e-12);
@@ -363,8 +362,7 @@ TEST(CSDStats, QuantileIndicesForSmallCounts) {
         std::vector<Crystal> crystals;
         for (int k = m; k >= 1; --k) crystals.push_back(Xl(0, 0, 0, k));
         s.Add(crystals);
-        Stats stats(true);
-        ComputeCSDStats(stats, s.region);
+        const SizeDistributionFigures stats = SizeDistributionOf(s.xls());
         auto expected = [m](double position) {
             long k = std::lround(position);
             return static_cast<double>(k >= m ? m : k + 1);  // R[k] = k + 1
@@ -382,9 +380,8 @@ TEST(CSDStats, QuantileIndicesForSmallCounts) {
 TEST(CSDStats, NoPositiveRadiusLeavesEverythingAtZero) {
     Sample s;
     s.Add({Xl(0, 0, 0, -1), Xl(0, 0, 0, -2)});
-    Stats stats(true);
-    stats.skewness = 5;
-    ComputeCSDStats(stats, s.region);
+    const SizeDistributionFigures stats = SizeDistributionOf(s.xls());
+    EXPECT_FALSE(stats.hasRadii);
     EXPECT_EQ(stats.skewness, 0.0);
     EXPECT_EQ(stats.excessKurtosis, 0.0);
     for (int j = 1; j <= 9; ++j) EXPECT_EQ(stats.deciles[j], 0.0);
@@ -397,13 +394,11 @@ TEST(AvramiTest, FractionsAndRatio) {
     s.xls().xls[0].vext = 2;
     s.xls().xls[1].vact = -1;  // absolute values are summed
     s.xls().xls[1].vext = 3;
-    Stats stats(true);
-    stats.totalVolume = 8;
-    ComputeAvramiTest(stats, s.region);
-    EXPECT_EQ(stats.avramiActVol, 0.25);
-    EXPECT_EQ(stats.avramiExtVol, 5.0 / 8);
-    EXPECT_NEAR(stats.avramiExtVolRand, std::log(4.0 / 3), 1e-15);
-    EXPECT_NEAR(stats.avramiRatio, (5.0 / 8) / std::log(4.0 / 3), 1e-14);
+    const AvramiFigures a = AvramiTest(s.xls(), 8);
+    EXPECT_EQ(a.actualVolume, 0.25);
+    EXPECT_EQ(a.extendedVolume, 5.0 / 8);
+    EXPECT_NEAR(a.extendedVolumeRandom, std::log(4.0 / 3), 1e-15);
+    EXPECT_NEAR(a.ratio, (5.0 / 8) / std::log(4.0 / 3), 1e-14);
 }
 
 }  // namespace

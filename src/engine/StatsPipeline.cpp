@@ -1,0 +1,208 @@
+#include "engine/StatsPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/NumericHelpers.h"
+#include "core/PrefStruct.h"
+#include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
+#include "crystals/DatasetKinds.h"
+#include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "stats/CorrelationFunctions.h"
+#include "stats/NearestNeighbourStats.h"
+#include "stats/QuadratTests.h"
+#include "stats/SingleScaleStats.h"
+#include "stats/Stats.h"
+
+namespace korvale {
+
+TestDistances ChooseTestDistances(const TestDistanceOptions& options, double intensity,
+                                  double meanSeparation) {
+    TestDistances chosen;
+    if (options.specified)
+        chosen.step = options.interval;
+    else
+        chosen.step = (2 * options.epanechnikovC / CubeRoot(intensity)) *
+                      (1 + options.overlapPercent * (-0.01));
+    double quotient = std::floor(options.nearestNeighbourDistances * meanSeparation / chosen.step);
+    chosen.count = std::isfinite(quotient) && quotient >= 0
+                       ? static_cast<std::int16_t>(std::min(1 + quotient, 32766.0))
+                       : 0;
+    return chosen;
+}
+
+StageOptions StageOptionsFrom(const PrefStruct& prefs) {
+    StageOptions o;
+    o.tidyHoles = prefs.applyObservabilityFilter;
+    o.impingement = prefs.doImpingement;
+    o.neighbours = prefs.doOthers || prefs.includeRegCSD || prefs.doLMcfPcf;
+    o.others = prefs.doOthers;
+    o.quadrat = prefs.doQuadrat;
+    o.randomPoints = prefs.doRandomPt;
+    o.correlations = prefs.doLMcfPcf;
+    o.testDistances.specified = prefs.specifyTestDistance;
+    o.testDistances.interval = prefs.testDistanceInterval;
+    o.testDistances.epanechnikovC = prefs.EpanecnikovCVal;
+    o.testDistances.overlapPercent = prefs.overlap;
+    o.testDistances.nearestNeighbourDistances = prefs.numNNDist;
+    o.testDistances.sigmas = prefs.outputSigmas;
+    return o;
+}
+
+namespace {
+
+using Stop = Stage::StopCheck;
+
+bool Always(const StageOptions&, const Stats&) { return true; }
+
+void StoreAvrami(const AvramiFigures& a, Stats& stats) {
+    stats.avramiActVol = a.actualVolume;
+    stats.avramiExtVol = a.extendedVolume;
+    stats.avramiExtVolRand = a.extendedVolumeRandom;
+    stats.avramiRatio = a.ratio;
+}
+
+void StoreSizeDistribution(const SizeDistributionFigures& f, Stats& stats) {
+    stats.skewness = f.skewness;
+    stats.excessKurtosis = f.excessKurtosis;
+    if (!f.hasRadii) return;
+    for (int j = 1; j <= 9; ++j) stats.deciles[j] = f.deciles[j];
+    stats.csdShapeSkew = f.csdShapeSkew;
+    stats.csdShapeFlat = f.csdShapeFlat;
+}
+
+// The stages in the order of a reduction. Each reads the options and the
+// data it names and leaves its figures in the record.
+std::vector<Stage> StageList() {
+    return {
+        {"holes", StagePart::kSingleScale,
+         [](const StageOptions& o, const Stats&) { return o.tidyHoles; },
+         [](const StageOptions&, StageData& d) {
+             if (d.holes) d.holes->TidyCrystalsUp(*d.region.crystals, &d.ctx.reporter);
+         },
+         Stop::kNever},
+        {"initial figures", StagePart::kSingleScale, Always,
+         [](const StageOptions&, StageData& d) {
+             DoInitialStats(d.ctx, d.stats, d.region, d.holes);
+         },
+         Stop::kIfRan},
+        {"volumes", StagePart::kSingleScale, Always,
+         [](const StageOptions&, StageData& d) { ComputeVolumes(d.ctx, d.stats, d.region); },
+         Stop::kIfRan},
+        {"impingement", StagePart::kSingleScale,
+         [](const StageOptions& o, const Stats& s) {
+             return o.impingement && s.growthType == kGrowthDiffusion;
+         },
+         [](const StageOptions&, StageData& d) { d.region.crystals->CorrectForImpingement(d.ctx); },
+         Stop::kAlways},
+        {"radius figures", StagePart::kSingleScale, Always,
+         [](const StageOptions&, StageData& d) { ComputeRadiusStats(d.ctx, d.stats, d.region); },
+         Stop::kIfRan},
+        {"nearest neighbours", StagePart::kNeighbours,
+         [](const StageOptions& o, const Stats&) { return o.neighbours; },
+         [](const StageOptions&, StageData& d) { ComputeNeighbors(d.ctx, d.region, d.holes); },
+         Stop::kIfRan},
+        {"nearest-neighbour figures", StagePart::kNeighbours,
+         [](const StageOptions& o, const Stats&) { return o.neighbours; },
+         [](const StageOptions&, StageData& d) { ComputeNNStats(d.ctx, d.stats, d.region); },
+         Stop::kIfRan},
+        {"Avrami test", StagePart::kSingleScale,
+         [](const StageOptions& o, const Stats&) { return o.others; },
+         [](const StageOptions&, StageData& d) {
+             StoreAvrami(AvramiTest(*d.region.crystals, d.stats.totalVolume), d.stats);
+         },
+         Stop::kIfRan},
+        // Only the measured record's size distribution figures are read (the
+        // envelopes take none of a simulation's); the stop is still asked.
+        {"size distribution figures", StagePart::kSingleScale,
+         [](const StageOptions& o, const Stats&) { return o.others; },
+         [](const StageOptions&, StageData& d) {
+             if (d.stats.isMeasured)
+                 StoreSizeDistribution(SizeDistributionOf(*d.region.crystals), d.stats);
+         },
+         Stop::kIfRan},
+        {"quadrat test", StagePart::kSingleScale,
+         [](const StageOptions& o, const Stats&) { return o.quadrat; },
+         [](const StageOptions&, StageData& d) {
+             try {
+                 ComputeQuadrat(d.ctx, d.stats, d.region, d.holes);
+             } catch (const QuadratFailed&) {
+                 // The test ends here; its fields keep their cleared values.
+             }
+         },
+         Stop::kIfRan},
+        {"random-point test", StagePart::kSingleScale,
+         [](const StageOptions& o, const Stats&) { return o.randomPoints; },
+         [](const StageOptions&, StageData& d) {
+             ComputeRandomPt(d.ctx, d.stats, d.region, d.holes);
+         },
+         Stop::kAlways},
+        // A simulation record takes the measured test distances.
+        {"test distances", StagePart::kCorrelations,
+         [](const StageOptions& o, const Stats& s) { return o.correlations && s.isMeasured; },
+         [](const StageOptions& o, StageData& d) {
+             const TestDistances t =
+                 ChooseTestDistances(o.testDistances, d.stats.intensity, d.stats.meanSeparation);
+             d.stats.SetCFParams(t.count, o.testDistances.sigmas);
+             for (std::int16_t i = 1; i <= t.count; ++i)
+                 d.stats.testDistances[static_cast<std::size_t>(i)] = i * t.step;
+         },
+         Stop::kNever},
+        {"correlation functions", StagePart::kCorrelations,
+         [](const StageOptions& o, const Stats&) { return o.correlations; },
+         [](const StageOptions&, StageData& d) {
+             ComputeCFs_Both(d.ctx, d.stats, d.region, d.holes);
+         },
+         Stop::kNever},
+    };
+}
+
+}  // namespace
+
+StatsPipeline::StatsPipeline(const PrefStruct& prefs)
+    : options_(StageOptionsFrom(prefs)), stages_(StageList()) {}
+
+void StatsPipeline::RunAll(StageData data) const {
+    if (RunSingleScale(data, true)) RunPart(StagePart::kCorrelations, data);
+}
+
+bool StatsPipeline::RunSingleScale(StageData data, bool neighbours) const {
+    data.ctx.reporter.setProgTitle("Computing Statistics...");
+    for (const Stage& stage : stages_) {
+        if (stage.part == StagePart::kCorrelations) continue;
+        if (stage.part == StagePart::kNeighbours && !neighbours) continue;
+        const bool ran = stage.wanted(options_, data.stats);
+        if (ran) stage.run(options_, data);
+        if (stage.stopCheck == Stop::kAlways || (ran && stage.stopCheck == Stop::kIfRan))
+            data.ctx.reporter.StopCheck();
+    }
+    return options_.correlations;
+}
+
+void StatsPipeline::RunPart(StagePart part, StageData data) const {
+    for (const Stage& stage : stages_)
+        if (stage.part == part && stage.wanted(options_, data.stats)) stage.run(options_, data);
+}
+
+StatsReduction StatsPipeline::SimulationReduction(RunContext& ctx, HoleSet* holes) const {
+    // The reduction keeps its own copy of the list: it outlives the call.
+    auto pipeline = std::make_shared<const StatsPipeline>(*this);
+    StatsReduction reduce;
+    reduce.allButCorrelations = [pipeline, &ctx, holes](Stats& sim, BoundingBox& simRegion,
+                                                        bool neighbours) {
+        return pipeline->RunSingleScale({ctx, sim, simRegion, holes}, neighbours);
+    };
+    reduce.neighbours = [pipeline, holes](RunContext& taskCtx, Stats& sim, BoundingBox& simRegion) {
+        pipeline->RunPart(StagePart::kNeighbours, {taskCtx, sim, simRegion, holes});
+    };
+    reduce.correlations = [pipeline, holes](RunContext& taskCtx, Stats& sim,
+                                            BoundingBox& simRegion) {
+        pipeline->RunPart(StagePart::kCorrelations, {taskCtx, sim, simRegion, holes});
+    };
+    return reduce;
+}
+
+}  // namespace korvale

@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "stats/EnvelopeSimulations.h"
+
+namespace korvale {
+
+class BoundingBox;
+class HoleSet;
+struct PrefStruct;
+struct RunContext;
+struct Stats;
+
+// How the measured record's test distances are chosen (the correlation
+// functions' steps), taken from the settings.
+struct TestDistanceOptions {
+    bool specified = false;  // a fixed interval instead of the kernel's width
+    double interval = 0;
+    double epanechnikovC = 0;
+    double overlapPercent = 0;
+    double nearestNeighbourDistances = 0;  // how many mean separations they span
+    bool sigmas = false;                   // envelopes as mean and SD
+};
+
+// The test distances: `count` steps of `step` (1 to count times step).
+struct TestDistances {
+    std::int16_t count = 0;
+    double step = 0;
+};
+
+// The measured record's test distances from its intensity and mean
+// separation. A step or separation that is not a number gives none.
+TestDistances ChooseTestDistances(const TestDistanceOptions& options, double intensity,
+                                  double meanSeparation);
+
+// What the statistics stages read of the settings, made once from them.
+struct StageOptions {
+    bool tidyHoles = false;    // drop crystals in holes (with the observability filter)
+    bool impingement = false;  // correct diffusion-grown crystals for impingement
+    bool neighbours = false;   // nearest neighbours (also read by the size distributions and CFs)
+    bool others = false;       // the Avrami test and the size distribution figures
+    bool quadrat = false;
+    bool randomPoints = false;
+    bool correlations = false;  // L, pair and mark correlation functions
+    TestDistanceOptions testDistances;
+};
+StageOptions StageOptionsFrom(const PrefStruct& prefs);
+
+// The groups of the stage list, in the order a reduction runs them. A
+// simulation's nearest-neighbour and correlation stages draw nothing (without
+// holes) and may run on another thread with a context of their own.
+enum class StagePart { kSingleScale, kNeighbours, kCorrelations };
+
+// What a stage reads and where its results go: the record, its region and
+// the holes (none when null).
+struct StageData {
+    RunContext& ctx;
+    Stats& stats;
+    BoundingBox& region;
+    HoleSet* holes;
+};
+
+// One statistics stage: whether the options (and the record) want it, and
+// the stage itself, which computes from its inputs and stores its result in
+// the record. `stopCheck` says when the user's stop is asked after it, in a
+// run that asks (the single-scale part on the run's own thread).
+struct Stage {
+    enum class StopCheck { kNever, kIfRan, kAlways };
+    const char* name;
+    StagePart part;
+    bool (*wanted)(const StageOptions& options, const Stats& stats);
+    void (*run)(const StageOptions& options, StageData& data);
+    StopCheck stopCheck;
+};
+
+// The one list of statistics stages, run for the measured record and for
+// every envelope simulation, so that both get every figure.
+class StatsPipeline {
+  public:
+    explicit StatsPipeline(const PrefStruct& prefs);
+
+    const StageOptions& Options() const { return options_; }
+    const std::vector<Stage>& Stages() const { return stages_; }
+
+    // Every stage, in order.
+    void RunAll(StageData data) const;
+    // The single-scale stages, with the nearest-neighbour ones in their
+    // place when `neighbours`; asks for the user's stop between stages.
+    // True when the correlation functions follow.
+    bool RunSingleScale(StageData data, bool neighbours) const;
+    // The stages of one part, without stop checks.
+    void RunPart(StagePart part, StageData data) const;
+    // The reduction of an envelope simulation: the list in its three parts,
+    // the single-scale one with the run's context `ctx`.
+    StatsReduction SimulationReduction(RunContext& ctx, HoleSet* holes) const;
+
+  private:
+    StageOptions options_;
+    std::vector<Stage> stages_;
+};
+
+}  // namespace korvale

@@ -1,0 +1,138 @@
+// The statistics stage list: the test distances it chooses, and a
+// simulation reduced in its parts (nearest neighbours last) getting the
+// same figures as one reduced by the whole list in order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/RunContext.h"
+#include "crystals/CrystalArray.h"
+#include "engine/Calculator.h"
+#include "engine/SettingsTable.h"
+#include "engine/StatsPipeline.h"
+#include "geometry/BoundingBox.h"
+#include "stats/Stats.h"
+#include "support/RecordingHost.h"
+
+namespace korvale {
+namespace {
+
+TEST(ChooseTestDistances, StepAndCount) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* what;
+        TestDistanceOptions options;
+        double intensity, meanSeparation;
+        std::int16_t count;
+        double step;
+    };
+    TestDistanceOptions fixed;
+    fixed.specified = true;
+    fixed.interval = 0.5;
+    fixed.nearestNeighbourDistances = 3;
+    TestDistanceOptions kernel;
+    kernel.epanechnikovC = 0.5;
+    kernel.overlapPercent = 50;
+    kernel.nearestNeighbourDistances = 2;
+    const Row rows[] = {
+        {"a fixed interval", fixed, 8, 1, 7, 0.5},
+        // step = 2 * 0.5 / cbrt(8) * (1 - 0.5) = 0.25; floor(2 * 1 / 0.25) = 8
+        {"the kernel's width less the overlap", kernel, 8, 1, 9, 0.25},
+        {"a separation that is no number", fixed, 8, nan, 0, 0.5},
+        {"a negative separation", fixed, 8, -1, 0, 0.5},
+        {"more than a record holds", fixed, 8, 1e9, 32766, 0.5},
+    };
+    for (const Row& r : rows) {
+        const TestDistances t = ChooseTestDistances(r.options, r.intensity, r.meanSeparation);
+        EXPECT_EQ(t.count, r.count) << r.what;
+        EXPECT_DOUBLE_EQ(t.step, r.step) << r.what;
+    }
+}
+
+// A prism of 60 crystals with every statistic asked for but the quadrat test
+// (the cube is too small for its spheres).
+struct Sample {
+    testing::RecordingHost host;
+    PrefStruct prefs = DefaultPrefs();
+    std::unique_ptr<Calculator> calc;
+
+    Sample() {
+        prefs.MCReps = 500;
+        prefs.doQuadrat = false;
+        prefs.doOthers = true;
+        prefs.doRandomPt = true;
+        prefs.doLMcfPcf = true;
+        calc = std::make_unique<Calculator>(&host, &prefs);
+    }
+
+    std::unique_ptr<BoundingBox> Region() const {
+        auto region = std::make_unique<BoundingBox>();
+        region->become<RectPrism>();
+        region->center = Point3DFloat{1.5, 1.5, 1.5};
+        region->as<RectPrism>().dimensions = Point3DFloat{3, 3, 3};
+        region->crystals = std::make_unique<CrystalArray>(100);
+        region->crystals->growthType = 1;
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<double> u(0.1, 2.9), ur(0.05, 0.15);
+        for (int i = 0; i < 60; ++i) {
+            Crystal xl;
+            xl.center = {u(gen), u(gen), u(gen)};
+            xl.r = ur(gen);
+            region->crystals->PushXl(xl);
+        }
+        region->crystals->RebuildList();
+        return region;
+    }
+};
+
+TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
+    Sample s;
+    auto measuredRegion = s.Region();
+    Stats measured(true);
+    s.calc->ReseedGenerators();
+    s.calc->AdaptToPrimitiveBox(&measured, measuredRegion.get());
+    s.calc->calcStats(&measured, measuredRegion.get(), nullptr);
+    ASSERT_GT(measured.numTestDistances, 0);
+
+    // Two simulation records over the same crystals, with the measured test
+    // distances, from the same draws.
+    auto reduced = [&](bool inParts) {
+        auto region = s.Region();
+        auto sim = std::make_unique<Stats>(false);
+        s.calc->AdaptToPrimitiveBox(sim.get(), region.get());
+        sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
+        sim->testDistances = measured.testDistances;
+        s.calc->ReseedGenerators();
+        if (inParts) {
+            StatsReduction reduce = s.calc->SimulationReduction(nullptr);
+            EXPECT_TRUE(reduce.allButCorrelations(*sim, *region, false));
+            reduce.neighbours(s.calc->context, *sim, *region);
+            reduce.correlations(s.calc->context, *sim, *region);
+        } else {
+            s.calc->calcStats(sim.get(), region.get(), nullptr);
+        }
+        return sim;
+    };
+    const auto whole = reduced(false);
+    const auto parts = reduced(true);
+    EXPECT_EQ(parts->intensity, whole->intensity);
+    EXPECT_EQ(parts->meanSeparation, whole->meanSeparation);
+    EXPECT_EQ(parts->orderingIndex, whole->orderingIndex);
+    EXPECT_EQ(parts->avramiRatio, whole->avramiRatio);
+    EXPECT_EQ(parts->randomPtMean, whole->randomPtMean);
+    EXPECT_GT(whole->meanSeparation, 0);
+    for (int c = 0; c < kNumCurves; ++c) {
+        const std::vector<double>& a = parts->Curve(c);
+        const std::vector<double>& b = whole->Curve(c);
+        ASSERT_EQ(a.size(), b.size()) << c;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << c << " " << i;
+    }
+}
+
+}  // namespace
+}  // namespace korvale
