@@ -42,6 +42,8 @@ StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     o.others = prefs.doOthers;
     o.quadrat = prefs.doQuadrat;
     o.randomPoints = prefs.doRandomPt;
+    o.quadratOptions = QuadratOptionsFrom(prefs);
+    o.randomPointOptions = RandomPointOptionsFrom(prefs);
     o.correlations = prefs.doLMcfPcf;
     o.testDistances.specified = prefs.specifyTestDistance;
     o.testDistances.interval = prefs.testDistanceInterval;
@@ -126,18 +128,23 @@ std::vector<Stage> StageList() {
          Stop::kIfRan},
         {"quadrat test", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.quadrat; },
-         [](const StageOptions&, StageData& d) {
+         [](const StageOptions& o, StageData& d) {
              try {
-                 ComputeQuadrat(d.ctx, d.stats, d.region, d.holes);
+                 StoreQuadrat(
+                     SphericalQuadratTest(d.ctx, o.quadratOptions, d.stats, d.region, d.holes),
+                     d.stats);
              } catch (const QuadratFailed&) {
-                 // The test ends here; its fields keep their cleared values.
+                 // The test ends here (after its alert) with its figures at 0.
+                 StoreQuadrat(QuadratFigures{}, d.stats);
              }
          },
          Stop::kIfRan},
         {"random-point test", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.randomPoints; },
-         [](const StageOptions&, StageData& d) {
-             ComputeRandomPt(d.ctx, d.stats, d.region, d.holes);
+         [](const StageOptions& o, StageData& d) {
+             StoreRandomPoints(
+                 RandomPointTest(d.ctx, o.randomPointOptions, d.stats.intensity, d.region, d.holes),
+                 d.stats);
          },
          Stop::kAlways},
         // A simulation record takes the measured test distances.

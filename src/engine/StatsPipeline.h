@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "stats/EnvelopeSimulations.h"
+#include "stats/QuadratTests.h"
 
 namespace korvale {
 
@@ -41,7 +42,9 @@ struct StageOptions {
     bool neighbours = false;   // nearest neighbours (also read by the size distributions and CFs)
     bool others = false;       // the Avrami test and the size distribution figures
     bool quadrat = false;
+    QuadratOptions quadratOptions;
     bool randomPoints = false;
+    RandomPointOptions randomPointOptions;
     bool correlations = false;  // L, pair and mark correlation functions
     TestDistanceOptions testDistances;
 };

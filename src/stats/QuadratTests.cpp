@@ -12,6 +12,7 @@
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "crystals/BandGrid.h"
 #include "crystals/CellGrid.h"
@@ -139,8 +140,17 @@ bool Get3DRandSphere(Rand48& rng, const Stats& stats, const BoundingBox& region,
     return false;
 }
 
-void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
-                    const HoleSet* holes) {
+QuadratOptions QuadratOptionsFrom(const PrefStruct& prefs) {
+    return {prefs.quadratNumReps, prefs.quadratNumPlacings};
+}
+
+RandomPointOptions RandomPointOptionsFrom(const PrefStruct& prefs) {
+    return {prefs.RPNumReps, prefs.RPNumPlacings};
+}
+
+QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& options,
+                                    const Stats& stats, const BoundingBox& region,
+                                    const HoleSet* holes) {
     const std::vector<Crystal>& xls = region.crystals->xls;
     const double count = static_cast<double>(xls.size());
     // A sphere of this radius holds 2 centres on average.
@@ -149,9 +159,6 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
 
     auto fail = [&](const char* text) {
         ctx.reporter.postError(Alert{text, "Quadrat Failed", {}, -1, 3});
-        stats.quadratSD = 0;
-        stats.quadratMean = 0;
-        stats.quadratDOF = 0;
         throw QuadratFailed{};
     };
 
@@ -162,7 +169,7 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
 
     // Classes 0 .. q - 1 and a tail class for q or more centres, q the first
     // class whose expected count falls below 5.
-    const double placings = ctx.prefs.quadratNumPlacings;
+    const double placings = options.placings;
     std::vector<double> expected;
     int q = 0;
     for (int m = 0;; ++m) {
@@ -177,9 +184,10 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
     }
     double expectedTail = placings;
     for (double e : expected) expectedTail -= e;
-    stats.quadratDOF = static_cast<std::int16_t>(q - 1);
+    QuadratFigures figures;
+    figures.dof = static_cast<std::int16_t>(q - 1);
 
-    const int reps = ctx.prefs.quadratNumReps;
+    const int reps = options.reps;
     ctx.reporter.setupProgress(Phase("Computing spherical quadrat test...", 0, reps, 0));
     CFloatArray chiSquares;
     // The index over the centres, with cells about the sphere's size.
@@ -212,7 +220,7 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
         chi += tailDiff * tailDiff / expectedTail;
         chiSquares.Push(chi);
     };
-    const int perRep = ctx.prefs.quadratNumPlacings;
+    const int perRep = options.placings;
     if (!ctx.straightforward && perRep > 0 && reps > 0) {
         // The candidate centres are drawn in turn, tested and counted on all
         // threads, and taken in draw order as Get3DRandSphere would take them.
@@ -265,22 +273,41 @@ void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
     }
     ctx.reporter.progress(reps);
     if (chiSquares.size() == 0) {
-        stats.quadratMean = stats.quadratSD = std::numeric_limits<double>::quiet_NaN();
-        return;
+        figures.mean = figures.sd = std::numeric_limits<double>::quiet_NaN();
+        return figures;
     }
-    MeanAndSD(chiSquares.values(), stats.quadratMean, stats.quadratSD);
+    MeanAndSD(chiSquares.values(), figures.mean, figures.sd);
+    return figures;
 }
 
-void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+void StoreQuadrat(const QuadratFigures& figures, Stats& stats) {
+    stats.quadratMean = figures.mean;
+    stats.quadratSD = figures.sd;
+    stats.quadratDOF = figures.dof;
+}
+
+void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
+                    const HoleSet* holes) {
+    try {
+        StoreQuadrat(SphericalQuadratTest(ctx, QuadratOptionsFrom(ctx.prefs), stats, region, holes),
+                     stats);
+    } catch (const QuadratFailed&) {
+        StoreQuadrat(QuadratFigures{}, stats);
+        throw;
+    }
+}
+
+RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& options,
+                                   double intensity, BoundingBox& region, const HoleSet* holes) {
     const std::vector<Crystal>& xls = region.crystals->xls;
     if (xls.empty())
         throw MessageError(
             "Can't do the random point test on this sample.  It holds no crystals, so there is no "
             "nearest crystal to measure to.");
-    const int reps = ctx.prefs.RPNumReps;
-    const int placings = ctx.prefs.RPNumPlacings;
+    const int reps = options.reps;
+    const int placings = options.placings;
     ctx.reporter.setupProgress(Phase("Computing random point test...", 0, reps, 0));
-    const double lambda = stats.intensity;
+    const double lambda = intensity;
     BandGrid grid;
     if (!ctx.straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
@@ -380,8 +407,21 @@ void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const H
     ctx.reporter.progress(reps);
     double mean = std::numeric_limits<double>::quiet_NaN(), sd = mean;
     if (!values.empty()) MeanAndSD(values, mean, sd);
-    stats.randomPtMean = mean / (2.0 * placings);
-    stats.randomPtSD = sd / (2.0 * placings);
+    RandomPointFigures figures;
+    figures.mean = mean / (2.0 * placings);
+    figures.sd = sd / (2.0 * placings);
+    return figures;
+}
+
+void StoreRandomPoints(const RandomPointFigures& figures, Stats& stats) {
+    stats.randomPtMean = figures.mean;
+    stats.randomPtSD = figures.sd;
+}
+
+void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+    StoreRandomPoints(
+        RandomPointTest(ctx, RandomPointOptionsFrom(ctx.prefs), stats.intensity, region, holes),
+        stats);
 }
 
 }  // namespace korvale

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 
 #include "core/Point3DFloat.h"
@@ -6,6 +7,7 @@
 namespace korvale {
 
 class BoundingBox;
+struct PrefStruct;
 class Rand48;
 struct RunContext;
 class HoleSet;
@@ -33,10 +35,47 @@ bool Get3DRandSphere(Rand48& rng, const Stats& stats, const BoundingBox& region,
                      const HoleSet* holes, double rho, Point3DFloat& centre,
                      long maxDraws = kMaxSphereDraws);
 
+// How many tests are made, of how many spheres or points each.
+struct QuadratOptions {
+    int reps = 0;
+    int placings = 0;
+};
+QuadratOptions QuadratOptionsFrom(const PrefStruct& prefs);
+struct RandomPointOptions {
+    int reps = 0;
+    int placings = 0;
+};
+RandomPointOptions RandomPointOptionsFrom(const PrefStruct& prefs);
+
+// The mean and SD of the chi-squares and their degrees of freedom; all 0
+// when the test failed.
+struct QuadratFigures {
+    double mean = 0;
+    double sd = 0;
+    std::int16_t dof = 0;
+};
 // The spherical quadrat test: chi-square of the centre counts in random
-// spheres holding two centres on average. Throws QuadratFailed.
+// spheres holding two centres on average, in the record's sample volume and
+// extents. Throws QuadratFailed after its alert.
+QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& options,
+                                    const Stats& stats, const BoundingBox& region,
+                                    const HoleSet* holes);
+void StoreQuadrat(const QuadratFigures& figures, Stats& stats);
+// The test with the run's settings, its figures stored in the record (all 0
+// when it fails; QuadratFailed passes on).
 void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region, const HoleSet* holes);
-// The random-point test: distances from random points to their nearest centre.
+
+// The random-point test's mean and SD (scaled by the intensity).
+struct RandomPointFigures {
+    double mean = 0;
+    double sd = 0;
+};
+// The random-point test: distances from random points to their nearest
+// centre, for a pattern of the given intensity.
+RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& options,
+                                   double intensity, BoundingBox& region, const HoleSet* holes);
+void StoreRandomPoints(const RandomPointFigures& figures, Stats& stats);
+// The test with the run's settings, its figures stored in the record.
 void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
 
 }  // namespace korvale
