@@ -28,7 +28,7 @@
 #include "import/ImageJDescription.h"
 #include "import/ImportError.h"
 #include "import/LabelSums.h"
-#include "import/MappedPage.h"
+#include "import/PageData.h"
 #include "import/Units.h"
 
 namespace korvale {
@@ -90,6 +90,10 @@ struct PageLayout {
 struct Stack {
     PageLayout layout;
     std::vector<std::uint64_t> pageOffsets;  // each page's directory
+    // Where each page's voxels start when they lie in the file as they are
+    // (uncompressed strips one after the other): such pages are read with
+    // one read each and no directory is read again.
+    std::vector<std::optional<std::uint64_t>> pageData;
     std::string description;                 // the first page's
     float xResolution = 0, yResolution = 0;  // pixels per unit, 0: none
     // ImageJ writes stacks beyond 4 GiB with one directory and the pages'
@@ -118,7 +122,7 @@ struct RawFile {
     std::uint64_t size = 0;  // 0 when it could not be opened: every page is decoded
 };
 
-// Reads one page of an ImageJ stack without a directory per page, in the
+// Reads the `bytes` voxel bytes of one uncompressed page at `offset`, in the
 // machine's byte order.
 void ReadContiguousPage(const RawFile& raw, std::uint64_t offset, std::uint64_t bytes,
                         std::size_t sampleBytes, bool swapped, std::vector<unsigned char>& buffer,
@@ -201,6 +205,8 @@ Stack ReadStructure(TiffFile& file, const std::string& path) {
                               std::to_string(stack.layout.bits) + "-bit ones");
         }
         stack.pageOffsets.push_back(TIFFCurrentDirOffset(tif));
+        stack.pageData.push_back(
+            ContiguousDataStart(tif, std::uint64_t{width} * height * (bits / 8)));
         ++page;
         if (stack.pageOffsets.size() > std::numeric_limits<std::uint32_t>::max() / 2)
             throw ImportError(path + ": more pages than Korvale reads");
@@ -212,6 +218,7 @@ Stack ReadStructure(TiffFile& file, const std::string& path) {
         throw ImportError(PageWhere(path, page) + ": the page's directory is damaged (" + error +
                           ")");
     if (stack.pageOffsets.empty()) throw ImportError(path + ": the file holds no image");
+    stack.byteSwapped = TIFFIsByteSwapped(tif);
     return stack;
 }
 
@@ -401,7 +408,6 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
                                   std::to_string(imagej.images) + " images, the file holds " +
                                   std::to_string(stack.pageOffsets.size()) + " pages");
             stack.contiguousPages = static_cast<std::size_t>(imagej.images);
-            stack.byteSwapped = TIFFIsByteSwapped(file.get());
             const RawFile raw(path);
             const std::uint64_t need = *stack.contiguousStart + bytes * stack.contiguousPages;
             if (raw.size < need)
@@ -430,29 +436,36 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
     std::exception_ptr failure;
     auto work = [&](unsigned t) {
         try {
-            TiffFile file(path);
-            if (!file.get())
-                throw ImportError(path + ": cannot be opened again (" +
-                                  file.TakeError("cannot be opened") + ")");
+            // Opened only when a page must be decoded: walking to a page's
+            // directory costs libtiff many small reads.
+            std::unique_ptr<TiffFile> file;
             std::vector<unsigned char> buffer;
             const RawFile raw(path);
             while (!failed) {
                 const std::size_t page = next++;
                 if (page >= pages) break;
                 const std::string where = PageWhere(path, page);
-                std::optional<MappedPage> mapped;
-                if (stack.contiguousStart) {
-                    ReadContiguousPage(raw, *stack.contiguousStart + page * pageBytes, pageBytes,
-                                       layout.bits / 8, stack.byteSwapped, buffer, where);
+                const std::optional<std::uint64_t> start =
+                    stack.contiguousStart ? *stack.contiguousStart + page * pageBytes
+                                          : stack.pageData[page];
+                // A page that would end past the file's end goes to the
+                // decoder, which says what is wrong.
+                if (stack.contiguousStart || (start && *start + pageBytes <= raw.size)) {
+                    ReadContiguousPage(raw, *start, pageBytes, layout.bits / 8, stack.byteSwapped,
+                                       buffer, where);
                 } else {
-                    if (!TIFFSetSubDirectory(file.get(), stack.pageOffsets[page]))
+                    if (!file) {
+                        file = std::make_unique<TiffFile>(path);
+                        if (!file->get())
+                            throw ImportError(path + ": cannot be opened again (" +
+                                              file->TakeError("cannot be opened") + ")");
+                    }
+                    if (!TIFFSetSubDirectory(file->get(), stack.pageOffsets[page]))
                         throw ImportError(where + ": the page cannot be reached (" +
-                                          file.TakeError("damaged directory") + ")");
-                    mapped = MapUncompressedPage(file.get(), raw.fd, raw.size, pageBytes,
-                                                 layout.bits / 8);
-                    if (!mapped) ReadPage(file, layout, buffer, where);
+                                          file->TakeError("damaged directory") + ")");
+                    ReadPage(*file, layout, buffer, where);
                 }
-                const unsigned char* voxels = mapped ? mapped->data() : buffer.data();
+                const unsigned char* voxels = buffer.data();
                 const auto k = static_cast<std::uint32_t>(page);
                 const bool borderPage = page == 0 || page + 1 == pages;
                 if (layout.bits == 8)
