@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 
 #include "core/Format.h"
 #include "core/ProcessorCores.h"
+#include "import/BufferedTiffFile.h"
 #include "import/ImageJDescription.h"
 #include "import/ImportError.h"
 #include "import/LabelSums.h"
@@ -59,13 +61,10 @@ class TiffFile {
         TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &errors_);
         TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxPageBytes));
-        // "m": no memory mapping, so the pages are read into our buffers (a
-        // mapped file would count in the resident memory as it is read).
-        tif_ = TIFFOpenExt(path.c_str(), "rm", options);
+        file_ = std::make_unique<BufferedTiffFile>(path, options);
         TIFFOpenOptionsFree(options);
-    }
-    ~TiffFile() {
-        if (tif_) TIFFClose(tif_);
+        tif_ = file_->get();
+        if (!tif_ && errors_.empty()) errors_ = file_->OpenError();
     }
     TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
@@ -79,6 +78,7 @@ class TiffFile {
 
   private:
     std::string errors_;
+    std::unique_ptr<BufferedTiffFile> file_;
     TIFF* tif_ = nullptr;
 };
 
@@ -434,7 +434,11 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
     std::mutex mutex;
     std::size_t finished = 0;
     std::exception_ptr failure;
+    // The helpers wait until all are started: a thread's start maps its
+    // stack, which waits for the page faults of threads already summing.
+    std::latch started(1);
     auto work = [&](unsigned t) {
+        started.wait();
         try {
             // Opened only when a page must be decoded: walking to a page's
             // directory costs libtiff many small reads.
@@ -488,6 +492,7 @@ ImportedDataset ImportLabelImage(const std::string& path, const ImportOptions& o
     };
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+    started.count_down();
     work(0);
     for (std::thread& h : helpers) h.join();
     if (failure) std::rethrow_exception(failure);
