@@ -6,6 +6,9 @@
 // the first size. Frames are counted for a few seconds after a warm-up.
 // --dataset FILE.Int measures a real dataset instead, and also the time to
 // read it and build its region (the convex hull when it states no bounds).
+// --camera-distance D puts the camera D scene units (the scene is 100 wide)
+// from the centre instead, to see and time the crystals drawn as squares
+// when near.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -76,11 +79,15 @@ int main(int argc, char** argv) {
     QString shot;
     QList<int> sizes{5000, 32767};
     QString dataset;
+    double cameraDistance = 0;
     for (int i = 1; i < argc; ++i) {
         if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--screenshot") && i + 1 < argc)
             shot = QString::fromLocal8Bit(argv[++i]);
         else if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--dataset") && i + 1 < argc)
             dataset = QString::fromLocal8Bit(argv[++i]);
+        else if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--camera-distance") &&
+                 i + 1 < argc)
+            cameraDistance = QString::fromLocal8Bit(argv[++i]).toDouble();
         else if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--sizes") && i + 1 < argc) {
             sizes.clear();
             for (const QString& s : QString::fromLocal8Bit(argv[++i]).split(','))
@@ -123,6 +130,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const long long setupMs = build.elapsed();
+        if (cameraDistance > 0)
+            view.quickWidget()->rootObject()->setProperty("cameraDistance", cameraDistance);
         const double fps = MeasureFps(view, 4.0);
         std::printf("%6d crystals: %6.1f frames per second (scene set up in %lld ms)\n", n, fps,
                     setupMs);

@@ -51,7 +51,14 @@ double HullVolumeOfCentres(const CrystalArray& xls, const PrefStruct& prefs) {
     return hull.Volume();
 }
 
-std::string Cm3(double v) { return FormatC("%.3f cm³", v); }
+// Three decimals, or three significant digits for the small volumes of finely imaged samples.
+std::string Cm3(double v) { return FormatC(std::fabs(v) >= 0.1 ? "%.3f cm³" : "%#.3g cm³", v); }
+
+// A whole percent, unless rounding would show the warning's own limit (79.6 % is not "80 %").
+std::string FillPercent(double fill) {
+    const double percent = 100 * fill;
+    return FormatC(std::round(percent) >= 100 * kLeastHullFill ? "%.1f" : "%.0f", percent);
+}
 
 const char* YesNo(bool b) { return b ? "YES" : "NO"; }
 
@@ -119,11 +126,11 @@ void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStr
         const double fill = s.hullVolume / s.volume;
         if (std::isfinite(fill) && fill < kLeastHullFill)
             s.warnings.push_back(FormatC(
-                "the convex hull of the crystal centres (%s) fills only %.0f %% of the fitted %s "
+                "the convex hull of the crystal centres (%s) fills only %s %% of the fitted %s "
                 "(%s): the empty space around the crystals reads as clustering. --set "
                 "sampleShape=0 analyses %s instead.",
-                Cm3(s.hullVolume).c_str(), 100 * fill, s.kind.c_str(), Cm3(s.volume).c_str(),
-                hasStated ? "the stated bounds" : "the convex hull"));
+                Cm3(s.hullVolume).c_str(), FillPercent(fill).c_str(), s.kind.c_str(),
+                Cm3(s.volume).c_str(), hasStated ? "the stated bounds" : "the convex hull"));
     }
     if (hasStated && s.outsideStated > 0 && fittedAround)
         s.warnings.push_back(FormatC(

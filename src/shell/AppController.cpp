@@ -91,6 +91,8 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
     connect(mainWindow_, &SettingsWindow::filesDropped, this, &AppController::openFiles);
     connect(mainWindow_, &SettingsWindow::clearDatasetsRequested, this,
             &AppController::clearDatasets);
+    connect(mainWindow_, &SettingsWindow::removeDatasetRequested, this,
+            &AppController::removeDataset);
     connect(mainWindow_, &SettingsWindow::beginRequested, this, &AppController::beginAnalysis);
     connect(mainWindow_, &SettingsWindow::restoreDefaultsRequested, this,
             &AppController::restoreDefaults);
@@ -136,6 +138,8 @@ void AppController::openFiles(const QStringList& files) {
             problems << QStringLiteral("%1 is a results file, not a dataset.").arg(path);
     for (const QString& path : sorted.unusable)
         problems << QStringLiteral("%1 cannot be read as a dataset.").arg(path);
+    for (const QString& path : sorted.missing)
+        problems << QStringLiteral("%1 does not exist.").arg(path);
     if (!problems.isEmpty()) mainWindow_->showProblem(problems.join(QLatin1Char(' ')));
     showSettingsWindow();
     // Results open in front of the settings window.
@@ -149,6 +153,12 @@ void AppController::setDatasets(const QStringList& files) {
 }
 
 void AppController::clearDatasets() { setDatasets({}); }
+
+void AppController::removeDataset(const QString& path) {
+    QStringList list = datasetsToOpen_;
+    list.removeAll(path);
+    setDatasets(list);
+}
 
 void AppController::rememberRecent(const QStringList& datasets) {
     recent_.add(datasets);

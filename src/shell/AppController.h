@@ -127,6 +127,7 @@ class AppController : public QObject, public ShellHost {
     void warnIfNoLogFolder();
     // The list of the next run (mFilesToOpen), shown in the settings window.
     void setDatasets(const QStringList& files);
+    void removeDataset(const QString& path);
     void rememberRecent(const QStringList& datasets);
     void showOpenPanel(bool multiple, const QString& title, const QString& message,
                        std::function<void(const QStringList&)> done);

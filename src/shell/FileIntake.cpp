@@ -11,7 +11,9 @@ SortedFiles SortFilesByKind(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         const QString absolute = info.absoluteFilePath();
-        if (info.isDir())
+        if (!info.exists())
+            sorted.missing << absolute;
+        else if (info.isDir())
             sorted.unusable << absolute;
         else if (info.suffix().compare(QLatin1String("Korvale"), Qt::CaseInsensitive) == 0)
             sorted.results << absolute;

@@ -1,5 +1,6 @@
 #include "shell/SettingsWindow.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -58,6 +59,22 @@ SettingsWindow::SettingsWindow(SettingsStore& store, QWidget* parent) : QMainWin
     datasetList_->setMaximumHeight(datasetList_->fontMetrics().height() * 5);
     clearDatasetsButton_ = button(QStringLiteral("Clear"), "clearDatasetsButton", datasetsBox,
                                   &SettingsWindow::clearDatasetsRequested);
+    // One action serves the Delete key and the context menu.
+    removeDatasetAction_ = new QAction(QStringLiteral("Remove"), datasetList_);
+    removeDatasetAction_->setObjectName(QStringLiteral("removeDatasetAction"));
+    removeDatasetAction_->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+    removeDatasetAction_->setShortcutContext(Qt::WidgetShortcut);
+    removeDatasetAction_->setEnabled(false);
+    datasetList_->addAction(removeDatasetAction_);
+    datasetList_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(datasetList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        removeDatasetAction_->setEnabled(item && item->data(Qt::UserRole).isValid());
+    });
+    connect(removeDatasetAction_, &QAction::triggered, this, [this] {
+        if (QListWidgetItem* item = datasetList_->currentItem();
+            item && item->data(Qt::UserRole).isValid())
+            emit removeDatasetRequested(item->data(Qt::UserRole).toString());
+    });
     datasetsRow->addWidget(datasetList_, 1);
     datasetsRow->addWidget(clearDatasetsButton_, 0, Qt::AlignTop);
     layout->addWidget(datasetsBox);

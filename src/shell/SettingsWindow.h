@@ -4,6 +4,7 @@
 
 #include "shell/SettingsPanels.h"
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -49,6 +50,8 @@ class SettingsWindow : public QMainWindow {
     void chooseHolesRequested();
     void removeHolesRequested();
     void clearDatasetsRequested();
+    // Remove (Delete key or the list's context menu) on a listed dataset.
+    void removeDatasetRequested(const QString& path);
     // The sample shape, the box inflation or the aspect-ratio rule changed:
     // the shave controls may have to change with them.
     void shaveRulesInputChanged();
@@ -65,6 +68,7 @@ class SettingsWindow : public QMainWindow {
     QPushButton* beginButton_ = nullptr;
     QListWidget* datasetList_ = nullptr;
     QPushButton* clearDatasetsButton_ = nullptr;
+    QAction* removeDatasetAction_ = nullptr;
     QLabel* runStatusText_ = nullptr;
 };
 

@@ -119,6 +119,41 @@ TEST_F(RegionStatement, EachCombinationIsStatedAndTheMisleadingOnesWarn) {
         << hull.out;
 }
 
+// The bundled segmentation examples: the label image and the scikit-image table of the same
+// image give the same crystals, and a run on the image warns with a fill just under the limit
+// shown as such, in volumes small enough to need their significant digits.
+TEST_F(RegionStatement, TheSegmentationExamplesAgreeAndANearLimitFillKeepsItsDecimal) {
+    const std::string examples = KORVALE_EXAMPLES_DIR;
+    const std::string image =
+        dir.write("grains.tif", TempDir::read(examples + "/segmentation/grains.tif"));
+    const std::string table = dir.write(
+        "grains_regionprops.csv", TempDir::read(examples + "/segmentation/grains_regionprops.csv"));
+    const Invocation fromTable = Invoke(
+        {"import", table, "--voxel-size", "25", "--unit", "um", "--out", dir.file("table.Int")});
+    ASSERT_EQ(fromTable.status, 0) << fromTable.err;
+    const Invocation run =
+        Invoke({"run", "--set", "numEnvelopeRuns=0", "--set", "MCReps=200", image});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         "Warning, grains: the convex hull of the crystal centres "
+                         "(0.00640 cm³) fills only 79.6 % of the fitted rectangular "
+                         "prism (0.00803 cm³)"))
+        << run.err;
+
+    // Crystal lines (number, centre, radius) of both imports.
+    auto crystals = [](const std::string& path) {
+        std::istringstream in(TempDir::read(path));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+                lines.push_back(line.substr(0, line.rfind('\t', line.rfind('\t') - 1)));
+        return lines;
+    };
+    const std::vector<std::string> imported = crystals(dir.file("grains.Int"));
+    EXPECT_EQ(imported.size(), 120u);
+    EXPECT_EQ(imported, crystals(dir.file("table.Int")));
+}
+
 TEST_F(RegionStatement, TheJsonExportHoldsTheRegionOfItsOwnRun) {
     ASSERT_EQ(Run("basalt_hull", Example("basalt_hull")).status, 0);
     const Invocation json = Invoke({"export", dir.file("basalt_hull.Korvale"), "--format", "json"});

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QUrl>
 
 #include "ShellTestSupport.h"
@@ -128,6 +129,61 @@ TEST_F(MenuAndDropTest, DroppedFilesAreSortedByKindAndBeginRunsTheDatasets) {
     EXPECT_EQ(controller->openPanel(), nullptr);  // no file panel: the list is the choice
     ASSERT_TRUE(testing::WaitUntil([&] { return !finished.empty(); }));
     EXPECT_EQ(engine.lastPaths, (std::vector<std::string>{a.toStdString(), b.toStdString()}));
+}
+
+// The list takes only files that exist, says which were refused, and lets
+// one dataset go by the Delete key or the context menu's Remove.
+TEST_F(MenuAndDropTest, TheListTakesFilesThatExistAndRemovesOne) {
+    const QString a = makeFile("a.Int"), b = makeFile("b.Int"), c = makeFile("c.Int");
+    const QString missing = QString::fromStdString(dir.file("missing.Int"));
+    drop({a, missing, b});
+    EXPECT_EQ(listed(), (QStringList{a, b}));
+    EXPECT_TRUE(window().statusBar()->currentMessage().contains(missing +
+                                                                QStringLiteral(" does not exist.")))
+        << window().statusBar()->currentMessage().toStdString();
+    // Not among the recent files either.
+    for (QAction* recent : menu().recentMenu()->actions())
+        EXPECT_NE(recent->data().toString(), missing);
+    controller->openFiles({c});
+    EXPECT_EQ(listed(), (QStringList{a, b, c}));
+
+    auto* list = window().findChild<QListWidget*>(QStringLiteral("datasetList"));
+    QAction* remove = nullptr;
+    for (QAction* action : list->actions())
+        if (action->text() == QStringLiteral("Remove")) remove = action;
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_FALSE(remove->isEnabled());  // nothing chosen yet
+
+    window().show();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(listed(), (QStringList{a, c}));
+
+    list->setCurrentRow(0);
+    ASSERT_TRUE(remove->isEnabled());
+    remove->trigger();
+    EXPECT_EQ(listed(), QStringList{c});
+    // Begin runs what is left.
+    window().findChild<QPushButton*>(QStringLiteral("beginButton"))->click();
+    ASSERT_TRUE(testing::WaitUntil([&] { return !finished.empty(); }));
+    EXPECT_EQ(engine.lastPaths, std::vector<std::string>{c.toStdString()});
+}
+
+// A recent file that has gone since is refused with the same words.
+TEST_F(MenuAndDropTest, ARecentFileThatHasGoneIsRefused) {
+    const QString a = makeFile("a.Int");
+    controller->openFiles({a});
+    controller->clearDatasets();
+    ASSERT_TRUE(QFile::remove(a));
+    menu().recentMenu()->actions().first()->trigger();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(
+        window().statusBar()->currentMessage().contains(a + QStringLiteral(" does not exist.")))
+        << window().statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(MenuAndDropTest, OpenRecentAndClearTheList) {

@@ -25,8 +25,8 @@ class ResultsHandoverTest : public ::testing::Test, public testing::ControllerFi
 };
 
 TEST_F(ResultsHandoverTest, ACompletedRunShowsTheResultsItWrote) {
-    const QString a = QString::fromStdString(dir.file("a.Int"));
-    const QString b = QString::fromStdString(dir.file("b.Int"));
+    const QString a = existing("a.Int");
+    const QString b = existing("b.Int");
     // The engine wrote results for a only.
     engine.body = [this](Host&, const std::vector<std::string>&, const std::string&) {
         QFile f(QString::fromStdString(dir.file("a.Korvale")));
@@ -49,17 +49,18 @@ TEST_F(ResultsHandoverTest, TheRunsHolesFileGoesWithItsResults) {
         return f.open(QIODevice::WriteOnly);
     };
     controller->holesFileChosen(QStringLiteral("/data/holes.Int"));
-    begin({QString::fromStdString(dir.file("a.Int"))});
+    begin({existing("a.Int")});
     ASSERT_TRUE(testing::WaitUntil([&] { return !finished.empty(); }));
     EXPECT_EQ(shown, QStringList{QString::fromStdString(dir.file("a.Korvale"))});
     EXPECT_EQ(holes, QStringList{QStringLiteral("/data/holes.Int")});
 }
 
 TEST_F(ResultsHandoverTest, ResultsFilesHandedOverGoToTheViewer) {
-    controller->openFiles({QStringLiteral("/data/run7.Korvale"), QStringLiteral("/data/run7.Int")});
-    EXPECT_EQ(shown, QStringList{QStringLiteral("/data/run7.Korvale")});
+    const QString results = existing("run7.Korvale"), dataset = existing("run7.Int");
+    controller->openFiles({results, dataset});
+    EXPECT_EQ(shown, QStringList{results});
     EXPECT_EQ(holes, QStringList{QString()});
-    EXPECT_EQ(controller->filesToOpen(), QStringList{QStringLiteral("/data/run7.Int")});
+    EXPECT_EQ(controller->filesToOpen(), QStringList{dataset});
 }
 
 }  // namespace

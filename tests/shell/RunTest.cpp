@@ -31,8 +31,6 @@ using testing::ControllerFixture;
 using testing::Script;
 using testing::WaitUntil;
 
-const QStringList kOneFile = {QStringLiteral("/data/run7.Int")};
-
 class RunTest : public ::testing::Test, public ControllerFixture {
   protected:
     // An engine that counts steps, each one a stop check and a progress
@@ -52,6 +50,7 @@ class RunTest : public ::testing::Test, public ControllerFixture {
             }
         };
     }
+    QStringList oneFile() { return {existing("run7.Int")}; }
     ProgressController* progress() { return controller->progressController(); }
     bool runningSteps(int atLeast) { return steps > atLeast && progress() != nullptr; }
 
@@ -62,7 +61,7 @@ class RunTest : public ::testing::Test, public ControllerFixture {
 
 TEST_F(RunTest, PausedRunMakesNoProgress) {
     useSteppingEngine();
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
     ProgressController* ctl = progress();
     int atPause = -1, afterWaiting = -1;
@@ -95,7 +94,7 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
         sawStop = false;
         finished.clear();
         useSteppingEngine();
-        begin(kOneFile);
+        begin(oneFile());
         ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
         ProgressController* ctl = progress();
         // Stop is offered while the run goes on.
@@ -153,13 +152,13 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
     ASSERT_TRUE(WaitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(finished[1], true);
     EXPECT_EQ(engine.runs, 3);
-    EXPECT_EQ(engine.lastPaths, std::vector<std::string>{"/data/run7.Int"});
+    EXPECT_EQ(engine.lastPaths, std::vector<std::string>{dir.file("run7.Int")});
     EXPECT_FALSE(sawStop);
 }
 
 TEST_F(RunTest, StopAnsweredContinueChangesNothing) {
     useSteppingEngine();
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return runningSteps(5); }));
     ProgressController* ctl = progress();
     Script script;
@@ -190,7 +189,7 @@ TEST_F(RunTest, CompletedRunSaysSoAndQuits) {
         return true;
     };
     controller->holesFileChosen(QStringLiteral("/data/holes.Int"));
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
     EXPECT_EQ(finished, std::vector<bool>{true});
     EXPECT_EQ(engine.lastHoles, "/data/holes.Int");
@@ -222,7 +221,7 @@ TEST_F(RunTest, MessagesWithoutTextLeaveTheWindowAlone) {
         }
         return true;
     };
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return sent && progress(); }));
     progress()->refresh();  // what the next redraw shows
     EXPECT_TRUE(progress()->isIndeterminate());
@@ -262,7 +261,7 @@ TEST_F(RunTest, EnvelopeSimulationsShowTheWholePhase) {
         }
         return true;
     };
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return sent && progress() != nullptr; }));
     ProgressController* ctl = progress();
     ctl->refresh();
@@ -332,7 +331,7 @@ TEST_F(RunTest, AlertAnswersReachTheEngineAsIndices) {
             script.run([] { QTest::keyClick(testing::ActiveMessageBox(), Qt::Key_Return); });
         script.start();
         const std::size_t before = finished.size();
-        begin(kOneFile);
+        begin(oneFile());
         ASSERT_TRUE(WaitUntil([&] { return finished.size() == before + 1; }));
         EXPECT_EQ(answer, c.index);
         EXPECT_EQ(text, QString::fromUtf8(c.shownText));
@@ -412,7 +411,7 @@ TEST_F(RunTest, MissingLogFolderIsSaidWhenVerbose) {
         });
         answerer.start(5);
         const std::size_t before = finished.size();
-        begin(kOneFile);
+        begin(oneFile());
         ASSERT_TRUE(WaitUntil([&] { return finished.size() == before + 1; }));
         EXPECT_EQ(alerts, c.alerts);
         if (c.alerts) {
@@ -435,7 +434,7 @@ TEST_F(RunTest, UnexpectedFailureEndsTheRunWithTheUnidentifiedError) {
         })
         .clickAlertButton(QStringLiteral("OK"));
     script.start();
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
     EXPECT_EQ(text, QStringLiteral("Korvale Error"));
     EXPECT_EQ(informative, QString::fromUtf8(kUnidentifiedErrorText));
@@ -462,7 +461,7 @@ TEST_F(RunTest, UnreadableStoredSettingIsNamed) {
         .run([&] { informative = testing::ActiveMessageBox()->informativeText(); })
         .clickAlertButton(QStringLiteral("OK"));
     script.start();
-    begin(kOneFile);
+    begin(oneFile());
     ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
     EXPECT_TRUE(informative.contains(QStringLiteral("numEnvelopeRuns")))
         << informative.toStdString();

@@ -68,7 +68,8 @@ TEST_F(Screenshots, RunningProgressWindow) {
         while (!release && !host.shouldStopCalculating()) std::this_thread::sleep_for(5ms);
         return false;
     };
-    begin({QStringLiteral("/home/user/data/run7.Int")});
+    // A file that exists (the list takes no other); the engine above reads none.
+    begin({QString::fromStdString(std::string(KORVALE_EXAMPLES_DIR) + "/granite_prism.Int")});
     ASSERT_TRUE(testing::WaitUntil([&] { return controller->progressController() != nullptr; }));
     ProgressController* ctl = controller->progressController();
     ASSERT_TRUE(testing::WaitUntil([&] { return sent.load(); }));

@@ -206,7 +206,7 @@ TEST_F(SettingsWindowTest, BatchWithHolesFileIsRefused) {
         })
         .clickAlertButton(QStringLiteral("OK"));
     script.start();
-    begin({QStringLiteral("/data/a.Int"), QStringLiteral("/data/b.Int")});
+    begin({existing("a.Int"), existing("b.Int")});
     EXPECT_TRUE(script.done());
     EXPECT_EQ(text, QStringLiteral("Korvale Error"));
     EXPECT_EQ(informative,

@@ -223,6 +223,11 @@ std::string ControllerFixture::current(const std::string& key) const {
     return controller->store().currentText(*FindSetting(key));
 }
 
+QString ControllerFixture::existing(const std::string& name) {
+    if (!std::filesystem::exists(dir.file(name))) dir.write(name, "");
+    return QString::fromStdString(dir.file(name));
+}
+
 void ControllerFixture::begin(const QStringList& files) {
     controller->openFiles(files);
     controller->beginAnalysis();

@@ -76,6 +76,9 @@ class ControllerFixture {
 
     void set(const std::string& key, const std::string& value);
     std::string current(const std::string& key) const;
+    // A file of this name in the test's folder (made empty if it is not
+    // there yet): the desktop program lists only files that exist.
+    QString existing(const std::string& name);
     // Starts a run of these files the way files handed over at launch do.
     void begin(const QStringList& files);
 };

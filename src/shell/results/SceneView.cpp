@@ -9,8 +9,11 @@
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "shell/results/CrystalInstancing.h"
+#include "shell/results/CrystalSprites.h"
+#include "shell/results/LargeOnScreen.h"
 #include "shell/results/SceneGeometry.h"
 
 static void InitSceneResources() { Q_INIT_RESOURCE(korvale_results_qml); }
@@ -25,6 +28,7 @@ void SceneView::RegisterTypes() {
     qmlRegisterType<CrystalInstancing>("Korvale.Scene", 1, 0, "CrystalInstancing");
     qmlRegisterType<LineGeometry>("Korvale.Scene", 1, 0, "LineGeometry");
     qmlRegisterType<BillboardQuad>("Korvale.Scene", 1, 0, "BillboardQuad");
+    qmlRegisterType<CrystalSprites>("Korvale.Scene", 1, 0, "CrystalSprites");
 }
 
 void SceneView::PrepareGraphics() {
@@ -89,9 +93,24 @@ void SceneView::setScene(const DatasetScene& scene) {
     if (!root) return;
     const SceneFrame frame = SceneFrame::Around(scene.low, scene.high);
     const ColourScale colours(scene.minRadius, scene.maxRadius);
-    if (auto* table =
-            qobject_cast<CrystalInstancing*>(root->property("crystalTable").value<QObject*>()))
-        table->setSpheres(scene.crystals, frame, colours);
+    crystals_ = scene.crystals;
+    frame_ = frame;
+    colours_ = colours;
+    mapped_.clear();
+    mapped_.reserve(crystals_.size());
+    for (const auto& c : crystals_)
+        mapped_.push_back(QVector4D(frame.map(c.centre), frame.length(std::fabs(c.r))));
+    large_ = {-1};  // differs from every list: the square pass is filled below
+    if (!cameraWatched_) {
+        cameraWatched_ = true;
+        // The camera's node type is not public API: by its notify signal's name.
+        if (QObject* camera = root->property("camera").value<QObject*>())
+            connect(camera, SIGNAL(scenePositionChanged()), this, SLOT(updateLargeCrystals()));
+        connect(root, &QQuickItem::heightChanged, this, &SceneView::updateLargeCrystals);
+    }
+    if (auto* sprites =
+            qobject_cast<CrystalSprites*>(root->property("crystalSprites").value<QObject*>()))
+        sprites->setSpheres(scene.crystals, frame, colours);
     if (auto* holeTable =
             qobject_cast<CrystalInstancing*>(root->property("holeTable").value<QObject*>())) {
         holeTable->setSpheres(scene.holes, frame, ColourScale::Uniform(QColor(0xff, 0x7a, 0x5c)),
@@ -114,6 +133,28 @@ void SceneView::setScene(const DatasetScene& scene) {
                                             ? QString::fromLatin1(RegionDescription(scene.region))
                                             : QString::fromStdString(scene.regionCaption));
     root->setProperty("caption", caption);
+    updateLargeCrystals();
+}
+
+void SceneView::updateLargeCrystals() {
+    QQuickItem* root = quick_ ? quick_->rootObject() : nullptr;
+    if (!root || !colours_) return;
+    auto* table =
+        qobject_cast<CrystalInstancing*>(root->property("crystalTable").value<QObject*>());
+    QObject* camera = root->property("camera").value<QObject*>();
+    if (!table || !camera) return;
+    const double fov = camera->property("fieldOfView").toDouble();
+    const float pixelsPerUnit = float(0.5 * root->height() * quick_->devicePixelRatioF() /
+                                      std::tan(0.5 * fov * M_PI / 180.0));
+    std::vector<int> large =
+        LargeOnScreen(mapped_, camera->property("scenePosition").value<QVector3D>(), pixelsPerUnit,
+                      float(root->property("largestSprite").toDouble()));
+    if (large == large_) return;
+    large_ = std::move(large);
+    std::vector<DatasetSpheres::Sphere> spheres;
+    spheres.reserve(large_.size());
+    for (int i : large_) spheres.push_back(crystals_[size_t(i)]);
+    table->setSpheres(spheres, frame_, *colours_);
 }
 
 }  // namespace korvale

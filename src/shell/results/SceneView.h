@@ -1,7 +1,12 @@
 #pragma once
+#include <QVector4D>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
+#include "shell/results/ColourScale.h"
 #include "shell/results/DatasetScene.h"
+#include "shell/results/SceneFrame.h"
 
 class QLabel;
 class QQuickWidget;
@@ -33,8 +38,21 @@ class SceneView : public QWidget {
 
   private:
     void cannotDraw(const QString& why);
+  private slots:
+    // Gives the square pass the crystals that may be too wide for sprites
+    // from where the camera is now.
+    void updateLargeCrystals();
+
+  private:
     QLabel* notes_ = nullptr;
     QQuickWidget* quick_ = nullptr;
+    // The crystals shown, and their centres and radii in scene units.
+    std::vector<DatasetSpheres::Sphere> crystals_;
+    std::vector<QVector4D> mapped_;
+    SceneFrame frame_;
+    std::optional<ColourScale> colours_;
+    std::vector<int> large_;  // the crystals now in the square pass
+    bool cameraWatched_ = false;
 };
 
 }  // namespace korvale

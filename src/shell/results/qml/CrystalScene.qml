@@ -2,6 +2,7 @@
 // radius, the region and the holes as wireframes. Left drag rotates, the
 // wheel zooms, right or middle drag (or Ctrl with left drag) pans.
 import QtQuick
+import QtQuick.Window
 import QtQuick3D
 import QtQuick3D.Helpers
 import Korvale.Scene
@@ -13,11 +14,15 @@ Rectangle {
     property string maxLabel: ""
     property string caption: ""
     property real cameraDistance: 160
+    // The widest crystal, in pixels, drawn as a point sprite.
+    property real largestSprite: 64
     readonly property alias crystalTable: crystalTable
+    readonly property alias crystalSprites: crystalSprites
     readonly property alias regionLines: regionLines
     readonly property alias holeLines: holeLines
     readonly property alias holeTable: holeTable
     readonly property alias sceneOrigin: origin
+    readonly property alias camera: camera
 
     View3D {
         id: view
@@ -46,6 +51,13 @@ Rectangle {
             }
         }
 
+        // Every crystal is drawn once: as a point sprite while it is at most
+        // `largest` pixels wide on the screen, as a square when it is wider
+        // (point sprites have a size limit, and one vertex per far crystal
+        // instead of four keeps 100,000 of them interactive under software
+        // rendering). The sprites are one vertex buffer of every crystal; the
+        // squares' instance table holds only the crystals that may be wider,
+        // chosen again as the camera moves (SceneView).
         Model {
             objectName: "crystals"
             geometry: BillboardQuad {}
@@ -55,6 +67,20 @@ Rectangle {
                 cullMode: Material.NoCulling
                 vertexShader: "crystal.vert"
                 fragmentShader: "crystal.frag"
+                property real viewportHeight: view.height * Screen.devicePixelRatio
+                property real largest: root.largestSprite
+            }
+        }
+        Model {
+            objectName: "crystalSprites"
+            geometry: CrystalSprites { id: crystalSprites }
+            materials: CustomMaterial {
+                shadingMode: CustomMaterial.Unshaded
+                cullMode: Material.NoCulling
+                vertexShader: "crystal_sprite.vert"
+                fragmentShader: "crystal_sprite.frag"
+                property real viewportHeight: view.height * Screen.devicePixelRatio
+                property real largest: root.largestSprite
             }
         }
         Model {

@@ -3,7 +3,9 @@
 // square stands at the sphere's point nearest the camera, so spheres hide
 // one another by their front surfaces (their centres would let a small
 // crystal just behind a big one's surface show through it), and the depth
-// test can still run before the fragment shader.
+// test can still run before the fragment shader. Crystals at most `largest`
+// pixels wide are drawn as point sprites (crystal_sprite.vert) and moved
+// outside the view here.
 VARYING vec2 corner;
 VARYING vec3 tint;
 
@@ -13,5 +15,8 @@ void MAIN()
     tint = INSTANCE_COLOR.rgb;
     vec4 centre = VIEW_MATRIX * INSTANCE_MODEL_MATRIX * vec4(0.0, 0.0, 0.0, 1.0);
     float radius = length(INSTANCE_MODEL_MATRIX[0].xyz);
-    POSITION = PROJECTION_MATRIX * (centre + vec4(VERTEX.xy * radius, radius, 0.0));
+    float pixels = radius * PROJECTION_MATRIX[1][1] / max(-centre.z, 1e-6) * 0.5 * viewportHeight;
+    POSITION = (2.0 * pixels > largest)
+        ? PROJECTION_MATRIX * (centre + vec4(VERTEX.xy * radius, radius, 0.0))
+        : vec4(2.0, 2.0, 2.0, 1.0);
 }
