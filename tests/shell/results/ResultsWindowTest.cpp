@@ -104,8 +104,12 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
     ASSERT_EQ(t->rowCount(), int(data.singleScale.size()));
     int judged = 0;
     for (int r = 0; r < t->rowCount(); ++r) {
-        EXPECT_EQ(t->item(r, StatisticsTab::kStatistic)->text().toStdString(),
-                  data.singleScale[r].label);
+        // The file's label with its unit, whichever statistic it is.
+        const QTableWidgetItem* label = t->item(r, StatisticsTab::kStatistic);
+        EXPECT_TRUE(label->text().startsWith(QString::fromStdString(data.singleScale[r].label)))
+            << label->text().toStdString();
+        EXPECT_TRUE(label->text().endsWith(QLatin1Char(')'))) << label->text().toStdString();
+        EXPECT_FALSE(label->toolTip().isEmpty()) << label->text().toStdString();
         const QString verdict = t->item(r, StatisticsTab::kVerdict)->text();
         if (verdict.isEmpty()) continue;
         ++judged;
