@@ -113,7 +113,11 @@ std::vector<Stage> StageList() {
          Stop::kIfRan},
         {"nearest-neighbour figures", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },
-         [](const StageOptions&, StageData& d) { ComputeNNStats(d.ctx, d.stats, d.region); },
+         [](const StageOptions&, StageData& d) {
+             StoreNeighbourFigures(NeighbourFiguresOf(d.ctx, *d.region.crystals, d.stats.intensity,
+                                                      d.stats.meanRadius),
+                                   d.stats);
+         },
          Stop::kIfRan},
         {"Avrami test", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.others; },
