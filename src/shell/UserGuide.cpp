@@ -57,6 +57,8 @@ QWidget* ShowUserGuide(QWidget* parent) {
         auto* text = new QTextBrowser(window);
         text->setObjectName(QStringLiteral("userGuideText"));
         text->setOpenExternalLinks(true);
+        // The README names its screenshots docs/NAME.png, bundled beside it.
+        text->setSearchPaths({QStringLiteral(":/korvale")});
         text->setMarkdown(UserGuideMarkdown());
         layout->addWidget(text);
         window->resize(820, 720);

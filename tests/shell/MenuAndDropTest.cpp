@@ -110,6 +110,10 @@ TEST_F(MenuAndDropTest, TheUserGuideOpensFromTheHelpMenu) {
          {"Starting from a segmentation", "Using it", "korvale run", "The results window",
           "What each statistic means", "Ordering index", "cm⁻³", "Mean radius"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(words))) << words;
+    // The screenshots come with it.
+    EXPECT_FALSE(text->loadResource(QTextDocument::ImageResource,
+                                    QUrl(QStringLiteral("docs/settings-window.png")))
+                     .isNull());
     // The developers' chapter stays out.
     EXPECT_FALSE(shown.contains(QStringLiteral("\nLayout\n")));
     for (const StatisticMeaning& m : StatisticMeanings())
