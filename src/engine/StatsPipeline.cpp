@@ -101,7 +101,11 @@ std::vector<Stage> StageList() {
          [](const StageOptions&, StageData& d) { d.region.crystals->CorrectForImpingement(d.ctx); },
          Stop::kAlways},
         {"radius figures", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) { ComputeRadiusStats(d.ctx, d.stats, d.region); },
+         [](const StageOptions&, StageData& d) {
+             StoreRadiusFigures(RadiusFiguresOf(d.ctx, *d.region.crystals, d.stats.numCrystals,
+                                                d.stats.numSizedCrystals, d.stats.totalVolume),
+                                d.stats);
+         },
          Stop::kIfRan},
         {"nearest neighbours", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },
@@ -109,7 +113,11 @@ std::vector<Stage> StageList() {
          Stop::kIfRan},
         {"nearest-neighbour figures", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },
-         [](const StageOptions&, StageData& d) { ComputeNNStats(d.ctx, d.stats, d.region); },
+         [](const StageOptions&, StageData& d) {
+             StoreNeighbourFigures(NeighbourFiguresOf(d.ctx, *d.region.crystals, d.stats.intensity,
+                                                      d.stats.meanRadius),
+                                   d.stats);
+         },
          Stop::kIfRan},
         {"Avrami test", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.others; },

@@ -26,6 +26,7 @@
 #include "shell/SettingsWindow.h"
 #include "shell/ShaveRules.h"
 #include "shell/ShellLog.h"
+#include "shell/UserGuide.h"
 #include "store/SettingsStore.h"
 
 namespace korvale {
@@ -79,6 +80,7 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
                          [this] { chooseDatasetsToOpen(); });
     menu_->addFileAction(QStringLiteral("Import…"), QKeySequence(QStringLiteral("Ctrl+I")),
                          [this] { chooseSourceToImport(); });
+    menu_->addHelpAction(QStringLiteral("User Guide"), [this] { ShowUserGuide(mainWindow_); });
     menu_->addHelpAction(QStringLiteral("About Korvale"), [this] { showAbout(); });
     menu_->setRecentFiles(recent_.list());
     connect(menu_, &MainMenu::recentFileChosen, this,

@@ -173,11 +173,13 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
     for (std::size_t i = 0; i < n; ++i) ctx.reporter.progress(static_cast<double>(i));
 }
 
-void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
-    const std::vector<Crystal>& xls = region.crystals->xls;
+NeighbourFigures NeighbourFiguresOf(RunContext& ctx, const CrystalArray& crystals, double intensity,
+                                    double meanRadius) {
+    const std::vector<Crystal>& xls = crystals.xls;
+    NeighbourFigures figures;
     const std::size_t n = xls.size();
     ctx.reporter.setupProgress(
-        Phase("Calculating ordering stats...", 0, static_cast<double>(n), 0));
+        Phase("Calculating ordering figures...", 0, static_cast<double>(n), 0));
     Bounds separation, nnRadius;
     int validCrystals = 0, validPairs = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -193,29 +195,51 @@ void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
         }
     }
     ctx.reporter.progress(static_cast<double>(n));
-    stats.numValidCrystals = validCrystals;
-    stats.numValidPairs = validPairs;
+    figures.numValidCrystals = validCrystals;
+    figures.numValidPairs = validPairs;
 
     // With no or one valid crystal the divisions below give infinities or
     // not-a-number, which the reports show as they are.
     const double a = validCrystals, b = validPairs;
-    stats.minSeparation = separation.minValue;
-    stats.maxSeparation = separation.maxValue;
-    stats.meanSeparation = separation.sum / a;
-    stats.separationSD =
+    figures.minSeparation = separation.minValue;
+    figures.maxSeparation = separation.maxValue;
+    figures.meanSeparation = separation.sum / a;
+    figures.separationSD =
         std::sqrt((a * separation.sumSquares - separation.sum * separation.sum) / (a * (a - 1)));
-    stats.minNNRadius = nnRadius.minValue;
-    stats.maxNNRadius = nnRadius.maxValue;
-    stats.meanNNRadius = nnRadius.sum / b;
-    stats.nnRadiusSD =
+    figures.minNNRadius = nnRadius.minValue;
+    figures.maxNNRadius = nnRadius.maxValue;
+    figures.meanNNRadius = nnRadius.sum / b;
+    figures.nnRadiusSD =
         std::sqrt((b * nnRadius.sumSquares - nnRadius.sum * nnRadius.sum) / (b * (b - 1)));
 
     // Mean nearest-neighbour distance of a Poisson pattern of this intensity.
-    const double expected = 0.554 / CubeRoot(stats.intensity);
-    stats.orderingIndex = stats.meanSeparation / expected;
-    stats.orderingTTest =
-        std::fabs(stats.meanSeparation - expected) / (stats.separationSD / std::sqrt(a));
-    stats.isolationIndex = (stats.meanRadius - stats.meanNNRadius) / stats.meanRadius * 100;
+    const double expected = 0.554 / CubeRoot(intensity);
+    figures.orderingIndex = figures.meanSeparation / expected;
+    figures.orderingTTest =
+        std::fabs(figures.meanSeparation - expected) / (figures.separationSD / std::sqrt(a));
+    figures.isolationIndex = (meanRadius - figures.meanNNRadius) / meanRadius * 100;
+    return figures;
+}
+
+void StoreNeighbourFigures(const NeighbourFigures& f, Stats& stats) {
+    stats.numValidCrystals = f.numValidCrystals;
+    stats.numValidPairs = f.numValidPairs;
+    stats.minSeparation = f.minSeparation;
+    stats.maxSeparation = f.maxSeparation;
+    stats.meanSeparation = f.meanSeparation;
+    stats.separationSD = f.separationSD;
+    stats.minNNRadius = f.minNNRadius;
+    stats.maxNNRadius = f.maxNNRadius;
+    stats.meanNNRadius = f.meanNNRadius;
+    stats.nnRadiusSD = f.nnRadiusSD;
+    stats.orderingIndex = f.orderingIndex;
+    stats.orderingTTest = f.orderingTTest;
+    stats.isolationIndex = f.isolationIndex;
+}
+
+void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
+    StoreNeighbourFigures(
+        NeighbourFiguresOf(ctx, *region.crystals, stats.intensity, stats.meanRadius), stats);
 }
 
 }  // namespace korvale

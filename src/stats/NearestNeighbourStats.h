@@ -7,6 +7,7 @@
 namespace korvale {
 
 class BoundingBox;
+class CrystalArray;
 class HoleSet;
 struct RunContext;
 struct Stats;
@@ -18,7 +19,18 @@ double NearestSideHoleDist(const BoundingBox& region, const HoleSet* holes, cons
 // and its smallest gap to another sphere or the border (`edgeToEdge`).
 void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes);
 // Separation and nearest-neighbour radius statistics, ordering and
-// isolation indices.
+// isolation indices, from the neighbours ComputeNeighbors found, for a
+// pattern of the given intensity and mean radius.
+struct NeighbourFigures {
+    int numValidCrystals = 0, numValidPairs = 0;
+    double minSeparation = 0, maxSeparation = 0, meanSeparation = 0, separationSD = 0;
+    double minNNRadius = 0, maxNNRadius = 0, meanNNRadius = 0, nnRadiusSD = 0;
+    double orderingIndex = 0, orderingTTest = 0, isolationIndex = 0;
+};
+NeighbourFigures NeighbourFiguresOf(RunContext& ctx, const CrystalArray& xls, double intensity,
+                                    double meanRadius);
+void StoreNeighbourFigures(const NeighbourFigures& figures, Stats& stats);
+// The same with the record's intensity and mean radius, stored in it.
 void ComputeNNStats(RunContext& ctx, Stats& stats, const BoundingBox& region);
 
 // The `near` value of a crystal that has no neighbour nearer than the border.

@@ -163,8 +163,8 @@ struct Moments {
 
 }  // namespace
 
-void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region) {
-    const CrystalArray& xls = *region.crystals;
+RadiusFigures RadiusFiguresOf(RunContext& ctx, const CrystalArray& xls, double numCrystals,
+                              double numSizedCrystals, double totalVolume) {
     const std::size_t count = xls.size();
     ctx.reporter.setupProgress(
         Phase("Calculating radius and volume stats...", 0, static_cast<double>(count), 0));
@@ -176,27 +176,45 @@ void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region
         ext.Add(xl.vext);
         act.Add(xl.vact);
     }
-    const double N = stats.numCrystals;
-    const double n = stats.numSizedCrystals;
+    const double N = numCrystals;
+    const double n = numSizedCrystals;
+    RadiusFigures f;
+    f.minRadius = radius.min;
+    f.maxRadius = radius.max;
+    f.meanRadius = radius.sum / N;
+    f.radiusSD = radius.SD(N, n);
 
-    stats.minRadius = radius.min;
-    stats.maxRadius = radius.max;
-    stats.meanRadius = radius.sum / N;
+    f.minExtVol = ext.min;
+    f.maxExtVol = ext.max;
+    f.meanExtVol = ext.sum / N;
+    f.extVolSD = ext.SD(N, n);
+
+    f.minActVol = act.min;
+    f.maxActVol = act.max;
+    f.meanActVol = act.sum / N;
+    f.actVolSD = act.SD(N, n);
+
+    f.volumeFraction = act.sum / totalVolume;
+    f.density = N / totalVolume;
+    return f;
+}
+
+void StoreRadiusFigures(const RadiusFigures& f, Stats& stats) {
+    stats.minRadius = f.minRadius;
+    stats.maxRadius = f.maxRadius;
+    stats.meanRadius = f.meanRadius;
     if (stats.meanRadiusCF == 0) stats.meanRadiusCF = stats.meanRadius;
-    stats.radiusSD = radius.SD(N, n);
-
-    stats.minExtVol = ext.min;
-    stats.maxExtVol = ext.max;
-    stats.meanExtVol = ext.sum / N;
-    stats.extVolSD = ext.SD(N, n);
-
-    stats.minActVol = act.min;
-    stats.maxActVol = act.max;
-    stats.meanActVol = act.sum / N;
-    stats.actVolSD = act.SD(N, n);
-
-    stats.volumeFraction = act.sum / stats.totalVolume;
-    stats.density = N / stats.totalVolume;
+    stats.radiusSD = f.radiusSD;
+    stats.minExtVol = f.minExtVol;
+    stats.maxExtVol = f.maxExtVol;
+    stats.meanExtVol = f.meanExtVol;
+    stats.extVolSD = f.extVolSD;
+    stats.minActVol = f.minActVol;
+    stats.maxActVol = f.maxActVol;
+    stats.meanActVol = f.meanActVol;
+    stats.actVolSD = f.actVolSD;
+    stats.volumeFraction = f.volumeFraction;
+    stats.density = f.density;
 }
 
 AvramiFigures AvramiTest(const CrystalArray& xls, double totalVolume) {

@@ -53,8 +53,19 @@ Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* 
 void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
 // Every crystal's whole (vext) and cut (vact) volume; counts engulfment.
 void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region);
-// Radius and volume moments, volume fraction and density.
-void ComputeRadiusStats(RunContext& ctx, Stats& stats, const BoundingBox& region);
+// Radius and volume moments (over the record's crystal counts), volume
+// fraction and density in the sample volume.
+struct RadiusFigures {
+    double minRadius = 0, maxRadius = 0, meanRadius = 0, radiusSD = 0;
+    double minExtVol = 0, maxExtVol = 0, meanExtVol = 0, extVolSD = 0;
+    double minActVol = 0, maxActVol = 0, meanActVol = 0, actVolSD = 0;
+    double volumeFraction = 0, density = 0;
+};
+RadiusFigures RadiusFiguresOf(RunContext& ctx, const CrystalArray& xls, double numCrystals,
+                              double numSizedCrystals, double totalVolume);
+// Stores them; the correlation functions' mean radius is the mean radius
+// unless the region's crystals gave it already.
+void StoreRadiusFigures(const RadiusFigures& figures, Stats& stats);
 // The Avrami test: the crystals' summed cut and whole volumes as fractions of
 // the sample volume, the whole volume a random arrangement would give for
 // that cut one, and the ratio of the two whole volumes.

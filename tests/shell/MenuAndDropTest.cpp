@@ -13,12 +13,15 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include "ShellTestSupport.h"
+#include "io/StatisticMeanings.h"
 #include "shell/BridgeHost.h"
 #include "shell/MainMenu.h"
 #include "shell/SettingsWindow.h"
+#include "shell/UserGuide.h"
 #include "store/SettingsStore.h"
 
 namespace korvale {
@@ -74,7 +77,7 @@ TEST_F(MenuAndDropTest, MenusHoldTheirActions) {
                                  QStringLiteral("Open Recent"), QStringLiteral("Quit")}));
     QStringList help;
     for (QAction* a : menu().helpMenu()->actions()) help << a->text();
-    EXPECT_EQ(help, QStringList{QStringLiteral("About Korvale")});
+    EXPECT_EQ(help, (QStringList{QStringLiteral("User Guide"), QStringLiteral("About Korvale")}));
     // Nothing opened yet: nothing recent.
     EXPECT_FALSE(menu().recentMenu()->isEnabled());
 }
@@ -89,6 +92,40 @@ TEST_F(MenuAndDropTest, AboutShowsTheVersionText) {
     menu().action(QStringLiteral("About Korvale"))->trigger();
     EXPECT_TRUE(script.done());
     EXPECT_TRUE(text.contains(QString::fromStdString(HostVersionText()))) << text.toStdString();
+}
+
+// Help > User Guide opens the bundled guide: the README's usage and what
+// each statistic means, with its unit; asked again, the same window.
+TEST_F(MenuAndDropTest, TheUserGuideOpensFromTheHelpMenu) {
+    menu().action(QStringLiteral("User Guide"))->trigger();
+    QWidget* guide = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("userGuide") && w->isVisible()) guide = w;
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->windowTitle(), QStringLiteral("Korvale User Guide"));
+    auto* text = guide->findChild<QTextBrowser*>(QStringLiteral("userGuideText"));
+    ASSERT_NE(text, nullptr);
+    const QString shown = text->toPlainText();
+    for (const char* words :
+         {"Starting from a segmentation", "Using it", "korvale run", "The results window",
+          "What each statistic means", "Ordering index", "cm⁻³", "Mean radius"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(words))) << words;
+    // The screenshots come with it.
+    EXPECT_FALSE(text->loadResource(QTextDocument::ImageResource,
+                                    QUrl(QStringLiteral("docs/settings-window.png")))
+                     .isNull());
+    // The developers' chapter stays out.
+    EXPECT_FALSE(shown.contains(QStringLiteral("\nLayout\n")));
+    for (const StatisticMeaning& m : StatisticMeanings())
+        EXPECT_TRUE(UserGuideMarkdown().contains(
+            QString::fromUtf8(m.meaning.data(), int(m.meaning.size()))))
+            << m.quantity;
+    menu().action(QStringLiteral("User Guide"))->trigger();
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("userGuide") && w->isVisible()) ++open;
+    EXPECT_EQ(open, 1);
+    guide->close();
 }
 
 TEST_F(MenuAndDropTest, QuitAsksTheProgramToEnd) {

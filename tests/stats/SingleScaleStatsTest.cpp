@@ -302,7 +302,9 @@ TEST(RadiusStats, MomentsOfAHandfulOfCrystals) {
     Stats stats(true);
     stats.numCrystals = stats.numSizedCrystals = 4;
     stats.totalVolume = 8;
-    ComputeRadiusStats(s.calc.context, stats, s.region);
+    StoreRadiusFigures(RadiusFiguresOf(s.calc.context, s.xls(), stats.numCrystals,
+                                       stats.numSizedCrystals, stats.totalVolume),
+                       stats);
     EXPECT_EQ(stats.minRadius, 1.0);
     EXPECT_EQ(stats.maxRadius, 4.0);
     EXPECT_EQ(stats.meanRadius, 2.5);
@@ -328,7 +330,9 @@ TEST(RadiusStats, MomentsOfAHandfulOfCrystals) {
     single.numCrystals = single.numSizedCrystals = 1;
     single.totalVolume = 1;
     single.meanRadiusCF = 7;
-    ComputeRadiusStats(one.calc.context, single, one.region);
+    StoreRadiusFigures(RadiusFiguresOf(one.calc.context, one.xls(), single.numCrystals,
+                                       single.numSizedCrystals, single.totalVolume),
+                       single);
     EXPECT_EQ(single.radiusSD, 0.0);
     EXPECT_EQ(single.extVolSD, 0.0);
     EXPECT_EQ(single.meanRadiusCF, 7.0);

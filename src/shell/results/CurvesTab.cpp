@@ -18,6 +18,7 @@
 #include "plot/DistanceChartModel.h"
 #include "plot/GlobalTestsOverlay.h"
 #include "shell/results/GlobalTestSentences.h"
+#include "shell/results/TableCopy.h"
 
 namespace korvale {
 
@@ -32,9 +33,29 @@ CurvesTab::CurvesTab(QWidget* parent) : QWidget(parent) {
     exportAll_->setText(tr("Export All Curves\u2026"));
     exportAll_->setToolTip(tr("Save every chart of this tab in one PNG, SVG or PDF file"));
     connect(exportAll_, &QToolButton::clicked, this, [this] { chooseAndExport(kAll); });
+    // Save … as CSV: the numbers behind the charts, for a spreadsheet.
+    auto saveButton = [this](const QString& text, const char* name, const QString& file,
+                             QString (CurvesTab::*csv)() const) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setEnabled(false);
+        connect(b, &QToolButton::clicked, this, [this, text, file, csv] {
+            ChooseAndSaveCsv(this, text, lastFolder_ + QLatin1Char('/') + file,
+                             [this, csv] { return (this->*csv)(); });
+        });
+        return b;
+    };
+    saveCorrelation_ = saveButton(tr("Save Curves Table as CSV\u2026"), "saveCurvesCsv",
+                                  QStringLiteral("curves.csv"), &CurvesTab::correlationCsv);
+    saveDistance_ =
+        saveButton(tr("Save G, F, J as CSV\u2026"), "saveDistanceCsv",
+                   QStringLiteral("distance-functions.csv"), &CurvesTab::distanceFunctionsCsv);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 0);
     bar->addStretch(1);
+    bar->addWidget(saveCorrelation_);
+    bar->addWidget(saveDistance_);
     bar->addWidget(exportAll_);
     outer->addLayout(bar);
     auto* scroll = new QScrollArea(this);
@@ -61,6 +82,8 @@ void CurvesTab::show(const ResultsData& results) {
     for (QChartView* v : views_) delete v->parentWidget();
     views_.clear();
     charts_.clear();
+    correlation_.reset();
+    distance_.reset();
     lastFolder_ = QFileInfo(QString::fromStdString(results.path)).absolutePath();
     if (!results.hasCorrelation) {
         note_->setText(
@@ -73,6 +96,7 @@ void CurvesTab::show(const ResultsData& results) {
         note_->setText(QString::fromStdString(none));
         note_->setVisible(!none.empty());
         charts_ = plot::MakeCurveCharts(results, {0, 1, 2, 3, 4, 5, 6, 7});
+        correlation_ = results.correlation.table;
     }
     // G, F and J after the eight curves, when the run wrote them.
     const QString gfj = QString::fromStdString(LastPathComponent(results.siblingPath(".GFJ")));
@@ -84,6 +108,7 @@ void CurvesTab::show(const ResultsData& results) {
             for (std::size_t f = 0; f < plot::kDistanceFunctionCount; ++f)
                 distance.push_back(plot::MakeDistanceChart(*d, f));
             charts_.insert(charts_.end(), distance.begin(), distance.end());
+            distance_ = d->table;
             distanceNote_->clear();
         } else if (!leftOut.empty()) {
             distanceNote_->setText(
@@ -116,6 +141,8 @@ void CurvesTab::show(const ResultsData& results) {
                                (distanceNote_->text().isEmpty() ? "" : "\n") + testsNote);
     distanceNote_->setVisible(!distanceNote_->text().isEmpty());
     exportAll_->setEnabled(!charts_.empty());
+    saveCorrelation_->setEnabled(correlation_.has_value());
+    saveDistance_->setEnabled(distance_.has_value());
     auto* grid = static_cast<QGridLayout*>(grid_->layout());
     for (std::size_t i = 0; i < charts_.size(); ++i) {
         // A panel: the chart, with its export button in the corner.
@@ -138,6 +165,14 @@ void CurvesTab::show(const ResultsData& results) {
         grid->addWidget(panel, int(i / 2), int(i % 2));
         views_.push_back(view);
     }
+}
+
+QString CurvesTab::correlationCsv() const {
+    return correlation_ ? ResultsTableAsCsv(*correlation_) : QString();
+}
+
+QString CurvesTab::distanceFunctionsCsv() const {
+    return distance_ ? ResultsTableAsCsv(*distance_) : QString();
 }
 
 void CurvesTab::exportChart(std::size_t i, const QString& path) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "io/ResultsReader.h"
@@ -37,6 +38,11 @@ class CurvesTab : public QWidget {
     void chooseAndExport(std::size_t i);
     static constexpr std::size_t kAll = std::size_t(-1);
 
+    // The tables behind the charts as CSV (Save … as CSV): the correlation
+    // table, and G, F and J; empty where the tab shows none.
+    QString correlationCsv() const;
+    QString distanceFunctionsCsv() const;
+
     static constexpr int kExportWidth = 900, kExportHeight = 600;
     // Each panel of an export of all curves.
     static constexpr int kPanelWidth = 600, kPanelHeight = 400;
@@ -45,6 +51,9 @@ class CurvesTab : public QWidget {
     QLabel* note_ = nullptr;
     QLabel* distanceNote_ = nullptr;
     QToolButton* exportAll_ = nullptr;
+    QToolButton* saveCorrelation_ = nullptr;
+    QToolButton* saveDistance_ = nullptr;
+    std::optional<ResultsTable> correlation_, distance_;
     QWidget* grid_ = nullptr;
     std::vector<QChartView*> views_;
     std::vector<plot::CurveChart> charts_;

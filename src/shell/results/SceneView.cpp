@@ -14,6 +14,7 @@
 #include "shell/results/CrystalInstancing.h"
 #include "shell/results/CrystalSprites.h"
 #include "shell/results/LargeOnScreen.h"
+#include "shell/results/SceneAxes.h"
 #include "shell/results/SceneGeometry.h"
 
 static void InitSceneResources() { Q_INIT_RESOURCE(korvale_results_qml); }
@@ -121,6 +122,13 @@ void SceneView::setScene(const DatasetScene& scene) {
         outline->setSegments(scene.regionOutline, frame);
     if (auto* holes = qobject_cast<LineGeometry*>(root->property("holeLines").value<QObject*>()))
         holes->setSegments(scene.holeOutline, frame);
+    const SceneAxes axes = AxesAt(scene.low, scene.high);
+    const std::pair<const char*, const OutlineSegment*> axisLines[] = {
+        {"axisX", &axes.x}, {"axisY", &axes.y}, {"axisZ", &axes.z}};
+    for (const auto& [name, segment] : axisLines)
+        if (auto* line = qobject_cast<LineGeometry*>(root->property(name).value<QObject*>()))
+            line->setSegments({*segment}, frame);
+    root->setProperty("axesLabel", QString::fromStdString(axes.label));
     // Close enough that the scene's bounding sphere nearly fills the view's
     // height; its corners may leave it when turned.
     const QVector3D span = frame.map(scene.high) - frame.map(scene.low);

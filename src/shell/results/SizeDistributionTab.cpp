@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "io/SizeDistributionFiles.h"
 #include "shell/results/SizeDistributionData.h"
+#include "shell/results/TableCopy.h"
 
 namespace korvale {
 
@@ -127,6 +129,15 @@ SizeDistributionTab::SizeDistributionTab(QWidget* parent) : QWidget(parent) {
     notes_ = new QLabel(content);
     notes_->setWordWrap(true);
     layout->addWidget(notes_);
+    saveHistogram_ = new QToolButton(content);
+    saveHistogram_->setText(tr("Save Histogram as CSV\u2026"));
+    saveHistogram_->setObjectName(QStringLiteral("saveHistogramCsv"));
+    saveHistogram_->setEnabled(false);
+    connect(saveHistogram_, &QToolButton::clicked, this, [this] {
+        ChooseAndSaveCsv(this, saveHistogram_->text(), QStringLiteral("radius-histogram.csv"),
+                         [this] { return histogramCsv(); });
+    });
+    layout->addWidget(saveHistogram_, 0, Qt::AlignRight);
     histogram_ = View(new QChart, 300);
     layout->addWidget(histogram_);
     grid_ = new QWidget(content);
@@ -139,10 +150,22 @@ SizeDistributionTab::SizeDistributionTab(QWidget* parent) : QWidget(parent) {
 
 QChart* SizeDistributionTab::histogramChart() const { return histogram_->chart(); }
 
+QString SizeDistributionTab::histogramCsv() const {
+    std::vector<QStringList> rows;
+    for (std::size_t k = 0; k < counts_.size(); ++k)
+        rows.push_back({QString::number(double(k) * binWidth_, 'g', 12),
+                        QString::number(double(k + 1) * binWidth_, 'g', 12),
+                        QString::number(counts_[k])});
+    return CsvText({tr("radius from (cm)"), tr("radius to (cm)"), tr("crystals")}, rows);
+}
+
 void SizeDistributionTab::show(const std::vector<double>& radii, const QString& radiiSource,
                                const std::vector<SizeDistributionCurve>& curves,
                                const QStringList& notes) {
     const RadiusHistogram h = HistogramOfRadii(radii);
+    binWidth_ = h.binWidth;
+    counts_ = h.counts;
+    saveHistogram_->setEnabled(!counts_.empty());
     QChart* old = histogram_->chart();
     histogram_->setChart(MakeHistogramChart(
         h, radii.empty()

@@ -4,6 +4,7 @@
 #include <vector>
 
 class QLabel;
+class QToolButton;
 
 class QChart;
 class QChartView;
@@ -28,6 +29,8 @@ class SizeDistributionTab : public QWidget {
     QChart* histogramChart() const;
     const std::vector<QChartView*>& curveViews() const { return curveViews_; }
     QLabel* notesLabel() const { return notes_; }
+    // The histogram's bins as CSV (Save Histogram as CSV…): from, to, crystals.
+    QString histogramCsv() const;
 
     static QChart* MakeHistogramChart(const RadiusHistogram& h, const QString& subtitle);
     static QChart* MakeCurveChart(const SizeDistributionCurve& c);
@@ -35,6 +38,9 @@ class SizeDistributionTab : public QWidget {
   private:
     QLabel* notes_ = nullptr;
     QChartView* histogram_ = nullptr;
+    QToolButton* saveHistogram_ = nullptr;
+    double binWidth_ = 0;
+    std::vector<int> counts_;
     QWidget* grid_ = nullptr;
     std::vector<QChartView*> curveViews_;
 };

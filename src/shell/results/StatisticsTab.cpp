@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "io/StatisticMeanings.h"
 #include "shell/results/GlobalTestSentences.h"
 #include "shell/results/TableCopy.h"
 
@@ -127,7 +128,12 @@ void StatisticsTab::show(const ResultsData& results) {
     for (std::size_t i = 0; i < results.singleScale.size(); ++i) {
         const SingleScaleLine& line = results.singleScale[i];
         const int r = int(i);
-        table_->setItem(r, kStatistic, Item(QString::fromStdString(line.label)));
+        // The label with its unit; what it measures on hover.
+        QTableWidgetItem* label =
+            Item(QString::fromStdString(LabelWithUnit(line.label, line.quantity)));
+        if (const StatisticMeaning* m = FindStatisticMeaning(line.quantity))
+            label->setToolTip(QString::fromUtf8(m->meaning.data(), int(m->meaning.size())));
+        table_->setItem(r, kStatistic, label);
         QTableWidgetItem* value = Item(ValueText(line));
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(r, kValue, value);

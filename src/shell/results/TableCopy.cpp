@@ -8,6 +8,10 @@
 #include <QMessageBox>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "io/ResultsReader.h"
 
 namespace korvale {
 
@@ -51,22 +55,67 @@ QString SelectionAsTsv(const QTableWidget& table) {
     return text;
 }
 
-QString TableAsCsv(const QTableWidget& table) {
+QString CsvText(const QStringList& headings, const std::vector<QStringList>& rows) {
     QString text;
-    for (int column = 0; column < table.columnCount(); ++column) {
-        const QTableWidgetItem* heading = table.horizontalHeaderItem(column);
-        if (column > 0) text += QLatin1Char(',');
-        text += CsvField(heading ? heading->text() : QString());
-    }
-    text += QLatin1Char('\n');
-    for (int row = 0; row < table.rowCount(); ++row) {
-        for (int column = 0; column < table.columnCount(); ++column) {
-            if (column > 0) text += QLatin1Char(',');
-            text += CsvField(CellText(table, row, column));
+    auto line = [&text](const QStringList& fields) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i > 0) text += QLatin1Char(',');
+            text += CsvField(fields[i]);
         }
         text += QLatin1Char('\n');
-    }
+    };
+    line(headings);
+    for (const QStringList& row : rows) line(row);
     return text;
+}
+
+QString TableAsCsv(const QTableWidget& table) {
+    QStringList headings;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        const QTableWidgetItem* heading = table.horizontalHeaderItem(column);
+        headings << (heading ? heading->text() : QString());
+    }
+    std::vector<QStringList> rows;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table.columnCount(); ++column)
+            cells << CellText(table, row, column);
+        rows.push_back(cells);
+    }
+    return CsvText(headings, rows);
+}
+
+QString ResultsTableAsCsv(const ResultsTable& table) {
+    QStringList headings;
+    for (const std::string& h : table.headings) headings << QString::fromStdString(h);
+    std::vector<QStringList> rows(table.rowCount());
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (const std::vector<double>& column : table.columns) {
+            const double v = row < column.size() ? column[row] : NAN;
+            // As many digits as the file's text can hold; R and pandas read NA.
+            rows[row] << (std::isfinite(v) ? QString::number(v, 'g', 12) : QStringLiteral("NA"));
+        }
+    return CsvText(headings, rows);
+}
+
+void WriteCsvFile(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+        !file.flush())
+        throw std::runtime_error(QObject::tr("%1 cannot be written.").arg(path).toStdString());
+}
+
+void ChooseAndSaveCsv(QWidget* parent, const QString& title, const QString& suggested,
+                      const std::function<QString()>& csv) {
+    QString path =
+        QFileDialog::getSaveFileName(parent, title, suggested, QObject::tr("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+    try {
+        WriteCsvFile(path, csv());
+    } catch (const std::exception& e) {
+        QMessageBox::warning(parent, title, QString::fromStdString(e.what()));
+    }
 }
 
 void AddTableCopyActions(QTableWidget* table) {
@@ -82,14 +131,8 @@ void AddTableCopyActions(QTableWidget* table) {
     auto* save = new QAction(QObject::tr("Export table\u2026"), table);
     save->setObjectName(QStringLiteral("exportTable"));
     QObject::connect(save, &QAction::triggered, table, [table] {
-        const QString path = QFileDialog::getSaveFileName(table, QObject::tr("Export table"),
-                                                          QString(), QObject::tr("CSV (*.csv)"));
-        if (path.isEmpty()) return;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(TableAsCsv(*table).toUtf8()) < 0)
-            QMessageBox::warning(table, QObject::tr("Export table"),
-                                 QObject::tr("%1 cannot be written.").arg(path));
+        ChooseAndSaveCsv(table, QObject::tr("Export table"), QString(),
+                         [table] { return TableAsCsv(*table); });
     });
     table->addAction(save);
 }

@@ -17,12 +17,15 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QUrl>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "OpenResults.h"
 #include "ResultsFixture.h"
+#include "io/DistanceFunctionsReader.h"
 #include "io/ResultsReader.h"
 #include "plot/ChartExport.h"
 #include "shell/results/CurvesTab.h"
@@ -101,8 +104,12 @@ TEST_F(ResultsWindowTest, EveryTabIsFilledFromTheResultsFile) {
     ASSERT_EQ(t->rowCount(), int(data.singleScale.size()));
     int judged = 0;
     for (int r = 0; r < t->rowCount(); ++r) {
-        EXPECT_EQ(t->item(r, StatisticsTab::kStatistic)->text().toStdString(),
-                  data.singleScale[r].label);
+        // The file's label with its unit, whichever statistic it is.
+        const QTableWidgetItem* label = t->item(r, StatisticsTab::kStatistic);
+        EXPECT_TRUE(label->text().startsWith(QString::fromStdString(data.singleScale[r].label)))
+            << label->text().toStdString();
+        EXPECT_TRUE(label->text().endsWith(QLatin1Char(')'))) << label->text().toStdString();
+        EXPECT_FALSE(label->toolTip().isEmpty()) << label->text().toStdString();
         const QString verdict = t->item(r, StatisticsTab::kVerdict)->text();
         if (verdict.isEmpty()) continue;
         ++judged;
@@ -410,9 +417,40 @@ TEST(ResultsWindowDistanceFunctions, FollowTheCurvesWhenTheFileIsThere) {
     EXPECT_EQ(QImage(all).size(), QSize(grid.width() * CurvesTab::kPanelWidth,
                                         grid.height() * CurvesTab::kPanelHeight));
 
+    // Save … as CSV: the tables behind the charts, headings as the files write them.
+    const ResultsData data = ReadResultsFile(results);
+    const std::optional<DistanceFunctions> d = ReadDistanceFunctionsBeside(data, nullptr);
+    ASSERT_TRUE(d.has_value());
+    const struct {
+        const char* button;
+        QString csv;
+        const ResultsTable& table;
+    } saved[] = {{"saveCurvesCsv", tab->correlationCsv(), data.correlation.table},
+                 {"saveDistanceCsv", tab->distanceFunctionsCsv(), d->table}};
+    for (const auto& s : saved) {
+        SCOPED_TRACE(s.button);
+        EXPECT_TRUE(tab->findChild<QToolButton*>(QString::fromLatin1(s.button))->isEnabled());
+        const QStringList lines = s.csv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), int(s.table.rowCount()) + 1);
+        EXPECT_EQ(lines[0].split(QLatin1Char(',')).size(), int(s.table.headings.size()));
+        EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(s.table.headings[0]) + ","));
+        const QStringList last = lines.back().split(QLatin1Char(','));
+        ASSERT_EQ(last.size(), int(s.table.headings.size()));
+        for (std::size_t c = 0; c < s.table.headings.size(); ++c) {
+            const double v = s.table.columns[c].back();
+            if (std::isfinite(v))
+                EXPECT_NEAR(last[int(c)].toDouble(), v, 1e-9 * (1 + std::abs(v)));
+            else
+                EXPECT_EQ(last[int(c)], QStringLiteral("NA"));
+        }
+    }
+    EXPECT_TRUE(tab->correlationCsv().startsWith(QStringLiteral("hDistance(cm),L value,")));
+
     std::ofstream(gfj, std::ios::binary) << "# Dataset:\tgranite_prism.Int\nr\tG_rs\n0\tzero\n";
     tab->show(ReadResultsFile(results));
     EXPECT_EQ(tab->views().size(), 8u);
+    EXPECT_TRUE(tab->distanceFunctionsCsv().isEmpty());
+    EXPECT_FALSE(tab->findChild<QToolButton*>(QStringLiteral("saveDistanceCsv"))->isEnabled());
     EXPECT_FALSE(tab->distanceNoteLabel()->isHidden());
     EXPECT_TRUE(tab->distanceNoteLabel()->text().contains(
         QString::fromStdString(gfj + ": line 3: column \"G_rs\" is not a number")))

@@ -103,6 +103,19 @@ TEST(SceneRendering, SpheresAndWireframeAreDrawn) {
     WaitForFrame(quick, 1, 500);
     ASSERT_NE(camera, nullptr);
     EXPECT_LT(camera->property("z").toDouble(), distance);  // wheel up comes closer
+
+    // Reset View: turned as at the start, nothing panned, the first distance.
+    QQuickItem* reset = quick->rootObject()->findChild<QQuickItem*>(QStringLiteral("resetView"));
+    ASSERT_NE(reset, nullptr);
+    const QPoint at = reset->mapToScene(QPointF(reset->width() / 2, reset->height() / 2)).toPoint();
+    QTest::mouseClick(quick, Qt::LeftButton, Qt::NoModifier, at);
+    WaitForFrame(quick, 1, 500);
+    EXPECT_EQ(origin->property("eulerRotation").value<QVector3D>(), turnedBefore);
+    EXPECT_EQ(origin->property("position").value<QVector3D>(), QVector3D(0, 0, 0));
+    EXPECT_NEAR(camera->property("z").toDouble(), distance, 1e-4 * distance);
+    // The axes are the scale: 2 cm each in a 10 cm cube.
+    EXPECT_EQ(quick->rootObject()->property("axesLabel").toString(),
+              QStringLiteral("axes x (red), y (green), z (blue): 2 cm each"));
 }
 
 }  // namespace

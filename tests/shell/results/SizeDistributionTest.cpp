@@ -113,6 +113,13 @@ TEST(SizeDistributionCurves, FilesBesideTheDatasetInKindOrder) {
     // Two points per bin (a stepped outline), 10 bins.
     EXPECT_EQ(area->upperSeries()->count(), 20);
     EXPECT_TRUE(hist->title().contains(QStringLiteral("3 crystals")));
+    // Save Histogram as CSV: one row per bin, the counts adding up to the radii.
+    const QStringList rows = tab.histogramCsv().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_EQ(rows[0], QStringLiteral("radius from (cm),radius to (cm),crystals"));
+    EXPECT_EQ(rows[1], QStringLiteral("0,0.008,0"));
+    EXPECT_EQ(rows[2], QStringLiteral("0.008,0.016,1"));
+    EXPECT_EQ(rows[10], QStringLiteral("0.072,0.08,1"));
     ASSERT_EQ(tab.curveViews().size(), 2u);
     QChart* logChart = tab.curveViews()[0]->chart();
     auto* line = qobject_cast<QLineSeries*>(logChart->series()[0]);
@@ -125,6 +132,7 @@ TEST(SizeDistributionCurves, FilesBesideTheDatasetInKindOrder) {
 
     // Nothing beside the dataset: the tab says how to get the files.
     tab.show({}, QStringLiteral("the dataset file"), {}, {});
+    EXPECT_EQ(tab.histogramCsv().count(QLatin1Char('\n')), 1);  // the headings alone
     EXPECT_TRUE(tab.curveViews().empty());
     EXPECT_TRUE(tab.notesLabel()->text().contains(QStringLiteral(".LogCSD")));
     EXPECT_TRUE(tab.notesLabel()->text().contains(QStringLiteral("No radii")));

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTableWidget>
+#include <cmath>
+#include <stdexcept>
 
+#include "io/ResultsReader.h"
 #include "shell/results/TableCopy.h"
+#include "support/TempDir.h"
 
 namespace korvale {
 namespace {
@@ -44,6 +48,29 @@ TEST(TableCopy, TheWholeTableExportsAsCsv) {
                                              "Mean radius,0.15,0.1 to 0.2\n"
                                              "Ordering index,1.25,\"0.9, 1.1\"\n"
                                              "Quadrat,NA,\n"));
+}
+
+// A results table as CSV: headings as written, missing numbers NA; the file
+// is written whole, and a folder that is not there is named.
+TEST(TableCopy, AResultsTableSavesAsCsv) {
+    ResultsTable t;
+    t.headings = {"hDistance(cm)", "PCF", "PCF, Min"};
+    t.columns = {{0.1, 0.2}, {1.25, NAN}, {0.5, 1.0 / 3}};
+    const QString csv = ResultsTableAsCsv(t);
+    EXPECT_EQ(csv, QStringLiteral("hDistance(cm),PCF,\"PCF, Min\"\n"
+                                  "0.1,1.25,0.5\n"
+                                  "0.2,NA,0.333333333333\n"));
+    testing::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("curves.csv"));
+    WriteCsvFile(path, csv);
+    EXPECT_EQ(QString::fromStdString(testing::TempDir::read(path.toStdString())), csv);
+    const QString nowhere = QString::fromStdString(dir.file("no/such/folder.csv"));
+    try {
+        WriteCsvFile(nowhere, csv);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), nowhere.toStdString() + " cannot be written.");
+    }
 }
 
 }  // namespace

@@ -23,6 +23,19 @@ Rectangle {
     readonly property alias holeTable: holeTable
     readonly property alias sceneOrigin: origin
     readonly property alias camera: camera
+    readonly property alias axisX: axisX
+    readonly property alias axisY: axisY
+    readonly property alias axisZ: axisZ
+    property string axesLabel: ""
+
+    // Back to the first view: turned as at the start, nothing panned or zoomed.
+    function resetCamera() {
+        origin.eulerRotation = Qt.vector3d(-25, 35, 0)
+        origin.position = Qt.vector3d(0, 0, 0)
+        camera.x = 0
+        camera.y = 0
+        camera.z = Qt.binding(function() { return root.cameraDistance })
+    }
 
     View3D {
         id: view
@@ -94,6 +107,19 @@ Rectangle {
             instancing: CrystalInstancing { id: holeTable }
             materials: DefaultMaterial { diffuseColor: "white"; opacity: 0.3 }
         }
+        // The axes from the scene's low corner, one round length each (the scale).
+        Model {
+            geometry: LineGeometry { id: axisX }
+            materials: DefaultMaterial { lighting: DefaultMaterial.NoLighting; diffuseColor: "#ff5c5c" }
+        }
+        Model {
+            geometry: LineGeometry { id: axisY }
+            materials: DefaultMaterial { lighting: DefaultMaterial.NoLighting; diffuseColor: "#5cd65c" }
+        }
+        Model {
+            geometry: LineGeometry { id: axisZ }
+            materials: DefaultMaterial { lighting: DefaultMaterial.NoLighting; diffuseColor: "#5c9dff" }
+        }
         Model {
             geometry: LineGeometry { id: holeLines }
             materials: DefaultMaterial { lighting: DefaultMaterial.NoLighting; diffuseColor: "#ff7a5c" }
@@ -113,6 +139,19 @@ Rectangle {
         onActiveChanged: active ? controller.startPan(Qt.vector2d(centroid.position.x, centroid.position.y))
                                 : controller.endPan()
         onCentroidChanged: controller.panEvent(Qt.vector2d(centroid.position.x, centroid.position.y))
+    }
+
+    Rectangle {
+        objectName: "resetView"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 10
+        width: resetText.width + 16; height: resetText.height + 8
+        radius: 3
+        color: resetTap.pressed ? "#4a505a" : "#353a42"
+        border.color: "#6b717c"
+        Text { id: resetText; anchors.centerIn: parent; text: "Reset View"; color: "#e6e6e6"; font.pixelSize: 12 }
+        TapHandler { id: resetTap; onTapped: root.resetCamera() }
     }
 
     // Colour legend of the radii.
@@ -145,7 +184,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: 10
         horizontalAlignment: Text.AlignRight
-        text: root.caption + "\nDrag: rotate   Wheel: zoom   Right drag or Ctrl+drag: pan"
+        text: root.caption + (root.axesLabel !== "" ? "\n" + root.axesLabel : "")
+              + "\nDrag: rotate   Wheel: zoom   Right drag or Ctrl+drag: pan   Reset View: start again"
         color: "#b8bcc4"
         font.pixelSize: 11
     }
