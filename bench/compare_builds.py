@@ -11,7 +11,9 @@ makes the machine's load fall on both alike, so the ratio new/old of the
 medians is the figure to compare (below 1 means faster); the CPU seconds and
 the peak resident memory are printed too. Every file the two runs write
 beside the dataset (results, size distributions, .GFJ, hull export, ...) is
-compared byte for byte, and a difference ends the script with status 1.
+compared byte for byte (with each run's own identifier and start time
+masked: they differ from run to run by design), and a difference ends the
+script with status 1.
 Extra options for `korvale run` (for example --distance-functions) go after
 `--`. The settings store is a fresh one in a temporary folder. Standard
 library only.
@@ -19,6 +21,7 @@ library only.
 
 import argparse
 import os
+import re
 import shutil
 import statistics
 import sys
@@ -33,6 +36,17 @@ def run(cmd, env):
     return seconds, cpu, peak
 
 
+# A run's identifier and start time, in the side files' headers and the run log.
+RUN_STAMP = re.compile(
+    rb"(# Run:\t|# Started:\t|Run identifier: )[0-9]{8}T[0-9]{6}Z-[0-9a-f]{8}"
+    rb"|(# Started:\t|\(started )[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")
+
+
+def masked(data):
+    """The bytes with the run's identifier and start time blanked out."""
+    return RUN_STAMP.sub(lambda m: (m.group(1) or m.group(2) or b"") + b"<stamp>", data)
+
+
 def analyse(korvale, dataset, folder, extra, env):
     """One analysis of a copy of the dataset in a folder of its own; the
     times and the bytes of every file it wrote."""
@@ -45,7 +59,7 @@ def analyse(korvale, dataset, folder, extra, env):
     for name in sorted(os.listdir(folder)):
         if name != os.path.basename(dataset):
             with open(os.path.join(folder, name), "rb") as f:
-                written[name] = f.read()
+                written[name] = masked(f.read())
     return figures, written
 
 
