@@ -142,20 +142,8 @@ DistanceFunctions ReadDistanceFunctions(const std::string& path) {
 
 std::optional<DistanceFunctions> ReadDistanceFunctionsBeside(const ResultsData& results,
                                                              std::string* leftOut) {
-    const std::string path = results.siblingPath(".GFJ");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    DistanceFunctions d = ReadDistanceFunctions(path);
-    SideFileFacts facts;
-    ReadRunStamp([&d](std::string_view key) { return d.note(key); }, facts);
-    facts.dataset = d.dataset();
-    facts.shaveStep = d.shaveStep();
-    facts.simulations = d.simulations();
-    if (const std::string mismatch = SideFileMismatch(results, facts); !mismatch.empty()) {
-        if (leftOut) *leftOut = LeftOutText(path, mismatch);
-        return std::nullopt;
-    }
-    return d;
+    return ReadSideTableIfItBelongs<DistanceFunctions>(results, results.siblingPath(".GFJ"),
+                                                       ReadDistanceFunctions, leftOut);
 }
 
 }  // namespace korvale

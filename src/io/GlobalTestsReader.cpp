@@ -202,20 +202,8 @@ GlobalTestsReport ReadGlobalTests(const std::string& path) {
 
 std::optional<GlobalTestsReport> ReadGlobalTestsBeside(const ResultsData& results,
                                                        std::string* leftOut) {
-    const std::string path = results.siblingPath(".GlobalTests");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    GlobalTestsReport report = ReadGlobalTests(path);
-    SideFileFacts facts;
-    ReadRunStamp([&report](std::string_view key) { return report.note(key); }, facts);
-    facts.dataset = report.dataset();
-    facts.shaveStep = report.shaveStep();
-    facts.simulations = report.simulations();
-    if (const std::string mismatch = SideFileMismatch(results, facts); !mismatch.empty()) {
-        if (leftOut) *leftOut = LeftOutText(path, mismatch);
-        return std::nullopt;
-    }
-    return report;
+    return ReadSideTableIfItBelongs<GlobalTestsReport>(results, results.siblingPath(".GlobalTests"),
+                                                       ReadGlobalTests, leftOut);
 }
 
 }  // namespace korvale

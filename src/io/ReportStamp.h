@@ -11,7 +11,9 @@
 // the two. A side file without a stamp (written before stamps existed) is
 // paired by what both files record: the dataset, the shave step and the
 // number of simulations.
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +53,27 @@ std::string SideFileMismatch(const ResultsData& results, const SideFileFacts& si
 // "NAME.GFJ is left out: it ..." for a mismatch; names only the files' last
 // components.
 std::string LeftOutText(const std::string& sidePath, const std::string& mismatch);
+
+// The side table at `path` (beside `results`), read with `read`, when it is
+// there and belongs with the results; nullopt when there is none, or when it
+// belongs to another run (then `leftOut`, when given, says so). The table
+// answers note(KEY), dataset(), shaveStep() and simulations() from its header.
+template <typename Table, typename Read>
+std::optional<Table> ReadSideTableIfItBelongs(const ResultsData& results, const std::string& path,
+                                              Read read, std::string* leftOut) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    Table table = read(path);
+    SideFileFacts facts;
+    ReadRunStamp([&table](std::string_view key) { return table.note(key); }, facts);
+    facts.dataset = table.dataset();
+    facts.shaveStep = table.shaveStep();
+    facts.simulations = table.simulations();
+    if (const std::string mismatch = SideFileMismatch(results, facts); !mismatch.empty()) {
+        if (leftOut) *leftOut = LeftOutText(path, mismatch);
+        return std::nullopt;
+    }
+    return table;
+}
 
 }  // namespace korvale
