@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats/CorrelationOptions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/QuadratTests.h"
 
@@ -46,6 +47,7 @@ struct StageOptions {
     bool randomPoints = false;
     RandomPointOptions randomPointOptions;
     bool correlations = false;  // L, pair and mark correlation functions
+    CorrelationOptions correlationOptions;
     TestDistanceOptions testDistances;
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);

@@ -17,6 +17,7 @@
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/Stats.h"
 #include "support/RecordingHost.h"
@@ -109,7 +110,7 @@ TEST(BackgroundEnvelopes, AStopWithTasksInFlightEndsEveryTask) {
             m.host.stop = true;
             for (int i = 0; i < 5000 && !ctx.reporter.shouldStopCalculating(); ++i)
                 std::this_thread::sleep_for(1ms);
-            ComputeCFs_Both(ctx, sim, simRegion, nullptr);
+            ComputeCFs_Both(ctx, CorrelationOptionsFrom(ctx.prefs), sim, simRegion, nullptr);
             ADD_FAILURE() << "a cancelled task went on";
         });
     EXPECT_THROW(m.Simulate(reduce), StopRequested);
@@ -123,7 +124,7 @@ TEST(BackgroundEnvelopes, AFailureInATaskReachesTheCaller) {
     const StatsReduction reduce =
         m.Reduction([&](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
             if (++calls == 3) throw MessageError("the third correlation functions failed");
-            ComputeCFs_Both(ctx, sim, simRegion, nullptr);
+            ComputeCFs_Both(ctx, CorrelationOptionsFrom(ctx.prefs), sim, simRegion, nullptr);
         });
     try {
         m.Simulate(reduce);
