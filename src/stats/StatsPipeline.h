@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "stats/CorrelationOptions.h"
-#include "stats/EnvelopeSimulations.h"
 #include "stats/QuadratTests.h"
 
 namespace korvale {
@@ -63,7 +62,7 @@ struct StageData {
     RunContext& ctx;
     Stats& stats;
     BoundingBox& region;
-    HoleSet* holes;
+    const HoleSet* holes;
 };
 
 // One statistics stage: whether the options (and the record) want it, and
@@ -79,11 +78,16 @@ struct Stage {
     StopCheck stopCheck;
 };
 
+// The stages in the order of a reduction, as the pipeline runs them.
+std::vector<Stage> StandardStages();
+
 // The one list of statistics stages, run for the measured record and for
-// every envelope simulation, so that both get every figure.
+// every envelope simulation (stats/EnvelopeSimulations.h), so that both get
+// every figure.
 class StatsPipeline {
   public:
-    explicit StatsPipeline(const PrefStruct& prefs);
+    explicit StatsPipeline(const StageOptions& options,
+                           std::vector<Stage> stages = StandardStages());
 
     const StageOptions& Options() const { return options_; }
     const std::vector<Stage>& Stages() const { return stages_; }
@@ -94,11 +98,10 @@ class StatsPipeline {
     // place when `neighbours`; asks for the user's stop between stages.
     // True when the correlation functions follow.
     bool RunSingleScale(StageData data, bool neighbours) const;
-    // The stages of one part, without stop checks.
+    // The stages of one part, without stop checks. A simulation's
+    // nearest-neighbour stages draw nothing and no single-scale stage reads
+    // what they compute, so they may come after the single-scale part.
     void RunPart(StagePart part, StageData data) const;
-    // The reduction of an envelope simulation: the list in its three parts,
-    // the single-scale one with the run's context `ctx`.
-    StatsReduction SimulationReduction(RunContext& ctx, HoleSet* holes) const;
 
   private:
     StageOptions options_;

@@ -1,8 +1,8 @@
-#include "engine/StatsPipeline.h"
+#include "stats/StatsPipeline.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <utility>
 
 #include "core/NumericHelpers.h"
 #include "core/PrefStruct.h"
@@ -77,9 +77,11 @@ void StoreSizeDistribution(const SizeDistributionFigures& f, Stats& stats) {
     stats.csdShapeFlat = f.csdShapeFlat;
 }
 
-// The stages in the order of a reduction. Each reads the options and the
-// data it names and leaves its figures in the record.
-std::vector<Stage> StageList() {
+}  // namespace
+
+// Each stage reads the options and the data it names and leaves its
+// figures in the record.
+std::vector<Stage> StandardStages() {
     return {
         {"holes", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.tidyHoles; },
@@ -176,10 +178,8 @@ std::vector<Stage> StageList() {
     };
 }
 
-}  // namespace
-
-StatsPipeline::StatsPipeline(const PrefStruct& prefs)
-    : options_(StageOptionsFrom(prefs)), stages_(StageList()) {}
+StatsPipeline::StatsPipeline(const StageOptions& options, std::vector<Stage> stages)
+    : options_(options), stages_(std::move(stages)) {}
 
 void StatsPipeline::RunAll(StageData data) const {
     if (RunSingleScale(data, true)) RunPart(StagePart::kCorrelations, data);
@@ -201,24 +201,6 @@ bool StatsPipeline::RunSingleScale(StageData data, bool neighbours) const {
 void StatsPipeline::RunPart(StagePart part, StageData data) const {
     for (const Stage& stage : stages_)
         if (stage.part == part && stage.wanted(options_, data.stats)) stage.run(options_, data);
-}
-
-StatsReduction StatsPipeline::SimulationReduction(RunContext& ctx, HoleSet* holes) const {
-    // The reduction keeps its own copy of the list: it outlives the call.
-    auto pipeline = std::make_shared<const StatsPipeline>(*this);
-    StatsReduction reduce;
-    reduce.allButCorrelations = [pipeline, &ctx, holes](Stats& sim, BoundingBox& simRegion,
-                                                        bool neighbours) {
-        return pipeline->RunSingleScale({ctx, sim, simRegion, holes}, neighbours);
-    };
-    reduce.neighbours = [pipeline, holes](RunContext& taskCtx, Stats& sim, BoundingBox& simRegion) {
-        pipeline->RunPart(StagePart::kNeighbours, {taskCtx, sim, simRegion, holes});
-    };
-    reduce.correlations = [pipeline, holes](RunContext& taskCtx, Stats& sim,
-                                            BoundingBox& simRegion) {
-        pipeline->RunPart(StagePart::kCorrelations, {taskCtx, sim, simRegion, holes});
-    };
-    return reduce;
 }
 
 }  // namespace korvale
