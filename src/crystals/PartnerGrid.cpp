@@ -36,16 +36,15 @@ constexpr std::size_t kPadding = 3;
 
 #if defined(KORVALE_WIDE_GRID)
 bool WideGrid() {
-    static const bool wide = __builtin_cpu_supports("avx2");
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return wide;
 }
 
 // Per mask of four lanes: the shuffle that packs the low 16 bits of the
-// chosen 32-bit lanes side by side, and how many lanes it chose.
+// chosen 32-bit lanes side by side.
 struct PackTable {
     alignas(16) std::uint8_t shuffle[16][16];
-    std::uint8_t count[16];
-    constexpr PackTable() : shuffle(), count() {
+    constexpr PackTable() : shuffle() {
         for (int mask = 0; mask < 16; ++mask) {
             int out = 0;
             for (int lane = 0; lane < 4; ++lane) {
@@ -55,7 +54,6 @@ struct PackTable {
                 ++out;
             }
             for (int b = 2 * out; b < 16; ++b) shuffle[mask][b] = 0x80;
-            count[mask] = static_cast<std::uint8_t>(out);
         }
     }
 };
@@ -66,7 +64,7 @@ constexpr PackTable kPack;
 // two-lane loop) and of index below `before`, their indices appended to
 // lower from m on, four points at a time; the new m. Writes up to four
 // entries past it.
-__attribute__((target("avx2"))) std::size_t ListLowerWide(
+__attribute__((target("avx2,popcnt"))) std::size_t ListLowerWide(
     const double* xs, const double* ys, const double* zs, const std::int32_t* ids,
     const std::int32_t* runs, std::size_t runCount, const Point3DFloat& p, double limit,
     std::int32_t before, std::uint16_t* lower, std::size_t m) {
@@ -89,7 +87,8 @@ __attribute__((target("avx2"))) std::size_t ListLowerWide(
             const __m128i pack =
                 _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[keep]));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(lower + m), _mm_shuffle_epi8(id, pack));
-            m += kPack.count[keep];
+            // (A count with a short latency: the next store waits for it.)
+            m += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(keep)));
         }
     }
     return m;
@@ -220,8 +219,10 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
                 // The cells along z that the reach still touches over this
                 // row (the gaps are below the true ones, so no point within
                 // reach is left out).
-                for (int k = 0; k < belowCount && gxy + below[k] > limit; ++k) ++zlo;
-                for (int k = aboveCount - 1; k >= 0 && gxy + above[k] > limit; --k) --zhi;
+                // (Counted over all of them: a loop that stops early costs
+                // more in mispredicted branches.)
+                for (int k = 0; k < belowCount; ++k) zlo += gxy + below[k] > limit;
+                for (int k = 0; k < aboveCount; ++k) zhi -= gxy + above[k] > limit;
             }
             const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
             visit(row + static_cast<std::size_t>(zlo), row + static_cast<std::size_t>(zhi));
@@ -374,12 +375,12 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
             std::size_t runCount = 0;
             VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
                 const std::int32_t first = start[firstCell], last = start[lastCell + 1];
-                if (first == last) return;
                 if (scratch.runs.size() < 2 * runCount + 2)
                     scratch.runs.resize(2 * scratch.runs.size() + 64);
+                // Empty runs are written over (without a branch).
                 scratch.runs[2 * runCount] = first;
                 scratch.runs[2 * runCount + 1] = last;
-                ++runCount;
+                runCount += first != last;
             });
             m = ListLowerWide(xs, ys, zs, ids, scratch.runs.data(), runCount, p, limit,
                               static_cast<std::int32_t>(k), lower, m);

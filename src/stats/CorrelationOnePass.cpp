@@ -178,7 +178,7 @@ inline __attribute__((always_inline)) void SumRegularCentre(const PairInputs& in
     int* const lo = found.lo.data();
     TwoOver(kernel, found.u.data(), found.twoOverU.data(), pairs);
     const int width = in.ladder->PlaceAll(found.d.data(), pairs, lo, found.kernelLo.data(),
-                                          found.kernelHi.data());
+                                          found.kernelHi.data(), kernel.wide);
     if (in.countGuards) StepCentreGuards(steps, ci.lastGuard, pairs, lo, found.lastGuard.data());
     AddCentreLTerms(kernel, sums.L, lo, found.twoOverU.data(), pairs, found.reach.data());
     if (!in.countGuards)
