@@ -9,6 +9,7 @@
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
+#include "crystals/Impingement.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/CorrelationFunctions.h"
@@ -37,7 +38,9 @@ TestDistances ChooseTestDistances(const TestDistanceOptions& options, double int
 StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     StageOptions o;
     o.tidyHoles = prefs.applyObservabilityFilter;
+    o.initial = InitialOptionsFrom(prefs);
     o.impingement = prefs.doImpingement;
+    o.impingementOptions = ImpingementOptionsFrom(prefs);
     o.neighbours = prefs.doOthers || prefs.includeRegCSD || prefs.doLMcfPcf;
     o.others = prefs.doOthers;
     o.quadrat = prefs.doQuadrat;
@@ -85,22 +88,36 @@ std::vector<Stage> StandardStages() {
         {"holes", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.tidyHoles; },
          [](const StageOptions&, StageData& d) {
-             if (d.holes) d.holes->TidyCrystalsUp(*d.region.crystals, &d.ctx.reporter);
+             if (!d.holes) return;
+             CrystalArray& xls = *d.region.crystals;
+             xls.RemoveAt(d.holes->CrystalsInHoles(xls, &d.ctx.reporter));
+             xls.RebuildList();
          },
          Stop::kNever},
         {"initial figures", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) {
-             DoInitialStats(d.ctx, d.stats, d.region, d.holes);
+         [](const StageOptions& o, StageData& d) {
+             const IntensityBasis basis{d.stats.isMeasured,
+                                        CountsOwnIntensity(d.ctx, d.stats, d.region),
+                                        d.stats.numXlsUsed};
+             StoreInitialFigures(InitialFiguresOf(d.ctx, o.initial, d.region, d.holes, basis),
+                                 d.stats);
          },
          Stop::kIfRan},
         {"volumes", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) { ComputeVolumes(d.ctx, d.stats, d.region); },
+         [](const StageOptions&, StageData& d) {
+             CrystalArray& xls = *d.region.crystals;
+             StoreCrystalVolumes(CrystalVolumesOf(d.ctx, xls, d.stats.growthType), xls, d.stats);
+         },
          Stop::kIfRan},
         {"impingement", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats& s) {
              return o.impingement && s.growthType == kGrowthDiffusion;
          },
-         [](const StageOptions&, StageData& d) { d.region.crystals->CorrectForImpingement(d.ctx); },
+         [](const StageOptions& o, StageData& d) {
+             CrystalArray& xls = *d.region.crystals;
+             StoreImpingementCorrection(ImpingementCorrectionOf(d.ctx, o.impingementOptions, xls),
+                                        xls);
+         },
          Stop::kAlways},
         {"radius figures", StagePart::kSingleScale, Always,
          [](const StageOptions&, StageData& d) {

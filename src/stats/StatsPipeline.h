@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "crystals/Impingement.h"
 #include "stats/QuadratTests.h"
+#include "stats/SingleScaleStats.h"
 
 namespace korvale {
 
@@ -36,10 +38,12 @@ TestDistances ChooseTestDistances(const TestDistanceOptions& options, double int
 
 // What the statistics stages read of the settings, made once from them.
 struct StageOptions {
-    bool tidyHoles = false;    // drop crystals in holes (with the observability filter)
+    bool tidyHoles = false;  // drop crystals in holes (with the observability filter)
+    InitialOptions initial;
     bool impingement = false;  // correct diffusion-grown crystals for impingement
-    bool neighbours = false;   // nearest neighbours (also read by the size distributions and CFs)
-    bool others = false;       // the Avrami test and the size distribution figures
+    ImpingementOptions impingementOptions;
+    bool neighbours = false;  // nearest neighbours (also read by the size distributions and CFs)
+    bool others = false;      // the Avrami test and the size distribution figures
     bool quadrat = false;
     QuadratOptions quadratOptions;
     bool randomPoints = false;
