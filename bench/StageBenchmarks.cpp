@@ -28,6 +28,7 @@
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
@@ -184,7 +185,8 @@ void CorrelationFunctions(benchmark::State& state) {
         s.stats.SetCFParams(n, s.stats.useSigmas);
         s.stats.testDistances = distances;
         state.ResumeTiming();
-        ComputeCFs_Both(s.calc.context, s.stats, *s.region, nullptr);
+        ComputeCFs_Both(s.calc.context, CorrelationOptionsFrom(s.calc.context.prefs), s.stats,
+                        *s.region, nullptr);
     }
 }
 

@@ -48,6 +48,7 @@ StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     o.quadratOptions = QuadratOptionsFrom(prefs);
     o.randomPointOptions = RandomPointOptionsFrom(prefs);
     o.correlations = prefs.doLMcfPcf;
+    o.correlationOptions = CorrelationOptionsFrom(prefs);
     o.testDistances.specified = prefs.specifyTestDistance;
     o.testDistances.interval = prefs.testDistanceInterval;
     o.testDistances.epanechnikovC = prefs.EpanecnikovCVal;
@@ -187,8 +188,8 @@ std::vector<Stage> StandardStages() {
          Stop::kNever},
         {"correlation functions", StagePart::kCorrelations,
          [](const StageOptions& o, const Stats&) { return o.correlations; },
-         [](const StageOptions&, StageData& d) {
-             ComputeCFs_Both(d.ctx, d.stats, d.region, d.holes);
+         [](const StageOptions& o, StageData& d) {
+             ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, d.holes);
          },
          Stop::kNever},
     };

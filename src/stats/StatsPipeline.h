@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "crystals/Impingement.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
 
@@ -49,6 +50,7 @@ struct StageOptions {
     bool randomPoints = false;
     RandomPointOptions randomPointOptions;
     bool correlations = false;  // L, pair and mark correlation functions
+    CorrelationOptions correlationOptions;
     TestDistanceOptions testDistances;
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);
