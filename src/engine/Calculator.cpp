@@ -16,7 +16,6 @@
 #include "engine/SettingRanges.h"
 #include "engine/ShaveAnalysis.h"
 #include "engine/StatedBounds.h"
-#include "engine/StatsPipeline.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "geometry/PrimitiveFitting.h"
@@ -37,6 +36,7 @@
 #include "stats/GlobalTests.h"
 #include "stats/SingleScaleStats.h"
 #include "stats/Stats.h"
+#include "stats/StatsPipeline.h"
 
 namespace korvale {
 
@@ -268,17 +268,15 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     xls.RebuildList();
 }
 
-void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
-    StatsPipeline(*prefs).RunAll({context, *stats, *region, holes});
-}
+StatsPipeline Calculator::Pipeline() const { return StatsPipeline(StageOptionsFrom(*prefs)); }
 
-StatsReduction Calculator::SimulationReduction(HoleSet* holes) {
-    return StatsPipeline(*prefs).SimulationReduction(context, holes);
+void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
+    Pipeline().RunAll({context, *stats, *region, holes});
 }
 
 void Calculator::DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes) {
     korvale::DoEnvelopeSimulations(
-        context, *region, *measured, holes, SimulationReduction(holes),
+        context, *region, *measured, holes, Pipeline(),
         [&](const BoundingBox& sim, const Stats& measuredStats, int run, double newMeanR) {
             if (host->simulationFilesRequested())
                 WriteSimulationFile(context, sim, measuredStats, run, newMeanR);

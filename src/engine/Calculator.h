@@ -10,8 +10,8 @@
 #include "core/Host.h"
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
-#include "stats/EnvelopeSimulations.h"
 #include "stats/GlobalEnvelopeTests.h"
+#include "stats/StatsPipeline.h"
 
 namespace korvale {
 
@@ -80,11 +80,12 @@ class Calculator {
     // name), -1 for a plain reduction.
     void reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber = -1);
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
-    // Every statistics stage of the stage list (engine/StatsPipeline.h), in order.
+    // The statistics stage list (stats/StatsPipeline.h) with the options of
+    // the run's settings.
+    StatsPipeline Pipeline() const;
+    // Every statistics stage of the stage list, in order.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);
-    // The reduction of an envelope simulation: the same stage list in parts.
-    StatsReduction SimulationReduction(HoleSet* holes);
-    // The envelope simulations, each reduced by calcStats.
+    // The envelope simulations, each reduced by the same stage list.
     void DoEnvelopeSimulations(BoundingBox* region, Stats* measured, HoleSet* holes);
     bool shaveAndReduceData(const std::string& path);
     // One dataset file under the file handlers' policy: reseeds, opens the

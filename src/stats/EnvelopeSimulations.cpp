@@ -31,6 +31,7 @@
 #include "stats/HullCorrelationDraws.h"
 #include "stats/RandomSimulation.h"
 #include "stats/Stats.h"
+#include "stats/StatsPipeline.h"
 
 namespace korvale {
 
@@ -141,7 +142,7 @@ std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& r
 }  // namespace
 
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
-                           const HoleSet* holes, const StatsReduction& reduce,
+                           const HoleSet* holes, const StatsPipeline& pipeline,
                            const SimulationSaver& saveSimulation) {
     const std::int16_t total = ctx.prefs.numEnvelopeRuns;
     ProgressPhase phase = Phase("Making and reducing IC simulations...", 1, total, 0);
@@ -223,10 +224,12 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                 ctx, *simRegion, holes, radii, measured.volumeFractionMC, placement, fixed);
             saveSimulation(*simRegion, measured, run, newMeanR);
 
-            const bool correlations = reduce.allButCorrelations(*sim, *simRegion, !background);
+            const bool correlations =
+                pipeline.RunSingleScale({ctx, *sim, *simRegion, holes}, !background);
             OneSet& set = data.sets[static_cast<std::size_t>(run)];
             if (!background) {
-                if (correlations) reduce.correlations(ctx, *sim, *simRegion);
+                if (correlations)
+                    pipeline.RunPart(StagePart::kCorrelations, {ctx, *sim, *simRegion, holes});
                 ExtractEnvData(*sim, set);
                 if (distance)  // G, F and J of this simulation
                     AddSimulatedDistanceFunctions(*measured.distanceFunctions, *simRegion, holes,
@@ -246,7 +249,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
             tasks->Add(
-                [&ctx, &reduce, &tasks, &shelves, &set, copy, correlations, distance, curves,
+                [&ctx, &pipeline, &tasks, &shelves, &set, copy, correlations, distance, curves,
                  drawsFrom, drawsTo] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs, ctx.cancel);
@@ -257,8 +260,9 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     own.keepBoundaryCrystals = ctx.keepBoundaryCrystals;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
                     try {
-                        reduce.neighbours(own, copy->stats, copy->region);
-                        if (correlations) reduce.correlations(own, copy->stats, copy->region);
+                        const StageData deferred{own, copy->stats, copy->region, nullptr};
+                        pipeline.RunPart(StagePart::kNeighbours, deferred);
+                        if (correlations) pipeline.RunPart(StagePart::kCorrelations, deferred);
                     } catch (const StopRequested&) {
                         // A stop check of a cancelled task: no failure of its own.
                         tasks->ThrowIfCancelled();

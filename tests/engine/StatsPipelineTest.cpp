@@ -13,9 +13,9 @@
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
-#include "engine/StatsPipeline.h"
 #include "geometry/BoundingBox.h"
 #include "stats/Stats.h"
+#include "stats/StatsPipeline.h"
 #include "support/RecordingHost.h"
 
 namespace korvale {
@@ -108,10 +108,11 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
         sim->testDistances = measured.testDistances;
         s.calc->ReseedGenerators();
         if (inParts) {
-            StatsReduction reduce = s.calc->SimulationReduction(nullptr);
-            EXPECT_TRUE(reduce.allButCorrelations(*sim, *region, false));
-            reduce.neighbours(s.calc->context, *sim, *region);
-            reduce.correlations(s.calc->context, *sim, *region);
+            const StatsPipeline pipeline = s.calc->Pipeline();
+            const StageData data{s.calc->context, *sim, *region, nullptr};
+            EXPECT_TRUE(pipeline.RunSingleScale(data, false));
+            pipeline.RunPart(StagePart::kNeighbours, data);
+            pipeline.RunPart(StagePart::kCorrelations, data);
         } else {
             s.calc->calcStats(sim.get(), region.get(), nullptr);
         }

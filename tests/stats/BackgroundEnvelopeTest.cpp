@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/Errors.h"
 #include "core/RunContext.h"
@@ -19,6 +21,7 @@
 #include "stats/CorrelationFunctions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/Stats.h"
+#include "stats/StatsPipeline.h"
 #include "support/RecordingHost.h"
 
 namespace korvale {
@@ -75,15 +78,17 @@ struct Measured {
         calc->calcStats(&stats, region.get(), nullptr);
     }
 
-    // The driver's reduction, with `correlations` in place of its second part.
-    StatsReduction Reduction(std::function<void(RunContext&, Stats&, BoundingBox&)> correlations) {
-        StatsReduction reduce = calc->SimulationReduction(nullptr);
-        reduce.correlations = std::move(correlations);
-        return reduce;
+    // The driver's stage list, with `correlations` in place of its
+    // correlation functions' stage.
+    StatsPipeline Pipeline(void (*correlations)(const StageOptions&, StageData&)) const {
+        std::vector<Stage> stages = StandardStages();
+        for (Stage& stage : stages)
+            if (std::string(stage.name) == "correlation functions") stage.run = correlations;
+        return StatsPipeline(calc->Pipeline().Options(), std::move(stages));
     }
 
-    void Simulate(const StatsReduction& reduce) {
-        DoEnvelopeSimulations(calc->context, *region, stats, nullptr, reduce,
+    void Simulate(const StatsPipeline& pipeline) {
+        DoEnvelopeSimulations(calc->context, *region, stats, nullptr, pipeline,
                               [](const BoundingBox&, const Stats&, int, double) {});
     }
 };
@@ -98,35 +103,40 @@ struct Census {
     };
 };
 
+// What the stand-in stages of a test reach (a stage is a plain function).
+Measured* current = nullptr;
+Census* census = nullptr;
+std::atomic<int> calls{0};
+
 TEST(BackgroundEnvelopes, AStopWithTasksInFlightEndsEveryTask) {
     Measured m;
-    Census census;
+    Census counted;
+    current = &m;
+    census = &counted;
     // Each task holds on until the tasks are cancelled, then goes into the
     // real correlation functions, which end at their first progress message.
-    const StatsReduction reduce =
-        m.Reduction([&](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
-            Census::Inside inside(census);
-            m.host.stop = true;
-            for (int i = 0; i < 5000 && !ctx.reporter.shouldStopCalculating(); ++i)
-                std::this_thread::sleep_for(1ms);
-            ComputeCFs_Both(ctx, sim, simRegion, nullptr);
-            ADD_FAILURE() << "a cancelled task went on";
-        });
-    EXPECT_THROW(m.Simulate(reduce), StopRequested);
-    EXPECT_GE(census.started, 1);
-    EXPECT_EQ(census.ended, census.started);
+    const StatsPipeline pipeline = m.Pipeline([](const StageOptions& o, StageData& d) {
+        Census::Inside inside(*census);
+        current->host.stop = true;
+        for (int i = 0; i < 5000 && !d.ctx.reporter.shouldStopCalculating(); ++i)
+            std::this_thread::sleep_for(1ms);
+        ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, nullptr);
+        ADD_FAILURE() << "a cancelled task went on";
+    });
+    EXPECT_THROW(m.Simulate(pipeline), StopRequested);
+    EXPECT_GE(counted.started, 1);
+    EXPECT_EQ(counted.ended, counted.started);
 }
 
 TEST(BackgroundEnvelopes, AFailureInATaskReachesTheCaller) {
     Measured m;
-    std::atomic<int> calls{0};
-    const StatsReduction reduce =
-        m.Reduction([&](RunContext& ctx, Stats& sim, BoundingBox& simRegion) {
-            if (++calls == 3) throw MessageError("the third correlation functions failed");
-            ComputeCFs_Both(ctx, sim, simRegion, nullptr);
-        });
+    calls = 0;
+    const StatsPipeline pipeline = m.Pipeline([](const StageOptions& o, StageData& d) {
+        if (++calls == 3) throw MessageError("the third correlation functions failed");
+        ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, nullptr);
+    });
     try {
-        m.Simulate(reduce);
+        m.Simulate(pipeline);
         ADD_FAILURE() << "the failure was lost";
     } catch (const MessageError& e) {
         EXPECT_EQ(std::string(e.what()), "the third correlation functions failed");

@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "stats/EnvelopeSimulations.h"
+#include "crystals/Impingement.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/QuadratTests.h"
+#include "stats/SingleScaleStats.h"
 
 namespace korvale {
 
@@ -37,15 +39,18 @@ TestDistances ChooseTestDistances(const TestDistanceOptions& options, double int
 
 // What the statistics stages read of the settings, made once from them.
 struct StageOptions {
-    bool tidyHoles = false;    // drop crystals in holes (with the observability filter)
+    bool tidyHoles = false;  // drop crystals in holes (with the observability filter)
+    InitialOptions initial;
     bool impingement = false;  // correct diffusion-grown crystals for impingement
-    bool neighbours = false;   // nearest neighbours (also read by the size distributions and CFs)
-    bool others = false;       // the Avrami test and the size distribution figures
+    ImpingementOptions impingementOptions;
+    bool neighbours = false;  // nearest neighbours (also read by the size distributions and CFs)
+    bool others = false;      // the Avrami test and the size distribution figures
     bool quadrat = false;
     QuadratOptions quadratOptions;
     bool randomPoints = false;
     RandomPointOptions randomPointOptions;
     bool correlations = false;  // L, pair and mark correlation functions
+    CorrelationOptions correlationOptions;
     TestDistanceOptions testDistances;
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);
@@ -61,7 +66,7 @@ struct StageData {
     RunContext& ctx;
     Stats& stats;
     BoundingBox& region;
-    HoleSet* holes;
+    const HoleSet* holes;
 };
 
 // One statistics stage: whether the options (and the record) want it, and
@@ -77,11 +82,16 @@ struct Stage {
     StopCheck stopCheck;
 };
 
+// The stages in the order of a reduction, as the pipeline runs them.
+std::vector<Stage> StandardStages();
+
 // The one list of statistics stages, run for the measured record and for
-// every envelope simulation, so that both get every figure.
+// every envelope simulation (stats/EnvelopeSimulations.h), so that both get
+// every figure.
 class StatsPipeline {
   public:
-    explicit StatsPipeline(const PrefStruct& prefs);
+    explicit StatsPipeline(const StageOptions& options,
+                           std::vector<Stage> stages = StandardStages());
 
     const StageOptions& Options() const { return options_; }
     const std::vector<Stage>& Stages() const { return stages_; }
@@ -92,11 +102,10 @@ class StatsPipeline {
     // place when `neighbours`; asks for the user's stop between stages.
     // True when the correlation functions follow.
     bool RunSingleScale(StageData data, bool neighbours) const;
-    // The stages of one part, without stop checks.
+    // The stages of one part, without stop checks. A simulation's
+    // nearest-neighbour stages draw nothing and no single-scale stage reads
+    // what they compute, so they may come after the single-scale part.
     void RunPart(StagePart part, StageData data) const;
-    // The reduction of an envelope simulation: the list in its three parts,
-    // the single-scale one with the run's context `ctx`.
-    StatsReduction SimulationReduction(RunContext& ctx, HoleSet* holes) const;
 
   private:
     StageOptions options_;

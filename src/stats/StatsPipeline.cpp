@@ -1,14 +1,15 @@
-#include "engine/StatsPipeline.h"
+#include "stats/StatsPipeline.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <utility>
 
 #include "core/NumericHelpers.h"
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
+#include "crystals/Impingement.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/CorrelationFunctions.h"
@@ -37,7 +38,9 @@ TestDistances ChooseTestDistances(const TestDistanceOptions& options, double int
 StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     StageOptions o;
     o.tidyHoles = prefs.applyObservabilityFilter;
+    o.initial = InitialOptionsFrom(prefs);
     o.impingement = prefs.doImpingement;
+    o.impingementOptions = ImpingementOptionsFrom(prefs);
     o.neighbours = prefs.doOthers || prefs.includeRegCSD || prefs.doLMcfPcf;
     o.others = prefs.doOthers;
     o.quadrat = prefs.doQuadrat;
@@ -45,6 +48,7 @@ StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     o.quadratOptions = QuadratOptionsFrom(prefs);
     o.randomPointOptions = RandomPointOptionsFrom(prefs);
     o.correlations = prefs.doLMcfPcf;
+    o.correlationOptions = CorrelationOptionsFrom(prefs);
     o.testDistances.specified = prefs.specifyTestDistance;
     o.testDistances.interval = prefs.testDistanceInterval;
     o.testDistances.epanechnikovC = prefs.EpanecnikovCVal;
@@ -76,29 +80,45 @@ void StoreSizeDistribution(const SizeDistributionFigures& f, Stats& stats) {
     stats.csdShapeFlat = f.csdShapeFlat;
 }
 
-// The stages in the order of a reduction. Each reads the options and the
-// data it names and leaves its figures in the record.
-std::vector<Stage> StageList() {
+}  // namespace
+
+// Each stage reads the options and the data it names and leaves its
+// figures in the record.
+std::vector<Stage> StandardStages() {
     return {
         {"holes", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.tidyHoles; },
          [](const StageOptions&, StageData& d) {
-             if (d.holes) d.holes->TidyCrystalsUp(*d.region.crystals, &d.ctx.reporter);
+             if (!d.holes) return;
+             CrystalArray& xls = *d.region.crystals;
+             xls.RemoveAt(d.holes->CrystalsInHoles(xls, &d.ctx.reporter));
+             xls.RebuildList();
          },
          Stop::kNever},
         {"initial figures", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) {
-             DoInitialStats(d.ctx, d.stats, d.region, d.holes);
+         [](const StageOptions& o, StageData& d) {
+             const IntensityBasis basis{d.stats.isMeasured,
+                                        CountsOwnIntensity(d.ctx, d.stats, d.region),
+                                        d.stats.numXlsUsed};
+             StoreInitialFigures(InitialFiguresOf(d.ctx, o.initial, d.region, d.holes, basis),
+                                 d.stats);
          },
          Stop::kIfRan},
         {"volumes", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) { ComputeVolumes(d.ctx, d.stats, d.region); },
+         [](const StageOptions&, StageData& d) {
+             CrystalArray& xls = *d.region.crystals;
+             StoreCrystalVolumes(CrystalVolumesOf(d.ctx, xls, d.stats.growthType), xls, d.stats);
+         },
          Stop::kIfRan},
         {"impingement", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats& s) {
              return o.impingement && s.growthType == kGrowthDiffusion;
          },
-         [](const StageOptions&, StageData& d) { d.region.crystals->CorrectForImpingement(d.ctx); },
+         [](const StageOptions& o, StageData& d) {
+             CrystalArray& xls = *d.region.crystals;
+             StoreImpingementCorrection(ImpingementCorrectionOf(d.ctx, o.impingementOptions, xls),
+                                        xls);
+         },
          Stop::kAlways},
         {"radius figures", StagePart::kSingleScale, Always,
          [](const StageOptions&, StageData& d) {
@@ -168,17 +188,15 @@ std::vector<Stage> StageList() {
          Stop::kNever},
         {"correlation functions", StagePart::kCorrelations,
          [](const StageOptions& o, const Stats&) { return o.correlations; },
-         [](const StageOptions&, StageData& d) {
-             ComputeCFs_Both(d.ctx, d.stats, d.region, d.holes);
+         [](const StageOptions& o, StageData& d) {
+             ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, d.holes);
          },
          Stop::kNever},
     };
 }
 
-}  // namespace
-
-StatsPipeline::StatsPipeline(const PrefStruct& prefs)
-    : options_(StageOptionsFrom(prefs)), stages_(StageList()) {}
+StatsPipeline::StatsPipeline(const StageOptions& options, std::vector<Stage> stages)
+    : options_(options), stages_(std::move(stages)) {}
 
 void StatsPipeline::RunAll(StageData data) const {
     if (RunSingleScale(data, true)) RunPart(StagePart::kCorrelations, data);
@@ -200,24 +218,6 @@ bool StatsPipeline::RunSingleScale(StageData data, bool neighbours) const {
 void StatsPipeline::RunPart(StagePart part, StageData data) const {
     for (const Stage& stage : stages_)
         if (stage.part == part && stage.wanted(options_, data.stats)) stage.run(options_, data);
-}
-
-StatsReduction StatsPipeline::SimulationReduction(RunContext& ctx, HoleSet* holes) const {
-    // The reduction keeps its own copy of the list: it outlives the call.
-    auto pipeline = std::make_shared<const StatsPipeline>(*this);
-    StatsReduction reduce;
-    reduce.allButCorrelations = [pipeline, &ctx, holes](Stats& sim, BoundingBox& simRegion,
-                                                        bool neighbours) {
-        return pipeline->RunSingleScale({ctx, sim, simRegion, holes}, neighbours);
-    };
-    reduce.neighbours = [pipeline, holes](RunContext& taskCtx, Stats& sim, BoundingBox& simRegion) {
-        pipeline->RunPart(StagePart::kNeighbours, {taskCtx, sim, simRegion, holes});
-    };
-    reduce.correlations = [pipeline, holes](RunContext& taskCtx, Stats& sim,
-                                            BoundingBox& simRegion) {
-        pipeline->RunPart(StagePart::kCorrelations, {taskCtx, sim, simRegion, holes});
-    };
-    return reduce;
 }
 
 }  // namespace korvale
