@@ -83,7 +83,7 @@ class Calculator {
     void reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber = -1);
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
     // The statistics stage list (stats/StatsPipeline.h) with the options of
-    // the run's settings.
+    // the run's settings (and G, F and J when `distanceFunctions`).
     StatsPipeline Pipeline() const;
     // Every statistics stage of the stage list, in order.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);

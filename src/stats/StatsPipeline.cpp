@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
@@ -13,6 +14,7 @@
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
@@ -192,6 +194,22 @@ std::vector<Stage> StandardStages() {
              ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, d.holes);
          },
          Stop::kNever},
+        // The measured pattern's estimates fix the distances and the test
+        // grid; a simulation record shares them and gets its own estimates.
+        {"distance functions", StagePart::kDistances,
+         [](const StageOptions& o, const Stats& s) {
+             return o.distanceFunctions && (s.isMeasured || s.distanceFunctions);
+         },
+         [](const StageOptions&, StageData& d) {
+             const NearestSearch search{WorkersOf(d.ctx), d.ctx.straightforward};
+             if (d.stats.isMeasured)
+                 d.stats.distanceFunctions = MeasureDistanceFunctions(
+                     d.region, d.holes, d.stats.meanSeparation, d.stats.intensity, search);
+             else
+                 d.stats.distanceCurves = SimulatedDistanceFunctions(*d.stats.distanceFunctions,
+                                                                     d.region, d.holes, search);
+         },
+         Stop::kNever},
     };
 }
 
@@ -200,13 +218,15 @@ StatsPipeline::StatsPipeline(const StageOptions& options, std::vector<Stage> sta
 
 void StatsPipeline::RunAll(StageData data) const {
     if (RunSingleScale(data, true)) RunPart(StagePart::kCorrelations, data);
+    RunPart(StagePart::kDistances, data);
 }
 
 bool StatsPipeline::RunSingleScale(StageData data, bool neighbours) const {
     data.ctx.reporter.setProgTitle("Computing Statistics...");
     for (const Stage& stage : stages_) {
-        if (stage.part == StagePart::kCorrelations) continue;
-        if (stage.part == StagePart::kNeighbours && !neighbours) continue;
+        if (stage.part != StagePart::kSingleScale &&
+            !(stage.part == StagePart::kNeighbours && neighbours))
+            continue;
         const bool ran = stage.wanted(options_, data.stats);
         if (ran) stage.run(options_, data);
         if (stage.stopCheck == Stop::kAlways || (ran && stage.stopCheck == Stop::kIfRan))

@@ -52,13 +52,15 @@ struct StageOptions {
     bool correlations = false;  // L, pair and mark correlation functions
     CorrelationOptions correlationOptions;
     TestDistanceOptions testDistances;
+    bool distanceFunctions = false;  // G, F and J (asked for beside the settings)
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);
 
 // The groups of the stage list, in the order a reduction runs them. A
 // simulation's nearest-neighbour and correlation stages draw nothing (without
-// holes) and may run on another thread with a context of their own.
-enum class StagePart { kSingleScale, kNeighbours, kCorrelations };
+// holes) and may run on another thread with a context of their own; the
+// distance functions G, F and J never draw.
+enum class StagePart { kSingleScale, kNeighbours, kCorrelations, kDistances };
 
 // What a stage reads and where its results go: the record, its region and
 // the holes (none when null).
