@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
@@ -64,10 +65,10 @@ void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& r
 
 }  // namespace
 
-Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings, CancelToken cancel)
     : host(hostObject),
       prefs(settings),
-      context(hostObject, *settings),
+      context(hostObject, *settings, std::move(cancel)),
       straightforward(context.straightforward),
       threads(context.threads),
       workers(context.workers) {}

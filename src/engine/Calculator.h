@@ -26,7 +26,9 @@ struct Stats;
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
   public:
-    Calculator(Host* host, const PrefStruct* prefs);
+    // `cancel`: the run's cancel token (a front end cancels it to stop the
+    // run; a fresh one by default).
+    Calculator(Host* host, const PrefStruct* prefs, CancelToken cancel = {});
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
