@@ -136,9 +136,10 @@ void CorrectionsBatched(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     WorkerPool pool(threads - 1);
     std::vector<double> volumes(pairs);
+    HullCorrectionWorkspace workspace;
     for (auto _ : state)
         HullTranslationCorrections(*s.region, s.offsets.data(), pairs, s.prefs.numCFOffsetVolPts,
-                                   s.calc.context.rng, threads > 1 ? &pool : nullptr,
+                                   s.calc.context.rng, threads > 1 ? &pool : nullptr, workspace,
                                    volumes.data());
     state.SetItemsProcessed(state.iterations() * static_cast<long>(pairs));
 }

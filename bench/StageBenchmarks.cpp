@@ -19,6 +19,7 @@
 #include "core/ParallelFor.h"
 #include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/Impingement.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
@@ -27,6 +28,7 @@
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
@@ -146,7 +148,11 @@ void Neighbours(benchmark::State& state) {
 template <bool Plain>
 void CutVolumes(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) ComputeVolumes(s.calc.context, s.stats, *s.region);
+    for (auto _ : state) {
+        CrystalArray& xls = *s.region->crystals;
+        StoreCrystalVolumes(CrystalVolumesOf(s.calc.context, xls, s.stats.growthType), xls,
+                            s.stats);
+    }
 }
 
 template <bool Plain>
@@ -179,7 +185,8 @@ void CorrelationFunctions(benchmark::State& state) {
         s.stats.SetCFParams(n, s.stats.useSigmas);
         s.stats.testDistances = distances;
         state.ResumeTiming();
-        ComputeCFs_Both(s.calc.context, s.stats, *s.region, nullptr);
+        ComputeCFs_Both(s.calc.context, CorrelationOptionsFrom(s.calc.context.prefs), s.stats,
+                        *s.region, nullptr);
     }
 }
 
@@ -220,7 +227,8 @@ void Impingement(benchmark::State& state) {
         xls.Copy(*s.region->crystals);
         for (Crystal& xl : xls.xls) xl.vact = xl.vext = 4.1887902047863905 * xl.r * xl.r * xl.r;
         state.ResumeTiming();
-        xls.CorrectForImpingement(s.calc.context);
+        StoreImpingementCorrection(
+            ImpingementCorrectionOf(s.calc.context, ImpingementOptionsFrom(s.prefs), xls), xls);
     }
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
-#include "core/ParallelFor.h"
 #include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
@@ -31,7 +31,6 @@
 #include "io/ResultsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
-#include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/GlobalTests.h"
 #include "stats/SingleScaleStats.h"
@@ -65,10 +64,10 @@ void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& r
 
 }  // namespace
 
-Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings, CancelToken cancel)
     : host(hostObject),
       prefs(settings),
-      context(hostObject, *settings),
+      context(hostObject, *settings, std::move(cancel)),
       straightforward(context.straightforward),
       threads(context.threads),
       workers(context.workers) {}
@@ -238,10 +237,6 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();
     WarnIfNoDistances(context, *stats, *region);
-    if (distanceFunctions)  // G, F and J of the measured pattern
-        stats->distanceFunctions =
-            MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
-                                     {WorkersOf(context), straightforward});
     if (prefs->numEnvelopeRuns > 0) {
         DoEnvelopeSimulations(region, stats.get(), holes);
         if (stats->envelopeRuns && (prefs->doLMcfPcf || stats->distanceFunctions))
@@ -268,7 +263,11 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     xls.RebuildList();
 }
 
-StatsPipeline Calculator::Pipeline() const { return StatsPipeline(StageOptionsFrom(*prefs)); }
+StatsPipeline Calculator::Pipeline() const {
+    StageOptions options = StageOptionsFrom(*prefs);
+    options.distanceFunctions = distanceFunctions;
+    return StatsPipeline(options);
+}
 
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     Pipeline().RunAll({context, *stats, *region, holes});

@@ -17,7 +17,7 @@
 namespace korvale {
 
 double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
-                            const HoleSet* holes) {
+                            const HoleSet* holes, std::int32_t volumePoints) {
     const SideSet& counting = IntensityCountingShape(region);
     const bool own = CountsOwnIntensity(ctx, stats, region);
     const double a = own ? counting.NumPointsInBox(*region.crystals) : stats.numXlsUsed;
@@ -26,7 +26,7 @@ double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingB
         volume = own ? counting.Volume() : region.Volume();
     } else {
         const SideSet& sampling = IntensitySamplingShape(region);
-        const std::int32_t reps = ctx.prefs.MCReps;
+        const std::int32_t reps = volumePoints;
         long n = 0;
         for (std::int32_t i = 0; i < reps; ++i) {
             const Point3DFloat p = sampling.RandPtInPrimitive(ctx.rng);
@@ -40,20 +40,21 @@ double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingB
 namespace cf {
 
 void FinishCorrelationSums(RunContext& ctx, Stats& stats, const BoundingBox& region,
-                           const HoleSet* holes, const PairCounts& counts, double mu) {
+                           const HoleSet* holes, const PairCounts& counts, double mu,
+                           std::int32_t volumePoints) {
     const int n = stats.numTestDistances;
     const std::vector<double>& h = stats.testDistances;
     const std::vector<long>& guardCount = counts.guardCount;
-    stats.intensitySquared = FindIntensitySquared(ctx, stats, region, holes);
+    stats.intensitySquared = FindIntensitySquared(ctx, stats, region, holes, volumePoints);
     const double lambda2 = stats.intensitySquared;
     const double lambda = stats.intensity;
     // A hull's guard volumes (Monte Carlo, one distance after another) are
     // drawn for all distances at once, on all threads.
     const bool hullGuards = !ctx.straightforward && HullEstimatesApply(region);
     const std::vector<double> hullGuard =
-        hullGuards ? HullGuardVolumes(region, holes, h, guardCount, ctx.prefs.MCReps, ctx.rng,
-                                      WorkersOf(ctx))
-                   : std::vector<double>();
+        hullGuards
+            ? HullGuardVolumes(region, holes, h, guardCount, volumePoints, ctx.rng, WorkersOf(ctx))
+            : std::vector<double>();
     auto guardVolume = [&](std::size_t l, double hl) {
         return hullGuards ? hullGuard[l] : VolumeMinusGuard(ctx, region, holes, hl);
     };

@@ -2,6 +2,7 @@
 // The last step of the correlation functions: the pair sums made into the
 // curves, normalised by the squared intensity and the guard volumes.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace korvale {
@@ -23,10 +24,11 @@ struct PairCounts {
 
 // Turns the record's sums into L, PCF, MCF, MCF3 and their guard-area
 // forms, mu being the mean mark. Draws the intensity's and the guard
-// volumes' Monte Carlo estimates (where they are not closed forms) from
-// ctx.rng.
+// volumes' Monte Carlo estimates (where they are not closed forms, of
+// volumePoints points) from ctx.rng.
 void FinishCorrelationSums(RunContext& ctx, Stats& stats, const BoundingBox& region,
-                           const HoleSet* holes, const PairCounts& counts, double mu);
+                           const HoleSet* holes, const PairCounts& counts, double mu,
+                           std::int32_t volumePoints);
 
 }  // namespace cf
 }  // namespace korvale

@@ -22,6 +22,7 @@
 #include "stats/CorrelationFinish.h"
 #include "stats/CorrelationKernels.h"
 #include "stats/CorrelationOnePass.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/CorrelationPairs.h"
 #include "stats/CorrelationWorkspace.h"
 #include "stats/NearestNeighbourStats.h"
@@ -50,13 +51,13 @@ struct IndexedCrystals {
     std::vector<double> marks;
     std::vector<int> lastGuard;  // last l with g >= h_l
 
-    IndexedCrystals(const RunContext& ctx, const CrystalArray& xls, std::size_t count,
+    IndexedCrystals(const CorrelationOptions& options, const CrystalArray& xls, std::size_t count,
                     const std::vector<double>& border, const cf::Ladder& ladder, bool ascending)
         : centre(count), marks(count), lastGuard(count) {
         for (std::size_t k = 0; k < count; ++k) {
             const Crystal& xl = xls.xls[k];
             centre[k] = xl.center;
-            marks[k] = ctx.prefs.useVolume ? xl.vext : xl.r;
+            marks[k] = options.volumeMarks ? xl.vext : xl.r;
             const double g = border[k];
             lastGuard[k] = ascending && !std::isnan(g) ? ladder.FirstFrom(g, true) - 1 : 0;
         }
@@ -92,9 +93,10 @@ struct KernelTables {
 // The indexed passes: the pairs nearer than c + h_n come from the index,
 // for each i its partners k > i in ascending order, so every sum receives
 // its terms in the order of the full scan.
-void SumIndexed(RunContext& ctx, Stats& stats, const BoundingBox& region,
-                const std::vector<double>& border, const cf::PairScope& scope,
-                const cf::CFSums& sums, cf::PairCounts& counts, CorrelationWorkspace& workspace) {
+void SumIndexed(RunContext& ctx, const CorrelationOptions& options, Stats& stats,
+                const BoundingBox& region, const std::vector<double>& border,
+                const cf::PairScope& scope, const cf::CFSums& sums, cf::PairCounts& counts,
+                CorrelationWorkspace& workspace) {
     const int n = stats.numTestDistances;
     const std::vector<double>& h = stats.testDistances;
     const double c = scope.c, reach = scope.c + scope.hMax;
@@ -103,7 +105,7 @@ void SumIndexed(RunContext& ctx, Stats& stats, const BoundingBox& region,
     const cf::Ladder& ladder =
         workspace.LadderFor(h.data(), ascending ? n : 0, c, c + scope.hMax + 2 * c);
     const auto count = static_cast<std::size_t>(std::max(scope.numXls, 0));
-    const IndexedCrystals crystals(ctx, *region.crystals, count, border, ladder, ascending);
+    const IndexedCrystals crystals(options, *region.crystals, count, border, ladder, ascending);
     const KernelTables tables(h, len);
     std::vector<cf::PartnerData>& record = workspace.crystal;
     record.resize(count);
@@ -112,23 +114,23 @@ void SumIndexed(RunContext& ctx, Stats& stats, const BoundingBox& region,
         record[k] =
             cf::PartnerData{p.x, p.y, p.z, crystals.marks[k], border[k], crystals.lastGuard[k]};
     }
-    const cf::IndexedInputs in{
-        count,
-        crystals.centre.data(),
-        crystals.marks.data(),
-        border.data(),
-        crystals.lastGuard.data(),
-        record.data(),
-        n,
-        len,
-        h.data(),
-        c,
-        reach,
-        ascending,
-        GuardsCountable(stats.Lgd(), n, ascending),
-        &ladder,
-        cf::KernelSetup{tables.h.data(), tables.fourPiArea.data(), n, c, 0.75 / c, c * c,
-                        ctx.prefs.useRaeburn, cf::WideVectors()}};
+    const cf::IndexedInputs in{count,
+                               crystals.centre.data(),
+                               crystals.marks.data(),
+                               border.data(),
+                               crystals.lastGuard.data(),
+                               record.data(),
+                               n,
+                               len,
+                               h.data(),
+                               c,
+                               reach,
+                               ascending,
+                               GuardsCountable(stats.Lgd(), n, ascending),
+                               &ladder,
+                               cf::KernelSetup{tables.h.data(), tables.fourPiArea.data(), n, c,
+                                               0.75 / c, c * c, options.raeburn, cf::WideVectors()},
+                               options.translationPoints};
 
     PartnerGrid& grid = workspace.grid;  // the helper threads read this thread's grid
     grid.Build(crystals.centre.data(), count, reach);
@@ -154,17 +156,18 @@ void SumIndexed(RunContext& ctx, Stats& stats, const BoundingBox& region,
 
 }  // namespace
 
-void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
-    ComputeCFs_Both(ctx, stats, region, holes, ctx.scratch->Get<CorrelationWorkspace>());
+void ComputeCFs_Both(RunContext& ctx, const CorrelationOptions& options, Stats& stats,
+                     BoundingBox& region, const HoleSet* holes) {
+    ComputeCFs_Both(ctx, options, stats, region, holes, ctx.scratch->Get<CorrelationWorkspace>());
 }
 
-void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes,
-                     CorrelationWorkspace& workspace) {
+void ComputeCFs_Both(RunContext& ctx, const CorrelationOptions& options, Stats& stats,
+                     BoundingBox& region, const HoleSet* holes, CorrelationWorkspace& workspace) {
     const int n = stats.numTestDistances;
     const CrystalArray& xls = *region.crystals;
-    const cf::PairScope scope = cf::ScopeOf(ctx, stats, xls);
+    const cf::PairScope scope = cf::ScopeOf(options, stats, xls);
     const int numXls = scope.numXls;
-    const double mu = ctx.prefs.useVolume ? stats.meanExtVol : stats.meanRadiusCF;
+    const double mu = options.volumeMarks ? stats.meanExtVol : stats.meanRadiusCF;
     cf::PairCounts counts(static_cast<std::size_t>(std::max(n, 0)) + 1);
 
     ctx.reporter.setupProgress(Phase("Calculating L, PCF, MCF...", 0, numXls, 0));
@@ -181,11 +184,12 @@ void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const H
                           stats.MCFgd().data(),    stats.MCF3gd().data(),
                           counts.pairCount.data(), counts.guardPairCount.data()};
     if (ctx.straightforward)
-        cf::SumStraightforward(ctx, region, numXls, scope.c + scope.hMax, border.data(), sums,
-                               counts.guardCount.data(), n, stats.testDistances.data(), scope.c);
+        cf::SumStraightforward(ctx, options, region, numXls, scope.c + scope.hMax, border.data(),
+                               sums, counts.guardCount.data(), n, stats.testDistances.data(),
+                               scope.c);
     else
-        SumIndexed(ctx, stats, region, border, scope, sums, counts, workspace);
-    cf::FinishCorrelationSums(ctx, stats, region, holes, counts, mu);
+        SumIndexed(ctx, options, stats, region, border, scope, sums, counts, workspace);
+    cf::FinishCorrelationSums(ctx, stats, region, holes, counts, mu, options.volumePoints);
 }
 
 }  // namespace korvale

@@ -1,8 +1,10 @@
 #pragma once
+#include <cstdint>
 
 namespace korvale {
 
 class BoundingBox;
+struct CorrelationOptions;
 class CorrelationWorkspace;
 class HoleSet;
 struct RunContext;
@@ -13,14 +15,15 @@ struct Stats;
 // counting volume (less the holes, by Monte Carlo, when holes are given). A
 // measured record counts the centres inside its counting shape, a
 // simulation record takes `numXlsUsed` and the primitive's volume.
-// The Monte Carlo estimate draws from ctx.rng.
+// The Monte Carlo estimate (of volumePoints points) draws from ctx.rng.
 double FindIntensitySquared(RunContext& ctx, const Stats& stats, const BoundingBox& region,
-                            const HoleSet* holes);
+                            const HoleSet* holes, std::int32_t volumePoints);
 
 // The eight correlation curves at the record's test distances, with the
 // working storage of ctx (or the workspace given).
-void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
-void ComputeCFs_Both(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes,
-                     CorrelationWorkspace& workspace);
+void ComputeCFs_Both(RunContext& ctx, const CorrelationOptions& options, Stats& stats,
+                     BoundingBox& region, const HoleSet* holes);
+void ComputeCFs_Both(RunContext& ctx, const CorrelationOptions& options, Stats& stats,
+                     BoundingBox& region, const HoleSet* holes, CorrelationWorkspace& workspace);
 
 }  // namespace korvale

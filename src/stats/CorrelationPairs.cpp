@@ -7,14 +7,15 @@
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/Stats.h"
 
 namespace korvale::cf {
 
-PairScope ScopeOf(const RunContext& ctx, const Stats& stats, const CrystalArray& xls) {
+PairScope ScopeOf(const CorrelationOptions& options, const Stats& stats, const CrystalArray& xls) {
     const int n = stats.numTestDistances;
     return {std::min<int>(stats.numXlsUsed, static_cast<int>(xls.size())),
-            ctx.prefs.EpanecnikovCVal / CubeRoot(stats.intensity),
+            options.kernelC / CubeRoot(stats.intensity),
             n >= 1 ? stats.testDistances[static_cast<std::size_t>(n)] : 0};
 }
 
@@ -117,11 +118,11 @@ void GatherBlockPairs(const IndexedInputs& in, const BoundingBox& region, const 
     });
 }
 
-void SumStraightforward(RunContext& ctx, const BoundingBox& region, int numXls, double reach,
-                        const double* border, const CFSums& sums, long* guardCount, int n,
-                        const double* h, double c) {
+void SumStraightforward(RunContext& ctx, const CorrelationOptions& options,
+                        const BoundingBox& region, int numXls, double reach, const double* border,
+                        const CFSums& sums, long* guardCount, int n, const double* h, double c) {
     const CrystalArray& xls = *region.crystals;
-    auto mark = [&](const Crystal& xl) { return ctx.prefs.useVolume ? xl.vext : xl.r; };
+    auto mark = [&](const Crystal& xl) { return options.volumeMarks ? xl.vext : xl.r; };
     TranslationCorrection correction(ctx, region);
     for (int i = 0; i < numXls; ++i) {
         ctx.reporter.progress(i);
@@ -135,8 +136,8 @@ void SumStraightforward(RunContext& ctx, const BoundingBox& region, int numXls, 
             const double d = xi.center.Distance(xk.center);
             if (d > reach) continue;
             const double u = correction.OffsetIntersectVol(xi.center, xk.center);
-            AddPairTerms(sums, h, c, ctx.prefs.useRaeburn, d, u, gi,
-                         border[static_cast<std::size_t>(k)], mark(xi), mark(xk), 1, n, 1, n);
+            AddPairTerms(sums, h, c, options.raeburn, d, u, gi, border[static_cast<std::size_t>(k)],
+                         mark(xi), mark(xk), 1, n, 1, n);
         }
     }
 }

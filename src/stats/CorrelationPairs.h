@@ -16,6 +16,7 @@
 namespace korvale {
 
 class CrystalArray;
+struct CorrelationOptions;
 struct RunContext;
 struct Stats;
 class WorkerPool;
@@ -29,7 +30,7 @@ struct PairScope {
     int numXls;
     double c, hMax;
 };
-PairScope ScopeOf(const RunContext& ctx, const Stats& stats, const CrystalArray& xls);
+PairScope ScopeOf(const CorrelationOptions& options, const Stats& stats, const CrystalArray& xls);
 
 // What a crystal's pairs read of it as a partner, in one cache line: its
 // centre, mark, border distance and last l with g >= h_l. The pairs read
@@ -57,6 +58,7 @@ struct IndexedInputs {
     bool countGuards;  // the L guard counts are counted apart (steps)
     const Ladder* ladder;
     KernelSetup kernel;
+    std::int32_t translationPoints;  // a facet set's Monte Carlo points per pair
 };
 
 // Runs run(overlap) with the closed form of the region's translation
@@ -151,9 +153,9 @@ void GatherBlockPairs(const IndexedInputs& in, const BoundingBox& region, const 
 // The sums of the first numXls crystals' pairs from the straightforward scan
 // of all pairs (the reference the indexed passes are checked against),
 // guardCount counting the centres far enough from the border.
-void SumStraightforward(RunContext& ctx, const BoundingBox& region, int numXls, double reach,
-                        const double* border, const CFSums& sums, long* guardCount, int n,
-                        const double* h, double c);
+void SumStraightforward(RunContext& ctx, const CorrelationOptions& options,
+                        const BoundingBox& region, int numXls, double reach, const double* border,
+                        const CFSums& sums, long* guardCount, int n, const double* h, double c);
 
 }  // namespace cf
 }  // namespace korvale

@@ -8,6 +8,7 @@
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/RegionTests.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/CorrelationPairs.h"
 #include "stats/CorrelationWorkspace.h"
 #include "stats/HullEdgeCorrection.h"
@@ -32,7 +33,8 @@ std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats
     const int n = stats.numTestDistances;
     const std::vector<double>& h = stats.testDistances;
     const CrystalArray& xls = *region.crystals;
-    const cf::PairScope scope = cf::ScopeOf(ctx, stats, xls);
+    const CorrelationOptions options = CorrelationOptionsFrom(ctx.prefs);
+    const cf::PairScope scope = cf::ScopeOf(options, stats, xls);
     const double reach = scope.c + scope.hMax;
     const auto count = static_cast<std::size_t>(std::max(scope.numXls, 0));
     std::vector<Point3DFloat> centre(count);
@@ -53,8 +55,8 @@ std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats
     workspace.drawGrid.Build(centre.data(), count, reach);
     const std::size_t pairs =
         cf::CountPairsWithin(workspace.drawGrid, workspace.drawQuery, count, reach);
-    return HullTranslationDraws(pairs, ctx.prefs.numCFOffsetVolPts) +
-           HullGuardDraws(guarded, ctx.prefs.MCReps);
+    return HullTranslationDraws(pairs, options.translationPoints) +
+           HullGuardDraws(guarded, options.volumePoints);
 }
 
 }  // namespace korvale

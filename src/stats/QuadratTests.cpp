@@ -234,7 +234,7 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
         ctx.reporter.progress(rep);
         std::fill(classCounts.begin(), classCounts.end(), 0);
         DrawAheadFixed<Point3DFloat, long>(
-            ctx.rng, pool, kDrawsPerBoxPoint,
+            ctx.rng, pool, ctx.scratch->Get<DrawAheadRoom<Point3DFloat, long>>(), kDrawsPerBoxPoint,
             [&](Rand48& local) { return RandPtNearBox(local, low, high); },
             [&](const Point3DFloat& p) -> long {
                 return SphereFits(tests, holes, rho, p) ? centresIn(p) : -1;
@@ -372,10 +372,11 @@ RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& op
         };
         // A hull's points are drawn a batch at a time on all threads; a run
         // its own loop must end, and any other region, draw one by one.
+        auto& room = ctx.scratch->Get<DrawAheadRoom<Point3DFloat, Verdict>>();
         const bool finished =
             draws.Batched() &&
             DrawAheadRuns<Point3DFloat, Verdict>(
-                ctx.rng, pool,
+                ctx.rng, pool, room,
                 [&](const Rand48& start, std::size_t count, std::vector<Point3DFloat>& points,
                     std::vector<std::uint64_t>& drawsAfter) {
                     return draws.Accepted(start, count, points, drawsAfter);
@@ -383,7 +384,8 @@ RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& op
                 judge, take, wanted, arrange);
         if (!finished)
             DrawAhead<Point3DFloat, Verdict>(
-                ctx.rng, pool, [&] { return draws.Next(ctx.rng); }, judge, take, wanted, arrange);
+                ctx.rng, pool, room, [&] { return draws.Next(ctx.rng); }, judge, take, wanted,
+                arrange);
     }
     for (int rep = 1; rep <= reps && !drawAhead; ++rep) {
         ctx.reporter.progress(rep - 1);

@@ -115,12 +115,12 @@ TEST(BackgroundEnvelopes, AStopWithTasksInFlightEndsEveryTask) {
     census = &counted;
     // Each task holds on until the tasks are cancelled, then goes into the
     // real correlation functions, which end at their first progress message.
-    const StatsPipeline pipeline = m.Pipeline([](const StageOptions&, StageData& d) {
+    const StatsPipeline pipeline = m.Pipeline([](const StageOptions& o, StageData& d) {
         Census::Inside inside(*census);
         current->host.stop = true;
         for (int i = 0; i < 5000 && !d.ctx.reporter.shouldStopCalculating(); ++i)
             std::this_thread::sleep_for(1ms);
-        ComputeCFs_Both(d.ctx, d.stats, d.region, nullptr);
+        ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, nullptr);
         ADD_FAILURE() << "a cancelled task went on";
     });
     EXPECT_THROW(m.Simulate(pipeline), StopRequested);
@@ -131,9 +131,9 @@ TEST(BackgroundEnvelopes, AStopWithTasksInFlightEndsEveryTask) {
 TEST(BackgroundEnvelopes, AFailureInATaskReachesTheCaller) {
     Measured m;
     calls = 0;
-    const StatsPipeline pipeline = m.Pipeline([](const StageOptions&, StageData& d) {
+    const StatsPipeline pipeline = m.Pipeline([](const StageOptions& o, StageData& d) {
         if (++calls == 3) throw MessageError("the third correlation functions failed");
-        ComputeCFs_Both(d.ctx, d.stats, d.region, nullptr);
+        ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, nullptr);
     });
     try {
         m.Simulate(pipeline);

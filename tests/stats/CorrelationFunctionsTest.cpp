@@ -21,6 +21,7 @@
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/CorrelationOptions.h"
 #include "stats/CorrelationWorkspace.h"
 #include "stats/EdgeCorrection.h"
 #include "stats/HullCorrelationDraws.h"
@@ -253,7 +254,7 @@ TEST(CorrelationDraws, AreTheDrawsTheHullsCorrelationFunctionsTake) {
         EXPECT_GT(*draws, 0u);
         Rand48 expected = ctx.rng;
         expected.Skip(*draws);
-        ComputeCFs_Both(ctx, sim, d.region(), nullptr);
+        ComputeCFs_Both(ctx, CorrelationOptionsFrom(ctx.prefs), sim, d.region(), nullptr);
         EXPECT_EQ(ctx.rng.State(), expected.State())
             << "threads " << k.threads << ", kernel x" << k.kernelFactor;
     }
@@ -458,7 +459,8 @@ TEST_P(CurvesOnABox, MatchTheirDefinitions) {
     const double step = 0.1;
     for (int i = 1; i <= n; ++i) stats.testDistances[static_cast<std::size_t>(i)] = i * step;
 
-    ComputeCFs_Both(e.calc->context, stats, *region, nullptr);
+    ComputeCFs_Both(e.calc->context, CorrelationOptionsFrom(e.calc->context.prefs), stats, *region,
+                    nullptr);
 
     const double kernelC = e.prefs.EpanecnikovCVal / std::cbrt(stats.intensity);
     const double mu = GetParam().volumeMarks ? stats.meanExtVol : stats.meanRadiusCF;
@@ -508,7 +510,8 @@ TEST(CorrelationWorkspace, CarriesNothingIntoTheNextCall) {
         stats.SetCFParams(c.n, false);
         for (int i = 1; i <= c.n; ++i)
             stats.testDistances[static_cast<std::size_t>(i)] = i * c.step;
-        ComputeCFs_Both(e.calc->context, stats, *region, nullptr, workspace);
+        ComputeCFs_Both(e.calc->context, CorrelationOptionsFrom(e.calc->context.prefs), stats,
+                        *region, nullptr, workspace);
         // Bit patterns, so that equal not-a-numbers compare equal.
         std::vector<std::uint64_t> bits;
         for (const std::vector<double>* curve :
@@ -548,7 +551,8 @@ TEST(CurvesGuardArea, NoCentreFarEnoughFromTheBorder) {
     stats.SetCFParams(10, true);
     for (int i = 1; i <= 10; ++i) stats.testDistances[static_cast<std::size_t>(i)] = 0.15 * i;
 
-    ComputeCFs_Both(e.calc->context, stats, *region, nullptr);
+    ComputeCFs_Both(e.calc->context, CorrelationOptionsFrom(e.calc->context.prefs), stats, *region,
+                    nullptr);
 
     bool anyPCF = false;
     for (int l = 1; l <= 10; ++l) {
