@@ -46,7 +46,7 @@ struct HullSample {
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
         FindSampleRegion(calc.context, *region, nullptr);
-        FindBestPrimitive(calc.context, *region);
+        FindBestPrimitive(calc.context, PrimitiveOptionsFrom(calc.context.prefs), *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);
         const std::vector<Crystal>& xls = region->crystals->xls;
@@ -136,9 +136,10 @@ void CorrectionsBatched(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
     WorkerPool pool(threads - 1);
     std::vector<double> volumes(pairs);
+    HullCorrectionWorkspace workspace;
     for (auto _ : state)
         HullTranslationCorrections(*s.region, s.offsets.data(), pairs, s.prefs.numCFOffsetVolPts,
-                                   s.calc.context.rng, threads > 1 ? &pool : nullptr,
+                                   s.calc.context.rng, threads > 1 ? &pool : nullptr, workspace,
                                    volumes.data());
     state.SetItemsProcessed(state.iterations() * static_cast<long>(pairs));
 }

@@ -19,6 +19,7 @@
 #include "core/ParallelFor.h"
 #include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/Impingement.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "engine/SilentHost.h"
@@ -117,7 +118,7 @@ struct Sample {
         region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        FindBestPrimitive(calc.context, *region);
+        FindBestPrimitive(calc.context, PrimitiveOptionsFrom(calc.context.prefs), *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);
     }
@@ -147,7 +148,11 @@ void Neighbours(benchmark::State& state) {
 template <bool Plain>
 void CutVolumes(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) ComputeVolumes(s.calc.context, s.stats, *s.region);
+    for (auto _ : state) {
+        CrystalArray& xls = *s.region->crystals;
+        StoreCrystalVolumes(CrystalVolumesOf(s.calc.context, xls, s.stats.growthType), xls,
+                            s.stats);
+    }
 }
 
 template <bool Plain>
@@ -222,7 +227,8 @@ void Impingement(benchmark::State& state) {
         xls.Copy(*s.region->crystals);
         for (Crystal& xl : xls.xls) xl.vact = xl.vext = 4.1887902047863905 * xl.r * xl.r * xl.r;
         state.ResumeTiming();
-        xls.CorrectForImpingement(s.calc.context);
+        StoreImpingementCorrection(
+            ImpingementCorrectionOf(s.calc.context, ImpingementOptionsFrom(s.prefs), xls), xls);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 #include "io/ReportSet.h"
@@ -15,6 +16,8 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 volatile std::sig_atomic_t gInterrupts = 0;
+// The flag of InterruptToken, set by the first signal.
+std::atomic<bool> gCancelled{false};
 volatile std::sig_atomic_t gRunOver = 0;
 struct sigaction gPrevious[kStopSignalCount];
 bool gInstalled = false;
@@ -25,7 +28,8 @@ void Say(const char (&text)[N]) {
     (void)ignored;
 }
 
-// Only async-signal-safe calls in here: write, _exit and an atomic flag.
+// Only async-signal-safe calls in here: write, _exit and lock-free atomic
+// stores.
 void OnInterrupt(int signal) {
     if (gRunOver) return;
     if (gInterrupts >= 1) {
@@ -34,6 +38,7 @@ void OnInterrupt(int signal) {
         _exit(128 + signal);
     }
     gInterrupts = 1;
+    gCancelled.store(true, std::memory_order_relaxed);
     if (signal == SIGTERM)
         Say("\nkorvale: asked to terminate; stopping at the next step (a second request quits at "
             "once)\n");
@@ -73,8 +78,16 @@ void IgnoreFurtherInterrupts() {
 
 bool InterruptRequested() { return gInterrupts != 0; }
 
-void ClearInterrupt() { gInterrupts = 0; }
+CancelToken InterruptToken() { return CancelToken::OnLastingFlag(gCancelled); }
 
-void RequestInterrupt() { gInterrupts = 1; }
+void ClearInterrupt() {
+    gInterrupts = 0;
+    gCancelled = false;
+}
+
+void RequestInterrupt() {
+    gInterrupts = 1;
+    gCancelled = true;
+}
 
 }  // namespace korvale

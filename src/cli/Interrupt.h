@@ -1,13 +1,14 @@
 #pragma once
+#include "core/CancelToken.h"
 
 namespace korvale {
 
 // Ctrl-C (SIGINT) or a termination request (SIGTERM, as a batch scheduler
-// sends at a job's time limit) during a run: the first one only raises a
-// flag, which the terminal host reports as a stop request so the run ends
-// cleanly at its next stop check (temporary files removed, status 3); a
-// second one of either kind ends the process at once with 128 + its signal
-// (if a dataset's reports are being renamed just then, after the last one).
+// sends at a job's time limit) during a run: the first one only cancels the
+// run's token (InterruptToken), so every stop check of the run, on every
+// thread, ends it cleanly (temporary files removed, status 3); a second one
+// of either kind ends the process at once with 128 + its signal (if a
+// dataset's reports are being renamed just then, after the last one).
 void InstallInterruptHandler();
 // Puts back the handlers that were there before InstallInterruptHandler.
 void RestoreInterruptHandler();
@@ -17,9 +18,12 @@ void RestoreInterruptHandler();
 // run with 130 or 143).
 void IgnoreFurtherInterrupts();
 bool InterruptRequested();
-// Clears the flag and the count of signals (before a run; for tests).
+// The cancel token that the first signal cancels: the run's (its contexts,
+// the terminal host's stop answer and every task share it).
+CancelToken InterruptToken();
+// Clears the count of signals and the token (before a run; for tests).
 void ClearInterrupt();
-// Raises the flag as a first Ctrl-C would (for tests).
+// Cancels as a first Ctrl-C would, without its message (for tests).
 void RequestInterrupt();
 
 }  // namespace korvale

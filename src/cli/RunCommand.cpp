@@ -77,7 +77,8 @@ unsigned ThreadsPerDataset(int requested, std::size_t running) {
 // dataset fails (or the run is stopped) no further one starts, and those
 // already started run to their end. True when every dataset was analysed.
 bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalHost& host,
-                   std::size_t jobs, std::vector<Calculator::DatasetFailure>& failures) {
+                   const CancelToken& cancel, std::size_t jobs,
+                   std::vector<Calculator::DatasetFailure>& failures) {
     const std::vector<std::string>& paths = request.datasets;
     std::mutex mutex;
     std::size_t next = 0;
@@ -98,7 +99,7 @@ bool RunInParallel(const RunRequest& request, const PrefStruct& prefs, TerminalH
             bool done = false;
             std::vector<Calculator::DatasetFailure> failed;
             try {
-                Calculator calc(&jobHost, &prefs);
+                Calculator calc(&jobHost, &prefs, cancel);
                 calc.straightforward = request.referenceAlgorithms;
                 calc.distanceFunctions = request.distanceFunctions;
                 calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
@@ -200,8 +201,11 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         }
     }
 
+    // The first Ctrl-C cancels the run's token: every dataset and task of
+    // the run sees it at its next stop check, without asking the host.
     ClearInterrupt();
-    TerminalHost host(request.host, prefs, terminal, [] { return InterruptRequested(); });
+    const CancelToken cancel = InterruptToken();
+    TerminalHost host(request.host, prefs, terminal, [cancel] { return cancel.Cancelled(); });
     std::vector<std::string> watchedFolders;
     if (prefs.verbose) {
         watchedFolders.push_back(host.logFolder());
@@ -222,7 +226,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
         host.postError(listProblem.c_str(), "Korvale Error", {}, -1, -1);
     } else if (jobs <= 1) {
         try {
-            Calculator calc(&host, &enginePrefs);
+            Calculator calc(&host, &enginePrefs, cancel);
             calc.straightforward = request.referenceAlgorithms;
             calc.distanceFunctions = request.distanceFunctions;
             calc.context.keepBoundaryCrystals = !request.moveBoundaryCrystals;
@@ -236,7 +240,7 @@ int RunDatasets(const RunRequest& request, const Terminal& terminal) {
             completed = false;
         }
     } else {
-        completed = RunInParallel(request, enginePrefs, host, jobs, failures);
+        completed = RunInParallel(request, enginePrefs, host, cancel, jobs, failures);
     }
     IgnoreFurtherInterrupts();
     host.finish();

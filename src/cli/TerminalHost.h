@@ -49,8 +49,9 @@ class TerminalHost : public Host {
     };
 
   public:
-    // `stopRequested` answers shouldStopCalculating (the Ctrl-C flag in the
-    // program). `prefs` is the run's record, overrides included.
+    // `stopRequested` answers shouldStopCalculating (in the program, whether
+    // the run's cancel token, which the first Ctrl-C cancels, is cancelled).
+    // `prefs` is the run's record, overrides included.
     TerminalHost(TerminalHostOptions options, const PrefStruct& prefs, const Terminal& terminal,
                  std::function<bool()> stopRequested);
 

@@ -46,6 +46,19 @@ void CrystalArray::RemoveItem(std::size_t i) {
     xls.erase(xls.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
+void CrystalArray::RemoveAt(const std::vector<std::size_t>& ascending) {
+    std::size_t kept = 0, next = 0;
+    for (std::size_t i = 0; i < xls.size(); ++i) {
+        if (next < ascending.size() && ascending[next] == i) {
+            ++next;
+            continue;
+        }
+        if (kept != i) xls[kept] = xls[i];
+        ++kept;
+    }
+    xls.resize(kept);
+}
+
 void CrystalArray::RebuildList() {
     xList.clear();
     xList.reserve(xls.size());

@@ -60,6 +60,9 @@ class CrystalArray {
     void RemoveIf(Pred remove) {
         std::erase_if(xls, remove);
     }
+    // Removes the crystals at `ascending` (indices in increasing order),
+    // keeping the order of the others.
+    void RemoveAt(const std::vector<std::size_t>& ascending);
     void RebuildList();
     void SortInternalList();
     bool VerifyList() const;
@@ -77,7 +80,6 @@ class CrystalArray {
     int CrystalIntersects(const PrefStruct& settings, const Crystal& candidate, bool placement,
                           double F, double beta) const;
     double CorrectedCrystalVolume(const Crystal& xl);
-    void CorrectForImpingement(RunContext& ctx);
 };
 
 }  // namespace korvale

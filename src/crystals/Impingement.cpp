@@ -9,6 +9,8 @@
 // subtracts nothing in that case, counts nothing and skips the crystal by
 // identity. Results depend on each difference, so neither is written in terms
 // of the other.
+#include "crystals/Impingement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/PrefStruct.h"
 #include "core/Prefetch.h"
 #include "core/RunContext.h"
 #include "crystals/CellGrid.h"
@@ -112,7 +115,8 @@ double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, 
     return CutVolume(numEngulfed, xls.xls, i, xl, AllIndices{xls.size()});
 }
 
-void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers) {
+void IndexedCutVolumes(int& numEngulfed, const std::vector<Crystal>& xls, std::vector<double>& vact,
+                       WorkerPool* workers) {
     const std::size_t n = xls.size();
     CellGrid grid;
     grid.Build(xls, TypicalSpacing(xls));
@@ -202,7 +206,7 @@ void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* 
                 const std::int32_t* begin() const { return b; }
                 const std::int32_t* end() const { return e; }
             };
-            xls[i].vact = CutVolume(count, xls, i, xls[i], Span{from, to});
+            vact[i] = CutVolume(count, xls, i, xls[i], Span{from, to});
         }
     });
     for (const int count : counts) numEngulfed += count;
@@ -222,10 +226,28 @@ double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
     return CutVolumeAbs(xls, self, AllIndices{xls.size()});
 }
 
-void CrystalArray::CorrectForImpingement(RunContext& ctx) {
-    if (xls.empty()) return;
-    const double maxErr = ctx.prefs.impingementMaxErr / 100;
-    const double meanErr = ctx.prefs.impingementMeanErr / 100;
+ImpingementOptions ImpingementOptionsFrom(const PrefStruct& prefs) {
+    ImpingementOptions o;
+    o.maxError = prefs.impingementMaxErr / 100;
+    o.meanError = prefs.impingementMeanErr / 100;
+    return o;
+}
+
+ImpingementCorrection ImpingementCorrectionOf(RunContext& ctx, const ImpingementOptions& options,
+                                              const CrystalArray& crystals) {
+    ImpingementCorrection correction;
+    if (crystals.xls.empty()) return correction;
+    // The passes work on a copy: each sees the radii of the one before.
+    std::vector<Crystal> xls = crystals.xls;
+    auto corrected = [&] {
+        for (const Crystal& xl : xls) {
+            correction.radius.push_back(xl.r);
+            correction.extendedVolume.push_back(xl.vext);
+        }
+        return std::move(correction);
+    };
+    const double maxErr = options.maxError;
+    const double meanErr = options.meanError;
     const double N = static_cast<double>(xls.size());
     double previous = 0;
     // The centres stay where they are; only the radii change.
@@ -262,14 +284,21 @@ void CrystalArray::CorrectForImpingement(RunContext& ctx) {
             xl.r = s * CubeRoot(3 * xl.vext / kFourPi);
         }
         const double mean = sum / N;
-        if (pass > 1 && mean > previous) return;  // getting worse
+        if (pass > 1 && mean > previous) return corrected();  // getting worse
         previous = mean;
-        if (allWithin && mean <= meanErr) return;
+        if (allWithin && mean <= meanErr) return corrected();
         if (pass >= kMaxImpingementPasses) {
             ctx.reporter.log(FormatC(
                 "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
-            return;
+            return corrected();
         }
+    }
+}
+
+void StoreImpingementCorrection(const ImpingementCorrection& correction, CrystalArray& xls) {
+    for (std::size_t i = 0; i < correction.radius.size() && i < xls.size(); ++i) {
+        xls.xls[i].r = correction.radius[i];
+        xls.xls[i].vext = correction.extendedVolume[i];
     }
 }
 

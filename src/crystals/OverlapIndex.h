@@ -17,10 +17,11 @@ class WorkerPool;
 // same result as its all-pairs form: the crystals it leaves out cannot
 // overlap the one asked about, and the others are visited in index order.
 
-// The cut volumes (vact) of every crystal by the CorrectedXlVol rule, through
-// an index built here, with the helpers (may be none); counts engulfment in
-// the record.
-void IndexedCutVolumes(int& numEngulfed, std::vector<Crystal>& xls, WorkerPool* workers);
+// The cut volumes of every crystal by the CorrectedXlVol rule, into `vact`
+// (one per crystal, in their order), through an index built here, with the
+// helpers (may be none); counts engulfment in numEngulfed.
+void IndexedCutVolumes(int& numEngulfed, const std::vector<Crystal>& xls, std::vector<double>& vact,
+                       WorkerPool* workers);
 // The cut volume of crystal i (never negative) over every crystal of the
 // array; counts engulfment in numEngulfed.
 double CorrectedXlVol(int& numEngulfed, const CrystalArray& xls, std::size_t i, const Crystal& xl);

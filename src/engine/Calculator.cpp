@@ -4,13 +4,14 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
-#include "core/ParallelFor.h"
 #include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
+#include "crystals/ObservabilityCriteria.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
@@ -31,7 +32,6 @@
 #include "io/ResultsFile.h"
 #include "io/SizeDistributionFiles.h"
 #include "io/stringFile.h"
-#include "stats/DistanceFunctions.h"
 #include "stats/EnvelopeSimulations.h"
 #include "stats/GlobalTests.h"
 #include "stats/SingleScaleStats.h"
@@ -65,10 +65,10 @@ void WarnIfNoDistances(RunContext& ctx, const Stats& stats, const BoundingBox& r
 
 }  // namespace
 
-Calculator::Calculator(Host* hostObject, const PrefStruct* settings)
+Calculator::Calculator(Host* hostObject, const PrefStruct* settings, CancelToken cancel)
     : host(hostObject),
       prefs(settings),
-      context(hostObject, *settings),
+      context(hostObject, *settings, std::move(cancel)),
       straightforward(context.straightforward),
       threads(context.threads),
       workers(context.workers) {}
@@ -214,23 +214,23 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     ReportSet reports(!xls.sourcePath.empty() ? ReportJournalPath(xls.sourcePath, shaveNumber)
                                               : "");
     auto stats = std::make_unique<Stats>(true);
-    if (prefs->observabilityMethod == kCriteriaFromPercent) {
-        xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
-                                    stats->crit2Setting);
-    } else {
-        stats->crit1Setting = prefs->crit1Factor;
-        stats->crit2Setting = prefs->crit2Factor;
-    }
-    if (prefs->applyObservabilityFilter)
-        xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
-                                   stats->crit1Rejects, stats->crit2Rejects);
+    // The observability criteria, and the merging of the pairs they reject.
+    const ObservabilityOptions observability = ObservabilityOptionsFrom(*prefs);
+    const ObservabilityCriteria criteria = ObservabilityCriteriaOf(context, observability, xls);
+    stats->crit1Setting = criteria.crit1;
+    stats->crit2Setting = criteria.crit2;
+    if (observability.filter)
+        xls.FilterForObservability(context, criteria.crit1, criteria.crit2, stats->crit1Rejects,
+                                   stats->crit2Rejects);
+    // The sample region: the stated bounds or the hull, then the primitive.
     RegionStatement statement = NoteStatedBounds(*region);
-    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
+    const PrimitiveOptions primitive = PrimitiveOptionsFrom(*prefs);
+    if (primitive.sampleShape == kShapeSidesBox || !primitive.exscribed) {
         ReportSet::Collecting collecting(reports);
         FindSampleRegion(context, *region, ExportBoxData);
     }
     context.reporter.StopCheck();
-    korvale::FindBestPrimitive(context, *region);
+    korvale::FindBestPrimitive(context, primitive, *region);
     DescribeRegion(statement, *region, *prefs);
     for (const std::string& line : RegionLogLines(statement)) context.reporter.log(line + "\n");
     stats->region = std::make_shared<const RegionStatement>(std::move(statement));
@@ -238,10 +238,6 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     calcStats(stats.get(), region, holes);
     context.reporter.StopCheck();
     WarnIfNoDistances(context, *stats, *region);
-    if (distanceFunctions)  // G, F and J of the measured pattern
-        stats->distanceFunctions =
-            MeasureDistanceFunctions(*region, holes, stats->meanSeparation, stats->intensity,
-                                     {WorkersOf(context), straightforward});
     if (prefs->numEnvelopeRuns > 0) {
         DoEnvelopeSimulations(region, stats.get(), holes);
         if (stats->envelopeRuns && (prefs->doLMcfPcf || stats->distanceFunctions))
@@ -268,7 +264,11 @@ void Calculator::AdaptToPrimitiveBox(Stats* stats, BoundingBox* region) {
     xls.RebuildList();
 }
 
-StatsPipeline Calculator::Pipeline() const { return StatsPipeline(StageOptionsFrom(*prefs)); }
+StatsPipeline Calculator::Pipeline() const {
+    StageOptions options = StageOptionsFrom(*prefs);
+    options.distanceFunctions = distanceFunctions;
+    return StatsPipeline(options);
+}
 
 void Calculator::calcStats(Stats* stats, BoundingBox* region, HoleSet* holes) {
     Pipeline().RunAll({context, *stats, *region, holes});

@@ -26,7 +26,9 @@ struct Stats;
 // file, the reporter through which everything reaches the host, threads).
 class Calculator {
   public:
-    Calculator(Host* host, const PrefStruct* prefs);
+    // `cancel`: the run's cancel token (a front end cancels it to stop the
+    // run; a fresh one by default).
+    Calculator(Host* host, const PrefStruct* prefs, CancelToken cancel = {});
     ~Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;
@@ -81,7 +83,7 @@ class Calculator {
     void reduceOneDataset(BoundingBox* region, HoleSet* holes, short shaveNumber = -1);
     void AdaptToPrimitiveBox(Stats* stats, BoundingBox* region);
     // The statistics stage list (stats/StatsPipeline.h) with the options of
-    // the run's settings.
+    // the run's settings (and G, F and J when `distanceFunctions`).
     StatsPipeline Pipeline() const;
     // Every statistics stage of the stage list, in order.
     void calcStats(Stats* stats, BoundingBox* region, HoleSet* holes);

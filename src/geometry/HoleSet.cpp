@@ -23,15 +23,27 @@ double HoleSet::NearestHoleDist(const Point3DFloat& p) const {
     return d;
 }
 
-void HoleSet::TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter) const {
+std::vector<std::size_t> HoleSet::CrystalsInHoles(const CrystalArray& xlArray,
+                                                  Reporter* reporter) const {
     if (reporter)
         reporter->setupProgress(
             Phase("Removing crystals inside holes", 0, static_cast<double>(xls.size()), 0));
+    std::vector<bool> inside(xlArray.size(), false);
     for (std::size_t h = 0; h < xls.size(); ++h) {
         if (reporter) reporter->progress(static_cast<double>(h));
         const Crystal& hole = xls[h];
-        xlArray.RemoveIf([&](const Crystal& c) { return hole.r > hole.center.Distance(c.center); });
+        for (std::size_t i = 0; i < xlArray.size(); ++i)
+            if (!inside[i] && hole.r > hole.center.Distance(xlArray.xls[i].center))
+                inside[i] = true;
     }
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        if (inside[i]) found.push_back(i);
+    return found;
+}
+
+void HoleSet::TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter) const {
+    xlArray.RemoveAt(CrystalsInHoles(xlArray, reporter));
     xlArray.RebuildList();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "core/Point3DFloat.h"
 #include "crystals/CrystalArray.h"
@@ -21,8 +22,11 @@ class HoleSet : public CrystalArray {
     // Smallest (distance to centre - radius) over the holes; +infinity when
     // there are none.
     double NearestHoleDist(const Point3DFloat& p) const;
-    // Removes every crystal of xlArray whose centre lies inside a hole, then
-    // rebuilds its sorted list; progress goes to reporter when one is given.
+    // The crystals of xlArray whose centre lies inside a hole: their indices,
+    // ascending; progress goes to reporter when one is given.
+    std::vector<std::size_t> CrystalsInHoles(const CrystalArray& xlArray,
+                                             Reporter* reporter = nullptr) const;
+    // Removes those crystals, then rebuilds the sorted list.
     void TidyCrystalsUp(CrystalArray& xlArray, Reporter* reporter = nullptr) const;
 };
 

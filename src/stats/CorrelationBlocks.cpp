@@ -20,7 +20,8 @@ void DrawBlockCorrections(RunContext& ctx, const BoundingBox& region, const Inde
     const bool drawsRandomly = region.is<FacetSet>();
     // A hull's corrections are drawn for many pairs at once.
     const bool hullBatches = drawsRandomly && HullEstimatesApply(region);
-    HullCorrectionQueue hull(region, in.translationPoints, ctx.rng, WorkersOf(ctx));
+    HullCorrectionQueue hull(region, in.translationPoints, ctx.rng, WorkersOf(ctx),
+                             ctx.scratch->Get<HullCorrectionWorkspace>());
     for (std::size_t i = blockStart, s = 0; hullBatches && s < slices.size(); ++s)
         for (std::size_t local = 0; local + 1 < slices[s].start.size(); ++local, ++i)
             for (std::size_t q = slices[s].start[local]; q < slices[s].start[local + 1]; ++q)

@@ -19,6 +19,7 @@
 
 #include "core/Point3DFloat.h"
 #include "crystals/Crystal.h"
+#include "stats/DistanceCurves.h"
 
 namespace korvale {
 
@@ -33,16 +34,6 @@ inline constexpr double kDistanceRangeInSeparations = 3;
 // About this many grid cells over the region's bounding box give F's test
 // points.
 inline constexpr std::size_t kTestGridCells = std::size_t{1} << 18;
-
-// The five estimates, in the order of the file's columns.
-enum DistanceEstimate : int { kGrs, kGhan, kFrs, kFcs, kJrs };
-inline constexpr int kNumDistanceEstimates = 5;
-inline constexpr const char* kDistanceEstimateNames[kNumDistanceEstimates] = {
-    "G_rs", "G_han", "F_rs", "F_cs", "J_rs"};
-
-// The five estimates at each distance; not-a-number where an estimator has
-// nothing to divide by.
-using DistanceCurves = std::array<std::vector<double>, kNumDistanceEstimates>;
 
 // V(W ⊖ s): the volume of the sample's points farther than s from its border
 // (and from every hole surface).

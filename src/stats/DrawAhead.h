@@ -55,24 +55,34 @@ void JudgeAll(WorkerPool* pool, const std::vector<Candidate>& candidates,
     if (failure) std::rethrow_exception(failure);
 }
 
-// A batch's room (a Room with a `busy` flag), kept with the thread from
-// call to call: a run makes thousands of calls, and fresh room costs page
-// faults every time. A call made while the thread's room is in use (a call
-// within a call) gets room of its own.
+// What the draws ahead keep from one batch to the next: a run makes
+// thousands of calls, and fresh room costs page faults every time. Whoever
+// draws ahead on one thread owns one (a run's context keeps it on its
+// scratch shelf, `ctx.scratch->Get<DrawAheadRoom<Candidate, Verdict>>()`);
+// the pool's threads only read the candidates and write the verdicts
+// during a call.
+template <class Candidate, class Verdict>
+struct DrawAheadRoom {
+    std::vector<Candidate> candidates;
+    std::vector<Rand48> after;              // DrawAhead: the generator after each draw
+    std::vector<std::uint64_t> drawsAfter;  // DrawAheadRuns: the draws up to each
+    std::vector<std::optional<Verdict>> verdicts;
+    std::vector<std::uint32_t> order;
+    bool busy = false;
+};
+
+// A room for the length of one call: the one given, or, for a call made
+// while that one is in use (a call within a call), room of its own.
 template <class Room>
-class ThreadRoom {
+class RoomInUse {
   public:
-    ThreadRoom() : room_(Kept().busy ? own_ : Kept()) { room_.busy = true; }
-    ~ThreadRoom() { room_.busy = false; }
-    ThreadRoom(const ThreadRoom&) = delete;
-    ThreadRoom& operator=(const ThreadRoom&) = delete;
+    explicit RoomInUse(Room& given) : room_(given.busy ? own_ : given) { room_.busy = true; }
+    ~RoomInUse() { room_.busy = false; }
+    RoomInUse(const RoomInUse&) = delete;
+    RoomInUse& operator=(const RoomInUse&) = delete;
     Room& operator*() { return room_; }
 
   private:
-    static Room& Kept() {
-        thread_local Room kept;
-        return kept;
-    }
     Room own_;
     Room& room_;
 };
@@ -98,17 +108,10 @@ class ThreadRoom {
 // verdicts do not depend on it.
 template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead,
           class Arrange>
-void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
-               Ahead&& ahead, Arrange&& arrange) {
-    struct Room {
-        std::vector<Candidate> candidates;
-        std::vector<Rand48> after;
-        std::vector<std::optional<Verdict>> verdicts;
-        std::vector<std::uint32_t> order;
-        bool busy = false;
-    };
-    ThreadRoom<Room> held;
-    Room& room = *held;
+void DrawAhead(Rand48& rng, WorkerPool* pool, DrawAheadRoom<Candidate, Verdict>& given, Draw&& draw,
+               Judge&& judge, Take&& take, Ahead&& ahead, Arrange&& arrange) {
+    RoomInUse<DrawAheadRoom<Candidate, Verdict>> held(given);
+    DrawAheadRoom<Candidate, Verdict>& room = *held;
     std::vector<Candidate>& candidates = room.candidates;
     std::vector<Rand48>& after = room.after;
     std::vector<std::optional<Verdict>>& verdicts = room.verdicts;
@@ -145,10 +148,10 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
 
 // The same, judging in the plain sequence.
 template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead>
-void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&& take,
-               Ahead&& ahead) {
+void DrawAhead(Rand48& rng, WorkerPool* pool, DrawAheadRoom<Candidate, Verdict>& room, Draw&& draw,
+               Judge&& judge, Take&& take, Ahead&& ahead) {
     DrawAhead<Candidate, Verdict>(
-        rng, pool, draw, judge, take, ahead,
+        rng, pool, room, draw, judge, take, ahead,
         [](const std::vector<Candidate>&, std::vector<std::uint32_t>&) {});
 }
 
@@ -163,17 +166,10 @@ void DrawAhead(Rand48& rng, WorkerPool* pool, Draw&& draw, Judge&& judge, Take&&
 // candidates, verdicts and takes are those of DrawAhead.
 template <class Candidate, class Verdict, class Fill, class Judge, class Take, class Ahead,
           class Arrange>
-bool DrawAheadRuns(Rand48& rng, WorkerPool* pool, Fill&& fill, Judge&& judge, Take&& take,
-                   Ahead&& ahead, Arrange&& arrange) {
-    struct Room {
-        std::vector<Candidate> candidates;
-        std::vector<std::uint64_t> drawsAfter;
-        std::vector<std::optional<Verdict>> verdicts;
-        std::vector<std::uint32_t> order;
-        bool busy = false;
-    };
-    ThreadRoom<Room> held;
-    Room& room = *held;
+bool DrawAheadRuns(Rand48& rng, WorkerPool* pool, DrawAheadRoom<Candidate, Verdict>& given,
+                   Fill&& fill, Judge&& judge, Take&& take, Ahead&& ahead, Arrange&& arrange) {
+    RoomInUse<DrawAheadRoom<Candidate, Verdict>> held(given);
+    DrawAheadRoom<Candidate, Verdict>& room = *held;
     std::vector<Candidate>& candidates = room.candidates;
     std::vector<std::uint64_t>& drawsAfter = room.drawsAfter;
     for (;;) {
@@ -215,11 +211,12 @@ bool DrawAheadRuns(Rand48& rng, WorkerPool* pool, Fill&& fill, Judge&& judge, Ta
 // where the generator stands at its first.
 template <class Candidate, class Verdict, class Draw, class Judge, class Take, class Ahead,
           class Arrange>
-void DrawAheadFixed(Rand48& rng, WorkerPool* pool, std::uint64_t drawsEach, Draw&& draw,
-                    Judge&& judge, Take&& take, Ahead&& ahead, Arrange&& arrange) {
+void DrawAheadFixed(Rand48& rng, WorkerPool* pool, DrawAheadRoom<Candidate, Verdict>& room,
+                    std::uint64_t drawsEach, Draw&& draw, Judge&& judge, Take&& take, Ahead&& ahead,
+                    Arrange&& arrange) {
     constexpr std::size_t kDrawnTogether = 1024;
     DrawAheadRuns<Candidate, Verdict>(
-        rng, pool,
+        rng, pool, room,
         [&](const Rand48& start, std::size_t wanted, std::vector<Candidate>& candidates,
             std::vector<std::uint64_t>& drawsAfter) {
             candidates.resize(wanted);

@@ -155,6 +155,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
 
     auto sim = std::make_unique<Stats>(false);
     sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
+    // A simulation's G, F and J take the measured distances and test grid.
+    sim->distanceFunctions = measured.distanceFunctions;
 
     std::vector<double> radii;
     radii.reserve(region.crystals->size());
@@ -231,9 +233,10 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                 if (correlations)
                     pipeline.RunPart(StagePart::kCorrelations, {ctx, *sim, *simRegion, holes});
                 ExtractEnvData(*sim, set);
-                if (distance)  // G, F and J of this simulation
-                    AddSimulatedDistanceFunctions(*measured.distanceFunctions, *simRegion, holes,
-                                                  {WorkersOf(ctx), ctx.straightforward});
+                pipeline.RunPart(StagePart::kDistances, {ctx, *sim, *simRegion, holes});
+                if (sim->distanceCurves)
+                    measured.distanceFunctions->simulations.push_back(
+                        std::move(*sim->distanceCurves));
                 continue;
             }
             auto copy = std::make_shared<DeferredSimulation>(*sim, *simRegion);
@@ -249,8 +252,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
             tasks->Add(
-                [&ctx, &pipeline, &tasks, &shelves, &set, copy, correlations, distance, curves,
-                 drawsFrom, drawsTo] {
+                [&ctx, &pipeline, &tasks, &shelves, &set, copy, correlations, curves, drawsFrom,
+                 drawsTo] {
                     TaskHost host(*tasks);
                     RunContext own(&host, ctx.prefs, ctx.cancel);
                     own.scratch = shelves.Take();
@@ -259,8 +262,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     own.straightforward = ctx.straightforward;
                     own.keepBoundaryCrystals = ctx.keepBoundaryCrystals;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
+                    const StageData deferred{own, copy->stats, copy->region, nullptr};
                     try {
-                        const StageData deferred{own, copy->stats, copy->region, nullptr};
                         pipeline.RunPart(StagePart::kNeighbours, deferred);
                         if (correlations) pipeline.RunPart(StagePart::kCorrelations, deferred);
                     } catch (const StopRequested&) {
@@ -275,9 +278,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     if (own.rng.State() != drawsTo.State())
                         throw ProgrammingError("a background simulation drew unexpectedly");
                     ExtractEnvData(copy->stats, set);
-                    if (curves)
-                        *curves = SimulatedDistanceFunctions(*distance, copy->region, nullptr,
-                                                             {nullptr, ctx.straightforward});
+                    pipeline.RunPart(StagePart::kDistances, deferred);
+                    if (curves) *curves = std::move(copy->stats.distanceCurves);
                 },
                 stopCheck);
         }

@@ -102,7 +102,7 @@ inline unsigned WideClass(const std::uint8_t* classes, int x, int y, int z) {
 // not all lie in the wide frame.
 bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
                       const Point3DFloat& low, const Point3DFloat& width, const Point3DFloat& own,
-                      const Point3DFloat& f, int& w) {
+                      const Point3DFloat& f, HullCountRoom& room, int& w) {
     const HullGrid::WideFrame frame = grid.RegionWideFrame();
     constexpr double kTwo48 = 281474976710656.0;
     double K[3], D[3], W[3];
@@ -149,7 +149,7 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
     // not fit in the registers).
     constexpr int kRuns = 2;
     const std::size_t total = static_cast<std::size_t>(std::max(numPts, 0));
-    thread_local std::vector<std::uint64_t> kept;
+    std::vector<std::uint64_t>& kept = room.kept;
     kept.resize(3 * total + 3);
     std::size_t begin[kRuns + 1], end[kRuns];
     std::uint64_t state[kRuns];
@@ -192,16 +192,10 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
     // are classed, the tables of their cells fetched ahead meanwhile (the
     // count does not depend on the order, and a test that fails fails
     // wherever it is made).
-    struct Doubt {
-        std::size_t i;
-        double ta[3], tb[3];
-        unsigned a, b;
-        std::size_t placeA, placeB;  // then the indices of their details
-    };
-    thread_local std::vector<Doubt> doubts;
+    std::vector<HullCellDoubt>& doubts = room.doubts;
     doubts.clear();
     auto note = [&](std::size_t i, const double* ta, const double* tb, unsigned a, unsigned b) {
-        Doubt doubt{i, {ta[0], ta[1], ta[2]}, {tb[0], tb[1], tb[2]}, a, b, 0, 0};
+        HullCellDoubt doubt{i, {ta[0], ta[1], ta[2]}, {tb[0], tb[1], tb[2]}, a, b, 0, 0};
         if (b != HullGrid::kWideIn) doubt.placeB = grid.PlaceAtWide(tb[0], tb[1], tb[2]);
         if (a != HullGrid::kWideIn) doubt.placeA = grid.PlaceAtWide(ta[0], ta[1], ta[2]);
         doubts.push_back(doubt);
@@ -213,8 +207,8 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
                           _mm_set_pd(K[2] + D[2], K[2])};
     const __m128d scale[3] = {_mm_set1_pd(W[0]), _mm_set1_pd(W[1]), _mm_set1_pd(W[2])};
     for (std::size_t i = 0; i < n; ++i) {
-        const double d[3] = {StateValue(kept[3 * i]), StateValue(kept[3 * i + 1]),
-                             StateValue(kept[3 * i + 2])};
+        const double d[3] = {StateValue(out[3 * i]), StateValue(out[3 * i + 1]),
+                             StateValue(out[3 * i + 2])};
         __m128d t[3];
         __m128i c[3];
         for (int a = 0; a < 3; ++a) {
@@ -254,8 +248,8 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         return 0;
     };
     for (std::size_t i = 0; i < n; ++i) {
-        const double dx = StateValue(kept[3 * i]), dy = StateValue(kept[3 * i + 1]),
-                     dz = StateValue(kept[3 * i + 2]);
+        const double dx = StateValue(out[3 * i]), dy = StateValue(out[3 * i + 1]),
+                     dz = StateValue(out[3 * i + 2]);
         const double ta[3] = {K[0] + W[0] * dx, K[1] + W[1] * dy, K[2] + W[2] * dz};
         const double tb[3] = {ta[0] + D[0], ta[1] + D[1], ta[2] + D[2]};
         const int ca[3] = {static_cast<int>(ta[0]), static_cast<int>(ta[1]),
@@ -265,13 +259,13 @@ bool CountByWideCells(const HullGrid& grid, const Rand48& pairStart, int numPts,
         count += decide(i, ta, tb, ca, cb);
     }
 #endif
-    for (Doubt& doubt : doubts) {
+    for (HullCellDoubt& doubt : doubts) {
         if (doubt.b != HullGrid::kWideIn) doubt.placeB = grid.DetailsOf(doubt.placeB);
         if (doubt.a != HullGrid::kWideIn) doubt.placeA = grid.DetailsOf(doubt.placeA);
     }
-    for (const Doubt& doubt : doubts) {
-        const double dx = StateValue(kept[3 * doubt.i]), dy = StateValue(kept[3 * doubt.i + 1]),
-                     dz = StateValue(kept[3 * doubt.i + 2]);
+    for (const HullCellDoubt& doubt : doubts) {
+        const double dx = StateValue(out[3 * doubt.i]), dy = StateValue(out[3 * doubt.i + 1]),
+                     dz = StateValue(out[3 * doubt.i + 2]);
         Point3DFloat pt;
         pt.x = low.x + width.x * (dx / kTwo48);
         pt.y = low.y + width.y * (dy / kTwo48);
@@ -308,14 +302,17 @@ std::uint64_t HullGuardDraws(std::size_t count, std::int32_t reps) {
 
 void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offsets,
                                 std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
-                                WorkerPool* pool, double* volumes) {
+                                WorkerPool* pool, HullCorrectionWorkspace& workspace,
+                                double* volumes) {
     const std::shared_ptr<const HullGrid> grid = HullGrid::Shared(region);
     const double edge = region.exscribedBox->as<Cube>().sideLen;
     const int numPts = pointsPerPair;
     const std::uint64_t drawsPerPair = HullTranslationDraws(1, pointsPerPair);
     const Rand48 start = rng;
     const Point3DFloat own = region.offset;
-    ChunkedFor(pool, count, 4, [&](std::size_t, std::size_t first, std::size_t last) {
+    workspace.Fit(ParallelSlices(pool));
+    ChunkedFor(pool, count, 4, [&](std::size_t part, std::size_t first, std::size_t last) {
+        HullCountRoom& room = workspace.Room(part);
         Rand48 local = start;
         local.Skip(first * drawsPerPair);
         for (std::size_t j = first; j < last; ++j) {
@@ -334,7 +331,7 @@ void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offse
             ThreeDraws draws(local);
             const Rand48 before = local;
             local.Skip(drawsPerPair);
-            if (covered && (CountByWideCells(*grid, before, numPts, low, width, own, f, w) ||
+            if (covered && (CountByWideCells(*grid, before, numPts, low, width, own, f, room, w) ||
                             CountByCells(*grid, draws, numPts, low, width, own, f, w))) {
                 volumes[j] = edge * edge * edge * w / numPts;
                 continue;
@@ -380,7 +377,7 @@ double HullCorrectionQueue::Next() {
         const std::size_t to = std::min(offsets_.size(), from + batch);
         volumes_.resize(to);
         HullTranslationCorrections(region_, offsets_.data() + from, to - from, pointsPerPair_, rng_,
-                                   pool_, volumes_.data() + from);
+                                   pool_, workspace_, volumes_.data() + from);
     }
     return volumes_.at(next_++);
 }

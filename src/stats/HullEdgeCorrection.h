@@ -5,6 +5,7 @@
 
 #include "core/Point3DFloat.h"
 #include "core/Rand48.h"
+#include "stats/HullCorrectionWorkspace.h"
 
 namespace korvale {
 
@@ -29,9 +30,11 @@ bool HullEstimatesApply(const SideSet& region);
 // translated by offsets[j] (p - q of the pair): for each, the volume that
 // TranslationCorrection::OffsetIntersectVol estimates with
 // `pointsPerPair` points from its sampling cube, written to volumes[j].
+// The pool's threads count in the workspace's rooms.
 void HullTranslationCorrections(const SideSet& region, const Point3DFloat* offsets,
                                 std::size_t count, std::int32_t pointsPerPair, Rand48& rng,
-                                WorkerPool* pool, double* volumes);
+                                WorkerPool* pool, HullCorrectionWorkspace& workspace,
+                                double* volumes);
 
 // The draws HullTranslationCorrections makes for `pairs` pairs.
 std::uint64_t HullTranslationDraws(std::size_t pairs, std::int32_t pointsPerPair);
@@ -42,8 +45,12 @@ std::uint64_t HullTranslationDraws(std::size_t pairs, std::int32_t pointsPerPair
 class HullCorrectionQueue {
   public:
     HullCorrectionQueue(const SideSet& region, std::int32_t pointsPerPair, Rand48& rng,
-                        WorkerPool* pool)
-        : region_(region), pointsPerPair_(pointsPerPair), rng_(rng), pool_(pool) {}
+                        WorkerPool* pool, HullCorrectionWorkspace& workspace)
+        : region_(region),
+          pointsPerPair_(pointsPerPair),
+          rng_(rng),
+          pool_(pool),
+          workspace_(workspace) {}
     // The next pair's offset p - q.
     void Add(const Point3DFloat& offset) { offsets_.push_back(offset); }
     // The next pair's correction.
@@ -54,6 +61,7 @@ class HullCorrectionQueue {
     std::int32_t pointsPerPair_;
     Rand48& rng_;
     WorkerPool* pool_;
+    HullCorrectionWorkspace& workspace_;
     std::vector<Point3DFloat> offsets_;
     std::vector<double> volumes_;
     std::size_t next_ = 0;

@@ -9,6 +9,7 @@
 
 #include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
+#include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
@@ -36,23 +37,23 @@ bool CountsOwnIntensity(const RunContext& ctx, const Stats& stats, const Boundin
     return stats.isMeasured || (ctx.keepBoundaryCrystals && region.is<FacetSet>());
 }
 
-double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
+double FindIntensity(Rand48& rng, std::int32_t reps, bool countsOwn, int crystalsUsed,
+                     const BoundingBox& region, const HoleSet* holes) {
     const CrystalArray& xls = *region.crystals;
     const SideSet& C = IntensityCountingShape(region);
     if (!holes) {
-        if (CountsOwnIntensity(ctx, stats, region)) return C.NumPointsInBox(xls) / C.Volume();
-        return stats.numXlsUsed / region.Volume();
+        if (countsOwn) return C.NumPointsInBox(xls) / C.Volume();
+        return crystalsUsed / region.Volume();
     }
     const double a = C.NumPointsInBox(xls);
     const SideSet& S = IntensitySamplingShape(region);
-    const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t n = 0;
     for (std::int32_t k = 0; k < reps; ++k) {
-        const Point3DFloat p = S.RandPtInPrimitive(ctx.rng);
+        const Point3DFloat p = S.RandPtInPrimitive(rng);
         if (C.RawPointInBox(p, 0) && !holes->PointInHole(p)) ++n;
     }
     const double volume = S.Volume() * n / reps;
-    return (CountsOwnIntensity(ctx, stats, region) ? a : stats.numXlsUsed) / volume;
+    return (countsOwn ? a : crystalsUsed) / volume;
 }
 
 Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high) {
@@ -67,13 +68,13 @@ bool InBoxNotHole(const BoundingBox& region, const HoleSet* holes, const Point3D
     return region.PointInBox(p, 0) && !(holes && holes->PointInHole(p));
 }
 
-double FindSwissVolume(RunContext& ctx, BoundingBox& region, const HoleSet* holes) {
+double FindSwissVolume(Rand48& rng, std::int32_t reps, const BoundingBox& region,
+                       const HoleSet* holes) {
     const Point3DFloat low(region.xMin.point.x, region.yMin.point.y, region.zMin.point.z);
     const Point3DFloat high(region.xMax.point.x, region.yMax.point.y, region.zMax.point.z);
-    const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t n = 0;
     for (std::int32_t k = 0; k < reps; ++k)
-        if (InBoxNotHole(region, holes, RandPtNearBox(ctx.rng, low, high))) ++n;
+        if (InBoxNotHole(region, holes, RandPtNearBox(rng, low, high))) ++n;
     const double boxVolume = (high.x - low.x) * (high.y - low.y) * (high.z - low.z);
     return boxVolume * n / reps;
 }
@@ -86,59 +87,93 @@ Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* 
 
 // ---- Stages ------------------------------------------------------------
 
-void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
-    const CrystalArray& xls = *region.crystals;
-    if (holes) {
-        stats.totalVolume = FindSwissVolume(ctx, region, holes);
-        stats.surfaceArea = -1;
-        stats.surfaceToVolume = -1;
-    } else {
-        stats.totalVolume = region.Volume();
-        stats.surfaceArea = region.SurfaceArea();
-        stats.surfaceToVolume = stats.surfaceArea / stats.totalVolume;
-    }
-    stats.numCrystals = xls.GetCount();
-    ctx.reporter.log("Finding Intensity\n");
-    stats.intensity = FindIntensity(ctx, stats, region, holes);
-    double largest = 0;
-    for (const Crystal& xl : xls.xls) largest = std::max(largest, xl.r);
-    stats.maxRadius = largest;
-    stats.numXlsUsed = stats.numCrystals;
-    ctx.reporter.log("Getting Volume Fraction\n");
-    // The Monte Carlo fraction is taken over the whole region, holes included.
-    // Only the measured record's is reported; a simulation's only makes the
-    // same draws, so that the generator goes on as it would.
-    if (stats.isMeasured)
-        stats.volumeFractionMC = GetVolumeFraction(ctx, region, stats.maxRadius, -1, nullptr);
-    else
-        SkipVolumeFraction(ctx, region, -1, nullptr);
-    stats.numSizedCrystals = stats.numCrystals;
-    stats.xMin = region.xMin.point.x;
-    stats.xMax = region.xMax.point.x;
-    stats.yMin = region.yMin.point.y;
-    stats.yMax = region.yMax.point.y;
-    stats.zMin = region.zMin.point.z;
-    stats.zMax = region.zMax.point.z;
-    stats.growthType = xls.growthType;
+InitialOptions InitialOptionsFrom(const PrefStruct& prefs) {
+    InitialOptions o;
+    o.monteCarloPoints = prefs.MCReps;
+    return o;
 }
 
-void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region) {
-    CrystalArray& xls = *region.crystals;
+InitialFigures InitialFiguresOf(RunContext& ctx, const InitialOptions& options, BoundingBox& region,
+                                const HoleSet* holes, const IntensityBasis& basis) {
+    const CrystalArray& xls = *region.crystals;
+    const std::int32_t reps = options.monteCarloPoints;
+    InitialFigures f;
+    if (holes) {
+        f.totalVolume = FindSwissVolume(ctx.rng, reps, region, holes);
+        f.surfaceArea = -1;
+        f.surfaceToVolume = -1;
+    } else {
+        f.totalVolume = region.Volume();
+        f.surfaceArea = region.SurfaceArea();
+        f.surfaceToVolume = f.surfaceArea / f.totalVolume;
+    }
+    f.numCrystals = xls.GetCount();
+    ctx.reporter.log("Finding Intensity\n");
+    f.intensity = FindIntensity(ctx.rng, reps, basis.countsOwn, basis.crystalsUsed, region, holes);
+    for (const Crystal& xl : xls.xls) f.maxRadius = std::max(f.maxRadius, xl.r);
+    ctx.reporter.log("Getting Volume Fraction\n");
+    // The Monte Carlo fraction is taken over the whole region, holes included.
+    if (basis.measured)
+        f.volumeFractionMC = GetVolumeFraction(ctx, region, f.maxRadius, reps, nullptr);
+    else
+        SkipVolumeFraction(ctx, region, reps, nullptr);
+    f.xMin = region.xMin.point.x;
+    f.xMax = region.xMax.point.x;
+    f.yMin = region.yMin.point.y;
+    f.yMax = region.yMax.point.y;
+    f.zMin = region.zMin.point.z;
+    f.zMax = region.zMax.point.z;
+    f.growthType = xls.growthType;
+    return f;
+}
+
+void StoreInitialFigures(const InitialFigures& f, Stats& stats) {
+    stats.totalVolume = f.totalVolume;
+    stats.surfaceArea = f.surfaceArea;
+    stats.surfaceToVolume = f.surfaceToVolume;
+    stats.numCrystals = f.numCrystals;
+    stats.intensity = f.intensity;
+    stats.maxRadius = f.maxRadius;
+    stats.numXlsUsed = f.numCrystals;
+    if (stats.isMeasured) stats.volumeFractionMC = f.volumeFractionMC;
+    stats.numSizedCrystals = f.numCrystals;
+    stats.xMin = f.xMin;
+    stats.xMax = f.xMax;
+    stats.yMin = f.yMin;
+    stats.yMax = f.yMax;
+    stats.zMin = f.zMin;
+    stats.zMax = f.zMax;
+    stats.growthType = f.growthType;
+}
+
+CrystalVolumes CrystalVolumesOf(RunContext& ctx, const CrystalArray& xls, std::int32_t growthType) {
     const std::size_t n = xls.size();
     ctx.reporter.setupProgress(Phase("Computing volumes...", 0, static_cast<double>(n), 0));
-    const bool indexed = !ctx.straightforward && stats.growthType != kGrowthDiffusion;
+    const bool indexed = !ctx.straightforward && growthType != kGrowthDiffusion;
+    CrystalVolumes v;
+    v.extended.resize(n);
+    v.cut.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         ctx.reporter.progress(static_cast<double>(i));
-        Crystal& xl = xls.xls[i];
+        const Crystal& xl = xls.xls[i];
         const double a = std::fabs(xl.r);
-        xl.vext = kFourThirdsPi * a * a * a;
-        if (stats.growthType == kGrowthDiffusion)
-            xl.vact = xl.vext;
+        v.extended[i] = kFourThirdsPi * a * a * a;
+        if (growthType == kGrowthDiffusion)
+            v.cut[i] = v.extended[i];
         else if (!indexed)
-            xl.vact = CorrectedXlVol(stats.numEngulfed, xls, i, xl);
+            v.cut[i] = CorrectedXlVol(v.engulfed, xls, i, xl);
     }
     // The same cut volumes, each from the neighbours near enough to cut it.
-    if (indexed) IndexedCutVolumes(stats.numEngulfed, xls.xls, WorkersOf(ctx));
+    if (indexed) IndexedCutVolumes(v.engulfed, xls.xls, v.cut, WorkersOf(ctx));
+    return v;
+}
+
+void StoreCrystalVolumes(const CrystalVolumes& volumes, CrystalArray& xls, Stats& stats) {
+    for (std::size_t i = 0; i < xls.size(); ++i) {
+        xls.xls[i].vext = volumes.extended[i];
+        xls.xls[i].vact = volumes.cut[i];
+    }
+    stats.numEngulfed = volumes.engulfed;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/Point3DFloat.h"
 
@@ -8,6 +9,7 @@ namespace korvale {
 class BoundingBox;
 class CrystalArray;
 class Rand48;
+struct PrefStruct;
 struct RunContext;
 class HoleSet;
 class SideSet;
@@ -15,7 +17,8 @@ struct Stats;
 
 // Helpers of the single-scale statistics that the later stages (quadrat and
 // random-point tests, correlation functions) use as well. Every random draw
-// comes from ctx.rng; Monte Carlo estimates use the `MCReps` setting.
+// comes from the run's generator; Monte Carlo estimates take `reps` points
+// (the `MCReps` setting).
 
 // The shape in which crystals are counted for the intensity: the region's own
 // shape when it is a rectangular prism, else its inscribed companion (the
@@ -32,10 +35,15 @@ const SideSet& IntensitySamplingShape(const BoundingBox& region);
 // simulation takes the measured count over the region's volume.
 bool CountsOwnIntensity(const RunContext& ctx, const Stats& stats, const BoundingBox& region);
 
-// Crystals per unit volume (see the counting and sampling shapes above).
-double FindIntensity(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
+// Crystals per unit volume (see the counting and sampling shapes above):
+// the crystals in the counting shape when `countsOwn`, else `crystalsUsed`
+// (the measured record's count), over the region's volume (less the holes,
+// by Monte Carlo, when there are holes).
+double FindIntensity(Rand48& rng, std::int32_t reps, bool countsOwn, int crystalsUsed,
+                     const BoundingBox& region, const HoleSet* holes);
 // Monte Carlo volume of the region less the holes.
-double FindSwissVolume(RunContext& ctx, BoundingBox& region, const HoleSet* holes);
+double FindSwissVolume(Rand48& rng, std::int32_t reps, const BoundingBox& region,
+                       const HoleSet* holes);
 // A point uniform in the axis-aligned box from low to high (x, then y, then z).
 Point3DFloat RandPtNearBox(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high);
 // The draws RandPtNearBox takes: one per axis, whatever the box.
@@ -47,12 +55,45 @@ Point3DFloat Get3DRandPt(Rand48& rng, const BoundingBox& region, const HoleSet* 
 
 // ---- Stages, in the order of a reduction -------------------------------
 
-// Sample volume and surface, counts, intensity, largest radius, the Monte
-// Carlo volume fraction (of a measured record only; a simulation makes its
-// draws and keeps 0) and the extents of the extreme points.
-void DoInitialStats(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
-// Every crystal's whole (vext) and cut (vact) volume; counts engulfment.
-void ComputeVolumes(RunContext& ctx, Stats& stats, BoundingBox& region);
+// What the first figures and the cut volumes read of the settings.
+struct InitialOptions {
+    std::int32_t monteCarloPoints = 0;  // `MCReps`: the volume, intensity and volume fraction
+};
+InitialOptions InitialOptionsFrom(const PrefStruct& prefs);
+// Sample volume and surface (-1 with holes), counts, intensity, largest
+// radius, the Monte Carlo volume fraction and the extents of the extreme
+// points. Only a measured record's volume fraction is estimated (`measured`);
+// a simulation makes the same draws and gets 0, so that the generator goes on
+// as it would. `countsOwn` and `crystalsUsed` as for FindIntensity.
+struct InitialFigures {
+    double totalVolume = 0, surfaceArea = 0, surfaceToVolume = 0;
+    int numCrystals = 0;
+    double intensity = 0;
+    double maxRadius = 0;
+    double volumeFractionMC = 0;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
+    std::int32_t growthType = 0;
+};
+struct IntensityBasis {
+    bool measured = false;
+    bool countsOwn = false;
+    int crystalsUsed = 0;
+};
+InitialFigures InitialFiguresOf(RunContext& ctx, const InitialOptions& options, BoundingBox& region,
+                                const HoleSet* holes, const IntensityBasis& basis);
+// Stores them; every crystal is counted as used and sized, and a
+// simulation's volume fraction is left as it is.
+void StoreInitialFigures(const InitialFigures& figures, Stats& stats);
+// Every crystal's whole (extended) and cut (actual) volume, in the crystals'
+// order, and how many crystals a neighbour engulfs. A diffusion-grown
+// dataset's crystals keep their whole volume and are not counted.
+struct CrystalVolumes {
+    std::vector<double> extended, cut;
+    int engulfed = 0;
+};
+CrystalVolumes CrystalVolumesOf(RunContext& ctx, const CrystalArray& xls, std::int32_t growthType);
+// Gives the crystals their volumes and the record its count of the engulfed.
+void StoreCrystalVolumes(const CrystalVolumes& volumes, CrystalArray& xls, Stats& stats);
 // Radius and volume moments (over the record's crystal counts), volume
 // fraction and density in the sample volume.
 struct RadiusFigures {

@@ -63,6 +63,7 @@ void Stats::Clear() {
     volumeFractionMC = density = volumeFraction = 0;
     xMin = yMin = zMin = kLargestSingle;
     xMax = yMax = zMax = kSmallestSingle;
+    distanceCurves.reset();
     ClearArrays();
 }
 

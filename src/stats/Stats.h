@@ -2,7 +2,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "stats/DistanceCurves.h"
 
 namespace korvale {
 
@@ -114,7 +117,12 @@ struct Stats {
     std::array<std::vector<double>, kNumCurves> envMeanArrays, envSDArrays;
     // G, F and J of the measured pattern and of each envelope simulation,
     // when the run asks for them (stats/DistanceFunctions.h); Clear keeps them.
+    // A simulation record shares the measured record's: its own estimates
+    // take their distances and test grid.
     std::shared_ptr<DistanceFunctionResults> distanceFunctions;
+    // A simulation record's own estimates of G, F and J (none when the run
+    // has no distances); Clear drops them.
+    std::optional<DistanceCurves> distanceCurves;
     // The region the measured record was analysed in, in words and numbers
     // (written as NAME.Region beside the results file); none for a simulation.
     std::shared_ptr<const RegionStatement> region;

@@ -5,13 +5,16 @@
 #include <utility>
 
 #include "core/NumericHelpers.h"
+#include "core/ParallelFor.h"
 #include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
+#include "crystals/Impingement.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
 #include "stats/CorrelationFunctions.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/NearestNeighbourStats.h"
 #include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
@@ -37,7 +40,9 @@ TestDistances ChooseTestDistances(const TestDistanceOptions& options, double int
 StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     StageOptions o;
     o.tidyHoles = prefs.applyObservabilityFilter;
+    o.initial = InitialOptionsFrom(prefs);
     o.impingement = prefs.doImpingement;
+    o.impingementOptions = ImpingementOptionsFrom(prefs);
     o.neighbours = prefs.doOthers || prefs.includeRegCSD || prefs.doLMcfPcf;
     o.others = prefs.doOthers;
     o.quadrat = prefs.doQuadrat;
@@ -86,22 +91,36 @@ std::vector<Stage> StandardStages() {
         {"holes", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats&) { return o.tidyHoles; },
          [](const StageOptions&, StageData& d) {
-             if (d.holes) d.holes->TidyCrystalsUp(*d.region.crystals, &d.ctx.reporter);
+             if (!d.holes) return;
+             CrystalArray& xls = *d.region.crystals;
+             xls.RemoveAt(d.holes->CrystalsInHoles(xls, &d.ctx.reporter));
+             xls.RebuildList();
          },
          Stop::kNever},
         {"initial figures", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) {
-             DoInitialStats(d.ctx, d.stats, d.region, d.holes);
+         [](const StageOptions& o, StageData& d) {
+             const IntensityBasis basis{d.stats.isMeasured,
+                                        CountsOwnIntensity(d.ctx, d.stats, d.region),
+                                        d.stats.numXlsUsed};
+             StoreInitialFigures(InitialFiguresOf(d.ctx, o.initial, d.region, d.holes, basis),
+                                 d.stats);
          },
          Stop::kIfRan},
         {"volumes", StagePart::kSingleScale, Always,
-         [](const StageOptions&, StageData& d) { ComputeVolumes(d.ctx, d.stats, d.region); },
+         [](const StageOptions&, StageData& d) {
+             CrystalArray& xls = *d.region.crystals;
+             StoreCrystalVolumes(CrystalVolumesOf(d.ctx, xls, d.stats.growthType), xls, d.stats);
+         },
          Stop::kIfRan},
         {"impingement", StagePart::kSingleScale,
          [](const StageOptions& o, const Stats& s) {
              return o.impingement && s.growthType == kGrowthDiffusion;
          },
-         [](const StageOptions&, StageData& d) { d.region.crystals->CorrectForImpingement(d.ctx); },
+         [](const StageOptions& o, StageData& d) {
+             CrystalArray& xls = *d.region.crystals;
+             StoreImpingementCorrection(ImpingementCorrectionOf(d.ctx, o.impingementOptions, xls),
+                                        xls);
+         },
          Stop::kAlways},
         {"radius figures", StagePart::kSingleScale, Always,
          [](const StageOptions&, StageData& d) {
@@ -112,7 +131,10 @@ std::vector<Stage> StandardStages() {
          Stop::kIfRan},
         {"nearest neighbours", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },
-         [](const StageOptions&, StageData& d) { ComputeNeighbors(d.ctx, d.region, d.holes); },
+         [](const StageOptions&, StageData& d) {
+             std::vector<Crystal>& xls = d.region.crystals->xls;
+             StoreNeighbours(FindNeighbours(d.ctx, xls, d.region, d.holes), xls);
+         },
          Stop::kIfRan},
         {"nearest-neighbour figures", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },
@@ -175,6 +197,22 @@ std::vector<Stage> StandardStages() {
              ComputeCFs_Both(d.ctx, o.correlationOptions, d.stats, d.region, d.holes);
          },
          Stop::kNever},
+        // The measured pattern's estimates fix the distances and the test
+        // grid; a simulation record shares them and gets its own estimates.
+        {"distance functions", StagePart::kDistances,
+         [](const StageOptions& o, const Stats& s) {
+             return o.distanceFunctions && (s.isMeasured || s.distanceFunctions);
+         },
+         [](const StageOptions&, StageData& d) {
+             const NearestSearch search{WorkersOf(d.ctx), d.ctx.straightforward};
+             if (d.stats.isMeasured)
+                 d.stats.distanceFunctions = MeasureDistanceFunctions(
+                     d.region, d.holes, d.stats.meanSeparation, d.stats.intensity, search);
+             else
+                 d.stats.distanceCurves = SimulatedDistanceFunctions(*d.stats.distanceFunctions,
+                                                                     d.region, d.holes, search);
+         },
+         Stop::kNever},
     };
 }
 
@@ -183,13 +221,15 @@ StatsPipeline::StatsPipeline(const StageOptions& options, std::vector<Stage> sta
 
 void StatsPipeline::RunAll(StageData data) const {
     if (RunSingleScale(data, true)) RunPart(StagePart::kCorrelations, data);
+    RunPart(StagePart::kDistances, data);
 }
 
 bool StatsPipeline::RunSingleScale(StageData data, bool neighbours) const {
     data.ctx.reporter.setProgTitle("Computing Statistics...");
     for (const Stage& stage : stages_) {
-        if (stage.part == StagePart::kCorrelations) continue;
-        if (stage.part == StagePart::kNeighbours && !neighbours) continue;
+        if (stage.part != StagePart::kSingleScale &&
+            !(stage.part == StagePart::kNeighbours && neighbours))
+            continue;
         const bool ran = stage.wanted(options_, data.stats);
         if (ran) stage.run(options_, data);
         if (stage.stopCheck == Stop::kAlways || (ran && stage.stopCheck == Stop::kIfRan))

@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "crystals/Impingement.h"
 #include "stats/CorrelationOptions.h"
 #include "stats/QuadratTests.h"
+#include "stats/SingleScaleStats.h"
 
 namespace korvale {
 
@@ -37,10 +39,12 @@ TestDistances ChooseTestDistances(const TestDistanceOptions& options, double int
 
 // What the statistics stages read of the settings, made once from them.
 struct StageOptions {
-    bool tidyHoles = false;    // drop crystals in holes (with the observability filter)
+    bool tidyHoles = false;  // drop crystals in holes (with the observability filter)
+    InitialOptions initial;
     bool impingement = false;  // correct diffusion-grown crystals for impingement
-    bool neighbours = false;   // nearest neighbours (also read by the size distributions and CFs)
-    bool others = false;       // the Avrami test and the size distribution figures
+    ImpingementOptions impingementOptions;
+    bool neighbours = false;  // nearest neighbours (also read by the size distributions and CFs)
+    bool others = false;      // the Avrami test and the size distribution figures
     bool quadrat = false;
     QuadratOptions quadratOptions;
     bool randomPoints = false;
@@ -48,13 +52,15 @@ struct StageOptions {
     bool correlations = false;  // L, pair and mark correlation functions
     CorrelationOptions correlationOptions;
     TestDistanceOptions testDistances;
+    bool distanceFunctions = false;  // G, F and J (asked for beside the settings)
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);
 
 // The groups of the stage list, in the order a reduction runs them. A
 // simulation's nearest-neighbour and correlation stages draw nothing (without
-// holes) and may run on another thread with a context of their own.
-enum class StagePart { kSingleScale, kNeighbours, kCorrelations };
+// holes) and may run on another thread with a context of their own; the
+// distance functions G, F and J never draw.
+enum class StagePart { kSingleScale, kNeighbours, kCorrelations, kDistances };
 
 // What a stage reads and where its results go: the record, its region and
 // the holes (none when null).

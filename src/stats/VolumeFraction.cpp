@@ -125,10 +125,11 @@ double VolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist, s
         // A hull's points are drawn a batch at a time on all threads; a run
         // its own loop must end, and any other region, draw one by one.
         std::vector<Point3DFloat> points;
+        auto& room = ctx.scratch->Get<DrawAheadRoom<Drawn, bool>>();
         const bool finished =
             draws.Batched() &&
             DrawAheadRuns<Drawn, bool>(
-                ctx.rng, WorkersOf(ctx),
+                ctx.rng, WorkersOf(ctx), room,
                 [&](const Rand48& start, std::size_t most, std::vector<Drawn>& out,
                     std::vector<std::uint64_t>& drawsAfter) {
                     const std::size_t got = draws.Accepted(start, most, points, drawsAfter);
@@ -139,7 +140,7 @@ double VolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist, s
                 judge, take, wanted, plain);
         if (!finished)
             DrawAhead<Drawn, bool>(
-                ctx.rng, WorkersOf(ctx),
+                ctx.rng, WorkersOf(ctx), room,
                 [&] {
                     if (failure) return Drawn{Point3DFloat(), true};
                     try {

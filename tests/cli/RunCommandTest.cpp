@@ -249,12 +249,13 @@ Child Start(const std::vector<std::string>& args, const std::string& errPath) {
 }
 
 // Waits until the child's error output holds `text` (false after 20 s or
-// when the child has ended).
+// when the child has ended). It looks every millisecond: a stopped run ends
+// a few milliseconds after it says so, and a second signal must come first.
 bool WaitForOutput(const Child& child, const std::string& text) {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         if (Contains(TempDir::read(child.errPath), text)) return true;
         if (waitpid(child.pid, nullptr, WNOHANG) == child.pid) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crystals/CrystalArray.h"
+#include "crystals/Impingement.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
@@ -29,6 +30,11 @@ struct Engine {
     void Add(const std::vector<Crystal>& crystals) {
         for (const Crystal& c : crystals) xls.PushXl(c);
         xls.RebuildList();
+    }
+    // The impingement correction with the settings' tolerances.
+    void Correct() {
+        StoreImpingementCorrection(
+            ImpingementCorrectionOf(calc.context, ImpingementOptionsFrom(prefs), xls), xls);
     }
 };
 
@@ -136,7 +142,7 @@ TEST(ImpingementCorrection, EnlargesRadiiUntilCutVolumesMatchActualVolumes) {
     Crystal a = Xl(0, 0, 0, 1), b = Xl(1.5, 0, 0, -1);  // b keeps its negative sign
     for (Crystal* c : {&a, &b}) c->vact = c->vext = Sphere(1);
     e.Add({a, b});
-    e.xls.CorrectForImpingement(e.calc.context);
+    e.Correct();
 
     const Crystal& A = e.xls.xls[0];
     const Crystal& B = e.xls.xls[1];
@@ -154,14 +160,14 @@ TEST(ImpingementCorrection, EnlargesRadiiUntilCutVolumesMatchActualVolumes) {
 
 TEST(ImpingementCorrection, EngulfedCrystalsAndEmptyArraysChangeNothing) {
     Engine empty;
-    EXPECT_NO_THROW(empty.xls.CorrectForImpingement(empty.calc.context));
+    EXPECT_NO_THROW(empty.Correct());
 
     Engine e;
     Crystal small = Xl(0.1, 0, 0, 0.2), large = Xl(0, 0, 0, 1);
     small.vact = small.vext = Sphere(0.2);
     large.vact = large.vext = Sphere(1);
     e.Add({small, large});
-    e.xls.CorrectForImpingement(e.calc.context);
+    e.Correct();
     EXPECT_NEAR(e.xls.xls[0].r, 0.2, 1e-12);
     EXPECT_NEAR(e.xls.xls[1].r, 1.0, 1e-12);
     EXPECT_EQ(e.xls.xls[0].vext, Sphere(0.2));

@@ -8,6 +8,7 @@
 
 #include "core/Rand48.h"
 #include "crystals/CrystalArray.h"
+#include "crystals/Impingement.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
@@ -126,9 +127,10 @@ TEST(OverlapIndex, CutVolumesAndEngulfedCountsMatchTheScan) {
         for (unsigned threads : {1u, 3u}) {
             e.calc.threads = threads;
             indexed.numEngulfed = 0;
-            IndexedCutVolumes(indexed.numEngulfed, xls.xls, nullptr);
+            std::vector<double> vact(xls.size());
+            IndexedCutVolumes(indexed.numEngulfed, xls.xls, vact, nullptr);
             for (std::size_t i = 0; i < xls.size(); ++i)
-                ASSERT_EQ(xls.xls[i].vact, expected[i]) << "crystal " << i;
+                ASSERT_EQ(vact[i], expected[i]) << "crystal " << i;
             EXPECT_EQ(indexed.numEngulfed, scanned.numEngulfed);
         }
         EXPECT_GT(scanned.numEngulfed, 0);
@@ -146,9 +148,11 @@ TEST(OverlapIndex, ImpingementCorrectionMatchesTheScan) {
         fast.PushXl(c);
     }
     e.calc.straightforward = true;
-    plain.CorrectForImpingement(e.calc.context);
+    StoreImpingementCorrection(
+        ImpingementCorrectionOf(e.calc.context, ImpingementOptionsFrom(e.prefs), plain), plain);
     e.calc.straightforward = false;
-    fast.CorrectForImpingement(e.calc.context);
+    StoreImpingementCorrection(
+        ImpingementCorrectionOf(e.calc.context, ImpingementOptionsFrom(e.prefs), fast), fast);
     for (std::size_t i = 0; i < crystals.size(); ++i) {
         ASSERT_EQ(fast.xls[i].r, plain.xls[i].r) << i;
         ASSERT_EQ(fast.xls[i].vext, plain.xls[i].vext) << i;

@@ -14,6 +14,7 @@
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
 #include "geometry/BoundingBox.h"
+#include "stats/DistanceFunctions.h"
 #include "stats/Stats.h"
 #include "stats/StatsPipeline.h"
 #include "support/RecordingHost.h"
@@ -53,8 +54,8 @@ TEST(ChooseTestDistances, StepAndCount) {
     }
 }
 
-// A prism of 60 crystals with every statistic asked for but the quadrat test
-// (the cube is too small for its spheres).
+// A prism of 60 crystals with every statistic asked for (G, F and J too) but
+// the quadrat test (the cube is too small for its spheres).
 struct Sample {
     testing::RecordingHost host;
     PrefStruct prefs = DefaultPrefs();
@@ -67,6 +68,7 @@ struct Sample {
         prefs.doRandomPt = true;
         prefs.doLMcfPcf = true;
         calc = std::make_unique<Calculator>(&host, &prefs);
+        calc->distanceFunctions = true;
     }
 
     std::unique_ptr<BoundingBox> Region() const {
@@ -98,14 +100,18 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     s.calc->calcStats(&measured, measuredRegion.get(), nullptr);
     ASSERT_GT(measured.numTestDistances, 0);
 
-    // Two simulation records over the same crystals, with the measured test
-    // distances, from the same draws.
+    ASSERT_TRUE(measured.distanceFunctions);
+    ASSERT_FALSE(measured.distanceFunctions->r.empty());
+
+    // Two simulation records over the measured crystals, with the measured
+    // test distances and distance functions, from the same draws.
     auto reduced = [&](bool inParts) {
         auto region = s.Region();
         auto sim = std::make_unique<Stats>(false);
         s.calc->AdaptToPrimitiveBox(sim.get(), region.get());
         sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
         sim->testDistances = measured.testDistances;
+        sim->distanceFunctions = measured.distanceFunctions;
         s.calc->ReseedGenerators();
         if (inParts) {
             const StatsPipeline pipeline = s.calc->Pipeline();
@@ -113,6 +119,7 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
             EXPECT_TRUE(pipeline.RunSingleScale(data, false));
             pipeline.RunPart(StagePart::kNeighbours, data);
             pipeline.RunPart(StagePart::kCorrelations, data);
+            pipeline.RunPart(StagePart::kDistances, data);
         } else {
             s.calc->calcStats(sim.get(), region.get(), nullptr);
         }
@@ -126,13 +133,20 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     EXPECT_EQ(parts->avramiRatio, whole->avramiRatio);
     EXPECT_EQ(parts->randomPtMean, whole->randomPtMean);
     EXPECT_GT(whole->meanSeparation, 0);
-    for (int c = 0; c < kNumCurves; ++c) {
-        const std::vector<double>& a = parts->Curve(c);
-        const std::vector<double>& b = whole->Curve(c);
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b, int c) {
         ASSERT_EQ(a.size(), b.size()) << c;
         for (std::size_t i = 0; i < a.size(); ++i)
             EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << c << " " << i;
+    };
+    for (int c = 0; c < kNumCurves; ++c) same(parts->Curve(c), whole->Curve(c), c);
+    // The simulations' G, F and J (of the measured pattern, on its grid) are
+    // the measured estimates, whichever way the list ran.
+    ASSERT_TRUE(whole->distanceCurves && parts->distanceCurves);
+    for (int k = 0; k < kNumDistanceEstimates; ++k) {
+        same((*whole->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
+        same((*parts->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
     }
+    EXPECT_TRUE(measured.distanceFunctions->simulations.empty());
 }
 
 }  // namespace

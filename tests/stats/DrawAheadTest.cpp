@@ -36,15 +36,16 @@ Outcome OneByOne(std::int32_t seed, int wanted, int failAt) {
     return out;
 }
 
-// With `reversed`, each batch is judged last candidate first.
+// With `reversed`, each batch is judged last candidate first; the batches
+// are held in `room`.
 Outcome Ahead(std::int32_t seed, int wanted, int failAt, WorkerPool* pool, std::size_t batch,
-              bool reversed) {
+              bool reversed, DrawAheadRoom<double, bool>& room) {
     Rand48 rng(seed);
     Outcome out;
     int draws = 0;
     try {
         DrawAhead<double, bool>(
-            rng, pool,
+            rng, pool, room,
             [&] {
                 if (++draws == failAt) throw std::runtime_error("no draw");
                 return rng.Next();
@@ -67,8 +68,11 @@ Outcome Ahead(std::int32_t seed, int wanted, int failAt, WorkerPool* pool, std::
     return out;
 }
 
+// One room serves every call in turn (what an earlier call, a failed one
+// too, left in it must not change the next).
 TEST(DrawAhead, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
     WorkerPool pool(3);
+    DrawAheadRoom<double, bool> room;
     struct Run {
         int wanted, failAt;
         std::size_t batch;
@@ -82,7 +86,8 @@ TEST(DrawAhead, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
         const Outcome expected = OneByOne(77, r.wanted, r.failAt);
         for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool})
             for (const bool reversed : {false, true}) {
-                const Outcome got = Ahead(77, r.wanted, r.failAt, p, r.batch, reversed);
+                const Outcome got = Ahead(77, r.wanted, r.failAt, p, r.batch, reversed, room);
+                EXPECT_FALSE(room.busy) << r.wanted << " " << r.failAt << " " << r.batch;
                 EXPECT_EQ(got.taken, expected.taken)
                     << r.wanted << " " << r.failAt << " " << r.batch;
                 EXPECT_EQ(got.state, expected.state)
@@ -106,8 +111,9 @@ TEST(DrawAhead, HoldsABoundedNumberOfCandidates) {
     WorkerPool pool(2);
     std::size_t drawnSinceTake = 0, most = 0, taken = 0;
     const std::size_t wanted = 3 * kMostDrawnAhead + 17;
+    DrawAheadRoom<double, double> room;
     DrawAhead<double, double>(
-        rng, &pool,
+        rng, &pool, room,
         [&] {
             ++drawnSinceTake;
             return rng.Next();
@@ -162,13 +168,14 @@ Sums SumsOneByOne(int wanted, int failAt) {
     return out;
 }
 
-Sums SumsAhead(int wanted, int failAt, WorkerPool* pool, std::size_t batch) {
+Sums SumsAhead(int wanted, int failAt, WorkerPool* pool, std::size_t batch,
+               DrawAheadRoom<double, bool>& room) {
     Rand48 rng(31);
     Sums out;
     int seen = 0;
     try {
         DrawAheadFixed<double, bool>(
-            rng, pool, 3, ThreeDrawSum, [](double v) { return v > 1.2; },
+            rng, pool, room, 3, ThreeDrawSum, [](double v) { return v > 1.2; },
             [&](double v, bool kept) {
                 if (++seen == failAt) throw std::runtime_error("take failed");
                 if (kept) out.taken.push_back(v);
@@ -184,6 +191,7 @@ Sums SumsAhead(int wanted, int failAt, WorkerPool* pool, std::size_t batch) {
 
 TEST(DrawAheadFixed, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
     WorkerPool pool(3);
+    DrawAheadRoom<double, bool> room;
     struct Run {
         int wanted, failAt;
         std::size_t batch;
@@ -195,7 +203,7 @@ TEST(DrawAheadFixed, TakesAndLeavesTheGeneratorAsTheOneByOneLoop) {
     for (const Run& r : runs) {
         const Sums expected = SumsOneByOne(r.wanted, r.failAt);
         for (WorkerPool* p : {static_cast<WorkerPool*>(nullptr), &pool}) {
-            const Sums got = SumsAhead(r.wanted, r.failAt, p, r.batch);
+            const Sums got = SumsAhead(r.wanted, r.failAt, p, r.batch, room);
             EXPECT_EQ(got.taken, expected.taken) << r.wanted << " " << r.failAt << " " << r.batch;
             EXPECT_EQ(got.state, expected.state) << r.wanted << " " << r.failAt << " " << r.batch;
             EXPECT_EQ(got.threw, expected.threw) << r.wanted << " " << r.failAt << " " << r.batch;
@@ -213,9 +221,10 @@ TEST(DrawAhead, AJudgingFailureIsTheEarliestCandidates) {
             // with their number.
             Rand48 rng(8);
             std::size_t drawn = 0;
+            DrawAheadRoom<std::size_t, bool> room;
             try {
                 DrawAhead<std::size_t, bool>(
-                    rng, p, [&] { return drawn++; },
+                    rng, p, room, [&] { return drawn++; },
                     [](std::size_t k) -> bool {
                         if (k >= 500) throw std::runtime_error(std::to_string(k));
                         return false;
@@ -232,6 +241,39 @@ TEST(DrawAhead, AJudgingFailureIsTheEarliestCandidates) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// A take that draws ahead itself with the same room (a call within a call)
+// gets room of its own: the outer call's batch, still being taken, stays
+// as it was, and both take what their one-by-one loops would.
+TEST(DrawAhead, ACallWithinACallKeepsTheOuterBatch) {
+    WorkerPool pool(2);
+    DrawAheadRoom<double, bool> room;
+    const Outcome outer = OneByOne(77, 20, 0), inner = OneByOne(78, 5, 0);
+    Rand48 rng(77);
+    std::vector<double> taken;
+    DrawAhead<double, bool>(
+        rng, &pool, room, [&] { return rng.Next(); }, [](double v) { return v >= 0.3; },
+        [&](double v, bool kept) {
+            if (kept) taken.push_back(v);
+            if (kept && taken.size() == 3) {
+                const Outcome got = Ahead(78, 5, 0, &pool, 4, false, room);
+                EXPECT_EQ(got.taken, inner.taken);
+                EXPECT_EQ(got.state, inner.state);
+            }
+            return taken.size() >= 20;
+        },
+        [] { return std::size_t{64}; });
+    EXPECT_EQ(taken, outer.taken);
+    EXPECT_EQ(rng.State(), outer.state);
+    EXPECT_FALSE(room.busy);
+    EXPECT_FALSE(room.candidates.empty());  // the room is kept for the next call
 }
 
 }  // namespace

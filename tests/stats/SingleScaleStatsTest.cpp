@@ -60,6 +60,16 @@ struct Sample {
         region.crystals->RebuildList();
     }
     CrystalArray& xls() { return *region.crystals; }
+    // The first figures of `stats` as the stage list stores them.
+    void Initial(Stats& stats, const HoleSet* in) {
+        const IntensityBasis basis{
+            stats.isMeasured, CountsOwnIntensity(calc.context, stats, region), stats.numXlsUsed};
+        StoreInitialFigures(
+            InitialFiguresOf(calc.context, InitialOptionsFrom(prefs), region, in, basis), stats);
+    }
+    void Volumes(Stats& stats) {
+        StoreCrystalVolumes(CrystalVolumesOf(calc.context, xls(), stats.growthType), xls(), stats);
+    }
     // Holes given as (x, y, z, r), read from an Integrate file.
     void AddHoles(const std::vector<Crystal>& spheres) {
         std::string text = "Holes\nTest holes\nNumber of crystals:\t" +
@@ -199,7 +209,7 @@ TEST(InitialStats, PrismWithoutHoles) {
     s.Add({Xl(0.5, 0.5, 0.5, 0.2), Xl(1.5, 1.5, 3.5, 0.4), Xl(1, 1, 2, 0.3), Xl(5, 5, 5, 0.1)});
     s.xls().growthType = 10;
     Stats stats(true);
-    DoInitialStats(s.calc.context, stats, s.region, nullptr);
+    s.Initial(stats, nullptr);
     EXPECT_EQ(stats.totalVolume, 16.0);
     EXPECT_EQ(stats.surfaceArea, 2 * (4 + 8 + 8.0));
     EXPECT_EQ(stats.surfaceToVolume, 40.0 / 16);
@@ -221,7 +231,7 @@ TEST(InitialStats, PrismWithoutHoles) {
     // A simulation record divides its crystal count by the region's volume.
     Stats sim(false);
     sim.numXlsUsed = 8;
-    DoInitialStats(s.calc.context, sim, s.region, nullptr);
+    s.Initial(sim, nullptr);
     EXPECT_EQ(sim.intensity, 8.0 / 16);
 }
 
@@ -229,7 +239,7 @@ TEST(InitialStats, NegativeRadiiGiveAZeroLargestRadius) {
     Sample s;
     s.Add({Xl(1, 1, 1, -0.5), Xl(1, 1, 3, -0.2)});
     Stats stats(true);
-    DoInitialStats(s.calc.context, stats, s.region, nullptr);
+    s.Initial(stats, nullptr);
     EXPECT_EQ(stats.maxRadius, 0.0);
     EXPECT_EQ(stats.volumeFractionMC, 0.0);
 }
@@ -241,12 +251,13 @@ TEST(InitialStats, HolesMakeTheVolumeAMonteCarloEstimate) {
     s.AddHoles({Xl(1, 1, 2, 0.8)});
     const double swiss = 16 - Sphere(0.8);
     Stats stats(true);
-    DoInitialStats(s.calc.context, stats, s.region, s.holes.get());
+    s.Initial(stats, s.holes.get());
     EXPECT_EQ(stats.surfaceArea, -1.0);
     EXPECT_EQ(stats.surfaceToVolume, -1.0);
     EXPECT_NEAR(stats.totalVolume, swiss, 0.15);  // about four standard errors
     EXPECT_NEAR(stats.intensity, 2 / swiss, 0.02);
-    EXPECT_NEAR(FindSwissVolume(s.calc.context, s.region, s.holes.get()), swiss, 0.15);
+    EXPECT_NEAR(FindSwissVolume(s.calc.context.rng, s.prefs.MCReps, s.region, s.holes.get()), swiss,
+                0.15);
 }
 
 TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
@@ -261,7 +272,8 @@ TEST(InitialStats, CylinderWithoutExscribedCompanionSamplesItself) {
     s.AddHoles({Xl(0, 0, 0, 0.5)});
     const double volume = kPiT * 4 - Sphere(0.5);
     Stats stats(true);
-    EXPECT_NEAR(FindIntensity(s.calc.context, stats, s.region, s.holes.get()), 2 / volume, 0.01);
+    EXPECT_NEAR(FindIntensity(s.calc.context.rng, s.prefs.MCReps, true, 0, s.region, s.holes.get()),
+                2 / volume, 0.01);
 }
 
 // ---- Volumes and moments -----------------------------------------------
@@ -272,7 +284,7 @@ TEST(Volumes, ExtendedAndCutVolumes) {
     s.Add({Xl(1, 1, 1, 1), Xl(1, 1, 2, 1)});
     Stats stats(true);
     stats.growthType = 1;
-    ComputeVolumes(s.calc.context, stats, s.region);
+    s.Volumes(stats);
     for (const Crystal& xl : s.xls().xls) {
         EXPECT_NEAR(xl.vext, Sphere(1), 1e-12);
         EXPECT_NEAR(xl.vact, Sphere(1) - kPiT * 0.25 * 2.5 / 3, 1e-12);
@@ -284,7 +296,7 @@ TEST(Volumes, ExtendedAndCutVolumes) {
     dc.Add({Xl(1, 1, 1, 1), Xl(1, 1, 2, -1)});
     Stats dcStats(true);
     dcStats.growthType = 6;
-    ComputeVolumes(dc.calc.context, dcStats, dc.region);
+    dc.Volumes(dcStats);
     for (const Crystal& xl : dc.xls().xls) {
         EXPECT_NEAR(xl.vext, Sphere(1), 1e-12);
         EXPECT_EQ(xl.vact, xl.vext);
