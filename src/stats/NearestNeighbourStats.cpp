@@ -96,6 +96,7 @@ std::vector<NearestNeighbour> FindNeighbours(RunContext& ctx, const std::vector<
         xls, kNeighbourCells * TypicalSpacing(xls),
         [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; }, true);
     const CellGrid& grid = bands.Grid();
+    const BandGrid::Copies copies = bands.Entries();
     // The radii side by side, read for the candidates beyond the block.
     std::vector<double> radius(n);
     for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
@@ -129,13 +130,11 @@ std::vector<NearestNeighbour> FindNeighbours(RunContext& ctx, const std::vector<
                     const double need = std::max(std::sqrt(bestSoFar), gapSoFar + ri + maxR);
                     return need * need;
                 };
-                BandGrid::Run runs[3];
-                int count = 0;
-                const double blockReach =
-                    bands.VisitBlockRuns(p, [&](const BandGrid::Run& run) { runs[count++] = run; });
-                ConsiderRuns(search, runs, count, p, ri, border, self);
-                // Then outwards, should the block not be enough.
-                if (!(blockReach > reachSquared()))
+                // The block first, then outwards should it not be enough.
+                BandGrid::Block block;
+                const bool inBlock = bands.BlockAround(p, block);
+                if (inBlock) ConsiderBlock(search, copies, block, p, ri, border, self);
+                if (!inBlock || !bands.Settles(p, block, reachSquared()))
                     grid.VisitNear(
                         p,
                         [&](std::int32_t j, const Point3DFloat& c) {
