@@ -46,7 +46,7 @@ struct HullSample {
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
         FindSampleRegion(calc.context, *region, nullptr);
-        FindBestPrimitive(calc.context, *region);
+        FindBestPrimitive(calc.context, PrimitiveOptionsFrom(calc.context.prefs), *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);
         const std::vector<Crystal>& xls = region->crystals->xls;

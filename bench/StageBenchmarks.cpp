@@ -118,7 +118,7 @@ struct Sample {
         region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        FindBestPrimitive(calc.context, *region);
+        FindBestPrimitive(calc.context, PrimitiveOptionsFrom(calc.context.prefs), *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);
     }

@@ -2,18 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+
+#include "core/WideVectors.h"
+#if defined(KORVALE_AVX2_KERNELS)
+#include <immintrin.h>
 #endif
 
 namespace korvale {
 
 void BandGrid::Build(const std::vector<Crystal>& xls, double cellSize) {
     grid_.Build(xls, cellSize);
-    MakeBands();
+    MakeBands(nullptr);
 }
 
-void BandGrid::MakeBands() {
+void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
     const std::int32_t* const start = grid_.start_.data();
     bandStart_.resize(static_cast<std::size_t>(nx) * ny * (nz + 1));
@@ -37,11 +39,29 @@ void BandGrid::MakeBands() {
             }
             total = bandStart_[base + nz];
         }
-    bandPos_.resize(total);
-    bandIndex_.resize(total);
+    // A point classed into a cell lies at least a cell's width from the
+    // faces of the block around it, less the rounding that the searches'
+    // own slack (1e-9 of the cell and coordinate size) allows for, taken
+    // twice here.
+    const double margin = 2e-9 * (grid_.cell_ + grid_.scale_);
+    const double low = grid_.cell_ - margin;
+    blockReachLow_ = !grid_.flat_ && low > 0 ? low * low : 0;
+    cubeInBlockBelow_ = !grid_.flat_ && low > 0 ? low : 0;
+    // The padding past the end is read (and left out) by the vector code.
+    bandX_.assign(total + kPad, 0);
+    bandY_.assign(total + kPad, 0);
+    bandZ_.assign(total + kPad, 0);
+    bandIndex_.assign(total + kPad, 0);
+    if (xls)
+        bandR_.assign(total + kPad, 0);
+    else
+        bandR_.clear();
     const Point3DFloat* const itemPos = grid_.itemPos_.data();
     const std::int32_t* const items = grid_.items_.data();
-    Point3DFloat* const pos = bandPos_.data();
+    double* const bx = bandX_.data();
+    double* const by = bandY_.data();
+    double* const bz = bandZ_.data();
+    double* const br = bandR_.data();
     std::int32_t* const ids = bandIndex_.data();
     std::size_t t = 0;
     for (int x = 0; x < nx; ++x)
@@ -53,132 +73,170 @@ void BandGrid::MakeBands() {
                 for (std::size_t col = lo; col <= hi; col += nz)
                     for (auto k = static_cast<std::size_t>(start[col + z]);
                          k < static_cast<std::size_t>(start[col + z + 1]); ++k, ++t) {
-                        pos[t] = itemPos[k];
+                        bx[t] = itemPos[k].x;
+                        by[t] = itemPos[k].y;
+                        bz[t] = itemPos[k].z;
                         ids[t] = items[k];
+                        if (xls) br[t] = (*xls)[static_cast<std::size_t>(items[k])].r;
                     }
         }
 }
 
 namespace {
 
-// The smallest (distance, index) pair so far, without branches on the
-// comparisons (which crystal wins is hard to foresee).
-struct Nearest {
-    double best = INFINITY;
-    std::int32_t found = -1;
+#if defined(KORVALE_AVX2_KERNELS)
+// Four centres' squared distances from p at a time, each lane with the
+// plain form's operations in its order (no fused multiply-add).
+struct WideDistances {
+    __m256d px, py, pz;
 
-    // Not a number for the skipped crystal: it fails every comparison.
-    void Take(double dsq, std::int32_t i) {
-        const bool take = (dsq < best) | ((dsq == best) & (i < found));
-        found ^= (found ^ i) & -static_cast<std::int32_t>(take);
-        best = dsq < best ? dsq : best;
-    }
-    void Consider(const Point3DFloat& p, std::int32_t skip, std::int32_t i, const Point3DFloat& c) {
-        const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-        Take(i != skip ? dx * dx + dy * dy + dz * dz : NAN, i);
-    }
-};
-
-#if defined(__SSE2__)
-// The squared distances from p of two centres at a time, each lane with the
-// scalar's operations in the scalar's order.
-struct PairDistances {
-    __m128d px, py, pz;
-
-    explicit PairDistances(const Point3DFloat& p)
-        : px(_mm_set1_pd(p.x)), py(_mm_set1_pd(p.y)), pz(_mm_set1_pd(p.z)) {}
-    // Those of c[0] and c[1].
-    __m128d Of(const Point3DFloat* c) const {
-        const __m128d a = _mm_loadu_pd(&c[0].x), b = _mm_loadu_pd(&c[1].x);
-        const __m128d dx = _mm_sub_pd(_mm_unpacklo_pd(a, b), px);
-        const __m128d dy = _mm_sub_pd(_mm_unpackhi_pd(a, b), py);
-        const __m128d dz = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&c[0].z), &c[1].z), pz);
-        return _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    __attribute__((target("avx2"))) explicit WideDistances(const Point3DFloat& p)
+        : px(_mm256_set1_pd(p.x)), py(_mm256_set1_pd(p.y)), pz(_mm256_set1_pd(p.z)) {}
+    __attribute__((target("avx2"))) __m256d Of(const BandGrid::Copies& c, std::size_t k) const {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(c.x + k), px);
+        const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(c.y + k), py);
+        const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(c.z + k), pz);
+        return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                             _mm256_mul_pd(dz, dz));
     }
 };
 
-// Nearest, two candidates at a time: lane by lane the same rule, the indices
-// held as doubles (exact for every int32).
-struct NearestPairs {
-    PairDistances distances;
-    __m128d skip;
-    __m128d best = _mm_set1_pd(INFINITY), found = _mm_set1_pd(-1);
+// All ones in the lanes of the first `count` (at most 4) entries.
+__attribute__((target("avx2"))) inline __m256d FirstLanes(std::size_t count) {
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
+                                                  _mm256_set_epi64x(3, 2, 1, 0)));
+}
 
-    NearestPairs(const Point3DFloat& p, std::int32_t skipIndex)
-        : distances(p), skip(_mm_set1_pd(skipIndex)) {}
-    void Consider(const Point3DFloat* c, const std::int32_t* ids) {
-        const __m128d id = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ids)));
-        // All bits set, a not-a-number, for the skipped crystal.
-        const __m128d dsq = _mm_or_pd(distances.Of(c), _mm_cmpeq_pd(id, skip));
-        const __m128d take = _mm_or_pd(
-            _mm_cmplt_pd(dsq, best), _mm_and_pd(_mm_cmpeq_pd(dsq, best), _mm_cmplt_pd(id, found)));
-        found = _mm_or_pd(_mm_and_pd(take, id), _mm_andnot_pd(take, found));
-        // dsq < best ? dsq : best, as minpd picks.
-        best = _mm_min_pd(dsq, best);
+__attribute__((target("avx2"))) double MinSquaredWide(const BandGrid::Copies& c,
+                                                      const BandGrid::Block& b,
+                                                      const Point3DFloat& p) {
+    const WideDistances distances(p);
+    const __m256d inf = _mm256_set1_pd(INFINITY);
+    __m256d best = inf;
+    for (int r = 0; r < b.runs; ++r) {
+        const std::size_t last = b.last[r];
+        std::size_t k = b.first[r];
+        for (; k + 4 <= last; k += 4) best = _mm256_min_pd(distances.Of(c, k), best);
+        if (k < last)
+            best = _mm256_min_pd(_mm256_blendv_pd(inf, distances.Of(c, k), FirstLanes(last - k)),
+                                 best);
     }
-    // Both lanes' answers into `into`: the smallest pair wins, whatever the
-    // order (neither takes an infinite distance, so an empty lane is
-    // (inf, -1) and loses).
-    void Into(Nearest& into) const {
-        double b[2], f[2];
-        _mm_storeu_pd(b, best);
-        _mm_storeu_pd(f, found);
-        for (int l = 0; l < 2; ++l) {
-            const auto i = static_cast<std::int32_t>(f[l]);
-            if (b[l] < into.best || (b[l] == into.best && i < into.found)) {
-                into.best = b[l];
-                into.found = i;
-            }
-        }
+    const __m128d half = _mm_min_pd(_mm256_castpd256_pd128(best), _mm256_extractf128_pd(best, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+__attribute__((target("avx2"))) std::size_t CountWithinWide(const BandGrid::Copies& c,
+                                                            const BandGrid::Block& b,
+                                                            const Point3DFloat& p, double limit) {
+    const WideDistances distances(p);
+    const __m256d within = _mm256_set1_pd(limit);
+    __m256i count = _mm256_setzero_si256();
+    for (int r = 0; r < b.runs; ++r) {
+        const std::size_t last = b.last[r];
+        std::size_t k = b.first[r];
+        // A lane that counts is all ones, -1.
+        for (; k + 4 <= last; k += 4)
+            count = _mm256_sub_epi64(
+                count, _mm256_castpd_si256(_mm256_cmp_pd(distances.Of(c, k), within, _CMP_LE_OQ)));
+        if (k < last)
+            count = _mm256_sub_epi64(
+                count,
+                _mm256_castpd_si256(_mm256_and_pd(
+                    _mm256_cmp_pd(distances.Of(c, k), within, _CMP_LE_OQ), FirstLanes(last - k))));
     }
-};
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(count), _mm256_extracti128_si256(count, 1));
+    return static_cast<std::size_t>(
+        _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+}
 #endif
+
+// The squared distance of centre k from p: dx² + dy² + dz², summed in that
+// order, dx the centre's x less p's.
+inline double SquaredFrom(const double* x, const double* y, const double* z, std::size_t k,
+                          const Point3DFloat& p) {
+    const double dx = x[k] - p.x, dy = y[k] - p.y, dz = z[k] - p.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The plain forms: the same values (a minimum and a count do not depend
+// on the order of the candidates).
+double MinSquaredPlain(const BandGrid::Copies& c, const BandGrid::Block& b, const Point3DFloat& p) {
+    double best = INFINITY;
+    for (int r = 0; r < b.runs; ++r)
+        for (std::size_t k = b.first[r]; k < b.last[r]; ++k) {
+            const double dsq = SquaredFrom(c.x, c.y, c.z, k, p);
+            best = dsq < best ? dsq : best;
+        }
+    return best;
+}
+
+std::size_t CountWithinPlain(const BandGrid::Copies& c, const BandGrid::Block& b,
+                             const Point3DFloat& p, double limit) {
+    std::size_t count = 0;
+    for (int r = 0; r < b.runs; ++r)
+        for (std::size_t k = b.first[r]; k < b.last[r]; ++k)
+            count += static_cast<std::size_t>(SquaredFrom(c.x, c.y, c.z, k, p) <= limit);
+    return count;
+}
 
 }  // namespace
 
+bool BandGrid::BlockNearestSquared(const Point3DFloat& p, double& best) const {
+    Block block;
+    if (!BlockAround(p, block)) return false;
+#if defined(KORVALE_AVX2_KERNELS)
+    best =
+        Avx2Kernels() ? MinSquaredWide(Entries(), block, p) : MinSquaredPlain(Entries(), block, p);
+#else
+    best = MinSquaredPlain(Entries(), block, p);
+#endif
+    return Settles(p, block, best);
+}
+
 double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
                                 std::int32_t& index) const {
-    return NearestSquaredUpTo(p, skip, index, [] { return INFINITY; });
-}
-
-template <class Limit>
-double BandGrid::NearestSquaredUpTo(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
-                                    Limit&& limitSq) const {
     // The smallest (distance, index) pair of the block, the same whatever
     // the order of the candidates.
-    Nearest nearest;
-#if defined(__SSE2__)
-    NearestPairs pairs(p, skip);
-    const double reach =
-        VisitBlockRuns(p, [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
-            std::size_t k = 0;
-            for (; k + 1 < count; k += 2) pairs.Consider(pos + k, ids + k);
-            if (k < count) nearest.Consider(p, skip, ids[k], pos[k]);
-        });
-    pairs.Into(nearest);
-#else
-    const double reach = VisitBlock(
-        p, [&](std::int32_t i, const Point3DFloat& c) { nearest.Consider(p, skip, i, c); });
-#endif
-    if (reach > nearest.best) {
-        index = nearest.found;
-        return nearest.best;
+    Block block;
+    if (BlockAround(p, block)) {
+        const Copies c = Entries();
+        double best = INFINITY;
+        std::int32_t found = -1;
+        for (int r = 0; r < block.runs; ++r)
+            for (std::size_t k = block.first[r]; k < block.last[r]; ++k) {
+                const std::int32_t i = c.ids[k];
+                if (i == skip) continue;
+                const double dsq = SquaredFrom(c.x, c.y, c.z, k, p);
+                if (dsq < best || (dsq == best && i < found)) {
+                    best = dsq;
+                    found = i;
+                }
+            }
+        if (Settles(p, block, best)) {
+            index = found;
+            return best;
+        }
     }
-    return grid_.NearestSquared(p, skip, index, limitSq());
-}
-
-double BandGrid::NearestSquaredWithin(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
-                                      const std::function<double()>& limitSq) const {
-    return NearestSquaredUpTo(p, skip, index, limitSq);
+    return grid_.NearestSquared(p, skip, index);
 }
 
 std::size_t BandGrid::CountWithin(const Point3DFloat& p, double w, double limit) const {
+    Block block;
+    if (BlockAround(p, block) && CubeInBlock(p, w, block.cell)) {
+#if defined(KORVALE_AVX2_KERNELS)
+        if (Avx2Kernels()) return CountWithinWide(Entries(), block, p, limit);
+#endif
+        return CountWithinPlain(Entries(), block, p, limit);
+    }
     std::size_t n = 0;
-    auto tally = [&](std::int32_t, const Point3DFloat& q) {
-        const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-        n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
-    };
-    if (!VisitCubeInBlock(p, w, tally)) grid_.VisitCube(p, w, tally, true);
+    grid_.VisitCube(
+        p, w,
+        [&](std::int32_t, const Point3DFloat& q) {
+            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+            n += static_cast<std::size_t>(dx * dx + dy * dy + dz * dz <= limit);
+        },
+        true);
     return n;
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "core/Point3DFloat.h"
@@ -17,21 +16,44 @@ namespace korvale {
 // Every column of cells (x, y) also holds, cell by cell along z, copies of
 // the centres of its neighbouring columns (x, y - 1) and (x, y + 1), so such
 // a block is three runs of memory instead of nine (three times the memory
-// of the grid's own lists). The answers are those of the grid (and of a scan
-// over every crystal); queries the block does not settle go to the grid.
+// of the grid's own lists). The copies keep the coordinates side by side
+// (all x, all y, all z), so the queries compare four centres at a time. The
+// answers are those of the grid (and of a scan over every crystal); queries
+// the block does not settle go to the grid.
 class BandGrid {
   public:
+    // The copies side by side: centres, indices and, when the grid was
+    // built with them, radii (null otherwise). Every array goes on for at
+    // least kPad entries beyond the last copy, so a vector may be read across
+    // the end of a run (the lanes beyond it are the caller's to leave out).
+    struct Copies {
+        const double *x, *y, *z, *r;
+        const std::int32_t* ids;
+    };
+    // The block of cells around a point: its middle cell and the (up to)
+    // three runs of copies [first, last) that hold it.
+    struct Block {
+        int cell[3];
+        std::size_t first[3], last[3];
+        int runs;
+    };
+    static constexpr std::size_t kPad = 3;
+
     // A snapshot of the centres of every crystal, or only of those for which
     // keep(index) is true, with cells of about `cellSize` (see
-    // CellGrid::Build).
+    // CellGrid::Build); with `radii`, their radii too (Copies::r).
     void Build(const std::vector<Crystal>& xls, double cellSize);
     template <class Keep>
-    void Build(const std::vector<Crystal>& xls, double cellSize, Keep keep) {
+    void Build(const std::vector<Crystal>& xls, double cellSize, Keep keep, bool radii = false) {
         grid_.Build(xls, cellSize, keep);
-        MakeBands();
+        MakeBands(radii ? &xls : nullptr);
     }
 
     const CellGrid& Grid() const { return grid_; }
+    // Whether the copies are few enough to stay in a core's cache while
+    // queries come in any order (so that arranging the queries by cell
+    // first does not pay).
+    bool InCache() const { return bandIndex_.size() * kEntryBytes <= kCacheBytes; }
 
     // Calls f(index, centre) for the crystals of the block of cells around p
     // and returns true when that block holds every cell that meets the cube
@@ -40,27 +62,35 @@ class BandGrid {
     template <class F>
     bool VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const;
 
-    // Calls f(index, centre) for the crystals of the block of cells around p
-    // and returns a squared distance that every crystal outside the block
-    // lies beyond (less rounding; infinite when the block is the whole
-    // grid). Returns 0 without visiting anything when p is not finite or the
-    // grid is one cell: searches that need more go on through Grid().
-    template <class F>
-    double VisitBlock(const Point3DFloat& p, F&& f) const;
-    // The same, handing over the block's runs whole: run(centres, indices,
-    // count) for each.
-    template <class Run>
-    double VisitBlockRuns(const Point3DFloat& p, Run&& run) const;
+    Copies Entries() const {
+        return Copies{bandX_.data(), bandY_.data(), bandZ_.data(),
+                      bandR_.empty() ? nullptr : bandR_.data(), bandIndex_.data()};
+    }
+    // The block around p; false when the grid cannot say (p not finite, or
+    // one cell for everything): searches then go on through Grid().
+    bool BlockAround(const Point3DFloat& p, Block& block) const;
+    // Whether every crystal outside the block around p lies farther from p
+    // than the root of needSq (less rounding; a need that is not a number is
+    // never met).
+    bool Settles(const Point3DFloat& p, const Block& block, double needSq) const {
+        return needSq < blockReachLow_ || BlockReachSquared(p, block.cell) > needSq;
+    }
 
     // CellGrid::NearestSquared.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
-    // The same for a search that only needs a nearest centre within
-    // sqrt(limitSq()) of p: limitSq is asked (once) only when the block
-    // around p does not settle the answer, and the answer is exact when it is
-    // at most limitSq(), above it otherwise (so a point far from every
-    // centre costs no ring search out to them).
-    double NearestSquaredWithin(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
-                                const std::function<double()>& limitSq) const;
+    // The smallest squared centre distance from p (as NearestSquared finds
+    // it, no crystal skipped) for a search that only needs it up to
+    // limitSq(): limitSq is asked (once) only when the block around p does
+    // not settle the answer, and the answer is exact when it is at most
+    // limitSq(), above it otherwise (so a point far from every centre costs
+    // no ring search out to them).
+    template <class Limit>
+    double NearestSquaredWithin(const Point3DFloat& p, Limit&& limitSq) const {
+        double best = 0;
+        if (BlockNearestSquared(p, best)) return best;
+        std::int32_t index = -1;
+        return grid_.NearestSquared(p, -1, index, limitSq());
+    }
 
     // The number of crystals whose squared centre distance from p
     // (dx² + dy² + dz², summed in that order) is at most `limit`, where no
@@ -68,26 +98,35 @@ class BandGrid {
     std::size_t CountWithin(const Point3DFloat& p, double w, double limit) const;
 
   private:
+    static constexpr std::size_t kEntryBytes = 3 * sizeof(double) + sizeof(std::int32_t);
+    static constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
     // The cell of p in the block's terms; false when the grid cannot say
     // (one cell for everything, or p not finite).
     bool CellOfPoint(const Point3DFloat& p, int c[3]) const;
-    void MakeBands();
-    template <class Limit>
-    double NearestSquaredUpTo(const Point3DFloat& p, std::int32_t skip, std::int32_t& index,
-                              Limit&& limitSq) const;
-    // Calls run(first, last) for the three runs of band entries that hold
-    // the block around cell c (fewer at the grid's border).
-    template <class Run>
-    void BlockRuns(const int c[3], Run&& run) const;
+    // The copies of the crystals (their radii too when `xls` is given).
+    void MakeBands(const std::vector<Crystal>* xls);
+    // The smallest squared centre distance from p over the block around p's
+    // cell, in `best`; true when every crystal outside the block lies
+    // beyond it (the block settles the nearest centre).
+    bool BlockNearestSquared(const Point3DFloat& p, double& best) const;
+    // Whether the block around cell c holds every cell that meets the cube
+    // of half-width w around p.
+    bool CubeInBlock(const Point3DFloat& p, double w, const int c[3]) const;
     // The squared distance from p (in cell c) to the nearest face of the
     // block inside the grid, less rounding.
     double BlockReachSquared(const Point3DFloat& p, const int c[3]) const;
+    // Cheaper bounds, set by MakeBands: every face of the block lies farther
+    // than the root of blockReachLow_ from a point of its middle cell, and a
+    // cube of half-width below cubeInBlockBelow_ around that point lies in
+    // the block (both with room for the rounding of the cell computations).
+    double blockReachLow_ = 0, cubeInBlockBelow_ = 0;
 
     CellGrid grid_;
     // Per column (x, y), n_z + 1 entries: where each cell's part of the band
     // starts, and its end.
     std::vector<std::size_t> bandStart_;
-    std::vector<Point3DFloat> bandPos_;
+    // The copies, kPad entries longer than the bands.
+    std::vector<double> bandX_, bandY_, bandZ_, bandR_;
     std::vector<std::int32_t> bandIndex_;
 };
 
@@ -114,53 +153,44 @@ inline double BandGrid::BlockReachSquared(const Point3DFloat& p, const int c[3])
     return reach > 0 ? reach * reach : 0;
 }
 
-template <class Run>
-void BandGrid::BlockRuns(const int c[3], Run&& run) const {
+inline bool BandGrid::BlockAround(const Point3DFloat& p, Block& block) const {
+    int* const c = block.cell;
+    if (!CellOfPoint(p, c)) return false;
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
     const auto z0 = static_cast<std::size_t>(std::max(c[2] - 1, 0));
-    const auto z1 = static_cast<std::size_t>(std::min(c[2] + 1, nz - 1));
-    for (int x = std::max(c[0] - 1, 0); x <= std::min(c[0] + 1, nx - 1); ++x) {
-        const std::size_t base = (static_cast<std::size_t>(x) * ny + c[1]) * (nz + 1);
-        run(bandStart_[base + z0], bandStart_[base + z1 + 1]);
+    const auto z1 = static_cast<std::size_t>(std::min(c[2] + 1, nz - 1)) + 1;
+    const int x0 = std::max(c[0] - 1, 0), x1 = std::min(c[0] + 1, nx - 1);
+    const std::size_t column = static_cast<std::size_t>(ny) * (nz + 1);
+    const std::size_t* start =
+        bandStart_.data() + (static_cast<std::size_t>(x0) * ny + c[1]) * (nz + 1);
+    block.runs = x1 - x0 + 1;
+    for (int k = 0; k < block.runs; ++k, start += column) {
+        block.first[k] = start[z0];
+        block.last[k] = start[z1];
     }
+    return true;
 }
 
-template <class Run>
-double BandGrid::VisitBlockRuns(const Point3DFloat& p, Run&& run) const {
-    int c[3];
-    if (!CellOfPoint(p, c)) return 0;
-    const Point3DFloat* const pos = bandPos_.data();
-    const std::int32_t* const ids = bandIndex_.data();
-    BlockRuns(c, [&](std::size_t first, std::size_t last) {
-        run(pos + first, ids + first, last - first);
-    });
-    return BlockReachSquared(p, c);
-}
-
-template <class F>
-double BandGrid::VisitBlock(const Point3DFloat& p, F&& f) const {
-    return VisitBlockRuns(p,
-                          [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
-                              for (std::size_t k = 0; k < count; ++k) f(ids[k], pos[k]);
-                          });
-}
-
-template <class F>
-bool BandGrid::VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const {
+inline bool BandGrid::CubeInBlock(const Point3DFloat& p, double w, const int c[3]) const {
+    if (w < cubeInBlockBelow_) return true;
     // The cells of the cube as CellGrid::RangeOf finds them.
-    int c[3];
-    if (!CellOfPoint(p, c) || std::isnan(w)) return false;
+    if (std::isnan(w)) return false;
     const double v[3] = {p.x, p.y, p.z};
     const double o[3] = {grid_.origin_.x, grid_.origin_.y, grid_.origin_.z};
     for (int a = 0; a < 3; ++a)
         if (grid_.AxisInline(v[a] - w, o[a], grid_.n_[a]) < c[a] - 1 ||
             grid_.AxisInline(v[a] + w, o[a], grid_.n_[a]) > c[a] + 1)
             return false;
-    const Point3DFloat* const pos = bandPos_.data();
-    const std::int32_t* const ids = bandIndex_.data();
-    BlockRuns(c, [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) f(ids[k], pos[k]);
-    });
+    return true;
+}
+
+template <class F>
+bool BandGrid::VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const {
+    Block block;
+    if (!BlockAround(p, block) || !CubeInBlock(p, w, block.cell)) return false;
+    for (int r = 0; r < block.runs; ++r)
+        for (std::size_t k = block.first[r]; k < block.last[r]; ++k)
+            f(bandIndex_[k], Point3DFloat(bandX_[k], bandY_[k], bandZ_[k]));
     return true;
 }
 

@@ -9,6 +9,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(KORVALE_NO_WIDE_VECTORS)
+#define KORVALE_WIDE_GRID 1
+#include <immintrin.h>
+#endif
 
 namespace korvale {
 
@@ -24,6 +29,71 @@ constexpr std::size_t kMaxCellsPerPoint = 8;
 // Numbers the builds of all grids, so that a scratch's lists name the build
 // they are of.
 std::atomic<std::uint64_t> builds{0};
+
+// Room past the last point of the cell-ordered copies, for the four-lane
+// loads that run over a run's end (their lanes are not taken).
+constexpr std::size_t kPadding = 3;
+
+#if defined(KORVALE_WIDE_GRID)
+bool WideGrid() {
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return wide;
+}
+
+// Per mask of four lanes: the shuffle that packs the low 16 bits of the
+// chosen 32-bit lanes side by side.
+struct PackTable {
+    alignas(16) std::uint8_t shuffle[16][16];
+    constexpr PackTable() : shuffle() {
+        for (int mask = 0; mask < 16; ++mask) {
+            int out = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!(mask >> lane & 1)) continue;
+                shuffle[mask][2 * out] = static_cast<std::uint8_t>(4 * lane);
+                shuffle[mask][2 * out + 1] = static_cast<std::uint8_t>(4 * lane + 1);
+                ++out;
+            }
+            for (int b = 2 * out; b < 16; ++b) shuffle[mask][b] = 0x80;
+        }
+    }
+};
+constexpr PackTable kPack;
+
+// The points of the runs (first and last + 1 of each, side by side) of
+// the copies within the limit of p (the same squared distances as the
+// two-lane loop) and of index below `before`, their indices appended to
+// lower from m on, four points at a time; the new m. Writes up to four
+// entries past it.
+__attribute__((target("avx2,popcnt"))) std::size_t ListLowerWide(
+    const double* xs, const double* ys, const double* zs, const std::int32_t* ids,
+    const std::int32_t* runs, std::size_t runCount, const Point3DFloat& p, double limit,
+    std::int32_t before, std::uint16_t* lower, std::size_t m) {
+    const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y), pz = _mm256_set1_pd(p.z),
+                  limits = _mm256_set1_pd(limit);
+    const __m128i below = _mm_set1_epi32(before);
+    for (std::size_t r = 0; r < runCount; ++r) {
+        const auto last = static_cast<std::size_t>(runs[2 * r + 1]);
+        for (auto j = static_cast<std::size_t>(runs[2 * r]); j < last; j += 4) {
+            const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + j));
+            const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + j));
+            const __m256d dz = _mm256_sub_pd(pz, _mm256_loadu_pd(zs + j));
+            const __m256d q = _mm256_add_pd(
+                _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+            const int within = _mm256_movemask_pd(_mm256_cmp_pd(q, limits, _CMP_LE_OQ));
+            const __m128i id = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + j));
+            const int lowerIndex = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(below, id)));
+            static constexpr int kInRun[5] = {0, 1, 3, 7, 15};
+            const int keep = within & lowerIndex & kInRun[std::min<std::size_t>(last - j, 4)];
+            const __m128i pack =
+                _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[keep]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lower + m), _mm_shuffle_epi8(id, pack));
+            // (A count with a short latency: the next store waits for it.)
+            m += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(keep)));
+        }
+    }
+    return m;
+}
+#endif
 
 }  // namespace
 
@@ -79,10 +149,10 @@ void PartnerGrid::Build(const Point3DFloat* centres, std::size_t count, double r
     }
     for (std::size_t c = 0; c < cells; ++c) start_[c + 1] += start_[c];
     std::vector<std::int32_t> fill(start_.begin(), start_.end() - 1);
-    x_.resize(count);
-    y_.resize(count);
-    z_.resize(count);
-    index_.resize(count);
+    x_.assign(count + kPadding, 0);
+    y_.assign(count + kPadding, 0);
+    z_.assign(count + kPadding, 0);
+    index_.assign(count + kPadding, 0);
     // In index order, so every cell lists its points by ascending index.
     for (std::size_t i = 0; i < count; ++i) {
         const auto slot = static_cast<std::size_t>(fill[cellOf[i]]++);
@@ -149,6 +219,8 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
                 // The cells along z that the reach still touches over this
                 // row (the gaps are below the true ones, so no point within
                 // reach is left out).
+                // (Counted over all of them: a loop that stops early costs
+                // more in mispredicted branches.)
                 for (int k = 0; k < belowCount; ++k) zlo += gxy + below[k] > limit;
                 for (int k = 0; k < aboveCount; ++k) zhi -= gxy + above[k] > limit;
             }
@@ -245,8 +317,8 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
     return m;
 }
 
-void PartnerGrid::Prefetch(std::size_t i) const {
-    if (flat_ || i >= count_) return;
+void PartnerGrid::Prefetch(std::size_t i, const Scratch& scratch) const {
+    if (flat_ || i >= count_ || (scratch.listed == build_ && !scratch.first.empty())) return;
     VisitRows(centres_[i], [&](std::size_t firstCell, std::size_t lastCell) {
         const auto first = static_cast<std::size_t>(start_[firstCell]);
         const auto last = static_cast<std::size_t>(start_[lastCell + 1]);
@@ -284,16 +356,37 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
     const double* const zs = z_.data();
     const std::int32_t* const ids = index_.data();
     const std::int32_t* const start = start_.data();
+#if defined(KORVALE_WIDE_GRID)
+    const bool wide = WideGrid();
+#endif
     std::size_t m = 0;
     for (std::size_t k = 0; k < count_; ++k) {
         higherFirst[k] = static_cast<std::int32_t>(m);
-        // Room for every lower point, and the one write past them.
-        if (scratch.lower.size() < m + k + 1) {
+        // Room for every lower point, and the four writes past them.
+        if (scratch.lower.size() < m + k + 4) {
             if (m + k > 2 * kMaxListed + count_) return false;
-            scratch.lower.resize(std::max(2 * scratch.lower.size(), m + k + 1));
+            scratch.lower.resize(std::max(2 * scratch.lower.size(), m + k + 4));
             lower = scratch.lower.data();
         }
         const Point3DFloat p = centres_[k];
+#if defined(KORVALE_WIDE_GRID)
+        if (wide) {
+            // The runs of points first, then one vector loop over them.
+            std::size_t runCount = 0;
+            VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
+                const std::int32_t first = start[firstCell], last = start[lastCell + 1];
+                if (scratch.runs.size() < 2 * runCount + 2)
+                    scratch.runs.resize(2 * scratch.runs.size() + 64);
+                // Empty runs are written over (without a branch).
+                scratch.runs[2 * runCount] = first;
+                scratch.runs[2 * runCount + 1] = last;
+                runCount += first != last;
+            });
+            m = ListLowerWide(xs, ys, zs, ids, scratch.runs.data(), runCount, p, limit,
+                              static_cast<std::int32_t>(k), lower, m);
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z),
                       limits = _mm_set1_pd(limit);

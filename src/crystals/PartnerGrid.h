@@ -41,6 +41,8 @@ class PartnerGrid {
         // its list.
         std::vector<std::uint16_t> lower;
         std::vector<std::int32_t> higherFirst, fill;
+        // A query's runs of points, their first and last + 1 side by side.
+        std::vector<std::int32_t> runs;
     };
 
     // The most pairs a scratch lists at once (two copies of them, 2 bytes
@@ -65,8 +67,10 @@ class PartnerGrid {
 
     // Asks the memory for the grid's own data that the query of point i will
     // scan (its cell-ordered copies over the runs of cells it visits), so
-    // that it arrives while the caller is still busy before. Only a hint.
-    void Prefetch(std::size_t i) const;
+    // that it arrives while the caller is still busy before; nothing when
+    // the scratch holds the lists (the queries scan nothing then). Only a
+    // hint.
+    void Prefetch(std::size_t i, const Scratch& scratch) const;
 
   private:
     // The squared distances of Partners, from the centres.

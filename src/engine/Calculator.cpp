@@ -11,6 +11,7 @@
 #include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
+#include "crystals/ObservabilityCriteria.h"
 #include "crystals/OverlapIndex.h"
 #include "engine/FailureText.h"
 #include "engine/SettingRanges.h"
@@ -213,23 +214,23 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     ReportSet reports(!xls.sourcePath.empty() ? ReportJournalPath(xls.sourcePath, shaveNumber)
                                               : "");
     auto stats = std::make_unique<Stats>(true);
-    if (prefs->observabilityMethod == kCriteriaFromPercent) {
-        xls.FindObservabilityValues(context, prefs->observabilityPercent, stats->crit1Setting,
-                                    stats->crit2Setting);
-    } else {
-        stats->crit1Setting = prefs->crit1Factor;
-        stats->crit2Setting = prefs->crit2Factor;
-    }
-    if (prefs->applyObservabilityFilter)
-        xls.FilterForObservability(context, stats->crit1Setting, stats->crit2Setting,
-                                   stats->crit1Rejects, stats->crit2Rejects);
+    // The observability criteria, and the merging of the pairs they reject.
+    const ObservabilityOptions observability = ObservabilityOptionsFrom(*prefs);
+    const ObservabilityCriteria criteria = ObservabilityCriteriaOf(context, observability, xls);
+    stats->crit1Setting = criteria.crit1;
+    stats->crit2Setting = criteria.crit2;
+    if (observability.filter)
+        xls.FilterForObservability(context, criteria.crit1, criteria.crit2, stats->crit1Rejects,
+                                   stats->crit2Rejects);
+    // The sample region: the stated bounds or the hull, then the primitive.
     RegionStatement statement = NoteStatedBounds(*region);
-    if (prefs->sampleShape == kShapeSidesBox || !prefs->exscribedPrimitive) {
+    const PrimitiveOptions primitive = PrimitiveOptionsFrom(*prefs);
+    if (primitive.sampleShape == kShapeSidesBox || !primitive.exscribed) {
         ReportSet::Collecting collecting(reports);
         FindSampleRegion(context, *region, ExportBoxData);
     }
     context.reporter.StopCheck();
-    korvale::FindBestPrimitive(context, *region);
+    korvale::FindBestPrimitive(context, primitive, *region);
     DescribeRegion(statement, *region, *prefs);
     for (const std::string& line : RegionLogLines(statement)) context.reporter.log(line + "\n");
     stats->region = std::make_shared<const RegionStatement>(std::move(statement));

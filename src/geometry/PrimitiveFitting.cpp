@@ -11,6 +11,7 @@
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/NumericHelpers.h"
+#include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "core/SettingCodes.h"
 #include "geometry/BoundingBox.h"
@@ -208,19 +209,28 @@ bool BoundingBox::PrimitiveInBox(const SideSet& prim) const {
 
 // ---- Dispatch ----------------------------------------------------------
 
-void FindBestPrimitive(RunContext& ctx, BoundingBox& region) {
-    switch (ctx.prefs.sampleShape) {
+PrimitiveOptions PrimitiveOptionsFrom(const PrefStruct& prefs) {
+    PrimitiveOptions o;
+    o.sampleShape = prefs.sampleShape;
+    o.exscribed = prefs.exscribedPrimitive;
+    o.shrink = prefs.shrinkExscribedPrimitive;
+    o.monteCarloPoints = prefs.MCReps;
+    return o;
+}
+
+void FindBestPrimitive(RunContext& ctx, const PrimitiveOptions& options, BoundingBox& region) {
+    switch (options.sampleShape) {
         case kShapePrism:
-            if (ctx.prefs.exscribedPrimitive)
-                FindBestExscRPPrimitive(ctx, region);
+            if (options.exscribed)
+                FindBestExscRPPrimitive(ctx, options, region);
             else
-                FindBestInscRPPrimitive(ctx, region);
+                FindBestInscRPPrimitive(ctx, options, region);
             break;
         case kShapeCylinder:
             ctx.reporter.log(
                 "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
-            if (ctx.prefs.exscribedPrimitive)
-                FindBestExscCylPrimitive(ctx, region);
+            if (options.exscribed)
+                FindBestExscCylPrimitive(ctx, options, region);
             else
                 FindBestInscCylPrimitive(ctx, region);
             break;
@@ -231,7 +241,8 @@ void FindBestPrimitive(RunContext& ctx, BoundingBox& region) {
 
 // ---- Exscribed prism ---------------------------------------------------
 
-void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
+void FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                             BoundingBox& region) {
     RequireCrystals(region);
     region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
@@ -284,14 +295,15 @@ void FindBestExscRPPrimitive(RunContext& ctx, BoundingBox& region) {
     ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
     ctx.reporter.log(PrismLine(t));
 
-    const double s = ctx.prefs.shrinkExscribedPrimitive;
+    const double s = options.shrink;
     t.SetDimensions(X - s, Y - s, Z - s);
     AdoptPrimitive(region, t);
 }
 
 // ---- Exscribed cylinder ------------------------------------------------
 
-void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
+void FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                              BoundingBox& region) {
     RequireCrystals(region);
     region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
@@ -339,7 +351,7 @@ void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
     ctx.reporter.log(CylinderLine(t.center.point, H, R));
 
-    const double s = ctx.prefs.shrinkExscribedPrimitive;
+    const double s = options.shrink;
     t.SetDimensions(R - s / 2, H - s);
     ctx.reporter.log("\tShrunk the primitive.  It is now this:\n");
     ctx.reporter.log(CylinderLine(t.center.point, t.as<Cylinder>().ht, t.as<Cylinder>().rad));
@@ -348,8 +360,9 @@ void FindBestExscCylPrimitive(RunContext& ctx, BoundingBox& region) {
 
 // ---- Inscribed prism ---------------------------------------------------
 
-void NewFindBestRPPrimitive(RunContext& ctx, SideSet& out, const BoundingBox& region) {
-    const std::int32_t n = ctx.prefs.MCReps;
+void NewFindBestRPPrimitive(RunContext& ctx, const PrimitiveOptions& options, SideSet& out,
+                            const BoundingBox& region) {
+    const std::int32_t n = options.monteCarloPoints;
     ctx.reporter.setupProgress(
         Phase("Looking for best primitive to fit in bounding box...", 1, n, 1));
     const Point3DFloat e = Extents(region);
@@ -411,9 +424,10 @@ void PutPrimInMiddle(SideSet& shape, const BoundingBox& region, int divisor) {
     shape.center.point = middle;
 }
 
-void FindBestInscRPPrimitive(RunContext& ctx, BoundingBox& region) {
+void FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                             BoundingBox& region) {
     SideSet p;
-    NewFindBestRPPrimitive(ctx, p, region);
+    NewFindBestRPPrimitive(ctx, options, p, region);
     GrowPrismUntilOut(p, region);
 
     struct Trial {

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/AlertAnswer.h"
@@ -26,31 +28,71 @@ AlertContent ResolveAlert(const AlertSpec& spec) {
     return content;
 }
 
-int RunAlert(const AlertSpec& spec, QWidget* parent) {
+namespace {
+
+// The box of an alert, its buttons in order, and the index of the default.
+struct AlertBox {
+    QMessageBox* box;
+    std::vector<QPushButton*> buttons;
+    int defaultIndex;
+
+    // The answer for the button the user chose.
+    int Answer() const {
+        QAbstractButton* clicked = box->clickedButton();
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i] == clicked) return ButtonAnswer(static_cast<int>(i));
+        // Closed without a button (only possible with an escape button,
+        // which clickedButton() then names); answer the default.
+        return ButtonAnswer(defaultIndex);
+    }
+};
+
+// Fills `box` with the alert's texts and buttons.
+AlertBox Fill(QMessageBox* box, const AlertSpec& spec) {
     const AlertContent content = ResolveAlert(spec);
-    QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(QStringLiteral("Korvale"));
-    box.setText(content.text);
-    box.setInformativeText(content.informativeText);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Korvale"));
+    box->setText(content.text);
+    box->setInformativeText(content.informativeText);
     std::vector<QPushButton*> buttons;
     for (const QString& title : content.buttons) {
         // One role for all keeps the buttons in the order given.
-        QPushButton* button = box.addButton(title, QMessageBox::ActionRole);
+        QPushButton* button = box->addButton(title, QMessageBox::ActionRole);
         buttons.push_back(button);
-        if (title == QLatin1String("Cancel")) box.setEscapeButton(button);
-        if (content.buttons.size() == 1) box.setEscapeButton(button);
+        if (title == QLatin1String("Cancel")) box->setEscapeButton(button);
+        if (content.buttons.size() == 1) box->setEscapeButton(button);
     }
-    box.setDefaultButton(buttons[static_cast<std::size_t>(content.defaultIndex)]);
+    box->setDefaultButton(buttons[static_cast<std::size_t>(content.defaultIndex)]);
+    return AlertBox{box, std::move(buttons), content.defaultIndex};
+}
 
+}  // namespace
+
+int RunAlert(const AlertSpec& spec, QWidget* parent) {
+    QMessageBox box(parent);
+    const AlertBox alert = Fill(&box, spec);
     ModalSession session;
     box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i] == clicked) return ButtonAnswer(static_cast<int>(i));
-    // Closed without a button (only possible with an escape button, which
-    // clickedButton() then names); answer the default.
-    return ButtonAnswer(content.defaultIndex);
+    return alert.Answer();
+}
+
+QMessageBox* OpenAlert(const AlertSpec& spec, QWidget* parent,
+                       std::function<void(int answer)> answered) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const AlertBox alert = Fill(box, spec);
+    // The session ends when the box is answered, or when it goes unanswered.
+    auto session = std::make_shared<std::optional<ModalSession>>();
+    session->emplace();
+    QObject::connect(box, &QDialog::finished, box,
+                     [alert, session, answered = std::move(answered)] {
+                         const int answer = alert.Answer();
+                         session->reset();
+                         if (answered) answered(answer);
+                     });
+    QObject::connect(box, &QObject::destroyed, [session] { session->reset(); });
+    box->open();
+    return box;
 }
 
 }  // namespace korvale

@@ -72,8 +72,7 @@ AppController::AppController(std::unique_ptr<SettingsStore> store, EngineFactory
     // The store answers unset keys with the table's defaults, which is what
     // registering the defaults amounts to.
     mainWindow_ = new SettingsWindow(*store_);
-    worker_ =
-        std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_, &stopFlag_);
+    worker_ = std::make_unique<WorkerThread>(pump_.get(), this, std::move(factory), &feed_);
 
     menu_ = new MainMenu(mainWindow_);
     menu_->addFileAction(QStringLiteral("Open Dataset…"), QKeySequence::Open,
@@ -269,7 +268,7 @@ void AppController::runAnalysis() {
     warnIfNoLogFolder();
     userHasCanceled_ = false;
     runStarted_ = QDateTime::currentDateTime();
-    stopFlag_ = false;
+    runCancel_ = CancelToken();
     qCInfo(lcShell) << "Running an analysis now.";
     // The command-line front end reads the same store.
     store_->sync();
@@ -279,7 +278,7 @@ void AppController::runAnalysis() {
     progress_ = std::make_unique<ProgressController>(&feed_);
     connect(progress_.get(), &ProgressController::userCanceled, this,
             &AppController::userCanceledRun);
-    worker_->runAnalysis();
+    worker_->runAnalysis(runCancel_);
 }
 
 void AppController::restoreDefaults() {
@@ -309,7 +308,7 @@ void AppController::showSettingsWindow() {
 void AppController::userCanceledRun() {
     qCInfo(lcShell) << "userCanceledRun now.";
     userHasCanceled_ = true;
-    stopFlag_ = true;
+    runCancel_.Cancel();
 }
 
 void AppController::warnIfNoLogFolder() {
@@ -407,9 +406,10 @@ std::vector<std::pair<std::string, std::string>> AppController::getDefaultValues
 
 bool AppController::shouldStopCalculating() { return userHasCanceled_; }
 
-int AppController::postError(const std::optional<QString>& message,
-                             const std::optional<QString>& title, const QStringList& buttons,
-                             short defaultButton, double /*dismissIn: alerts wait for the user*/) {
+void AppController::postError(const std::optional<QString>& message,
+                              const std::optional<QString>& title, const QStringList& buttons,
+                              short defaultButton, double /*dismissIn: alerts wait for the user*/,
+                              std::function<void(int)> answer) {
     // The window shows what the engine said last before the alert covers it.
     if (progress_) progress_->refresh();
     AlertSpec spec;
@@ -417,7 +417,7 @@ int AppController::postError(const std::optional<QString>& message,
     spec.title = title;
     spec.buttons = buttons;
     spec.defaultButton = defaultButton;
-    return RunAlert(spec, alertParent());
+    OpenAlert(spec, alertParent(), std::move(answer));
 }
 
 std::string AppController::settingText(const std::string& key) {

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -80,8 +79,9 @@ class AppController : public QObject, public ShellHost {
     std::optional<QString> getHolesFile() override;
     std::vector<std::pair<std::string, std::string>> getDefaultValues() override;
     bool shouldStopCalculating() override;
-    int postError(const std::optional<QString>& message, const std::optional<QString>& title,
-                  const QStringList& buttons, short defaultButton, double dismissIn) override;
+    void postError(const std::optional<QString>& message, const std::optional<QString>& title,
+                   const QStringList& buttons, short defaultButton, double dismissIn,
+                   std::function<void(int)> answer) override;
     std::string settingText(const std::string& key) override;
     std::string logFolder() override;
     bool simulationFilesRequested() override;
@@ -138,8 +138,9 @@ class AppController : public QObject, public ShellHost {
     std::unique_ptr<ProgressController> progress_;
     // Written by the engine's thread, drawn by the progress window.
     ProgressFeed feed_;
-    // userHasCanceled_ as the engine's thread reads it.
-    std::atomic<bool> stopFlag_{false};
+    // The cancel token of the current run: a confirmed stop cancels it, and
+    // every context and task of the engine sees it at its next stop check.
+    CancelToken runCancel_;
     MainMenu* menu_ = nullptr;
     RecentFiles recent_;
     std::unique_ptr<MessagePump> pump_;  // connectionToMediator

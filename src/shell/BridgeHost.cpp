@@ -1,5 +1,7 @@
 #include "shell/BridgeHost.h"
 
+#include <utility>
+
 #include "core/AlertAnswer.h"
 #include "engine/Calculator.h"
 #include "shell/MessagePump.h"
@@ -25,14 +27,25 @@ bool IsErrorTitle(const std::optional<QString>& title) {
 
 std::string HostVersionText() { return KORVALE_VERSION_TEXT; }
 
-BridgeHost::BridgeHost(MessagePump* pump, ShellHost* shell, ProgressFeed* feed,
-                       const std::atomic<bool>* stopFlag)
-    : pump_(pump), shell_(shell), feed_(feed), stopFlag_(stopFlag) {}
+BridgeHost::BridgeHost(MessagePump* pump, ShellHost* shell, ProgressFeed* feed)
+    : pump_(pump), shell_(shell), feed_(feed) {}
+
+void BridgeHost::startRun(CancelToken cancel) { cancel_ = std::move(cancel); }
 
 template <typename R, typename F>
 R BridgeHost::ask(F&& fn) {
     try {
         return pump_->request<R>(std::function<R()>(std::forward<F>(fn)));
+    } catch (const MessagePump::Closed&) {
+        throw StopRequested{};
+    }
+}
+
+template <typename R, typename F>
+R BridgeHost::askForReply(F&& fn) {
+    try {
+        return pump_->requestReply<R>(
+            std::function<void(std::function<void(R)>)>(std::forward<F>(fn)));
     } catch (const MessagePump::Closed&) {
         throw StopRequested{};
     }
@@ -82,8 +95,9 @@ void BridgeHost::setShaveMessage(const char* text) {
 int BridgeHost::showAlert(const std::optional<QString>& message,
                           const std::optional<QString>& title, const QStringList& buttons,
                           short defaultButton, double dismissIn) {
-    return ask<int>([shell = shell_, message, title, buttons, defaultButton, dismissIn] {
-        return shell->postError(message, title, buttons, defaultButton, dismissIn);
+    return askForReply<int>([shell = shell_, message, title, buttons, defaultButton,
+                             dismissIn](std::function<void(int)> answer) {
+        shell->postError(message, title, buttons, defaultButton, dismissIn, std::move(answer));
     });
 }
 
@@ -114,10 +128,10 @@ bool BridgeHost::shouldStopCalculating() {
     // A paused run waits here, on this thread; the main thread goes on.
     if (feed_)
         feed_->waitWhilePaused(
-            [this] { return pump_->isClosed() || (stopFlag_ && stopFlag_->load()); });
+            [this] { return pump_->isClosed() || (cancel_ && cancel_->Cancelled()); });
     if (pump_->isClosed()) return true;
     settle();
-    if (stopFlag_ && !pump_->holdingForWorker()) return stopFlag_->load();
+    if (cancel_ && !pump_->holdingForWorker()) return cancel_->Cancelled();
     try {
         return pump_->request<bool>([shell = shell_] { return shell->shouldStopCalculating(); });
     } catch (const MessagePump::Closed&) {

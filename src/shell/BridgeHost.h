@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <optional>
 
+#include "core/CancelToken.h"
 #include "core/Host.h"
 #include "engine/PrefStruct.h"
 
@@ -20,13 +20,14 @@ std::string HostVersionText();
 // The application controller as the worker thread sees it: the engine's
 // Host. One-way progress messages go into the progress feed and return at
 // once; the synchronous requests become messages to the main thread through
-// the pump and wait for its answer. The stop question is answered from the
-// controller's stop flag without a round trip, except while the main thread
-// holds a modal session: then it waits like any request. A paused run waits
-// at its stop check on the engine's own thread (ProgressFeed::waitWhilePaused)
-// until it is resumed or stopped. Once the pump is closed (the program is ending) the stop
-// question answers yes and every other request throws the stop code, so a
-// running engine winds down the way a stopped run does.
+// the pump and wait for its answer (an alert's answer comes once the user
+// has chosen, the main thread's event loop going on meanwhile). The stop
+// question is answered from the run's cancel token without a round trip,
+// except while the main thread holds a modal session: then it waits like
+// any request. A paused run waits at its stop check on the engine's own
+// thread (ProgressFeed::waitWhilePaused) until it is resumed or stopped. Once the pump is closed
+// (the program is ending) the stop question answers yes and every other request throws the stop
+// code, so a running engine winds down the way a stopped run does.
 //
 // An alert without buttons only informs, and the engine ignores its answer.
 // It is held back until the engine's next message, so that a note followed
@@ -35,10 +36,14 @@ std::string HostVersionText();
 // the user one alert, not two.
 class BridgeHost : public Host {
   public:
-    // feed and stopFlag may be null (tests of the bridge alone): progress is
-    // then dropped and the stop question always asks the main thread.
-    BridgeHost(MessagePump* pump, ShellHost* shell, ProgressFeed* feed = nullptr,
-               const std::atomic<bool>* stopFlag = nullptr);
+    // feed may be null (tests of the bridge alone): progress is then
+    // dropped. Until a run starts (startRun) the stop question always asks
+    // the main thread.
+    BridgeHost(MessagePump* pump, ShellHost* shell, ProgressFeed* feed = nullptr);
+
+    // Worker thread: a run starts; `cancel` is its token, which the
+    // controller cancels when the user confirms a stop.
+    void startRun(CancelToken cancel);
 
     // Host
     void setupProgress(const char* progMessage, const char* shaveMessage, const char* envMessage,
@@ -70,6 +75,9 @@ class BridgeHost : public Host {
   private:
     template <typename R, typename F>
     R ask(F&& fn);
+    // A request whose answer the main thread gives later, through a reply.
+    template <typename R, typename F>
+    R askForReply(F&& fn);
     int showAlert(const std::optional<QString>& message, const std::optional<QString>& title,
                   const QStringList& buttons, short defaultButton, double dismissIn);
     // Shows a held note before anything else happens.
@@ -78,7 +86,7 @@ class BridgeHost : public Host {
     MessagePump* pump_;
     ShellHost* shell_;
     ProgressFeed* feed_;
-    const std::atomic<bool>* stopFlag_;
+    std::optional<CancelToken> cancel_;  // worker thread only
 
     struct Note {
         std::optional<QString> message, title;

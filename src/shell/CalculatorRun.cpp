@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "core/ProcessorCores.h"
 #include "engine/Calculator.h"
@@ -13,7 +14,8 @@ namespace {
 
 class CalculatorRun : public EngineRun {
   public:
-    CalculatorRun(Host* host, const PrefStruct* prefs) : calc_(host, prefs) {
+    CalculatorRun(Host* host, const PrefStruct* prefs, CancelToken cancel)
+        : calc_(host, prefs, std::move(cancel)) {
         // As many threads as `korvale run` uses by default for one dataset:
         // one per core.
         calc_.threads = ProcessorCores();
@@ -39,8 +41,9 @@ class CalculatorRun : public EngineRun {
 
 }  // namespace
 
-std::unique_ptr<EngineRun> MakeCalculatorRun(Host* host, const PrefStruct* prefs) {
-    return std::make_unique<CalculatorRun>(host, prefs);
+std::unique_ptr<EngineRun> MakeCalculatorRun(Host* host, const PrefStruct* prefs,
+                                             CancelToken cancel) {
+    return std::make_unique<CalculatorRun>(host, prefs, std::move(cancel));
 }
 
 }  // namespace korvale

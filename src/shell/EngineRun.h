@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CancelToken.h"
 #include "core/Host.h"
 #include "engine/PrefStruct.h"
 
@@ -22,9 +23,10 @@ class EngineRun {
     virtual std::vector<std::pair<std::string, std::string>> failures() const { return {}; }
 };
 
-// Builds the engine for a run: (host, settings), as the Calculator's
-// constructor takes them. The settings outlive the engine.
-using EngineFactory =
-    std::function<std::unique_ptr<EngineRun>(Host* host, const PrefStruct* prefs)>;
+// Builds the engine for a run: (host, settings, the run's cancel token), as
+// the Calculator's constructor takes them. The settings outlive the engine;
+// the controller cancels the token when the user confirms a stop.
+using EngineFactory = std::function<std::unique_ptr<EngineRun>(Host* host, const PrefStruct* prefs,
+                                                               CancelToken cancel)>;
 
 }  // namespace korvale

@@ -6,19 +6,19 @@
 
 namespace korvale {
 
-Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory, ProgressFeed* feed,
-                   const std::atomic<bool>* stopFlag)
-    : host_(pump, shell, feed, stopFlag), factory_(std::move(factory)) {}
+Mediator::Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory, ProgressFeed* feed)
+    : host_(pump, shell, feed), factory_(std::move(factory)) {}
 
 Mediator::~Mediator() = default;
 
 void Mediator::connectWithPorts() { host_.workerStarted(); }
 
-void Mediator::runAnalysis() {
+void Mediator::runAnalysis(CancelToken cancel) {
+    host_.startRun(cancel);
     try {
         prefs_ = host_.getPrefStruct();
         calc.reset();
-        calc = factory_(&host_, &prefs_);
+        calc = factory_(&host_, &prefs_, std::move(cancel));
         const QStringList files = host_.getInputFiles();
         const std::optional<QString> holes = host_.getHolesFile();
         const std::string holesPath = holes ? holes->toStdString() : std::string();
@@ -49,8 +49,8 @@ void Mediator::runAnalysis() {
 }
 
 WorkerThread::WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory,
-                           ProgressFeed* feed, const std::atomic<bool>* stopFlag)
-    : mediator_(new Mediator(pump, shell, std::move(factory), feed, stopFlag)) {
+                           ProgressFeed* feed)
+    : mediator_(new Mediator(pump, shell, std::move(factory), feed)) {
     thread_.setObjectName(QStringLiteral("Korvale engine"));
     mediator_->moveToThread(&thread_);
     thread_.start();
@@ -63,8 +63,10 @@ WorkerThread::~WorkerThread() {
     delete mediator_;
 }
 
-void WorkerThread::runAnalysis() {
-    QMetaObject::invokeMethod(mediator_, &Mediator::runAnalysis, Qt::QueuedConnection);
+void WorkerThread::runAnalysis(CancelToken cancel) {
+    QMetaObject::invokeMethod(
+        mediator_, [mediator = mediator_, cancel] { mediator->runAnalysis(cancel); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace korvale

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QThread>
-#include <atomic>
 #include <memory>
 
 #include "engine/PrefStruct.h"
@@ -21,14 +20,15 @@ class Mediator : public QObject {
     Q_OBJECT
   public:
     Mediator(MessagePump* pump, ShellHost* shell, EngineFactory factory,
-             ProgressFeed* feed = nullptr, const std::atomic<bool>* stopFlag = nullptr);
+             ProgressFeed* feed = nullptr);
     ~Mediator() override;
 
     // Worker thread: announce the worker to the controller (the worker's
     // start; the controller then enables Begin).
     Q_INVOKABLE void connectWithPorts();
-    // Worker thread: one run (settings, files, engine, result).
-    Q_INVOKABLE void runAnalysis();
+    // Worker thread: one run (settings, files, engine, result), ended early
+    // once `cancel` is cancelled.
+    void runAnalysis(CancelToken cancel);
 
     // The engine of the current or last run; none until the first run.
     std::unique_ptr<EngineRun> calc;
@@ -44,13 +44,13 @@ class Mediator : public QObject {
 class WorkerThread {
   public:
     WorkerThread(MessagePump* pump, ShellHost* shell, EngineFactory factory,
-                 ProgressFeed* feed = nullptr, const std::atomic<bool>* stopFlag = nullptr);
+                 ProgressFeed* feed = nullptr);
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Main thread: the one-way request for a run.
-    void runAnalysis();
+    // Main thread: the one-way request for a run, with its cancel token.
+    void runAnalysis(CancelToken cancel);
 
   private:
     QThread thread_;

@@ -45,16 +45,29 @@ bool MessagePump::post(std::function<void()> message) {
     return true;
 }
 
+bool MessagePump::watch(const std::shared_ptr<Breakable>& pending) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return false;
+    std::erase_if(replies_, [](const std::weak_ptr<Breakable>& r) { return r.expired(); });
+    replies_.push_back(pending);
+    return true;
+}
+
 void MessagePump::close() {
     std::deque<std::function<void()>> dropped;
+    std::vector<std::weak_ptr<Breakable>> replies;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = true;
         closedFlag_ = true;
         dropped.swap(queue_);
+        replies.swap(replies_);
     }
-    // Destroying the unrun requests releases their workers with Closed.
+    // Destroying the unrun requests releases their workers with Closed, and
+    // so does breaking the replies still to come.
     dropped.clear();
+    for (const std::weak_ptr<Breakable>& r : replies)
+        if (const std::shared_ptr<Breakable> pending = r.lock()) pending->Break();
 }
 
 bool MessagePump::holding() {

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace korvale {
 
@@ -48,8 +49,32 @@ class MessagePump : public QObject {
         }
     }
 
+    // Worker thread. Queues fn, which the main thread runs with a reply to
+    // call once the answer is known (later, from its ordinary event loop:
+    // an alert opened with open() answers when the user has chosen), and
+    // blocks until the reply comes, returning it. Throws Closed when the
+    // pump is or gets closed first, or when the reply is dropped uncalled.
+    template <typename R>
+    R requestReply(std::function<void(std::function<void(R)> reply)> fn) {
+        auto pending = std::make_shared<PendingReply<R>>();
+        std::future<R> answer = pending->promise.get_future();
+        if (!watch(pending)) throw Closed{};
+        // The reply holds the only reference once fn has run, so dropping
+        // it unanswered breaks the promise and releases this thread.
+        std::function<void(R)> reply = [pending](R value) { pending->Settle(std::move(value)); };
+        if (!post(
+                [fn = std::move(fn), reply = std::move(reply)]() mutable { fn(std::move(reply)); }))
+            throw Closed{};
+        try {
+            return answer.get();
+        } catch (const std::future_error&) {
+            throw Closed{};
+        }
+    }
+
     // Main thread. Drops every queued message (their waiting workers get
-    // Closed) and refuses new ones. Used when the program ends.
+    // Closed), releases the workers whose replies are still to come (Closed
+    // too), and refuses new messages. Used when the program ends.
     void close();
 
     // Whether the main thread currently holds the queue (a modal session).
@@ -64,11 +89,31 @@ class MessagePump : public QObject {
     std::size_t pendingCount() const;
 
   private:
+    // A reply still to come, which close() may break.
+    struct Breakable {
+        virtual ~Breakable() = default;
+        virtual void Break() = 0;
+    };
+    template <typename R>
+    struct PendingReply : Breakable {
+        std::promise<R> promise;
+        std::atomic<bool> settled{false};
+        void Settle(R value) {
+            if (!settled.exchange(true)) promise.set_value(std::move(value));
+        }
+        void Break() override {
+            if (!settled.exchange(true)) promise.set_exception(std::make_exception_ptr(Closed{}));
+        }
+    };
+    // Keeps an eye on a reply for close(); false once closed.
+    bool watch(const std::shared_ptr<Breakable>& pending);
+
     void scheduleDrain();
     void drain();
 
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
+    std::vector<std::weak_ptr<Breakable>> replies_;
     bool closed_ = false;
     std::atomic<bool> closedFlag_{false};
     std::atomic<bool> foreignModal_{false};

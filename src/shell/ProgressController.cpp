@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -168,13 +169,20 @@ void ProgressController::resumeRun() {
 
 void ProgressController::stop() {
     qCInfo(lcShell) << "Stop calculation.";
+    if (stopQuestion_ || stopping_) return;  // asked already
     AlertSpec spec;
     spec.title = QStringLiteral("Stop the run?");
     spec.message = QStringLiteral("Are you sure? You'll have to start over.");
     spec.buttons = {QStringLiteral("Stop the Calculation"), QStringLiteral("Continue")};
-    // The alert is a modal session: the engine waits at its next request
-    // until it is answered.
-    if (RunAlert(spec, window_) != ButtonAnswer(0)) return;
+    // The question is a modal session of the window, opened without a loop
+    // of its own: the engine waits at its next request until it is
+    // answered, and the main thread goes on meanwhile.
+    stopQuestion_ = OpenAlert(spec, window_, [this](int answer) {
+        if (answer == ButtonAnswer(0)) confirmStop();
+    });
+}
+
+void ProgressController::confirmStop() {
     stopping_ = true;
     pauseButton_->setEnabled(false);
     stopButton_->setEnabled(false);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -8,8 +9,8 @@
 
 #include "shell/ProgressFeed.h"
 
-class QEventLoop;
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 
@@ -32,9 +33,9 @@ class ProgressWindow : public QWidget {
 // Pause/Resume and Stop. It draws what the progress feed holds on a timer,
 // at most kRedrawsPerSecond times a second, however many messages arrive;
 // Qt paints the changes on its own, so nothing waits for the screen.
-// Pausing runs the window as a modal session, during which the worker
-// bridge answers no engine request: that is what holds the calculation.
-// Main thread only.
+// Pausing holds the engine at its next stop check (ProgressFeed); the stop
+// question is an alert window-modal to the progress window, and neither
+// runs an event loop of its own. Main thread only.
 class ProgressController : public QObject {
     Q_OBJECT
   public:
@@ -53,8 +54,9 @@ class ProgressController : public QObject {
     // The Pause/Resume button's action: the engine waits at its next stop
     // check until resumed; the window and the main thread go on.
     void pause();
-    // The Stop button's action: one confirmation ends the run at the
-    // engine's next stop check, paused or not.
+    // The Stop button's action: it asks for a confirmation (and returns at
+    // once), which ends the run at the engine's next stop check, paused or
+    // not.
     void stop();
     bool isPaused() const { return paused_; }
     bool isStopping() const { return stopping_; }
@@ -82,6 +84,7 @@ class ProgressController : public QObject {
   private:
     void redraw();
     void resumeRun();
+    void confirmStop();
     QString timeLeftText() const;
 
     std::unique_ptr<ProgressFeed> ownFeed_;
@@ -99,6 +102,7 @@ class ProgressController : public QObject {
     QProgressBar* progBar_;
     QPushButton* pauseButton_;
     QPushButton* stopButton_;
+    QPointer<QMessageBox> stopQuestion_;  // while it is open
     bool paused_ = false;
     bool stopping_ = false;
 };

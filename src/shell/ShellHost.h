@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,10 +31,14 @@ class ShellHost {
     virtual std::optional<QString> getHolesFile() = 0;
     virtual std::vector<std::pair<std::string, std::string>> getDefaultValues() = 0;
     virtual bool shouldStopCalculating() = 0;
-    // Returns ButtonAnswer(i) for the button of index i (core/AlertAnswer.h).
-    virtual int postError(const std::optional<QString>& message,
-                          const std::optional<QString>& title, const QStringList& buttons,
-                          short defaultButton, double dismissIn) = 0;
+    // Shows the alert and returns at once, the main thread's event loop
+    // going on meanwhile; `answer` gets ButtonAnswer(i) for the button of
+    // index i (core/AlertAnswer.h) once the user has chosen. The worker
+    // waits for it.
+    virtual void postError(const std::optional<QString>& message,
+                           const std::optional<QString>& title, const QStringList& buttons,
+                           short defaultButton, double dismissIn,
+                           std::function<void(int)> answer) = 0;
     virtual std::string settingText(const std::string& key) = 0;
     virtual std::string logFolder() = 0;
     virtual bool simulationFilesRequested() = 0;

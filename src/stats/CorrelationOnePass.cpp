@@ -37,16 +37,16 @@ class QueriesAhead {
     QueriesAhead(const PartnerData* crystal, std::size_t count, const PartnerGrid& grid,
                  Candidates& found)
         : crystal_(crystal), count_(count), grid_(grid), found_(found) {
-        grid_.Prefetch(0);
-        grid_.Prefetch(1);
-        grid_.Prefetch(2);
+        grid_.Prefetch(0, found_.scratch);
+        grid_.Prefetch(1, found_.scratch);
+        grid_.Prefetch(2, found_.scratch);
         FindIndices(0);
         FindSquares(0);
         FindIndices(1);
     }
     // Centre i's candidates, once the queries of the next ones are under way.
     Candidates::Ahead& Next(std::size_t i) {
-        grid_.Prefetch(i + 3);
+        grid_.Prefetch(i + 3, found_.scratch);
         FindIndices(i + 2);
         FindSquares(i + 1);
         return found_.ahead[i % 3];
@@ -178,7 +178,7 @@ inline __attribute__((always_inline)) void SumRegularCentre(const PairInputs& in
     int* const lo = found.lo.data();
     TwoOver(kernel, found.u.data(), found.twoOverU.data(), pairs);
     const int width = in.ladder->PlaceAll(found.d.data(), pairs, lo, found.kernelLo.data(),
-                                          found.kernelHi.data());
+                                          found.kernelHi.data(), kernel.wide);
     if (in.countGuards) StepCentreGuards(steps, ci.lastGuard, pairs, lo, found.lastGuard.data());
     AddCentreLTerms(kernel, sums.L, lo, found.twoOverU.data(), pairs, found.reach.data());
     if (!in.countGuards)

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AlertAnswer.h"
@@ -51,21 +52,27 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
 }
 
 // The host of a background task: nothing is shown or asked; once the tasks
-// are cancelled, the next progress call or stop check ends the task (the
-// correlation functions make no stop checks of their own, but report
-// progress often).
+// are cancelled, or the run's cancel token is (a user's stop), the next
+// progress call or stop check ends the task (the correlation functions make
+// no stop checks of their own, but report progress often).
 class TaskHost : public QuietHost {
   public:
-    explicit TaskHost(const BackgroundTasks& tasks) : tasks_(tasks) {}
+    TaskHost(const BackgroundTasks& tasks, CancelToken cancel)
+        : tasks_(tasks), cancel_(std::move(cancel)) {}
     void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
                        double, bool) override {
-        tasks_.ThrowIfCancelled();
+        EndIfStopped();
     }
-    void progress(double) override { tasks_.ThrowIfCancelled(); }
-    bool shouldStopCalculating() override { return tasks_.Cancelled(); }
+    void progress(double) override { EndIfStopped(); }
+    bool shouldStopCalculating() override { return tasks_.Cancelled() || cancel_.Cancelled(); }
 
   private:
+    void EndIfStopped() const {
+        tasks_.ThrowIfCancelled();
+        if (cancel_.Cancelled()) throw StopRequested{};
+    }
     const BackgroundTasks& tasks_;
+    CancelToken cancel_;
 };
 
 // The progress calls of a task's phase, each a chance to end it: often
@@ -292,7 +299,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             tasks->Add(
                 [&ctx, &pipeline, &tasks, &shelves, &regions, &set, handed, correlations, curves,
                  drawsFrom, drawsTo] {
-                    TaskHost host(*tasks);
+                    TaskHost host(*tasks, ctx.cancel);
                     RunContext own(&host, ctx.prefs, ctx.cancel);
                     own.scratch = shelves.Take();
                     own.rng = drawsFrom;

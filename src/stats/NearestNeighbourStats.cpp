@@ -16,6 +16,7 @@
 #include "crystals/CrystalArray.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "stats/NearestNeighbourSearch.h"
 #include "stats/Stats.h"
 
 namespace korvale {
@@ -35,9 +36,9 @@ constexpr double kNeighbourCells = 1.3;
 // the nearest positive-radius centre nearer than the border (ties keep the
 // lower index) and the smallest gap between the spheres, the border included.
 template <class Candidates>
-void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
-                   const Candidates& candidates) {
-    Crystal& xl = xls[i];
+NearestNeighbour FindNeighbour(const std::vector<Crystal>& xls, std::size_t i, double border,
+                               const Candidates& candidates) {
+    const Crystal& xl = xls[i];
     int nearest = kNoNeighbour;
     double best = border * border;  // squared distance of the best candidate
     double gap = border;
@@ -57,24 +58,24 @@ void FindNeighbour(std::vector<Crystal>& xls, std::size_t i, double border,
         const double g = std::sqrt(dsq) - xl.r - other.r;
         if (g < gap) gap = g;
     }
-    xl.near = nearest;
-    xl.dist = std::sqrt(best);
-    xl.edgeToEdge = gap;
+    return {nearest, std::sqrt(best), gap};
 }
 
 }  // namespace
 
-void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes) {
-    std::vector<Crystal>& xls = region.crystals->xls;
+std::vector<NearestNeighbour> FindNeighbours(RunContext& ctx, const std::vector<Crystal>& xls,
+                                             const BoundingBox& region, const HoleSet* holes) {
     const std::size_t n = xls.size();
+    std::vector<NearestNeighbour> found(n);
     ctx.reporter.setupProgress(
         Phase("Calculating Nearest Neighbors...", 0, static_cast<double>(n) - 1, 0));
     if (ctx.straightforward) {
         for (std::size_t i = 0; i < n; ++i) {
             ctx.reporter.progress(static_cast<double>(i));
-            FindNeighbour(xls, i, NearestSideHoleDist(region, holes, xls[i].center), AllIndices{n});
+            found[i] = FindNeighbour(xls, i, NearestSideHoleDist(region, holes, xls[i].center),
+                                     AllIndices{n});
         }
-        return;
+        return found;
     }
 
     // Only crystals with a positive radius can be neighbours. The scan's
@@ -91,10 +92,12 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
     // cells are a little wider than the spacing, since the gap to a large
     // crystal can reach farther than the nearest centre.
     BandGrid bands;
-    bands.Build(xls, kNeighbourCells * TypicalSpacing(xls),
-                [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; });
+    bands.Build(
+        xls, kNeighbourCells * TypicalSpacing(xls),
+        [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; }, true);
     const CellGrid& grid = bands.Grid();
-    // The radii side by side, read for every candidate.
+    const BandGrid::Copies copies = bands.Entries();
+    // The radii side by side, read for the candidates beyond the block.
     std::vector<double> radius(n);
     for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
     const double* const rad = radius.data();
@@ -110,67 +113,57 @@ void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes
         [&](std::size_t, std::size_t first, std::size_t last) {
             for (std::size_t q = first; q < last; ++q) {
                 const std::int32_t self = order[q];
-                Crystal& xl = xls[static_cast<std::size_t>(self)];
+                const Crystal& xl = xls[static_cast<std::size_t>(self)];
                 const Point3DFloat p = xl.center;
                 const double ri = xl.r;
                 const double border = NearestSideHoleDist(region, holes, p);
                 const double borderSquared = border * border;
-                // The search's state: the nearest so far and the smallest gap
-                // so far. The loops below keep it in locals of their own.
-                struct State {
-                    double best = INFINITY, gap = INFINITY;
-                    std::int32_t nearest = -1;
-                };
                 // The square of the distance beyond which no crystal could be
                 // nearer or leave a smaller gap (not a number: no limit); it
                 // only shrinks as the search goes on, and is asked for only
                 // between the block and the cells beyond.
-                auto reachSquared = [&](const State& s) {
-                    const double bestSoFar = s.best < borderSquared ? s.best : borderSquared;
-                    const double gapSoFar = s.gap < border ? s.gap : border;
+                NeighbourSearch search;
+                auto reachSquared = [&] {
+                    const double bestSoFar =
+                        search.best < borderSquared ? search.best : borderSquared;
+                    const double gapSoFar = search.gap < border ? search.gap : border;
                     const double need = std::max(std::sqrt(bestSoFar), gapSoFar + ri + maxR);
                     return need * need;
                 };
-                State state;
-                auto consider = [&](std::int32_t j, const Point3DFloat& c, State& s) {
-                    if (j == self) return;
-                    const double dx = c.x - p.x;
-                    const double dy = c.y - p.y;
-                    const double dz = c.z - p.z;
-                    const double dsq = dx * dx + dy * dy + dz * dz;
-                    // Without branches: which crystal is nearest is hard to foresee.
-                    const bool closer = (dsq < s.best) | ((dsq == s.best) & (j < s.nearest));
-                    s.nearest ^= (s.nearest ^ j) & -static_cast<std::int32_t>(closer);
-                    s.best = dsq < s.best ? dsq : s.best;
-                    // The gap needs the root only when it can be the smallest.
-                    const double rj = rad[j];
-                    const double reach = (s.gap < border ? s.gap : border) + ri + rj;
-                    if (!(reach > 0 && dsq > reach * reach * (1 + 1e-9) + 1e-300)) {
-                        const double g = std::sqrt(dsq) - ri - rj;
-                        if (g < s.gap) s.gap = g;
-                    }
-                };
-                const double blockReach = bands.VisitBlockRuns(
-                    p, [&](const Point3DFloat* pos, const std::int32_t* ids, std::size_t count) {
-                        State s = state;
-                        for (std::size_t k = 0; k < count; ++k) consider(ids[k], pos[k], s);
-                        state = s;
-                    });
-                // Then outwards, should the block not be enough.
-                if (!(blockReach > reachSquared(state)))
+                // The block first, then outwards should it not be enough.
+                BandGrid::Block block;
+                const bool inBlock = bands.BlockAround(p, block);
+                if (inBlock) ConsiderBlock(search, copies, block, p, ri, border, self);
+                if (!inBlock || !bands.Settles(p, block, reachSquared()))
                     grid.VisitNear(
-                        p, [&](std::int32_t j, const Point3DFloat& c) { consider(j, c, state); },
-                        [&] { return reachSquared(state); });
-                const double best = state.best, gap = state.gap;
-                const std::int32_t nearest = state.nearest;
-                const bool found = nearest >= 0 && best < borderSquared;
-                xl.near = found ? static_cast<int>(nearest) : kNoNeighbour;
-                xl.dist = std::sqrt(found ? best : borderSquared);
-                xl.edgeToEdge = gap < border ? gap : border;
+                        p,
+                        [&](std::int32_t j, const Point3DFloat& c) {
+                            if (j != self) search.Consider(p, ri, border, j, c, rad[j]);
+                        },
+                        reachSquared);
+                const bool near = search.nearest >= 0 && search.best < borderSquared;
+                NearestNeighbour& out = found[static_cast<std::size_t>(self)];
+                out.near = near ? static_cast<int>(search.nearest) : kNoNeighbour;
+                out.dist = std::sqrt(near ? search.best : borderSquared);
+                out.edgeToEdge = search.gap < border ? search.gap : border;
             }
         },
         64);
     for (std::size_t i = 0; i < n; ++i) ctx.reporter.progress(static_cast<double>(i));
+    return found;
+}
+
+void StoreNeighbours(const std::vector<NearestNeighbour>& found, std::vector<Crystal>& xls) {
+    for (std::size_t i = 0; i < xls.size() && i < found.size(); ++i) {
+        xls[i].near = found[i].near;
+        xls[i].dist = found[i].dist;
+        xls[i].edgeToEdge = found[i].edgeToEdge;
+    }
+}
+
+void ComputeNeighbors(RunContext& ctx, BoundingBox& region, const HoleSet* holes) {
+    std::vector<Crystal>& xls = region.crystals->xls;
+    StoreNeighbours(FindNeighbours(ctx, xls, region, holes), xls);
 }
 
 NeighbourFigures NeighbourFiguresOf(RunContext& ctx, const CrystalArray& crystals, double intensity,

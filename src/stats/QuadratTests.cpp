@@ -190,9 +190,11 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
     const int reps = options.reps;
     ctx.reporter.setupProgress(Phase("Computing spherical quadrat test...", 0, reps, 0));
     CFloatArray chiSquares;
-    // The index over the centres, with cells about the sphere's size.
+    // The index over the centres, with cells a little wider than the
+    // sphere's radius, so that the block around a sphere's cell always
+    // holds the sphere.
     BandGrid grid;
-    if (!ctx.straightforward) grid.Build(xls, rho);
+    if (!ctx.straightforward) grid.Build(xls, rho * (1 + 1e-3));
     WorkerPool* const pool = WorkersOf(ctx);
     BatchSize ahead;
     std::vector<long> classCounts(static_cast<std::size_t>(q) + 1);
@@ -256,8 +258,9 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
             },
             [&] { return ahead.Next((reps - rep) * perRep - taken); },
             [&](const std::vector<Point3DFloat>& points, std::vector<std::uint32_t>& order) {
-                grid.Grid().ArrangeByCell(
-                    points.size(), [&](std::size_t k) { return points[k]; }, order);
+                if (!grid.InCache())
+                    grid.Grid().ArrangeByCell(
+                        points.size(), [&](std::size_t k) { return points[k]; }, order);
             });
     } else {
         Point3DFloat centre;
@@ -329,12 +332,11 @@ RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& op
         double sum = 0;
         ctx.reporter.progress(rep - 1);
         auto judge = [&](const Point3DFloat& p) {
-            std::int32_t nearest = -1;
             // A point nearer to the border than to every centre is discarded
             // whatever its distance, so the search for a point far from them
             // all (beside an outlying coordinate) ends a little beyond the
             // border's distance; the distances of the points kept are exact.
-            const double dsq = grid.NearestSquaredWithin(p, -1, nearest, [&] {
+            const double dsq = grid.NearestSquaredWithin(p, [&] {
                 const double border = tests.NearestSideHoleDist(holes, p);
                 return border * border * (1 + 1e-9);
             });
@@ -364,8 +366,9 @@ RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& op
         auto wanted = [&] { return ahead.Next((reps - rep + 1) * placings - taken); };
         auto arrange = [&](const std::vector<Point3DFloat>& points,
                            std::vector<std::uint32_t>& order) {
-            grid.Grid().ArrangeByCell(
-                points.size(), [&](std::size_t k) { return points[k]; }, order);
+            if (!grid.InCache())
+                grid.Grid().ArrangeByCell(
+                    points.size(), [&](std::size_t k) { return points[k]; }, order);
         };
         // A hull's points are drawn a batch at a time on all threads; a run
         // its own loop must end, and any other region, draw one by one.

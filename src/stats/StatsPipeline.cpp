@@ -131,7 +131,10 @@ std::vector<Stage> StandardStages() {
          Stop::kIfRan},
         {"nearest neighbours", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },
-         [](const StageOptions&, StageData& d) { ComputeNeighbors(d.ctx, d.region, d.holes); },
+         [](const StageOptions&, StageData& d) {
+             std::vector<Crystal>& xls = d.region.crystals->xls;
+             StoreNeighbours(FindNeighbours(d.ctx, xls, d.region, d.holes), xls);
+         },
          Stop::kIfRan},
         {"nearest-neighbour figures", StagePart::kNeighbours,
          [](const StageOptions& o, const Stats&) { return o.neighbours; },

@@ -1,5 +1,11 @@
 #include "stats/TestDistanceLadder.h"
 
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(KORVALE_NO_WIDE_VECTORS)
+#define KORVALE_WIDE_LADDER 1
+#include <immintrin.h>
+#endif
+
 namespace korvale::cf {
 
 Ladder::Ladder(const double* h, int n, double c, double top) : h_(n + 2), n_(n), c_(c) {
@@ -55,5 +61,56 @@ void Ladder::Walk(double d, int& lo, int& kernelLo, int& kernelHi) const {
     kernelLo = First<false>(d - c_ - margin);
     kernelHi = First<true>(d + c_ + margin) - 1;
 }
+
+#if defined(KORVALE_WIDE_LADDER)
+__attribute__((target("avx2"))) int Ladder::PlaceAllWide(const double* d, std::size_t count,
+                                                         int* lo, int* kernelLo,
+                                                         int* kernelHi) const {
+    const __m256d inv = _mm256_set1_pd(pairInv_), top = _mm256_set1_pd(pairBins_),
+                  zero = _mm256_setzero_pd();
+    const __m128i low21 = _mm_set1_epi32(0x1fffff), low5 = _mm_set1_epi32(31),
+                  one = _mm_set1_epi32(1);
+    const auto* const spots = reinterpret_cast<const int*>(spots_.data());
+    __m128i widest = _mm_setzero_si128();
+    int width = 0;
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        // The bin as Place finds it: 0 for f not above 0 (max takes its
+        // second operand for a NaN), the last for f at or above it.
+        const __m256d f = _mm256_mul_pd(_mm256_loadu_pd(d + j), inv);
+        const __m128i bin = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(f, zero), top));
+        const __m128i spot = _mm_i32gather_epi32(spots, bin, 4);
+        if (_mm_movemask_ps(_mm_castsi128_ps(spot)) != 15) {
+            for (std::size_t q = j; q < j + 4; ++q) {
+                Place(d[q], lo[q], kernelLo[q], kernelHi[q]);
+                width = std::max(width, kernelHi[q] - kernelLo[q] + 1);
+            }
+            continue;
+        }
+        const __m128i first = _mm_and_si128(spot, low21);
+        const __m128i kernelFirst =
+            _mm_sub_epi32(first, _mm_and_si128(_mm_srli_epi32(spot, 21), low5));
+        const __m128i kernelLast =
+            _mm_sub_epi32(_mm_add_epi32(first, _mm_and_si128(_mm_srli_epi32(spot, 26), low5)), one);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + j), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kernelLo + j), kernelFirst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(kernelHi + j), kernelLast);
+        widest = _mm_max_epi32(widest, _mm_add_epi32(_mm_sub_epi32(kernelLast, kernelFirst), one));
+    }
+    alignas(16) int lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), widest);
+    width = std::max({width, lanes[0], lanes[1], lanes[2], lanes[3]});
+    for (; j < count; ++j) {
+        Place(d[j], lo[j], kernelLo[j], kernelHi[j]);
+        width = std::max(width, kernelHi[j] - kernelLo[j] + 1);
+    }
+    return width;
+}
+#else
+int Ladder::PlaceAllWide(const double* d, std::size_t count, int* lo, int* kernelLo,
+                         int* kernelHi) const {
+    return PlaceAll(d, count, lo, kernelLo, kernelHi, false);
+}
+#endif
 
 }  // namespace korvale::cf

@@ -63,8 +63,11 @@ class Ladder {
         Walk(d, lo, kernelLo, kernelHi);
     }
     // Place for pairs 0 .. count - 1 at finite distances d; the most test
-    // distances any of them has in its kernel range.
-    int PlaceAll(const double* d, std::size_t count, int* lo, int* kernelLo, int* kernelHi) const {
+    // distances any of them has in its kernel range. (wide: four pairs at a
+    // time with AVX2, where the processor and the build have it.)
+    int PlaceAll(const double* d, std::size_t count, int* lo, int* kernelLo, int* kernelHi,
+                 bool wide) const {
+        if (wide) return PlaceAllWide(d, count, lo, kernelLo, kernelHi);
         // Copies the compiler can keep in registers across the stores.
         int width = 0;
         const std::uint32_t* const spots = spots_.data();
@@ -94,6 +97,9 @@ class Ladder {
   private:
     // Place where the bins do not hold the answer.
     void Walk(double d, int& lo, int& kernelLo, int& kernelHi) const;
+    // PlaceAll in 256-bit registers (the same answers).
+    int PlaceAllWide(const double* d, std::size_t count, int* lo, int* kernelLo,
+                     int* kernelHi) const;
 
     std::vector<double> h_;
     int n_;

@@ -1,9 +1,11 @@
 // The banded grid against brute-force scans: the nearest centre (value and
-// lowest index on ties, with and without a crystal to skip) and the number of
-// centres within a distance, for points inside, around and far from the
-// cloud, on grids of every coarseness, and with a centre that is not finite.
+// lowest index on ties, with and without a crystal to skip, and up to a
+// limit) and the number of centres within a distance, for points inside,
+// around and far from the cloud, on grids of every coarseness, and with a
+// centre that is not finite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,6 +42,17 @@ void ExpectScanAnswers(const std::vector<Crystal>& xls, const BandGrid& grid, co
     ASSERT_EQ(grid.NearestSquared(p, skip, index), expect);
     ASSERT_EQ(index, expectIndex);
     ASSERT_EQ(grid.CountWithin(p, grid.Grid().Slack(w), limit), within);
+    // Without a crystal to skip and up to a limit: exact within it, beyond
+    // it otherwise.
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const Crystal& xl : xls) nearest = std::min(nearest, DistSquared(xl.center, p));
+    ASSERT_EQ(grid.NearestSquaredWithin(p, [] { return INFINITY; }), nearest);
+    const double upTo = grid.NearestSquaredWithin(p, [&] { return limit; });
+    if (nearest <= limit) {
+        ASSERT_EQ(upTo, nearest);
+    } else {
+        ASSERT_GT(upTo, limit);
+    }
 }
 
 TEST(BandGrid, AnswersMatchTheScanForEveryCellSize) {

@@ -24,7 +24,7 @@ class PrimitiveFittingTest : public ::testing::Test, protected RegionFixture {
     void Fit(BoundingBox& r, std::int16_t shape, bool exscribed) {
         prefs.sampleShape = shape;
         prefs.exscribedPrimitive = exscribed;
-        FindBestPrimitive(calc->context, r);
+        FindBestPrimitive(calc->context, PrimitiveOptionsFrom(calc->context.prefs), r);
     }
 
     std::unique_ptr<BoundingBox> StatedPrism(const Point3DFloat& lo, const Point3DFloat& hi) {

@@ -61,6 +61,17 @@ std::vector<ModalKind> ModalKinds() {
              RunAlert(spec, nullptr);
          },
          [](Script& s) { s.clickAlertButton(QStringLiteral("OK")); }},
+        // An alert opened without a loop of its own: the caller's loop runs.
+        {"opened alert",
+         [](Script& s) {
+             QEventLoop loop;
+             AlertSpec spec;
+             spec.message = QStringLiteral("held");
+             OpenAlert(spec, nullptr, [&loop](int) { loop.quit(); });
+             s.start();
+             loop.exec();
+         },
+         [](Script& s) { s.clickAlertButton(QStringLiteral("OK")); }},
         {"pause session",
          [](Script& s) {
              ModalSession session;
@@ -163,20 +174,21 @@ TEST(Bridge, ClosingReleasesAWaitingWorker) {
 }
 
 // The stop question costs no round trip while the run goes on: it is
-// answered from the stop flag even while the main thread serves nothing. In
-// a modal session (a pause) it waits like any request.
+// answered from the run's cancel token even while the main thread serves
+// nothing. In a modal session it waits like any request.
 TEST(Bridge, StopCheckAnsweredWhileRunningAndHeldWhilePaused) {
     testing::ControllerFixture fixture;
     MessagePump& pump = *fixture.controller->pump();
-    std::atomic<bool> stopFlag{false};
-    BridgeHost host(&pump, fixture.controller.get(), nullptr, &stopFlag);
+    BridgeHost host(&pump, fixture.controller.get());
+    const CancelToken cancel;
+    host.startRun(cancel);
     {
         SCOPED_TRACE("running: the main thread is not asked");
         // The main thread runs no event loop while the worker asks.
         std::thread worker([&] {
             for (int i = 0; i < 10000; ++i)
                 if (host.shouldStopCalculating()) ADD_FAILURE() << "stop at " << i;
-            stopFlag = true;
+            cancel.Cancel();
             EXPECT_TRUE(host.shouldStopCalculating());
         });
         worker.join();
@@ -184,6 +196,7 @@ TEST(Bridge, StopCheckAnsweredWhileRunningAndHeldWhilePaused) {
     }
     {
         SCOPED_TRACE("paused: the question waits for the session to end");
+        host.startRun(CancelToken());
         std::atomic<bool> answered{false};
         bool heldDuringSession = false;
         std::thread worker;
@@ -219,11 +232,11 @@ TEST(Bridge, PausedFeedHoldsTheStopCheckOnTheWorker) {
     testing::ControllerFixture fixture;
     MessagePump& pump = *fixture.controller->pump();
     ProgressFeed feed;
-    std::atomic<bool> stopFlag{false};
-    BridgeHost host(&pump, fixture.controller.get(), &feed, &stopFlag);
+    BridgeHost host(&pump, fixture.controller.get(), &feed);
     for (const bool byStop : {false, true}) {
         SCOPED_TRACE(byStop ? "stopped while paused" : "resumed");
-        stopFlag = false;
+        const CancelToken cancel;
+        host.startRun(cancel);
         feed.pause();
         std::atomic<int> answer{-1};
         std::atomic<bool> served{false};
@@ -235,7 +248,7 @@ TEST(Bridge, PausedFeedHoldsTheStopCheckOnTheWorker) {
         WaitUntil([] { return false; }, 100);  // the main thread's loop runs on meanwhile
         EXPECT_EQ(answer.load(), -1);          // still held
         if (byStop)
-            stopFlag = true;
+            cancel.Cancel();
         else
             feed.resume();
         ASSERT_TRUE(WaitUntil([&] { return answer.load() != -1; }));

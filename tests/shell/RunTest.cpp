@@ -156,6 +156,41 @@ TEST_F(RunTest, StopConfirmedEndsTheRunPausedOrNot) {
     EXPECT_FALSE(sawStop);
 }
 
+// The confirmed stop reaches the engine through the run's cancel token: an
+// engine that never asks the host (as the envelope tasks do not) ends too.
+TEST_F(RunTest, ConfirmedStopCancelsTheRunsToken) {
+    std::atomic<bool> started{false};
+    engine.body = [this, &started](Host& host, const std::vector<std::string>&,
+                                   const std::string&) {
+        host.setupProgress("Waiting", nullptr, nullptr, "Test run", -1, 0, 10, 0, false);
+        const CancelToken cancel = engine.cancel;
+        started = true;
+        for (int i = 0; i < 10000 && !cancel.Cancelled(); ++i) std::this_thread::sleep_for(1ms);
+        sawStop = cancel.Cancelled();
+        return !sawStop;
+    };
+    begin(oneFile());
+    ASSERT_TRUE(WaitUntil([&] { return started && progress() != nullptr; }));
+    ProgressController* ctl = progress();
+    ASSERT_TRUE(WaitUntil([&] { return ctl->window()->isVisible(); }));
+    bool windowModal = false;
+    Script script;
+    script.click([&] { return ctl->stopButton(); })
+        .waitFor([] { return testing::ActiveMessageBox() != nullptr; })
+        .run([&] {
+            QMessageBox* box = testing::ActiveMessageBox();
+            windowModal =
+                box->windowModality() == Qt::WindowModal && box->parentWidget() == ctl->window();
+        })
+        .clickAlertButton(QStringLiteral("Stop the Calculation"));
+    script.start();
+    ASSERT_TRUE(WaitUntil([&] { return !finished.empty(); }));
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(windowModal);
+    EXPECT_TRUE(sawStop);
+    EXPECT_EQ(finished, std::vector<bool>{false});
+}
+
 TEST_F(RunTest, StopAnsweredContinueChangesNothing) {
     useSteppingEngine();
     begin(oneFile());

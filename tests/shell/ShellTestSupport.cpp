@@ -197,7 +197,8 @@ void Script::tick() {
 }
 
 EngineFactory FakeEngine::factory() {
-    return [this](Host* host, const PrefStruct*) -> std::unique_ptr<EngineRun> {
+    return [this](Host* host, const PrefStruct*, CancelToken token) -> std::unique_ptr<EngineRun> {
+        cancel = std::move(token);
         return std::make_unique<FakeRun>(this, host);
     };
 }

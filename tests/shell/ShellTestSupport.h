@@ -58,6 +58,9 @@ struct FakeEngine {
     std::atomic<int> runs{0};
     std::vector<std::string> lastPaths;  // written on the worker, read after the run
     std::string lastHoles;
+    // The run's cancel token, as the engine got it (written on the worker
+    // before the body runs).
+    CancelToken cancel;
 
     EngineFactory factory();
 };

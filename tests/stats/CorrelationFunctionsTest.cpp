@@ -220,7 +220,7 @@ struct HullDataset {
         owner = std::make_unique<BoundingBox>(ReadRegion(e.calc->context, file));
         BoundingBox& region = *owner;
         FindSampleRegion(e.calc->context, region, ExportBoxData);
-        FindBestPrimitive(e.calc->context, region);
+        FindBestPrimitive(e.calc->context, PrimitiveOptionsFrom(e.calc->context.prefs), region);
         e.calc->AdaptToPrimitiveBox(&stats, &region);
         e.calc->calcStats(&stats, &region, nullptr);
     }

@@ -161,7 +161,8 @@ TEST(NearestNeighbours, TiesKeepTheLowerIndex) {
 
 // The indexed search gives the scan's answers bit for bit, also where a few
 // large crystals make the gaps reach far beyond the nearest centres, next to
-// crystals without a positive radius and close to the border.
+// crystals without a positive radius, close to the border, and for twins (a
+// centre repeated: equal distances, which keep the lower index).
 TEST(NearestNeighbours, IndexedSearchMatchesTheScan) {
     for (const double big : {0.0, 0.8, 3.0}) {
         SCOPED_TRACE(big);
@@ -172,7 +173,10 @@ TEST(NearestNeighbours, IndexedSearchMatchesTheScan) {
             for (int i = 0; i < 600; ++i) {
                 const double r =
                     i % 97 == 5 ? big : (i % 41 == 3 ? -0.05 : 0.02 + 0.1 * rng.Next());
-                s.Add({6 * rng.Next(), 6 * rng.Next(), 6 * rng.Next()}, r);
+                if (i % 53 == 7)
+                    s.Add(s.xls()[static_cast<std::size_t>(i - 1)].center, r);
+                else
+                    s.Add({6 * rng.Next(), 6 * rng.Next(), 6 * rng.Next()}, r);
             }
             s.calc.context.straightforward = scan;
             ComputeNeighbors(s.calc.context, s.region, nullptr);

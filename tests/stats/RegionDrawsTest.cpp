@@ -36,7 +36,7 @@ struct Hull {
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         region = std::make_unique<BoundingBox>(ReadRegion(calc->context, file));
         FindSampleRegion(calc->context, *region, ExportBoxData);
-        FindBestPrimitive(calc->context, *region);
+        FindBestPrimitive(calc->context, PrimitiveOptionsFrom(calc->context.prefs), *region);
     }
 };
 
