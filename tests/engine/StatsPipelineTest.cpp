@@ -117,6 +117,7 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
             const StatsPipeline pipeline = s.calc->Pipeline();
             const StageData data{s.calc->context, *sim, *region, nullptr};
             EXPECT_TRUE(pipeline.RunSingleScale(data, false));
+            pipeline.RunPart(StagePart::kNoDraws, data);
             pipeline.RunPart(StagePart::kNeighbours, data);
             pipeline.RunPart(StagePart::kCorrelations, data);
             pipeline.RunPart(StagePart::kDistances, data);
@@ -132,6 +133,9 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     EXPECT_EQ(parts->orderingIndex, whole->orderingIndex);
     EXPECT_EQ(parts->avramiRatio, whole->avramiRatio);
     EXPECT_EQ(parts->randomPtMean, whole->randomPtMean);
+    EXPECT_EQ(parts->quadratMean, whole->quadratMean);
+    EXPECT_EQ(parts->meanRadius, whole->meanRadius);
+    EXPECT_EQ(parts->meanActVol, whole->meanActVol);
     EXPECT_GT(whole->meanSeparation, 0);
     auto same = [](const std::vector<double>& a, const std::vector<double>& b, int c) {
         ASSERT_EQ(a.size(), b.size()) << c;
