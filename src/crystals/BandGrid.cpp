@@ -48,12 +48,14 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
     blockReachLow_ = !grid_.flat_ && low > 0 ? low * low : 0;
     cubeInBlockBelow_ = !grid_.flat_ && low > 0 ? low : 0;
     // The padding past the end is read (and left out) by the vector code.
-    bandX_.assign(total + kPad, 0);
-    bandY_.assign(total + kPad, 0);
-    bandZ_.assign(total + kPad, 0);
-    bandIndex_.assign(total + kPad, 0);
+    // A grid built again keeps its room (and the old values until they are
+    // written over).
+    bandX_.resize(total + kPad);
+    bandY_.resize(total + kPad);
+    bandZ_.resize(total + kPad);
+    bandIndex_.resize(total + kPad);
     if (xls)
-        bandR_.assign(total + kPad, 0);
+        bandR_.resize(total + kPad);
     else
         bandR_.clear();
     const Point3DFloat* const itemPos = grid_.itemPos_.data();
@@ -84,13 +86,6 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
 
 namespace {
 
-// The copies' coordinates and one block's runs of them.
-struct Centres {
-    const double *x, *y, *z;
-    const std::size_t *first, *last;
-    int runs;
-};
-
 #if defined(KORVALE_AVX2_KERNELS)
 // Four centres' squared distances from p at a time, each lane with the
 // plain form's operations in its order (no fused multiply-add).
@@ -99,7 +94,7 @@ struct WideDistances {
 
     __attribute__((target("avx2"))) explicit WideDistances(const Point3DFloat& p)
         : px(_mm256_set1_pd(p.x)), py(_mm256_set1_pd(p.y)), pz(_mm256_set1_pd(p.z)) {}
-    __attribute__((target("avx2"))) __m256d Of(const Centres& c, std::size_t k) const {
+    __attribute__((target("avx2"))) __m256d Of(const BandGrid::Copies& c, std::size_t k) const {
         const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(c.x + k), px);
         const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(c.y + k), py);
         const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(c.z + k), pz);
@@ -108,21 +103,23 @@ struct WideDistances {
     }
 };
 
-// All ones in the lanes of the first `count` (at most 4) entries.
+// All ones in the lanes of the first `count` entries (all four from 4 on).
 __attribute__((target("avx2"))) inline __m256d FirstLanes(std::size_t count) {
     return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
                                                   _mm256_set_epi64x(3, 2, 1, 0)));
 }
 
-__attribute__((target("avx2"))) double MinSquaredWide(const Centres& c, const Point3DFloat& p) {
+__attribute__((target("avx2"))) double MinSquaredWide(const BandGrid::Copies& c,
+                                                      const BandGrid::Block& b,
+                                                      const Point3DFloat& p) {
     const WideDistances distances(p);
     const __m256d inf = _mm256_set1_pd(INFINITY);
     __m256d best = inf;
-    for (int r = 0; r < c.runs; ++r) {
-        const std::size_t last = c.last[r];
-        std::size_t k = c.first[r];
-        for (; k + 4 <= last; k += 4) best = _mm256_min_pd(distances.Of(c, k), best);
-        if (k < last)
+    // One loop per run, every step masked: a run's length is hard to
+    // foresee, and a second loop for its tail would cost a second branch.
+    for (int r = 0; r < b.runs; ++r) {
+        const std::size_t last = b.last[r];
+        for (std::size_t k = b.first[r]; k < last; k += 4)
             best = _mm256_min_pd(_mm256_blendv_pd(inf, distances.Of(c, k), FirstLanes(last - k)),
                                  best);
     }
@@ -130,19 +127,16 @@ __attribute__((target("avx2"))) double MinSquaredWide(const Centres& c, const Po
     return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
 }
 
-__attribute__((target("avx2"))) std::size_t CountWithinWide(const Centres& c, const Point3DFloat& p,
-                                                            double limit) {
+__attribute__((target("avx2"))) std::size_t CountWithinWide(const BandGrid::Copies& c,
+                                                            const BandGrid::Block& b,
+                                                            const Point3DFloat& p, double limit) {
     const WideDistances distances(p);
     const __m256d within = _mm256_set1_pd(limit);
     __m256i count = _mm256_setzero_si256();
-    for (int r = 0; r < c.runs; ++r) {
-        const std::size_t last = c.last[r];
-        std::size_t k = c.first[r];
-        // A lane that counts is all ones, -1.
-        for (; k + 4 <= last; k += 4)
-            count = _mm256_sub_epi64(
-                count, _mm256_castpd_si256(_mm256_cmp_pd(distances.Of(c, k), within, _CMP_LE_OQ)));
-        if (k < last)
+    // A lane that counts is all ones, -1 (every step masked, as above).
+    for (int r = 0; r < b.runs; ++r) {
+        const std::size_t last = b.last[r];
+        for (std::size_t k = b.first[r]; k < last; k += 4)
             count = _mm256_sub_epi64(
                 count,
                 _mm256_castpd_si256(_mm256_and_pd(
@@ -165,20 +159,21 @@ inline double SquaredFrom(const double* x, const double* y, const double* z, std
 
 // The plain forms: the same values (a minimum and a count do not depend
 // on the order of the candidates).
-double MinSquaredPlain(const Centres& c, const Point3DFloat& p) {
+double MinSquaredPlain(const BandGrid::Copies& c, const BandGrid::Block& b, const Point3DFloat& p) {
     double best = INFINITY;
-    for (int r = 0; r < c.runs; ++r)
-        for (std::size_t k = c.first[r]; k < c.last[r]; ++k) {
+    for (int r = 0; r < b.runs; ++r)
+        for (std::size_t k = b.first[r]; k < b.last[r]; ++k) {
             const double dsq = SquaredFrom(c.x, c.y, c.z, k, p);
             best = dsq < best ? dsq : best;
         }
     return best;
 }
 
-std::size_t CountWithinPlain(const Centres& c, const Point3DFloat& p, double limit) {
+std::size_t CountWithinPlain(const BandGrid::Copies& c, const BandGrid::Block& b,
+                             const Point3DFloat& p, double limit) {
     std::size_t count = 0;
-    for (int r = 0; r < c.runs; ++r)
-        for (std::size_t k = c.first[r]; k < c.last[r]; ++k)
+    for (int r = 0; r < b.runs; ++r)
+        for (std::size_t k = b.first[r]; k < b.last[r]; ++k)
             count += static_cast<std::size_t>(SquaredFrom(c.x, c.y, c.z, k, p) <= limit);
     return count;
 }
@@ -186,55 +181,51 @@ std::size_t CountWithinPlain(const Centres& c, const Point3DFloat& p, double lim
 }  // namespace
 
 bool BandGrid::BlockNearestSquared(const Point3DFloat& p, double& best) const {
-    int c[3];
-    if (!CellOfPoint(p, c)) return false;
     Block block;
-    BlockRuns(c, block);
-    const Centres centres{bandX_.data(), bandY_.data(), bandZ_.data(),
-                          block.first,   block.last,    block.runs};
+    if (!BlockAround(p, block)) return false;
 #if defined(KORVALE_AVX2_KERNELS)
-    best = Avx2Kernels() ? MinSquaredWide(centres, p) : MinSquaredPlain(centres, p);
+    best =
+        Avx2Kernels() ? MinSquaredWide(Entries(), block, p) : MinSquaredPlain(Entries(), block, p);
 #else
-    best = MinSquaredPlain(centres, p);
+    best = MinSquaredPlain(Entries(), block, p);
 #endif
-    return best < blockReachLow_ || BlockReachSquared(p, c) > best;
+    return Settles(p, block, best);
 }
 
 double BandGrid::NearestSquared(const Point3DFloat& p, std::int32_t skip,
                                 std::int32_t& index) const {
     // The smallest (distance, index) pair of the block, the same whatever
     // the order of the candidates.
-    double best = INFINITY;
-    std::int32_t found = -1;
-    const double reach = VisitBlockRuns(p, [&](const Run& run) {
-        for (std::size_t k = 0; k < run.count; ++k) {
-            const std::int32_t i = run.ids[k];
-            if (i == skip) continue;
-            const double dsq = SquaredFrom(run.x, run.y, run.z, k, p);
-            if (dsq < best || (dsq == best && i < found)) {
-                best = dsq;
-                found = i;
+    Block block;
+    if (BlockAround(p, block)) {
+        const Copies c = Entries();
+        double best = INFINITY;
+        std::int32_t found = -1;
+        for (int r = 0; r < block.runs; ++r)
+            for (std::size_t k = block.first[r]; k < block.last[r]; ++k) {
+                const std::int32_t i = c.ids[k];
+                if (i == skip) continue;
+                const double dsq = SquaredFrom(c.x, c.y, c.z, k, p);
+                if (dsq < best || (dsq == best && i < found)) {
+                    best = dsq;
+                    found = i;
+                }
             }
+        if (Settles(p, block, best)) {
+            index = found;
+            return best;
         }
-    });
-    if (reach > best) {
-        index = found;
-        return best;
     }
     return grid_.NearestSquared(p, skip, index);
 }
 
 std::size_t BandGrid::CountWithin(const Point3DFloat& p, double w, double limit) const {
-    int c[3];
-    if (CellOfPoint(p, c) && CubeInBlock(p, w, c)) {
-        Block block;
-        BlockRuns(c, block);
-        const Centres centres{bandX_.data(), bandY_.data(), bandZ_.data(),
-                              block.first,   block.last,    block.runs};
+    Block block;
+    if (BlockAround(p, block) && CubeInBlock(p, w, block.cell)) {
 #if defined(KORVALE_AVX2_KERNELS)
-        if (Avx2Kernels()) return CountWithinWide(centres, p, limit);
+        if (Avx2Kernels()) return CountWithinWide(Entries(), block, p, limit);
 #endif
-        return CountWithinPlain(centres, p, limit);
+        return CountWithinPlain(Entries(), block, p, limit);
     }
     std::size_t n = 0;
     grid_.VisitCube(

@@ -22,21 +22,30 @@ namespace korvale {
 // the block does not settle go to the grid.
 class BandGrid {
   public:
-    // One run of the block's copies: `count` centres (and indices, and
-    // radii when the grid holds them). Every array goes on for at least
-    // kPad entries beyond the run, so a vector may be read across its end
-    // (the lanes beyond it are the caller's to leave out).
-    struct Run {
+    // The copies side by side: centres, indices and, when the grid was
+    // built with them, radii (null otherwise). Every array goes on for at
+    // least kPad entries beyond the last copy, so a vector may be read across
+    // the end of a run (the lanes beyond it are the caller's to leave out).
+    struct Copies {
         const double *x, *y, *z, *r;
         const std::int32_t* ids;
-        std::size_t count;
+    };
+    // The block of cells around a point: its middle cell and the (up to)
+    // three runs of copies [first, last) that hold it.
+    struct Block {
+        int cell[3];
+        std::size_t first[3], last[3];
+        int runs;
     };
     static constexpr std::size_t kPad = 3;
+    // The most crystals of a grid worth keeping from one call to the next
+    // (in a scratch shelf): for small patterns fresh room costs a share of
+    // the time, while the room of large ones should not outlive the call.
+    static constexpr std::size_t kKeptUpTo = 20000;
 
     // A snapshot of the centres of every crystal, or only of those for which
     // keep(index) is true, with cells of about `cellSize` (see
-    // CellGrid::Build); with `radii`, their radii too (Run::r, null
-    // otherwise).
+    // CellGrid::Build); with `radii`, their radii too (Copies::r).
     void Build(const std::vector<Crystal>& xls, double cellSize);
     template <class Keep>
     void Build(const std::vector<Crystal>& xls, double cellSize, Keep keep, bool radii = false) {
@@ -57,13 +66,19 @@ class BandGrid {
     template <class F>
     bool VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const;
 
-    // Calls run(const Run&) for each run of the block of cells around p
-    // and returns a squared distance that every crystal outside the block
-    // lies beyond (less rounding; infinite when the block is the whole
-    // grid). Returns 0 without visiting anything when p is not finite or the
-    // grid is one cell: searches that need more go on through Grid().
-    template <class F>
-    double VisitBlockRuns(const Point3DFloat& p, F&& run) const;
+    Copies Entries() const {
+        return Copies{bandX_.data(), bandY_.data(), bandZ_.data(),
+                      bandR_.empty() ? nullptr : bandR_.data(), bandIndex_.data()};
+    }
+    // The block around p; false when the grid cannot say (p not finite, or
+    // one cell for everything): searches then go on through Grid().
+    bool BlockAround(const Point3DFloat& p, Block& block) const;
+    // Whether every crystal outside the block around p lies farther from p
+    // than the root of needSq (less rounding; a need that is not a number is
+    // never met).
+    bool Settles(const Point3DFloat& p, const Block& block, double needSq) const {
+        return needSq < blockReachLow_ || BlockReachSquared(p, block.cell) > needSq;
+    }
 
     // CellGrid::NearestSquared.
     double NearestSquared(const Point3DFloat& p, std::int32_t skip, std::int32_t& index) const;
@@ -89,12 +104,6 @@ class BandGrid {
   private:
     static constexpr std::size_t kEntryBytes = 3 * sizeof(double) + sizeof(std::int32_t);
     static constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
-    // The (up to) three runs of band entries that hold a block.
-    struct Block {
-        std::size_t first[3], last[3];
-        int runs;
-    };
-
     // The cell of p in the block's terms; false when the grid cannot say
     // (one cell for everything, or p not finite).
     bool CellOfPoint(const Point3DFloat& p, int c[3]) const;
@@ -107,13 +116,6 @@ class BandGrid {
     // Whether the block around cell c holds every cell that meets the cube
     // of half-width w around p.
     bool CubeInBlock(const Point3DFloat& p, double w, const int c[3]) const;
-    // The runs of the block around cell c.
-    void BlockRuns(const int c[3], Block& block) const;
-    Run RunOf(std::size_t first, std::size_t last) const {
-        return Run{bandX_.data() + first,     bandY_.data() + first,
-                   bandZ_.data() + first,     bandR_.empty() ? nullptr : bandR_.data() + first,
-                   bandIndex_.data() + first, last - first};
-    }
     // The squared distance from p (in cell c) to the nearest face of the
     // block inside the grid, less rounding.
     double BlockReachSquared(const Point3DFloat& p, const int c[3]) const;
@@ -155,7 +157,9 @@ inline double BandGrid::BlockReachSquared(const Point3DFloat& p, const int c[3])
     return reach > 0 ? reach * reach : 0;
 }
 
-inline void BandGrid::BlockRuns(const int c[3], Block& block) const {
+inline bool BandGrid::BlockAround(const Point3DFloat& p, Block& block) const {
+    int* const c = block.cell;
+    if (!CellOfPoint(p, c)) return false;
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
     const auto z0 = static_cast<std::size_t>(std::max(c[2] - 1, 0));
     const auto z1 = static_cast<std::size_t>(std::min(c[2] + 1, nz - 1)) + 1;
@@ -168,16 +172,7 @@ inline void BandGrid::BlockRuns(const int c[3], Block& block) const {
         block.first[k] = start[z0];
         block.last[k] = start[z1];
     }
-}
-
-template <class F>
-double BandGrid::VisitBlockRuns(const Point3DFloat& p, F&& run) const {
-    int c[3];
-    if (!CellOfPoint(p, c)) return 0;
-    Block block;
-    BlockRuns(c, block);
-    for (int k = 0; k < block.runs; ++k) run(RunOf(block.first[k], block.last[k]));
-    return BlockReachSquared(p, c);
+    return true;
 }
 
 inline bool BandGrid::CubeInBlock(const Point3DFloat& p, double w, const int c[3]) const {
@@ -195,10 +190,8 @@ inline bool BandGrid::CubeInBlock(const Point3DFloat& p, double w, const int c[3
 
 template <class F>
 bool BandGrid::VisitCubeInBlock(const Point3DFloat& p, double w, F&& f) const {
-    int c[3];
-    if (!CellOfPoint(p, c) || !CubeInBlock(p, w, c)) return false;
     Block block;
-    BlockRuns(c, block);
+    if (!BlockAround(p, block) || !CubeInBlock(p, w, block.cell)) return false;
     for (int r = 0; r < block.runs; ++r)
         for (std::size_t k = block.first[r]; k < block.last[r]; ++k)
             f(bandIndex_[k], Point3DFloat(bandX_[k], bandY_[k], bandZ_[k]));

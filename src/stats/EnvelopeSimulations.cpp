@@ -10,8 +10,10 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/AlertAnswer.h"
@@ -50,33 +52,67 @@ std::string EnvelopeMessage(int run, int total, double elapsed) {
 }
 
 // The host of a background task: nothing is shown or asked; once the tasks
-// are cancelled, the next progress call or stop check ends the task (the
-// correlation functions make no stop checks of their own, but report
-// progress often).
+// are cancelled, or the run's cancel token is (a user's stop), the next
+// progress call or stop check ends the task (the correlation functions make
+// no stop checks of their own, but report progress often).
 class TaskHost : public QuietHost {
   public:
-    explicit TaskHost(const BackgroundTasks& tasks) : tasks_(tasks) {}
+    TaskHost(const BackgroundTasks& tasks, CancelToken cancel)
+        : tasks_(tasks), cancel_(std::move(cancel)) {}
     void setupProgress(const char*, const char*, const char*, const char*, short, double, double,
                        double, bool) override {
-        tasks_.ThrowIfCancelled();
+        EndIfStopped();
     }
-    void progress(double) override { tasks_.ThrowIfCancelled(); }
-    bool shouldStopCalculating() override { return tasks_.Cancelled(); }
+    void progress(double) override { EndIfStopped(); }
+    bool shouldStopCalculating() override { return tasks_.Cancelled() || cancel_.Cancelled(); }
 
   private:
+    void EndIfStopped() const {
+        tasks_.ThrowIfCancelled();
+        if (cancel_.Cancelled()) throw StopRequested{};
+    }
     const BackgroundTasks& tasks_;
+    CancelToken cancel_;
 };
 
 // The progress calls of a task's phase, each a chance to end it: often
 // enough that a stop ends the tasks at once.
 constexpr int kTaskProgressCalls = 1000;
 
-// Copies of what one simulation's deferred part reads: its record after the
-// stages before the correlation functions, and its region with its crystals.
+// One simulation handed to the task that finishes it: its record and its
+// region with its crystals, made on this thread and never touched here again.
 struct DeferredSimulation {
-    DeferredSimulation(const Stats& s, const BoundingBox& r) : stats(s), region(r) {}
-    Stats stats;
-    BoundingBox region;
+    std::unique_ptr<Stats> stats;
+    std::unique_ptr<BoundingBox> region;
+};
+
+// The simulations' regions, given back by the tasks that finished with them
+// and taken again for later simulations: their crystals' room stays, so a
+// large simulation is placed without first-touch page faults and nothing
+// is copied for a task.
+class RegionShelf {
+  public:
+    explicit RegionShelf(const BoundingBox& blank) : blank_(blank) {}
+    std::unique_ptr<BoundingBox> Take() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!kept_.empty()) {
+                std::unique_ptr<BoundingBox> region = std::move(kept_.back());
+                kept_.pop_back();
+                return region;
+            }
+        }
+        return std::make_unique<BoundingBox>(blank_);
+    }
+    void Give(std::unique_ptr<BoundingBox> region) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        kept_.push_back(std::move(region));
+    }
+
+  private:
+    const BoundingBox& blank_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<BoundingBox>> kept_;
 };
 
 // The crystals whose correlation pairs a background task holds at once: a
@@ -153,10 +189,12 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
 
     const bool placement = region.crystals->growthType == kGrowthMeasured;
 
-    auto sim = std::make_unique<Stats>(false);
-    sim->SetCFParams(measured.numTestDistances, measured.useSigmas);
+    // Every simulation's record starts as a copy of this one.
+    Stats blank(false);
+    blank.SetCFParams(measured.numTestDistances, measured.useSigmas);
     // A simulation's G, F and J take the measured distances and test grid.
-    sim->distanceFunctions = measured.distanceFunctions;
+    blank.distanceFunctions = measured.distanceFunctions;
+    auto sim = std::make_unique<Stats>(blank);
 
     std::vector<double> radii;
     radii.reserve(region.crystals->size());
@@ -165,18 +203,22 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     std::reverse(radii.begin(), radii.end());
     const std::vector<FixedCrystal> fixed = BoundaryCrystals(ctx, region, radii);
 
-    auto simRegion = std::make_unique<BoundingBox>(region);
-    simRegion->crystals->Clear();
+    BoundingBox blankRegion(region);
+    blankRegion.crystals->Clear();
+    RegionShelf regions(blankRegion);
+    std::unique_ptr<BoundingBox> simRegion = regions.Take();
 
     auto stored = std::make_shared<EnvelopeData>(total, measured.numTestDistances);
     EnvelopeData& data = *stored;
     const std::time_t start = std::time(nullptr);
 
-    // The nearest-neighbour stages and the correlation functions of a region
-    // that is no facet set, without holes, draw nothing from the generator,
-    // and nothing after them does: with several threads they (and the
-    // extraction of the simulation's values, and its G, F and J) run in the
-    // background on copies, while this thread makes the next simulations.
+    // The stages of a simulation that draw nothing (cut volumes and the
+    // figures made of the crystals alone) and, in a region that is no facet
+    // set, without holes, the nearest-neighbour stages and the correlation
+    // functions draw nothing from the generator, and nothing after them does:
+    // with several threads they (and the extraction of the simulation's
+    // values, and its G, F and J) run in the background on the simulation
+    // itself, handed over, while this thread makes the next simulations.
     // Every task writes only its own run's slots, so the results do not
     // depend on when the tasks run. A task runs on one thread: when fewer
     // than half the threads' worth fit in memory, the stages shared out over
@@ -208,6 +250,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             ctx.reporter.setEnvMessage(
                 EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
 
+            if (!sim) sim = std::make_unique<Stats>(blank);
+            if (!simRegion) simRegion = regions.Take();
             sim->Clear();
             sim->totalVolume = measured.totalVolume;
             sim->maxRadius = measured.maxRadius;
@@ -239,7 +283,6 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                         std::move(*sim->distanceCurves));
                 continue;
             }
-            auto copy = std::make_shared<DeferredSimulation>(*sim, *simRegion);
             // Where the task's generator starts and where it must end.
             const Rand48 drawsFrom = ctx.rng;
             if (correlations && hullDraws) {
@@ -251,10 +294,12 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             const Rand48 drawsTo = ctx.rng;
             std::optional<DistanceCurves>* const curves =
                 distance ? &simulatedDistance[static_cast<std::size_t>(run)] : nullptr;
+            auto handed = std::make_shared<DeferredSimulation>(
+                DeferredSimulation{std::move(sim), std::move(simRegion)});
             tasks->Add(
-                [&ctx, &pipeline, &tasks, &shelves, &set, copy, correlations, curves, drawsFrom,
-                 drawsTo] {
-                    TaskHost host(*tasks);
+                [&ctx, &pipeline, &tasks, &shelves, &regions, &set, handed, correlations, curves,
+                 drawsFrom, drawsTo] {
+                    TaskHost host(*tasks, ctx.cancel);
                     RunContext own(&host, ctx.prefs, ctx.cancel);
                     own.scratch = shelves.Take();
                     own.rng = drawsFrom;
@@ -262,8 +307,10 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     own.straightforward = ctx.straightforward;
                     own.keepBoundaryCrystals = ctx.keepBoundaryCrystals;
                     own.pairBlock = std::min(ctx.pairBlock, kTaskPairBlock);
-                    const StageData deferred{own, copy->stats, copy->region, nullptr};
+                    Stats& stats = *handed->stats;
+                    const StageData deferred{own, stats, *handed->region, nullptr};
                     try {
+                        pipeline.RunPart(StagePart::kNoDraws, deferred);
                         pipeline.RunPart(StagePart::kNeighbours, deferred);
                         if (correlations) pipeline.RunPart(StagePart::kCorrelations, deferred);
                     } catch (const StopRequested&) {
@@ -277,9 +324,10 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
                     // drew another number of draws would change the results.
                     if (own.rng.State() != drawsTo.State())
                         throw ProgrammingError("a background simulation drew unexpectedly");
-                    ExtractEnvData(copy->stats, set);
+                    ExtractEnvData(stats, set);
                     pipeline.RunPart(StagePart::kDistances, deferred);
-                    if (curves) *curves = std::move(copy->stats.distanceCurves);
+                    if (curves) *curves = std::move(stats.distanceCurves);
+                    regions.Give(std::move(handed->region));
                 },
                 stopCheck);
         }

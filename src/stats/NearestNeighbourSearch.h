@@ -36,11 +36,12 @@ struct NeighbourSearch {
     }
 };
 
-// Takes every candidate of the runs (a BandGrid block built with radii)
-// but `self` into the search, four at a time where the processor allows
-// (each lane with Consider's operations; the roots of all, which leaves the
+// Takes every candidate of the block (of a BandGrid built with radii) but
+// `self` into the search, four at a time where the processor allows (each
+// lane with Consider's operations; the roots of all, which leaves the
 // smallest gap the same).
-void ConsiderRuns(NeighbourSearch& search, const BandGrid::Run* runs, int count,
-                  const Point3DFloat& p, double ri, double border, std::int32_t self);
+void ConsiderBlock(NeighbourSearch& search, const BandGrid::Copies& copies,
+                   const BandGrid::Block& block, const Point3DFloat& p, double ri, double border,
+                   std::int32_t self);
 
 }  // namespace korvale

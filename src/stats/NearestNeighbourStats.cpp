@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/Bounds.h"
@@ -31,6 +32,12 @@ namespace {
 
 // The neighbour search's cells, in typical spacings.
 constexpr double kNeighbourCells = 1.3;
+
+// The search's index, kept with the thread's other working storage for
+// small patterns: built again for every pattern, it keeps its room.
+struct NeighbourCentres {
+    BandGrid bands;
+};
 
 // The neighbour rule for crystal i over the candidates j (in index order):
 // the nearest positive-radius centre nearer than the border (ties keep the
@@ -91,11 +98,14 @@ std::vector<NearestNeighbour> FindNeighbours(RunContext& ctx, const std::vector<
     // The block of cells around a crystal usually settles its search; the
     // cells are a little wider than the spacing, since the gap to a large
     // crystal can reach farther than the nearest centre.
-    BandGrid bands;
+    std::optional<BandGrid> fresh;
+    BandGrid& bands =
+        n <= BandGrid::kKeptUpTo ? ctx.scratch->Get<NeighbourCentres>().bands : fresh.emplace();
     bands.Build(
         xls, kNeighbourCells * TypicalSpacing(xls),
         [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; }, true);
     const CellGrid& grid = bands.Grid();
+    const BandGrid::Copies copies = bands.Entries();
     // The radii side by side, read for the candidates beyond the block.
     std::vector<double> radius(n);
     for (std::size_t j = 0; j < n; ++j) radius[j] = xls[j].r;
@@ -129,13 +139,11 @@ std::vector<NearestNeighbour> FindNeighbours(RunContext& ctx, const std::vector<
                     const double need = std::max(std::sqrt(bestSoFar), gapSoFar + ri + maxR);
                     return need * need;
                 };
-                BandGrid::Run runs[3];
-                int count = 0;
-                const double blockReach =
-                    bands.VisitBlockRuns(p, [&](const BandGrid::Run& run) { runs[count++] = run; });
-                ConsiderRuns(search, runs, count, p, ri, border, self);
-                // Then outwards, should the block not be enough.
-                if (!(blockReach > reachSquared()))
+                // The block first, then outwards should it not be enough.
+                BandGrid::Block block;
+                const bool inBlock = bands.BlockAround(p, block);
+                if (inBlock) ConsiderBlock(search, copies, block, p, ri, border, self);
+                if (!inBlock || !bands.Settles(p, block, reachSquared()))
                     grid.VisitNear(
                         p,
                         [&](std::int32_t j, const Point3DFloat& c) {

@@ -106,13 +106,13 @@ std::vector<Stage> StandardStages() {
                                  d.stats);
          },
          Stop::kIfRan},
-        {"volumes", StagePart::kSingleScale, Always,
+        {"volumes", StagePart::kNoDraws, Always,
          [](const StageOptions&, StageData& d) {
              CrystalArray& xls = *d.region.crystals;
              StoreCrystalVolumes(CrystalVolumesOf(d.ctx, xls, d.stats.growthType), xls, d.stats);
          },
          Stop::kIfRan},
-        {"impingement", StagePart::kSingleScale,
+        {"impingement", StagePart::kNoDraws,
          [](const StageOptions& o, const Stats& s) {
              return o.impingement && s.growthType == kGrowthDiffusion;
          },
@@ -122,7 +122,7 @@ std::vector<Stage> StandardStages() {
                                         xls);
          },
          Stop::kAlways},
-        {"radius figures", StagePart::kSingleScale, Always,
+        {"radius figures", StagePart::kNoDraws, Always,
          [](const StageOptions&, StageData& d) {
              StoreRadiusFigures(RadiusFiguresOf(d.ctx, *d.region.crystals, d.stats.numCrystals,
                                                 d.stats.numSizedCrystals, d.stats.totalVolume),
@@ -144,7 +144,7 @@ std::vector<Stage> StandardStages() {
                                    d.stats);
          },
          Stop::kIfRan},
-        {"Avrami test", StagePart::kSingleScale,
+        {"Avrami test", StagePart::kNoDraws,
          [](const StageOptions& o, const Stats&) { return o.others; },
          [](const StageOptions&, StageData& d) {
              StoreAvrami(AvramiTest(*d.region.crystals, d.stats.totalVolume), d.stats);
@@ -152,7 +152,7 @@ std::vector<Stage> StandardStages() {
          Stop::kIfRan},
         // Only the measured record's size distribution figures are read (the
         // envelopes take none of a simulation's); the stop is still asked.
-        {"size distribution figures", StagePart::kSingleScale,
+        {"size distribution figures", StagePart::kNoDraws,
          [](const StageOptions& o, const Stats&) { return o.others; },
          [](const StageOptions&, StageData& d) {
              if (d.stats.isMeasured)
@@ -224,12 +224,12 @@ void StatsPipeline::RunAll(StageData data) const {
     RunPart(StagePart::kDistances, data);
 }
 
-bool StatsPipeline::RunSingleScale(StageData data, bool neighbours) const {
+bool StatsPipeline::RunSingleScale(StageData data, bool inPlace) const {
     data.ctx.reporter.setProgTitle("Computing Statistics...");
     for (const Stage& stage : stages_) {
-        if (stage.part != StagePart::kSingleScale &&
-            !(stage.part == StagePart::kNeighbours && neighbours))
-            continue;
+        const bool deferrable =
+            stage.part == StagePart::kNoDraws || stage.part == StagePart::kNeighbours;
+        if (stage.part != StagePart::kSingleScale && !(deferrable && inPlace)) continue;
         const bool ran = stage.wanted(options_, data.stats);
         if (ran) stage.run(options_, data);
         if (stage.stopCheck == Stop::kAlways || (ran && stage.stopCheck == Stop::kIfRan))

@@ -56,11 +56,14 @@ struct StageOptions {
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);
 
-// The groups of the stage list, in the order a reduction runs them. A
-// simulation's nearest-neighbour and correlation stages draw nothing (without
-// holes) and may run on another thread with a context of their own; the
-// distance functions G, F and J never draw.
-enum class StagePart { kSingleScale, kNeighbours, kCorrelations, kDistances };
+// The groups of the stage list, in the order a reduction runs them. The
+// single-scale stages of kNoDraws (cut volumes and the figures made from the
+// crystals alone) draw nothing and no kSingleScale stage reads what they
+// compute; a simulation's nearest-neighbour and correlation stages draw
+// nothing (without holes) either: all of these may run on another thread
+// with a context of their own, after the kSingleScale part. The distance
+// functions G, F and J never draw.
+enum class StagePart { kSingleScale, kNoDraws, kNeighbours, kCorrelations, kDistances };
 
 // What a stage reads and where its results go: the record, its region and
 // the holes (none when null).
@@ -100,13 +103,14 @@ class StatsPipeline {
 
     // Every stage, in order.
     void RunAll(StageData data) const;
-    // The single-scale stages, with the nearest-neighbour ones in their
-    // place when `neighbours`; asks for the user's stop between stages.
-    // True when the correlation functions follow.
-    bool RunSingleScale(StageData data, bool neighbours) const;
-    // The stages of one part, without stop checks. A simulation's
-    // nearest-neighbour stages draw nothing and no single-scale stage reads
-    // what they compute, so they may come after the single-scale part.
+    // The single-scale stages, with those of kNoDraws and the
+    // nearest-neighbour ones in their place when `inPlace` (else only the
+    // kSingleScale ones); asks for the user's stop between stages. True when
+    // the correlation functions follow.
+    bool RunSingleScale(StageData data, bool inPlace) const;
+    // The stages of one part, without stop checks. Without `inPlace` the
+    // single-scale part is completed by kNoDraws and then kNeighbours, in
+    // that order, which gives the same record.
     void RunPart(StagePart part, StageData data) const;
 
   private:

@@ -117,6 +117,7 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
             const StatsPipeline pipeline = s.calc->Pipeline();
             const StageData data{s.calc->context, *sim, *region, nullptr};
             EXPECT_TRUE(pipeline.RunSingleScale(data, false));
+            pipeline.RunPart(StagePart::kNoDraws, data);
             pipeline.RunPart(StagePart::kNeighbours, data);
             pipeline.RunPart(StagePart::kCorrelations, data);
             pipeline.RunPart(StagePart::kDistances, data);
@@ -132,6 +133,9 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     EXPECT_EQ(parts->orderingIndex, whole->orderingIndex);
     EXPECT_EQ(parts->avramiRatio, whole->avramiRatio);
     EXPECT_EQ(parts->randomPtMean, whole->randomPtMean);
+    EXPECT_EQ(parts->quadratMean, whole->quadratMean);
+    EXPECT_EQ(parts->meanRadius, whole->meanRadius);
+    EXPECT_EQ(parts->meanActVol, whole->meanActVol);
     EXPECT_GT(whole->meanSeparation, 0);
     auto same = [](const std::vector<double>& a, const std::vector<double>& b, int c) {
         ASSERT_EQ(a.size(), b.size()) << c;
@@ -147,6 +151,54 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
         same((*parts->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
     }
     EXPECT_TRUE(measured.distanceFunctions->simulations.empty());
+}
+
+// The stages read the settings only through the options the pipeline was
+// made with: a context whose own settings differ in every count and
+// tolerance (and in which stages are wanted) reduces the same pattern to the
+// same figures.
+TEST(StatsPipeline, StagesReadTheSettingsOnlyThroughTheirOptions) {
+    Sample s;
+    PrefStruct other = s.prefs;
+    other.MCReps = 37;
+    other.RPNumReps = 3;
+    other.RPNumPlacings = 2;
+    other.quadratNumReps = 3;
+    other.numCFOffsetVolPts = 11;
+    other.impingementMaxErr = 90;
+    other.impingementMeanErr = 90;
+    other.doOthers = other.doRandomPt = other.doLMcfPcf = false;
+    testing::RecordingHost otherHost;
+    Calculator elsewhere(&otherHost, &other);
+    const StatsPipeline pipeline = s.calc->Pipeline();
+
+    auto reduced = [&](Calculator& calc) {
+        auto region = s.Region();
+        auto stats = std::make_unique<Stats>(true);
+        calc.ReseedGenerators();
+        calc.AdaptToPrimitiveBox(stats.get(), region.get());
+        pipeline.RunAll({calc.context, *stats, *region, nullptr});
+        return stats;
+    };
+    const auto own = reduced(*s.calc);
+    const auto moved = reduced(elsewhere);
+    ASSERT_GT(own->numTestDistances, 0);
+    EXPECT_EQ(moved->numTestDistances, own->numTestDistances);
+    EXPECT_EQ(moved->intensity, own->intensity);
+    EXPECT_EQ(moved->volumeFractionMC, own->volumeFractionMC);
+    EXPECT_EQ(moved->meanSeparation, own->meanSeparation);
+    EXPECT_EQ(moved->avramiRatio, own->avramiRatio);
+    EXPECT_EQ(moved->randomPtMean, own->randomPtMean);
+    EXPECT_EQ(moved->randomPtSD, own->randomPtSD);
+    for (int c = 0; c < kNumCurves; ++c) {
+        const std::vector<double>& a = moved->Curve(c);
+        const std::vector<double>& b = own->Curve(c);
+        ASSERT_EQ(a.size(), b.size()) << c;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << c << " " << i;
+    }
+    ASSERT_TRUE(own->distanceFunctions && moved->distanceFunctions);
+    EXPECT_EQ(moved->distanceFunctions->r, own->distanceFunctions->r);
 }
 
 }  // namespace

@@ -128,6 +128,36 @@ TEST(BackgroundEnvelopes, AStopWithTasksInFlightEndsEveryTask) {
     EXPECT_EQ(counted.ended, counted.started);
 }
 
+// A user's stop cancels the run's token, which the tasks share: a task ends
+// at its next progress message by itself, before the run's thread has
+// cancelled the tasks.
+std::atomic<int> endedByToken{0}, otherwise{0};
+std::thread::id runThread;
+
+TEST(BackgroundEnvelopes, TheRunsCancelTokenEndsATaskAtItsNextProgress) {
+    Measured m;
+    endedByToken = 0;
+    otherwise = 0;
+    runThread = std::this_thread::get_id();
+    const StatsPipeline pipeline = m.Pipeline([](const StageOptions&, StageData& d) {
+        if (std::this_thread::get_id() == runThread) return;  // not a task
+        d.ctx.cancel.Cancel();
+        try {
+            d.ctx.reporter.setupProgress(Phase("Calculating L, PCF, MCF...", 0, 10, 0));
+        } catch (const StopRequested&) {
+            ++endedByToken;
+            throw;
+        } catch (...) {
+            ++otherwise;
+            throw;
+        }
+        ++otherwise;
+    });
+    EXPECT_THROW(m.Simulate(pipeline), StopRequested);
+    EXPECT_GE(endedByToken, 1);
+    EXPECT_EQ(otherwise, 0);
+}
+
 TEST(BackgroundEnvelopes, AFailureInATaskReachesTheCaller) {
     Measured m;
     calls = 0;
