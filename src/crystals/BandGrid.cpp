@@ -48,12 +48,14 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
     blockReachLow_ = !grid_.flat_ && low > 0 ? low * low : 0;
     cubeInBlockBelow_ = !grid_.flat_ && low > 0 ? low : 0;
     // The padding past the end is read (and left out) by the vector code.
-    bandX_.assign(total + kPad, 0);
-    bandY_.assign(total + kPad, 0);
-    bandZ_.assign(total + kPad, 0);
-    bandIndex_.assign(total + kPad, 0);
+    // A grid built again keeps its room (and the old values until they are
+    // written over).
+    bandX_.resize(total + kPad);
+    bandY_.resize(total + kPad);
+    bandZ_.resize(total + kPad);
+    bandIndex_.resize(total + kPad);
     if (xls)
-        bandR_.assign(total + kPad, 0);
+        bandR_.resize(total + kPad);
     else
         bandR_.clear();
     const Point3DFloat* const itemPos = grid_.itemPos_.data();
@@ -101,7 +103,7 @@ struct WideDistances {
     }
 };
 
-// All ones in the lanes of the first `count` (at most 4) entries.
+// All ones in the lanes of the first `count` entries (all four from 4 on).
 __attribute__((target("avx2"))) inline __m256d FirstLanes(std::size_t count) {
     return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
                                                   _mm256_set_epi64x(3, 2, 1, 0)));
@@ -113,11 +115,11 @@ __attribute__((target("avx2"))) double MinSquaredWide(const BandGrid::Copies& c,
     const WideDistances distances(p);
     const __m256d inf = _mm256_set1_pd(INFINITY);
     __m256d best = inf;
+    // One loop per run, every step masked: a run's length is hard to
+    // foresee, and a second loop for its tail would cost a second branch.
     for (int r = 0; r < b.runs; ++r) {
         const std::size_t last = b.last[r];
-        std::size_t k = b.first[r];
-        for (; k + 4 <= last; k += 4) best = _mm256_min_pd(distances.Of(c, k), best);
-        if (k < last)
+        for (std::size_t k = b.first[r]; k < last; k += 4)
             best = _mm256_min_pd(_mm256_blendv_pd(inf, distances.Of(c, k), FirstLanes(last - k)),
                                  best);
     }
@@ -131,14 +133,10 @@ __attribute__((target("avx2"))) std::size_t CountWithinWide(const BandGrid::Copi
     const WideDistances distances(p);
     const __m256d within = _mm256_set1_pd(limit);
     __m256i count = _mm256_setzero_si256();
+    // A lane that counts is all ones, -1 (every step masked, as above).
     for (int r = 0; r < b.runs; ++r) {
         const std::size_t last = b.last[r];
-        std::size_t k = b.first[r];
-        // A lane that counts is all ones, -1.
-        for (; k + 4 <= last; k += 4)
-            count = _mm256_sub_epi64(
-                count, _mm256_castpd_si256(_mm256_cmp_pd(distances.Of(c, k), within, _CMP_LE_OQ)));
-        if (k < last)
+        for (std::size_t k = b.first[r]; k < last; k += 4)
             count = _mm256_sub_epi64(
                 count,
                 _mm256_castpd_si256(_mm256_and_pd(

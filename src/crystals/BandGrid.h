@@ -38,6 +38,10 @@ class BandGrid {
         int runs;
     };
     static constexpr std::size_t kPad = 3;
+    // The most crystals of a grid worth keeping from one call to the next
+    // (in a scratch shelf): for small patterns fresh room costs a share of
+    // the time, while the room of large ones should not outlive the call.
+    static constexpr std::size_t kKeptUpTo = 20000;
 
     // A snapshot of the centres of every crystal, or only of those for which
     // keep(index) is true, with cells of about `cellSize` (see
