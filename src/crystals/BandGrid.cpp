@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/WideVectors.h"
 #if defined(KORVALE_AVX2_KERNELS)
@@ -47,22 +48,48 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
     const double low = grid_.cell_ - margin;
     blockReachLow_ = !grid_.flat_ && low > 0 ? low * low : 0;
     cubeInBlockBelow_ = !grid_.flat_ && low > 0 ? low : 0;
-    // The padding past the end is read (and left out) by the vector code.
-    bandX_.assign(total + kPad, 0);
-    bandY_.assign(total + kPad, 0);
-    bandZ_.assign(total + kPad, 0);
-    bandIndex_.assign(total + kPad, 0);
+    // The padding past the end is read (and left out) by the vector code,
+    // and written over by the copying below. A grid built again keeps its
+    // room (and the old values until they are written over).
+    constexpr std::size_t kChunk = 4;
+    static_assert(kChunk > kPad);
+    bandX_.resize(total + kChunk);
+    bandY_.resize(total + kChunk);
+    bandZ_.resize(total + kChunk);
+    bandIndex_.resize(total + kChunk);
     if (xls)
-        bandR_.assign(total + kPad, 0);
+        bandR_.resize(total + kChunk);
     else
         bandR_.clear();
-    const Point3DFloat* const itemPos = grid_.itemPos_.data();
-    const std::int32_t* const items = grid_.items_.data();
-    double* const bx = bandX_.data();
-    double* const by = bandY_.data();
-    double* const bz = bandZ_.data();
-    double* const br = bandR_.data();
-    std::int32_t* const ids = bandIndex_.data();
+    // The grid's entries side by side first (with padding to read from).
+    const std::size_t count = grid_.items_.size();
+    itemX_.resize(count + kChunk);
+    itemY_.resize(count + kChunk);
+    itemZ_.resize(count + kChunk);
+    itemIndex_.resize(count + kChunk);
+    itemR_.resize(xls ? count + kChunk : 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point3DFloat& c = grid_.itemPos_[k];
+        itemX_[k] = c.x;
+        itemY_[k] = c.y;
+        itemZ_[k] = c.z;
+        itemIndex_[k] = grid_.items_[k];
+        if (xls) itemR_[k] = (*xls)[static_cast<std::size_t>(grid_.items_[k])].r;
+    }
+    // Then every cell's entries (a few) into each band that holds it, four
+    // at a time whatever their number, the next cell's writing over the
+    // rest: cells hold too few, and too unforeseeably many, for a loop per
+    // entry to run without missed branches.
+    auto copy = [](double* to, const double* from, std::size_t n) {
+        std::memcpy(to, from, kChunk * sizeof(double));
+        for (std::size_t k = kChunk; k < n; k += kChunk)
+            std::memcpy(to + k, from + k, kChunk * sizeof(double));
+    };
+    auto copyIds = [](std::int32_t* to, const std::int32_t* from, std::size_t n) {
+        std::memcpy(to, from, kChunk * sizeof(std::int32_t));
+        for (std::size_t k = kChunk; k < n; k += kChunk)
+            std::memcpy(to + k, from + k, kChunk * sizeof(std::int32_t));
+    };
     std::size_t t = 0;
     for (int x = 0; x < nx; ++x)
         for (int y = 0; y < ny; ++y) {
@@ -70,15 +97,16 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
             const std::size_t hi =
                 (static_cast<std::size_t>(x) * ny + std::min(y + 1, ny - 1)) * nz;
             for (int z = 0; z < nz; ++z)
-                for (std::size_t col = lo; col <= hi; col += nz)
-                    for (auto k = static_cast<std::size_t>(start[col + z]);
-                         k < static_cast<std::size_t>(start[col + z + 1]); ++k, ++t) {
-                        bx[t] = itemPos[k].x;
-                        by[t] = itemPos[k].y;
-                        bz[t] = itemPos[k].z;
-                        ids[t] = items[k];
-                        if (xls) br[t] = (*xls)[static_cast<std::size_t>(items[k])].r;
-                    }
+                for (std::size_t col = lo; col <= hi; col += nz) {
+                    const auto from = static_cast<std::size_t>(start[col + z]);
+                    const auto n = static_cast<std::size_t>(start[col + z + 1]) - from;
+                    copy(bandX_.data() + t, itemX_.data() + from, n);
+                    copy(bandY_.data() + t, itemY_.data() + from, n);
+                    copy(bandZ_.data() + t, itemZ_.data() + from, n);
+                    copyIds(bandIndex_.data() + t, itemIndex_.data() + from, n);
+                    if (xls) copy(bandR_.data() + t, itemR_.data() + from, n);
+                    t += n;
+                }
         }
 }
 
@@ -101,7 +129,7 @@ struct WideDistances {
     }
 };
 
-// All ones in the lanes of the first `count` (at most 4) entries.
+// All ones in the lanes of the first `count` entries (all four from 4 on).
 __attribute__((target("avx2"))) inline __m256d FirstLanes(std::size_t count) {
     return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
                                                   _mm256_set_epi64x(3, 2, 1, 0)));
@@ -113,11 +141,11 @@ __attribute__((target("avx2"))) double MinSquaredWide(const BandGrid::Copies& c,
     const WideDistances distances(p);
     const __m256d inf = _mm256_set1_pd(INFINITY);
     __m256d best = inf;
+    // One loop per run, every step masked: a run's length is hard to
+    // foresee, and a second loop for its tail would cost a second branch.
     for (int r = 0; r < b.runs; ++r) {
         const std::size_t last = b.last[r];
-        std::size_t k = b.first[r];
-        for (; k + 4 <= last; k += 4) best = _mm256_min_pd(distances.Of(c, k), best);
-        if (k < last)
+        for (std::size_t k = b.first[r]; k < last; k += 4)
             best = _mm256_min_pd(_mm256_blendv_pd(inf, distances.Of(c, k), FirstLanes(last - k)),
                                  best);
     }
@@ -131,14 +159,10 @@ __attribute__((target("avx2"))) std::size_t CountWithinWide(const BandGrid::Copi
     const WideDistances distances(p);
     const __m256d within = _mm256_set1_pd(limit);
     __m256i count = _mm256_setzero_si256();
+    // A lane that counts is all ones, -1 (every step masked, as above).
     for (int r = 0; r < b.runs; ++r) {
         const std::size_t last = b.last[r];
-        std::size_t k = b.first[r];
-        // A lane that counts is all ones, -1.
-        for (; k + 4 <= last; k += 4)
-            count = _mm256_sub_epi64(
-                count, _mm256_castpd_si256(_mm256_cmp_pd(distances.Of(c, k), within, _CMP_LE_OQ)));
-        if (k < last)
+        for (std::size_t k = b.first[r]; k < last; k += 4)
             count = _mm256_sub_epi64(
                 count,
                 _mm256_castpd_si256(_mm256_and_pd(

@@ -30,9 +30,9 @@ constexpr std::size_t kMaxCellsPerPoint = 8;
 // they are of.
 std::atomic<std::uint64_t> builds{0};
 
-// Room past the last point of the cell-ordered copies, for the four-lane
-// loads that run over a run's end (their lanes are not taken).
-constexpr std::size_t kPadding = 3;
+// Room past the last point of the cell-ordered copies, for the loads of
+// eight lanes that run over a run's end (their lanes are not taken).
+constexpr std::size_t kPadding = 7;
 
 #if defined(KORVALE_WIDE_GRID)
 bool WideGrid() {
@@ -40,53 +40,55 @@ bool WideGrid() {
     return wide;
 }
 
-// Per mask of four lanes: the shuffle that packs the low 16 bits of the
-// chosen 32-bit lanes side by side.
+// Per mask of eight lanes: the shuffle that packs the chosen 16-bit lanes
+// side by side.
 struct PackTable {
-    alignas(16) std::uint8_t shuffle[16][16];
+    alignas(16) std::uint8_t shuffle[256][16];
     constexpr PackTable() : shuffle() {
-        for (int mask = 0; mask < 16; ++mask) {
+        for (int mask = 0; mask < 256; ++mask) {
             int out = 0;
-            for (int lane = 0; lane < 4; ++lane) {
+            for (int lane = 0; lane < 8; ++lane) {
                 if (!(mask >> lane & 1)) continue;
-                shuffle[mask][2 * out] = static_cast<std::uint8_t>(4 * lane);
-                shuffle[mask][2 * out + 1] = static_cast<std::uint8_t>(4 * lane + 1);
+                shuffle[mask][2 * out] = static_cast<std::uint8_t>(2 * lane);
+                shuffle[mask][2 * out + 1] = static_cast<std::uint8_t>(2 * lane + 1);
                 ++out;
             }
-            for (int b = 2 * out; b < 16; ++b) shuffle[mask][b] = 0x80;
+            for (int q = 2 * out; q < 16; ++q) shuffle[mask][q] = 0x80;
         }
     }
 };
 constexpr PackTable kPack;
 
-// The points of the runs (first and last + 1 of each, side by side) of
-// the copies within the limit of p (the same squared distances as the
-// two-lane loop) and of index below `before`, their indices appended to
-// lower from m on, four points at a time; the new m. Writes up to four
-// entries past it.
+// The points of the runs (first and last + 1 of each, side by side) of the
+// single-precision copies within their limit of p and of index below
+// `before` (at least 1), their indices appended to lower from m on, eight
+// points at a time; the new m. Writes up to eight entries past it.
 __attribute__((target("avx2,popcnt"))) std::size_t ListLowerWide(
-    const double* xs, const double* ys, const double* zs, const std::int32_t* ids,
-    const std::int32_t* runs, std::size_t runCount, const Point3DFloat& p, double limit,
-    std::int32_t before, std::uint16_t* lower, std::size_t m) {
-    const __m256d px = _mm256_set1_pd(p.x), py = _mm256_set1_pd(p.y), pz = _mm256_set1_pd(p.z),
-                  limits = _mm256_set1_pd(limit);
-    const __m128i below = _mm_set1_epi32(before);
+    const float* xs, const float* ys, const float* zs, const std::uint16_t* ids,
+    const std::int32_t* runs, std::size_t runCount, const float* p, float limit,
+    std::uint16_t before, std::uint16_t* lower, std::size_t m) {
+    const __m256 px = _mm256_set1_ps(p[0]), py = _mm256_set1_ps(p[1]), pz = _mm256_set1_ps(p[2]),
+                 limits = _mm256_set1_ps(limit);
+    const __m128i highest = _mm_set1_epi16(static_cast<short>(before - 1)),
+                  zero = _mm_setzero_si128();
+    static constexpr int kInRun[9] = {0, 1, 3, 7, 15, 31, 63, 127, 255};
     for (std::size_t r = 0; r < runCount; ++r) {
         const auto last = static_cast<std::size_t>(runs[2 * r + 1]);
-        for (auto j = static_cast<std::size_t>(runs[2 * r]); j < last; j += 4) {
-            const __m256d dx = _mm256_sub_pd(px, _mm256_loadu_pd(xs + j));
-            const __m256d dy = _mm256_sub_pd(py, _mm256_loadu_pd(ys + j));
-            const __m256d dz = _mm256_sub_pd(pz, _mm256_loadu_pd(zs + j));
-            const __m256d q = _mm256_add_pd(
-                _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
-            const int within = _mm256_movemask_pd(_mm256_cmp_pd(q, limits, _CMP_LE_OQ));
+        for (auto j = static_cast<std::size_t>(runs[2 * r]); j < last; j += 8) {
+            const __m256 dx = _mm256_sub_ps(px, _mm256_loadu_ps(xs + j));
+            const __m256 dy = _mm256_sub_ps(py, _mm256_loadu_ps(ys + j));
+            const __m256 dz = _mm256_sub_ps(pz, _mm256_loadu_ps(zs + j));
+            const __m256 q = _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+            const int within = _mm256_movemask_ps(_mm256_cmp_ps(q, limits, _CMP_LE_OQ));
             const __m128i id = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + j));
-            const int lowerIndex = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(below, id)));
-            static constexpr int kInRun[5] = {0, 1, 3, 7, 15};
-            const int keep = within & lowerIndex & kInRun[std::min<std::size_t>(last - j, 4)];
+            // id <= before - 1, as unsigned 16-bit numbers.
+            const __m128i isLower = _mm_cmpeq_epi16(_mm_min_epu16(id, highest), id);
+            const int lowerIndex = _mm_movemask_epi8(_mm_packs_epi16(isLower, zero));
+            const int keep = within & lowerIndex & kInRun[std::min<std::size_t>(last - j, 8)];
             const __m128i pack =
                 _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.shuffle[keep]));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(lower + m), _mm_shuffle_epi8(id, pack));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lower + m), _mm_shuffle_epi8(id, pack));
             // (A count with a short latency: the next store waits for it.)
             m += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(keep)));
         }
@@ -160,6 +162,36 @@ void PartnerGrid::Build(const Point3DFloat* centres, std::size_t count, double r
         y_[slot] = centres[i].y;
         z_[slot] = centres[i].z;
         index_[slot] = static_cast<std::int32_t>(i);
+    }
+    BuildSingles(std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]}));
+}
+
+void PartnerGrid::BuildSingles(double extent) {
+    singles_ = count_ <= kMaxListedPoints;
+    if (!singles_) return;
+    // A copy as single-precision offsets from the origin differs from the
+    // exact offset by at most 2^-24 of the extent, and a difference of two
+    // by that twice and its own rounding; so a pair within w is within
+    // w + 2 delta in single precision (three axes: sqrt(3) < 2), its squared
+    // distance rounded by at most 2^-22 of itself. The limit covers both,
+    // rounded up: every pair within the double-precision limit passes it (a
+    // few beyond it too, which the callers' exact distance test drops).
+    const double w = reach_ + slack_ + 1e-300;
+    const double delta = std::ldexp(extent + w, -22) + 1e-30;
+    const double wide = (w + 2 * delta) * (w + 2 * delta) * (1 + std::ldexp(1.0, -20));
+    singleLimit_ = static_cast<float>(wide);
+    if (static_cast<double>(singleLimit_) < wide)
+        singleLimit_ = std::nextafter(singleLimit_, INFINITY);
+    const std::size_t room = count_ + kPadding;
+    xf_.assign(room, 0);
+    yf_.assign(room, 0);
+    zf_.assign(room, 0);
+    index16_.assign(room, 0);
+    for (std::size_t slot = 0; slot < count_; ++slot) {
+        xf_[slot] = static_cast<float>(x_[slot] - origin_[0]);
+        yf_[slot] = static_cast<float>(y_[slot] - origin_[1]);
+        zf_[slot] = static_cast<float>(z_[slot] - origin_[2]);
+        index16_[slot] = static_cast<std::uint16_t>(index_[slot]);
     }
 }
 
@@ -357,20 +389,24 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
     const std::int32_t* const ids = index_.data();
     const std::int32_t* const start = start_.data();
 #if defined(KORVALE_WIDE_GRID)
-    const bool wide = WideGrid();
+    const bool wide = WideGrid() && singles_;
 #endif
     std::size_t m = 0;
     for (std::size_t k = 0; k < count_; ++k) {
         higherFirst[k] = static_cast<std::int32_t>(m);
-        // Room for every lower point, and the four writes past them.
-        if (scratch.lower.size() < m + k + 4) {
+        // Room for every lower point, and the eight writes past them.
+        if (scratch.lower.size() < m + k + 8) {
             if (m + k > 2 * kMaxListed + count_) return false;
-            scratch.lower.resize(std::max(2 * scratch.lower.size(), m + k + 4));
+            scratch.lower.resize(std::max(2 * scratch.lower.size(), m + k + 8));
             lower = scratch.lower.data();
         }
         const Point3DFloat p = centres_[k];
 #if defined(KORVALE_WIDE_GRID)
         if (wide) {
+            if (k == 0) continue;  // no point of lower index
+            const float pf[3] = {static_cast<float>(p.x - origin_[0]),
+                                 static_cast<float>(p.y - origin_[1]),
+                                 static_cast<float>(p.z - origin_[2])};
             // The runs of points first, then one vector loop over them.
             std::size_t runCount = 0;
             VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
@@ -382,8 +418,9 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
                 scratch.runs[2 * runCount + 1] = last;
                 runCount += first != last;
             });
-            m = ListLowerWide(xs, ys, zs, ids, scratch.runs.data(), runCount, p, limit,
-                              static_cast<std::int32_t>(k), lower, m);
+            m = ListLowerWide(xf_.data(), yf_.data(), zf_.data(), index16_.data(),
+                              scratch.runs.data(), runCount, pf, singleLimit_,
+                              static_cast<std::uint16_t>(k), lower, m);
             continue;
         }
 #endif

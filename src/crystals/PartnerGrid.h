@@ -11,7 +11,8 @@ namespace korvale {
 // point's partners of higher index within one fixed reach: the pair search
 // of the correlation functions. The cells hold their points coordinate by
 // coordinate (sorted by cell, then by index), so that a query tests them two
-// at a time.
+// at a time (the lists made at once: eight at a time, in single precision,
+// with AVX2).
 //
 // A query returns a superset of the partners within the reach (a few more
 // near the limit), so callers make their own exact distance test. With a
@@ -88,6 +89,9 @@ class PartnerGrid {
     template <class Visit>
     void VisitRows(const Point3DFloat& p, Visit&& visit) const;
     void Order(std::int32_t* index, std::size_t count, Scratch& scratch) const;
+    // The single-precision copies the lists are made from (extent: the
+    // largest of the centres' extents along the axes).
+    void BuildSingles(double extent);
 
     const Point3DFloat* centres_ = nullptr;
     std::size_t count_ = 0;
@@ -99,6 +103,13 @@ class PartnerGrid {
     std::vector<std::int32_t> start_;  // per cell, its first point; one more at the end
     std::vector<double> x_, y_, z_;
     std::vector<std::int32_t> index_;
+    // The same in single precision, as offsets from the origin, with 16-bit
+    // indices and a limit that keeps every pair the double one keeps (for
+    // the lists of at most kMaxListedPoints points).
+    bool singles_ = false;
+    float singleLimit_ = 0;
+    std::vector<float> xf_, yf_, zf_;
+    std::vector<std::uint16_t> index16_;
     std::uint64_t build_ = 0;  // unique to each Build
 };
 

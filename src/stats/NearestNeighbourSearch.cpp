@@ -33,11 +33,13 @@ __attribute__((target("avx2"))) void ConsiderBlockWide(NeighbourSearch& search,
                                         _mm256_mul_pd(dz, dz));
             const __m256d id =
                 _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.ids + k)));
-            __m256d keep = _mm256_cmp_pd(id, skip, _CMP_NEQ_OQ);
-            if (last - k < 4)
-                keep = _mm256_and_pd(keep, _mm256_castsi256_pd(_mm256_cmpgt_epi64(
-                                               _mm256_set1_epi64x(static_cast<long long>(last - k)),
-                                               _mm256_set_epi64x(3, 2, 1, 0))));
+            // Every step masked: a branch for the run's tail would be hard
+            // to foresee.
+            const __m256d keep =
+                _mm256_and_pd(_mm256_cmp_pd(id, skip, _CMP_NEQ_OQ),
+                              _mm256_castsi256_pd(_mm256_cmpgt_epi64(
+                                  _mm256_set1_epi64x(static_cast<long long>(last - k)),
+                                  _mm256_set_epi64x(3, 2, 1, 0))));
             dsq = _mm256_blendv_pd(nan, dsq, keep);
             const __m256d take = _mm256_or_pd(_mm256_cmp_pd(dsq, best, _CMP_LT_OQ),
                                               _mm256_and_pd(_mm256_cmp_pd(dsq, best, _CMP_EQ_OQ),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/Bounds.h"
@@ -31,6 +32,12 @@ namespace {
 
 // The neighbour search's cells, in typical spacings.
 constexpr double kNeighbourCells = 1.3;
+
+// The search's index, kept with the thread's other working storage for
+// small patterns: built again for every pattern, it keeps its room.
+struct NeighbourCentres {
+    BandGrid bands;
+};
 
 // The neighbour rule for crystal i over the candidates j (in index order):
 // the nearest positive-radius centre nearer than the border (ties keep the
@@ -91,7 +98,9 @@ std::vector<NearestNeighbour> FindNeighbours(RunContext& ctx, const std::vector<
     // The block of cells around a crystal usually settles its search; the
     // cells are a little wider than the spacing, since the gap to a large
     // crystal can reach farther than the nearest centre.
-    BandGrid bands;
+    std::optional<BandGrid> fresh;
+    BandGrid& bands =
+        n <= BandGrid::kKeptUpTo ? ctx.scratch->Get<NeighbourCentres>().bands : fresh.emplace();
     bands.Build(
         xls, kNeighbourCells * TypicalSpacing(xls),
         [&](std::int32_t j) { return xls[static_cast<std::size_t>(j)].r > 0; }, true);

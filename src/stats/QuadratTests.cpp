@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,16 @@ class BatchSize {
     long long seen_ = 0, taken_ = 0;
 };
 
+// The two tests' indexes over the centres, kept with the thread's other
+// working storage for small patterns (built again for every pattern, they
+// keep their room).
+struct QuadratCentres {
+    BandGrid grid;
+};
+struct RandomPointCentres {
+    BandGrid grid;
+};
+
 // Whether a sphere of radius rho around `centre` lies inside the region and
 // clear of every hole.
 template <class Region>
@@ -193,7 +204,9 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
     // The index over the centres, with cells a little wider than the
     // sphere's radius, so that the block around a sphere's cell always
     // holds the sphere.
-    BandGrid grid;
+    std::optional<BandGrid> fresh;
+    BandGrid& grid = xls.size() <= BandGrid::kKeptUpTo ? ctx.scratch->Get<QuadratCentres>().grid
+                                                       : fresh.emplace();
     if (!ctx.straightforward) grid.Build(xls, rho * (1 + 1e-3));
     WorkerPool* const pool = WorkersOf(ctx);
     BatchSize ahead;
@@ -311,7 +324,9 @@ RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& op
     const int placings = options.placings;
     ctx.reporter.setupProgress(Phase("Computing random point test...", 0, reps, 0));
     const double lambda = intensity;
-    BandGrid grid;
+    std::optional<BandGrid> fresh;
+    BandGrid& grid = xls.size() <= BandGrid::kKeptUpTo ? ctx.scratch->Get<RandomPointCentres>().grid
+                                                       : fresh.emplace();
     if (!ctx.straightforward) grid.Build(xls, TypicalSpacing(xls));
     std::vector<double> values;
     WorkerPool* const pool = WorkersOf(ctx);

@@ -80,19 +80,30 @@ TEST_P(PartnerGridScan, FindsEveryPartnerWithItsSquaredDistance) {
 }
 
 // Points on the cells' borders (a lattice of half the reach), many of
-// them exactly at the reach from each other, along an axis or not.
+// them exactly at the reach from each other, along an axis or not; near
+// the origin and far from it, where single precision (the lists' first
+// test) keeps fewer digits of the coordinates, and in a long row.
 TEST(PartnerGrid, FindsLatticePointsOnTheCellBorders) {
     const double reach = 0.75, step = reach / 2;
-    std::vector<Point3DFloat> points;
-    for (int x = 0; x < 7; ++x)
-        for (int y = 0; y < 6; ++y)
-            for (int z = 0; z < 8; ++z) points.push_back({x * step, y * step, z * step});
-    PartnerGrid grid;
-    grid.Build(points.data(), points.size(), reach);
-    for (const bool inOrder : {false, true}) {
-        PartnerGrid::Scratch scratch;
-        scratch.inOrder = inOrder;
-        ExpectPartners("lattice", points, reach, grid, scratch);
+    struct Lattice {
+        const char* name;
+        double offset;
+        int nx, ny, nz;
+    };
+    for (const Lattice& l : {Lattice{"lattice", 0, 7, 6, 8}, Lattice{"far", 4321.123, 7, 6, 8},
+                             Lattice{"row", -77.7, 300, 2, 2}}) {
+        std::vector<Point3DFloat> points;
+        for (int x = 0; x < l.nx; ++x)
+            for (int y = 0; y < l.ny; ++y)
+                for (int z = 0; z < l.nz; ++z)
+                    points.push_back({l.offset + x * step, l.offset + y * step, z * step});
+        PartnerGrid grid;
+        grid.Build(points.data(), points.size(), reach);
+        for (const bool inOrder : {false, true}) {
+            PartnerGrid::Scratch scratch;
+            scratch.inOrder = inOrder;
+            ExpectPartners(l.name, points, reach, grid, scratch);
+        }
     }
 }
 

@@ -91,6 +91,28 @@ struct Sample {
     }
 };
 
+// The same values one by one (not-a-number matching not-a-number); `which`
+// names the curve in a failure.
+void ExpectSameValues(const std::vector<double>& a, const std::vector<double>& b, int which) {
+    ASSERT_EQ(a.size(), b.size()) << which;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << which << " " << i;
+}
+
+// The figures of every stage and the correlation curves.
+void ExpectSameFigures(const Stats& a, const Stats& b) {
+    EXPECT_EQ(a.intensity, b.intensity);
+    EXPECT_EQ(a.meanSeparation, b.meanSeparation);
+    EXPECT_EQ(a.orderingIndex, b.orderingIndex);
+    EXPECT_EQ(a.avramiRatio, b.avramiRatio);
+    EXPECT_EQ(a.randomPtMean, b.randomPtMean);
+    EXPECT_EQ(a.randomPtSD, b.randomPtSD);
+    EXPECT_EQ(a.quadratMean, b.quadratMean);
+    EXPECT_EQ(a.meanRadius, b.meanRadius);
+    EXPECT_EQ(a.meanActVol, b.meanActVol);
+    for (int c = 0; c < kNumCurves; ++c) ExpectSameValues(a.Curve(c), b.Curve(c), c);
+}
+
 TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     Sample s;
     auto measuredRegion = s.Region();
@@ -128,29 +150,53 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     };
     const auto whole = reduced(false);
     const auto parts = reduced(true);
-    EXPECT_EQ(parts->intensity, whole->intensity);
-    EXPECT_EQ(parts->meanSeparation, whole->meanSeparation);
-    EXPECT_EQ(parts->orderingIndex, whole->orderingIndex);
-    EXPECT_EQ(parts->avramiRatio, whole->avramiRatio);
-    EXPECT_EQ(parts->randomPtMean, whole->randomPtMean);
-    EXPECT_EQ(parts->quadratMean, whole->quadratMean);
-    EXPECT_EQ(parts->meanRadius, whole->meanRadius);
-    EXPECT_EQ(parts->meanActVol, whole->meanActVol);
+    ExpectSameFigures(*parts, *whole);
     EXPECT_GT(whole->meanSeparation, 0);
-    auto same = [](const std::vector<double>& a, const std::vector<double>& b, int c) {
-        ASSERT_EQ(a.size(), b.size()) << c;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << c << " " << i;
-    };
-    for (int c = 0; c < kNumCurves; ++c) same(parts->Curve(c), whole->Curve(c), c);
     // The simulations' G, F and J (of the measured pattern, on its grid) are
     // the measured estimates, whichever way the list ran.
     ASSERT_TRUE(whole->distanceCurves && parts->distanceCurves);
     for (int k = 0; k < kNumDistanceEstimates; ++k) {
-        same((*whole->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
-        same((*parts->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
+        ExpectSameValues((*whole->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
+        ExpectSameValues((*parts->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
     }
     EXPECT_TRUE(measured.distanceFunctions->simulations.empty());
+}
+
+// The stages read the settings only through the options the pipeline was
+// made with: a context whose own settings differ in every count and
+// tolerance (and in which stages are wanted) reduces the same pattern to the
+// same figures.
+TEST(StatsPipeline, StagesReadTheSettingsOnlyThroughTheirOptions) {
+    Sample s;
+    PrefStruct other = s.prefs;
+    other.MCReps = 37;
+    other.RPNumReps = 3;
+    other.RPNumPlacings = 2;
+    other.quadratNumReps = 3;
+    other.numCFOffsetVolPts = 11;
+    other.impingementMaxErr = 90;
+    other.impingementMeanErr = 90;
+    other.doOthers = other.doRandomPt = other.doLMcfPcf = false;
+    testing::RecordingHost otherHost;
+    Calculator elsewhere(&otherHost, &other);
+    const StatsPipeline pipeline = s.calc->Pipeline();
+
+    auto reduced = [&](Calculator& calc) {
+        auto region = s.Region();
+        auto stats = std::make_unique<Stats>(true);
+        calc.ReseedGenerators();
+        calc.AdaptToPrimitiveBox(stats.get(), region.get());
+        pipeline.RunAll({calc.context, *stats, *region, nullptr});
+        return stats;
+    };
+    const auto own = reduced(*s.calc);
+    const auto moved = reduced(elsewhere);
+    ASSERT_GT(own->numTestDistances, 0);
+    EXPECT_EQ(moved->numTestDistances, own->numTestDistances);
+    EXPECT_EQ(moved->volumeFractionMC, own->volumeFractionMC);
+    ExpectSameFigures(*moved, *own);
+    ASSERT_TRUE(own->distanceFunctions && moved->distanceFunctions);
+    EXPECT_EQ(moved->distanceFunctions->r, own->distanceFunctions->r);
 }
 
 }  // namespace
