@@ -91,6 +91,28 @@ struct Sample {
     }
 };
 
+// The same values one by one (not-a-number matching not-a-number); `which`
+// names the curve in a failure.
+void ExpectSameValues(const std::vector<double>& a, const std::vector<double>& b, int which) {
+    ASSERT_EQ(a.size(), b.size()) << which;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << which << " " << i;
+}
+
+// The figures of every stage and the correlation curves.
+void ExpectSameFigures(const Stats& a, const Stats& b) {
+    EXPECT_EQ(a.intensity, b.intensity);
+    EXPECT_EQ(a.meanSeparation, b.meanSeparation);
+    EXPECT_EQ(a.orderingIndex, b.orderingIndex);
+    EXPECT_EQ(a.avramiRatio, b.avramiRatio);
+    EXPECT_EQ(a.randomPtMean, b.randomPtMean);
+    EXPECT_EQ(a.randomPtSD, b.randomPtSD);
+    EXPECT_EQ(a.quadratMean, b.quadratMean);
+    EXPECT_EQ(a.meanRadius, b.meanRadius);
+    EXPECT_EQ(a.meanActVol, b.meanActVol);
+    for (int c = 0; c < kNumCurves; ++c) ExpectSameValues(a.Curve(c), b.Curve(c), c);
+}
+
 TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     Sample s;
     auto measuredRegion = s.Region();
@@ -128,27 +150,14 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     };
     const auto whole = reduced(false);
     const auto parts = reduced(true);
-    EXPECT_EQ(parts->intensity, whole->intensity);
-    EXPECT_EQ(parts->meanSeparation, whole->meanSeparation);
-    EXPECT_EQ(parts->orderingIndex, whole->orderingIndex);
-    EXPECT_EQ(parts->avramiRatio, whole->avramiRatio);
-    EXPECT_EQ(parts->randomPtMean, whole->randomPtMean);
-    EXPECT_EQ(parts->quadratMean, whole->quadratMean);
-    EXPECT_EQ(parts->meanRadius, whole->meanRadius);
-    EXPECT_EQ(parts->meanActVol, whole->meanActVol);
+    ExpectSameFigures(*parts, *whole);
     EXPECT_GT(whole->meanSeparation, 0);
-    auto same = [](const std::vector<double>& a, const std::vector<double>& b, int c) {
-        ASSERT_EQ(a.size(), b.size()) << c;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << c << " " << i;
-    };
-    for (int c = 0; c < kNumCurves; ++c) same(parts->Curve(c), whole->Curve(c), c);
     // The simulations' G, F and J (of the measured pattern, on its grid) are
     // the measured estimates, whichever way the list ran.
     ASSERT_TRUE(whole->distanceCurves && parts->distanceCurves);
     for (int k = 0; k < kNumDistanceEstimates; ++k) {
-        same((*whole->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
-        same((*parts->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
+        ExpectSameValues((*whole->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
+        ExpectSameValues((*parts->distanceCurves)[k], measured.distanceFunctions->measured[k], k);
     }
     EXPECT_TRUE(measured.distanceFunctions->simulations.empty());
 }
@@ -184,19 +193,8 @@ TEST(StatsPipeline, StagesReadTheSettingsOnlyThroughTheirOptions) {
     const auto moved = reduced(elsewhere);
     ASSERT_GT(own->numTestDistances, 0);
     EXPECT_EQ(moved->numTestDistances, own->numTestDistances);
-    EXPECT_EQ(moved->intensity, own->intensity);
     EXPECT_EQ(moved->volumeFractionMC, own->volumeFractionMC);
-    EXPECT_EQ(moved->meanSeparation, own->meanSeparation);
-    EXPECT_EQ(moved->avramiRatio, own->avramiRatio);
-    EXPECT_EQ(moved->randomPtMean, own->randomPtMean);
-    EXPECT_EQ(moved->randomPtSD, own->randomPtSD);
-    for (int c = 0; c < kNumCurves; ++c) {
-        const std::vector<double>& a = moved->Curve(c);
-        const std::vector<double>& b = own->Curve(c);
-        ASSERT_EQ(a.size(), b.size()) << c;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << c << " " << i;
-    }
+    ExpectSameFigures(*moved, *own);
     ASSERT_TRUE(own->distanceFunctions && moved->distanceFunctions);
     EXPECT_EQ(moved->distanceFunctions->r, own->distanceFunctions->r);
 }
