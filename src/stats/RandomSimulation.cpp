@@ -12,6 +12,7 @@
 #include "crystals/OverlapIndex.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "stats/PlacementBatches.h"
 #include "stats/RegionDraws.h"
 #include "stats/VolumeFraction.h"
 
@@ -93,6 +94,15 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
 
     std::vector<bool> isFixed(n, false);
     for (const FixedCrystal& f : fixed) isFixed.at(f.radius) = true;
+    // A large arrangement in a box settles most tries on all threads.
+    std::vector<std::size_t> order;
+    const bool batched = indexed && !model && WorkersOf(ctx) &&
+                         n - fixed.size() >= kBatchedPlacementCrystals &&
+                         CanPlaceInBatches(region, radii);
+    if (batched)
+        for (std::size_t j = 0; j < n; ++j)
+            if (!isFixed[j]) order.push_back(j);
+    const PlacementRule rule{prefs, placement, F, beta};
 
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
@@ -113,7 +123,10 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
             else
                 xls.PushXl(xl);
         }
-        for (std::size_t j = 0; j < n && !failed; ++j) {
+        if (batched)
+            failed = !PlaceInBatches(ctx, region, xls, index, radii, order, rule, holes,
+                                     crit1Failures, crit2Failures);
+        for (std::size_t j = 0; j < n && !failed && !batched; ++j) {
             if (isFixed[j]) continue;
             ctx.reporter.progress(static_cast<double>(j));
             ctx.reporter.StopCheck();
