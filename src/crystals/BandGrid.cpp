@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/WideVectors.h"
 #if defined(KORVALE_AVX2_KERNELS)
@@ -47,24 +48,48 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
     const double low = grid_.cell_ - margin;
     blockReachLow_ = !grid_.flat_ && low > 0 ? low * low : 0;
     cubeInBlockBelow_ = !grid_.flat_ && low > 0 ? low : 0;
-    // The padding past the end is read (and left out) by the vector code.
-    // A grid built again keeps its room (and the old values until they are
-    // written over).
-    bandX_.resize(total + kPad);
-    bandY_.resize(total + kPad);
-    bandZ_.resize(total + kPad);
-    bandIndex_.resize(total + kPad);
+    // The padding past the end is read (and left out) by the vector code,
+    // and written over by the copying below. A grid built again keeps its
+    // room (and the old values until they are written over).
+    constexpr std::size_t kChunk = 4;
+    static_assert(kChunk > kPad);
+    bandX_.resize(total + kChunk);
+    bandY_.resize(total + kChunk);
+    bandZ_.resize(total + kChunk);
+    bandIndex_.resize(total + kChunk);
     if (xls)
-        bandR_.resize(total + kPad);
+        bandR_.resize(total + kChunk);
     else
         bandR_.clear();
-    const Point3DFloat* const itemPos = grid_.itemPos_.data();
-    const std::int32_t* const items = grid_.items_.data();
-    double* const bx = bandX_.data();
-    double* const by = bandY_.data();
-    double* const bz = bandZ_.data();
-    double* const br = bandR_.data();
-    std::int32_t* const ids = bandIndex_.data();
+    // The grid's entries side by side first (with padding to read from).
+    const std::size_t count = grid_.items_.size();
+    itemX_.resize(count + kChunk);
+    itemY_.resize(count + kChunk);
+    itemZ_.resize(count + kChunk);
+    itemIndex_.resize(count + kChunk);
+    itemR_.resize(xls ? count + kChunk : 0);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point3DFloat& c = grid_.itemPos_[k];
+        itemX_[k] = c.x;
+        itemY_[k] = c.y;
+        itemZ_[k] = c.z;
+        itemIndex_[k] = grid_.items_[k];
+        if (xls) itemR_[k] = (*xls)[static_cast<std::size_t>(grid_.items_[k])].r;
+    }
+    // Then every cell's entries (a few) into each band that holds it, four
+    // at a time whatever their number, the next cell's writing over the
+    // rest: cells hold too few, and too unforeseeably many, for a loop per
+    // entry to run without missed branches.
+    auto copy = [](double* to, const double* from, std::size_t n) {
+        std::memcpy(to, from, kChunk * sizeof(double));
+        for (std::size_t k = kChunk; k < n; k += kChunk)
+            std::memcpy(to + k, from + k, kChunk * sizeof(double));
+    };
+    auto copyIds = [](std::int32_t* to, const std::int32_t* from, std::size_t n) {
+        std::memcpy(to, from, kChunk * sizeof(std::int32_t));
+        for (std::size_t k = kChunk; k < n; k += kChunk)
+            std::memcpy(to + k, from + k, kChunk * sizeof(std::int32_t));
+    };
     std::size_t t = 0;
     for (int x = 0; x < nx; ++x)
         for (int y = 0; y < ny; ++y) {
@@ -72,15 +97,16 @@ void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
             const std::size_t hi =
                 (static_cast<std::size_t>(x) * ny + std::min(y + 1, ny - 1)) * nz;
             for (int z = 0; z < nz; ++z)
-                for (std::size_t col = lo; col <= hi; col += nz)
-                    for (auto k = static_cast<std::size_t>(start[col + z]);
-                         k < static_cast<std::size_t>(start[col + z + 1]); ++k, ++t) {
-                        bx[t] = itemPos[k].x;
-                        by[t] = itemPos[k].y;
-                        bz[t] = itemPos[k].z;
-                        ids[t] = items[k];
-                        if (xls) br[t] = (*xls)[static_cast<std::size_t>(items[k])].r;
-                    }
+                for (std::size_t col = lo; col <= hi; col += nz) {
+                    const auto from = static_cast<std::size_t>(start[col + z]);
+                    const auto n = static_cast<std::size_t>(start[col + z + 1]) - from;
+                    copy(bandX_.data() + t, itemX_.data() + from, n);
+                    copy(bandY_.data() + t, itemY_.data() + from, n);
+                    copy(bandZ_.data() + t, itemZ_.data() + from, n);
+                    copyIds(bandIndex_.data() + t, itemIndex_.data() + from, n);
+                    if (xls) copy(bandR_.data() + t, itemR_.data() + from, n);
+                    t += n;
+                }
         }
 }
 

@@ -54,9 +54,9 @@ class BandGrid {
     }
 
     const CellGrid& Grid() const { return grid_; }
-    // Whether the copies are few enough to stay in a core's cache while
-    // queries come in any order (so that arranging the queries by cell
-    // first does not pay).
+    // Whether the copies are few enough to stay in a core's first-level
+    // cache while queries come in any order (so that arranging the queries
+    // by cell first does not pay; beyond that it does, as measured).
     bool InCache() const { return bandIndex_.size() * kEntryBytes <= kCacheBytes; }
 
     // Calls f(index, centre) for the crystals of the block of cells around p
@@ -103,7 +103,7 @@ class BandGrid {
 
   private:
     static constexpr std::size_t kEntryBytes = 3 * sizeof(double) + sizeof(std::int32_t);
-    static constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
+    static constexpr std::size_t kCacheBytes = std::size_t{32} << 10;
     // The cell of p in the block's terms; false when the grid cannot say
     // (one cell for everything, or p not finite).
     bool CellOfPoint(const Point3DFloat& p, int c[3]) const;
@@ -132,6 +132,10 @@ class BandGrid {
     // The copies, kPad entries longer than the bands.
     std::vector<double> bandX_, bandY_, bandZ_, bandR_;
     std::vector<std::int32_t> bandIndex_;
+    // The grid's own entries side by side in its order, padded, from which
+    // the copies are made four at a time.
+    std::vector<double> itemX_, itemY_, itemZ_, itemR_;
+    std::vector<std::int32_t> itemIndex_;
 };
 
 inline bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {

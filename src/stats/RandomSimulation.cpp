@@ -12,6 +12,7 @@
 #include "crystals/OverlapIndex.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "stats/PlacementBatches.h"
 #include "stats/RegionDraws.h"
 #include "stats/VolumeFraction.h"
 
@@ -93,6 +94,15 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
 
     std::vector<bool> isFixed(n, false);
     for (const FixedCrystal& f : fixed) isFixed.at(f.radius) = true;
+    // A large arrangement in a box settles most tries on all threads.
+    std::vector<std::size_t> order;
+    const bool batched = indexed && !model && WorkersOf(ctx) &&
+                         n - fixed.size() >= kBatchedPlacementCrystals &&
+                         CanPlaceInBatches(region, radii);
+    if (batched)
+        for (std::size_t j = 0; j < n; ++j)
+            if (!isFixed[j]) order.push_back(j);
+    const PlacementRule rule{prefs, placement, F, beta};
 
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
@@ -113,7 +123,10 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
             else
                 xls.PushXl(xl);
         }
-        for (std::size_t j = 0; j < n && !failed; ++j) {
+        if (batched)
+            failed = !PlaceInBatches(ctx, region, xls, index, radii, order, rule, holes,
+                                     crit1Failures, crit2Failures);
+        for (std::size_t j = 0; j < n && !failed && !batched; ++j) {
             if (isFixed[j]) continue;
             ctx.reporter.progress(static_cast<double>(j));
             ctx.reporter.StopCheck();
@@ -197,7 +210,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
     };
 
     int steps = 0;
-    double phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+    double phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
     if (std::fabs(phi - F) > tol) {
         // Coarse phase: large steps judged by rough estimates, halving the
         // factor on each overshoot. The rough granularity is taken from the
@@ -216,7 +229,8 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                     MakeRandomSimulation(ctx, region, W, placement, F, holes, 0, fixed);
                     break;
                 }
-                phi = GetVolumeFraction(ctx, region, W[0], -2, holes);
+                phi = GetVolumeFraction(ctx, region, W[0],
+                                        RoughVolumeFractionPoints(ctx.prefs.MCReps), holes);
                 ctx.reporter.progress(1);
                 if (std::fabs(phi - F) <= coarseTol) {
                     factor /= 2;
@@ -231,7 +245,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
 
         // Fine phase: full estimates, the step halved whenever it changes
         // direction (down to 0.002).
-        phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+        phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
         double s = 16;
         int direction = Sign(F - phi);
         while (std::fabs(phi - F) > tol) {
@@ -245,7 +259,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                 if (s > 0.002) s /= 2;
                 continue;
             }
-            phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+            phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
             ctx.reporter.progress(1);
             if (Sign(F - phi) != direction || std::fabs(phi - F) <= tol) {
                 if (s > 0.002) s /= 2;

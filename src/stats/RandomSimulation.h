@@ -19,6 +19,9 @@ class HoleSet;
 // Placements tried per crystal, and attempts per arrangement.
 inline constexpr int kNumTriesToPlaceXl = 10000;
 inline constexpr int kNumSimMakerRestarts = 6;
+// From this many crystals to place, an arrangement in a box settles most of
+// its tries on all threads (stats/PlacementBatches.h): the same arrangement.
+inline constexpr std::size_t kBatchedPlacementCrystals = 16384;
 
 // The first simulation of an envelope run is retried after its allowance
 // with the "Really Bad Simulation" alert each time. The run ends with that
