@@ -29,14 +29,19 @@ struct PairInputs {
 // partners' data is in the caches when their turn comes. The queries
 // therefore run ahead of the sums, and ask the memory for what comes next:
 // the cells that centre i + 3's query scans, the data of centre i + 2's
-// partners (found now), and centre i + 1's squared distances (from its
-// partners' data, asked for a turn before) while centre i's pairs are
-// summed. The sums are the same, in the same order.
+// partners (found now; only for sets whose records do not stay in the
+// cache), and centre i + 1's squared distances (from its partners' data,
+// asked for a turn before) while centre i's pairs are summed. The sums are
+// the same, in the same order.
 class QueriesAhead {
   public:
     QueriesAhead(const PartnerData* crystal, std::size_t count, const PartnerGrid& grid,
                  Candidates& found)
-        : crystal_(crystal), count_(count), grid_(grid), found_(found) {
+        : crystal_(crystal),
+          count_(count),
+          askAhead_(count * sizeof(PartnerData) > kCachedRecords),
+          grid_(grid),
+          found_(found) {
         grid_.Prefetch(0, found_.scratch);
         grid_.Prefetch(1, found_.scratch);
         grid_.Prefetch(2, found_.scratch);
@@ -61,7 +66,7 @@ class QueriesAhead {
             a.squared.resize(count_ + 2);
         }
         a.count = grid_.PartnerIndices(q, a.index.data(), a.squared.data(), found_.scratch);
-        for (std::size_t j = 0; j < a.count; ++j)
+        for (std::size_t j = 0; askAhead_ && j < a.count; ++j)
             __builtin_prefetch(crystal_ + static_cast<std::size_t>(a.index[j]));
     }
     // As the grid computes them (its centres are the same numbers).
@@ -76,8 +81,13 @@ class QueriesAhead {
         }
     }
 
+    // Up to this many bytes of records stay in the processor's second-level
+    // cache, where asking for them ahead costs more than it saves.
+    static constexpr std::size_t kCachedRecords = std::size_t{1} << 20;
+
     const PartnerData* crystal_;
     std::size_t count_;
+    bool askAhead_;  // the partners' records are asked for ahead
     const PartnerGrid& grid_;
     Candidates& found_;
 };
