@@ -171,8 +171,8 @@ template <bool Plain>
 void VolumeFraction(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            GetVolumeFraction(s.calc.context, *s.region, s.stats.maxRadius, -1, nullptr));
+        benchmark::DoNotOptimize(GetVolumeFraction(s.calc.context, *s.region, s.stats.maxRadius,
+                                                   s.prefs.MCReps, nullptr));
 }
 
 template <bool Plain>

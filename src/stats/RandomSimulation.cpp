@@ -210,7 +210,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
     };
 
     int steps = 0;
-    double phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+    double phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
     if (std::fabs(phi - F) > tol) {
         // Coarse phase: large steps judged by rough estimates, halving the
         // factor on each overshoot. The rough granularity is taken from the
@@ -229,7 +229,8 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                     MakeRandomSimulation(ctx, region, W, placement, F, holes, 0, fixed);
                     break;
                 }
-                phi = GetVolumeFraction(ctx, region, W[0], -2, holes);
+                phi = GetVolumeFraction(ctx, region, W[0],
+                                        RoughVolumeFractionPoints(ctx.prefs.MCReps), holes);
                 ctx.reporter.progress(1);
                 if (std::fabs(phi - F) <= coarseTol) {
                     factor /= 2;
@@ -244,7 +245,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
 
         // Fine phase: full estimates, the step halved whenever it changes
         // direction (down to 0.002).
-        phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+        phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
         double s = 16;
         int direction = Sign(F - phi);
         while (std::fabs(phi - F) > tol) {
@@ -258,7 +259,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                 if (s > 0.002) s /= 2;
                 continue;
             }
-            phi = GetVolumeFraction(ctx, region, W[0], -1, holes);
+            phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
             ctx.reporter.progress(1);
             if (Sign(F - phi) != direction || std::fabs(phi - F) <= tol) {
                 if (s > 0.002) s /= 2;

@@ -36,12 +36,7 @@ bool Covered(const CrystalArray& xls, const Point3DFloat& p, double searchDist) 
 // checks (no point is tested and the result is 0).
 double VolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist, std::int32_t count,
                       const HoleSet* holes, bool testPoints) {
-    const std::int32_t reps = ctx.prefs.MCReps;
     std::int32_t c = count;
-    if (c == -2)
-        c = reps / BoundingBox::kRoughMCReductionFactor;
-    else if (c == -1)
-        c = reps;
     if (c >= kPointsPerBatch) c -= c % kPointsPerBatch;
     const std::int32_t batches = c / kPointsPerBatch;
 
@@ -188,6 +183,10 @@ double GetVolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist
 void SkipVolumeFraction(RunContext& ctx, BoundingBox& region, std::int32_t count,
                         const HoleSet* holes) {
     VolumeFraction(ctx, region, 0, count, holes, false);
+}
+
+std::int32_t RoughVolumeFractionPoints(std::int32_t points) {
+    return points / BoundingBox::kRoughMCReductionFactor;
 }
 
 }  // namespace korvale

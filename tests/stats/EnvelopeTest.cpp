@@ -395,8 +395,7 @@ TEST(GoodSimulation, MatchingShiftsEveryRadiusAlike) {
     ASSERT_EQ(xls.size(), radii.size());
     for (std::size_t i = 0; i < radii.size(); ++i)
         EXPECT_NEAR(xls.xls[i].r - radii[i], mean - mean0, 1e-12);
-    e.prefs.MCReps = 100000;
-    EXPECT_NEAR(GetVolumeFraction(e.calc->context, *region, xls.xls[0].r, -1, nullptr), target,
+    EXPECT_NEAR(GetVolumeFraction(e.calc->context, *region, xls.xls[0].r, 100000, nullptr), target,
                 2 * 0.1 * target);
 }
 

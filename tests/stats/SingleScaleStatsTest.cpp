@@ -90,15 +90,14 @@ TEST(VolumeFraction, NearTheExactFractionAndReproduciblePerSeed) {
     Sample s;
     // Two unit spheres wholly inside the 16 cm^3 prism: exact fraction 2 V / 16.
     s.Add({Xl(1, 1, 1, 1), Xl(1, 1, 3, 1)});
-    s.prefs.MCReps = 5000;
     const double exact = 2 * Sphere(1) / 16;
-    const double first = GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr);
+    const double first = GetVolumeFraction(s.calc.context, s.region, 1, 5000, nullptr);
     EXPECT_NEAR(first, exact, 0.03);  // about four standard errors
     s.calc.ReseedGenerators();
-    EXPECT_EQ(GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr), first);
+    EXPECT_EQ(GetVolumeFraction(s.calc.context, s.region, 1, 5000, nullptr), first);
     s.prefs.seed = 12345;
     s.calc.ReseedGenerators();
-    EXPECT_NE(GetVolumeFraction(s.calc.context, s.region, 1, -1, nullptr), first);
+    EXPECT_NE(GetVolumeFraction(s.calc.context, s.region, 1, 5000, nullptr), first);
 
     ASSERT_FALSE(s.host.setups.empty());
     const auto& setup = s.host.setups.back();
@@ -110,19 +109,21 @@ TEST(VolumeFraction, NearTheExactFractionAndReproduciblePerSeed) {
 }
 
 TEST(VolumeFraction, PointCountsAndTheSmallCountWarning) {
+    EXPECT_EQ(RoughVolumeFractionPoints(5000), 500);
+    EXPECT_EQ(RoughVolumeFractionPoints(5019), 501);
+    // The count given is the count drawn, whatever the context's settings say.
     struct Case {
-        std::int32_t reps, count;
+        std::int32_t count;
         double batches;  // the progress range's upper end
         bool warns;
     } cases[] = {
-        {5000, -1, 250, false}, {5010, -1, 250, false}, {5000, -2, 25, false},
-        {5000, 47, 2, false},   {10, -1, 0, true},
+        {5000, 250, false}, {5010, 250, false}, {500, 25, false}, {47, 2, false}, {10, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reps * 1000 + c.count);
+        SCOPED_TRACE(c.count);
         Sample s;
         s.Add({Xl(1, 1, 2, 1)});
-        s.prefs.MCReps = c.reps;
+        s.prefs.MCReps = 37;
         const double f = GetVolumeFraction(s.calc.context, s.region, 1, c.count, nullptr);
         EXPECT_EQ(s.host.setups.back().max, c.batches);
         ASSERT_EQ(s.host.alerts.size(), c.warns ? 1u : 0u);
@@ -141,19 +142,18 @@ TEST(VolumeFraction, SkippingLeavesTheGeneratorWhereTheEstimateDoes) {
     // Simulations only make the estimate's draws: every later figure of a
     // run depends on the generator going on from the same state.
     struct Case {
-        std::int32_t reps, count;
+        std::int32_t count;
         bool straightforward, withHole;
     } cases[] = {
-        {5000, -1, false, false}, {5000, -2, false, false}, {5000, 47, false, true},
-        {5000, -1, true, true},   {10, -1, false, false},
+        {5000, false, false}, {500, false, false}, {47, false, true},
+        {5000, true, true},   {10, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reps * 1000 + c.count);
+        SCOPED_TRACE(c.count);
         Sample estimated, skipped;
         for (Sample* s : {&estimated, &skipped}) {
             s->Add({Xl(1, 1, 1, 1), Xl(1, 1, 3, 0.5)});
             if (c.withHole) s->AddHoles({Xl(1.5, 1.5, 3, 0.4)});
-            s->prefs.MCReps = c.reps;
             s->calc.context.straightforward = c.straightforward;
         }
         GetVolumeFraction(estimated.calc.context, estimated.region, 1, c.count,
@@ -170,7 +170,7 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stale.Add({Xl(1, 1, 2, 1)});
     stale.xls().xls[0].center.x = 1.5;  // moved without rebuilding the list
     try {
-        GetVolumeFraction(stale.calc.context, stale.region, 1, -1, nullptr);
+        GetVolumeFraction(stale.calc.context, stale.region, 1, 5000, nullptr);
         FAIL() << "expected a message";
     } catch (const MessageError& e) {
         EXPECT_STREQ(e.what(), "Unable to verify crystal list in GetVolumeFraction");
@@ -180,14 +180,14 @@ TEST(VolumeFraction, StaleListStopAndEmptyArray) {
     stopped.Add({Xl(1, 1, 2, 1)});
     stopped.host.stopAfterChecks = 3;
     try {
-        GetVolumeFraction(stopped.calc.context, stopped.region, 1, -1, nullptr);
+        GetVolumeFraction(stopped.calc.context, stopped.region, 1, 5000, nullptr);
         FAIL() << "expected the stop";
     } catch (const StopRequested&) {
     }
 
     // No crystal at all: nothing is covered (and nothing is read past the end).
     Sample empty;
-    EXPECT_EQ(GetVolumeFraction(empty.calc.context, empty.region, 0, -1, nullptr), 0.0);
+    EXPECT_EQ(GetVolumeFraction(empty.calc.context, empty.region, 0, 5000, nullptr), 0.0);
 }
 
 TEST(VolumeFraction, PointsInHolesAreDrawnAgain) {
@@ -196,8 +196,7 @@ TEST(VolumeFraction, PointsInHolesAreDrawnAgain) {
     // A hole over the upper half's middle: the fraction is taken over the
     // region less the hole, 4.18879 / (16 - 4.18879 / 8).
     s.AddHoles({Xl(1, 1, 3, 0.5)});
-    s.prefs.MCReps = 5000;
-    EXPECT_NEAR(GetVolumeFraction(s.calc.context, s.region, 1, -1, s.holes.get()),
+    EXPECT_NEAR(GetVolumeFraction(s.calc.context, s.region, 1, 5000, s.holes.get()),
                 Sphere(1) / (16 - Sphere(0.5)), 0.03);
 }
 
