@@ -1,5 +1,13 @@
 #pragma once
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,9 +30,18 @@ namespace korvale {
 // before anything its tasks use.
 class BackgroundTasks {
   public:
-    BackgroundTasks(unsigned threads, std::size_t limit) : limit_(limit < 1 ? 1 : limit) {
+    // With `niceness` above 0 the tasks' threads run that many steps below
+    // the caller's priority (where the system allows it), so that the
+    // caller's own work, which the tasks wait for in the end, gets the
+    // processors first when both want them.
+    BackgroundTasks(unsigned threads, std::size_t limit, int niceness = 0)
+        : limit_(limit < 1 ? 1 : limit) {
         try {
-            for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Serve(); });
+            for (unsigned t = 0; t < threads; ++t)
+                threads_.emplace_back([this, niceness] {
+                    Lower(niceness);
+                    Serve();
+                });
         } catch (...) {
             Cancel();  // the threads already started end before the failure passes on
             throw;
@@ -111,6 +128,20 @@ class BackgroundTasks {
             poll();
             lock.lock();
         }
+    }
+
+    // Lowers this thread's priority by `niceness` steps on Linux (a thread's
+    // own niceness, which it inherited from the caller); a refusal leaves it.
+    static void Lower(int niceness) {
+#if defined(__linux__)
+        if (niceness <= 0) return;
+        const auto self = static_cast<id_t>(syscall(SYS_gettid));
+        errno = 0;
+        const int now = getpriority(PRIO_PROCESS, self);
+        if (errno == 0) (void)setpriority(PRIO_PROCESS, self, std::min(now + niceness, 19));
+#else
+        (void)niceness;
+#endif
     }
 
     void RethrowFailure() const {

@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "core/AlertAnswer.h"
@@ -68,29 +66,15 @@ AlertBox Fill(QMessageBox* box, const AlertSpec& spec) {
 
 }  // namespace
 
-int RunAlert(const AlertSpec& spec, QWidget* parent) {
-    QMessageBox box(parent);
-    const AlertBox alert = Fill(&box, spec);
-    ModalSession session;
-    box.exec();
-    return alert.Answer();
-}
-
 QMessageBox* OpenAlert(const AlertSpec& spec, QWidget* parent,
                        std::function<void(int answer)> answered) {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     const AlertBox alert = Fill(box, spec);
-    // The session ends when the box is answered, or when it goes unanswered.
-    auto session = std::make_shared<std::optional<ModalSession>>();
-    session->emplace();
-    QObject::connect(box, &QDialog::finished, box,
-                     [alert, session, answered = std::move(answered)] {
-                         const int answer = alert.Answer();
-                         session->reset();
-                         if (answered) answered(answer);
-                     });
-    QObject::connect(box, &QObject::destroyed, [session] { session->reset(); });
+    HoldModalSessionWhileOpen(box);
+    QObject::connect(box, &QDialog::finished, box, [alert, answered = std::move(answered)] {
+        if (answered) answered(alert.Answer());
+    });
     box->open();
     return box;
 }

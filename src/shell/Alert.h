@@ -26,18 +26,14 @@ struct AlertContent {
 };
 AlertContent ResolveAlert(const AlertSpec& spec);
 
-// Shows the alert as a modal session of the warning style and returns the
-// chosen button's answer, ButtonAnswer(index) (core/AlertAnswer.h). The
-// alert stays until the user answers. It runs a nested event loop: the
-// engine's alerts and the stop question use OpenAlert instead.
-int RunAlert(const AlertSpec& spec, QWidget* parent);
-
-// Opens the alert, window-modal to `parent` (QDialog::open, no event loop of
-// its own), and returns at once; the caller's event loop goes on. Once the
-// user answers, `answered` gets ButtonAnswer(index) and the alert goes. It
-// is a modal session while it is open (ModalSession: the worker bridge
-// serves no engine message meanwhile). An alert that goes unanswered (its
-// parent closed first) never calls `answered`.
+// Opens the alert, of the warning style and window-modal to `parent`
+// (QDialog::open, no event loop of its own), and returns at once; the
+// caller's event loop goes on. Once the user answers, `answered` (if any)
+// gets the chosen button's answer, ButtonAnswer(index) (core/AlertAnswer.h),
+// and the alert goes; it stays until the user answers. It is a modal
+// session while it is open (ModalSession: the worker bridge serves no
+// engine message meanwhile). An alert that goes unanswered (its parent
+// closed first) never calls `answered`.
 QMessageBox* OpenAlert(const AlertSpec& spec, QWidget* parent,
                        std::function<void(int answer)> answered);
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <stdexcept>
@@ -258,14 +259,19 @@ void AppController::removeHolesFile() {
 }
 
 void AppController::runAnalysis() {
+    // A Begin while the alert of an earlier one is open is that Begin again.
+    if (beginAlert_) return;
     if (holesFile_ && datasetsToOpen_.size() > 1) {
         AlertSpec spec;
         spec.message =
             QStringLiteral("You cannot have a holes file selected during batch processing.");
-        RunAlert(spec, mainWindow_);
+        beginAlert_ = OpenAlert(spec, mainWindow_, nullptr);
         return;
     }
-    warnIfNoLogFolder();
+    warnIfNoLogFolder([this] { startRun(); });
+}
+
+void AppController::startRun() {
     userHasCanceled_ = false;
     runStarted_ = QDateTime::currentDateTime();
     runCancel_ = CancelToken();
@@ -311,17 +317,23 @@ void AppController::userCanceledRun() {
     runCancel_.Cancel();
 }
 
-void AppController::warnIfNoLogFolder() {
-    if (!CurrentBool(*store_, "verbose")) return;
+void AppController::warnIfNoLogFolder(std::function<void()> then) {
+    if (!CurrentBool(*store_, "verbose")) {
+        then();
+        return;
+    }
     const QString folder = QString::fromStdString(logFolder());
-    if (QFileInfo(folder).isDir()) return;
+    if (QFileInfo(folder).isDir()) {
+        then();
+        return;
+    }
     AlertSpec spec;
     spec.title = QStringLiteral("No run log");
     spec.message = QStringLiteral(
                        "The log folder %1 does not exist, so no run log is written. Create the "
                        "folder, or turn verbose off.")
                        .arg(folder);
-    RunAlert(spec, mainWindow_);
+    beginAlert_ = OpenAlert(spec, mainWindow_, [then = std::move(then)](int) { then(); });
 }
 
 // ---- Host side ---------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "shell/RecentFiles.h"
 #include "shell/ShellHost.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace korvale {
@@ -123,8 +124,11 @@ class AppController : public QObject, public ShellHost {
     // complete!", the sound when asked for, then quitting.
     void finishCompletedRun();
     void afterCompletedRun();
-    // Warns once per run when the run log has no folder to go to.
-    void warnIfNoLogFolder();
+    // Warns once per run when the run log has no folder to go to, then (at
+    // once, or once the warning is answered) calls `then`.
+    void warnIfNoLogFolder(std::function<void()> then);
+    // The run itself, once Begin's checks are passed.
+    void startRun();
     // The list of the next run (mFilesToOpen), shown in the settings window.
     void setDatasets(const QStringList& files);
     void removeDataset(const QString& path);
@@ -146,6 +150,8 @@ class AppController : public QObject, public ShellHost {
     std::unique_ptr<MessagePump> pump_;  // connectionToMediator
     std::unique_ptr<WorkerThread> worker_;
     QPointer<QFileDialog> openPanel_;
+    // An alert of Begin's own (opened, not run in a loop) while it is open.
+    QPointer<QMessageBox> beginAlert_;
     std::function<Qt::KeyboardModifiers()> modifiers_;
     ResultsViewer resultsViewer_;
     QDateTime runStarted_;

@@ -1,6 +1,9 @@
 #include "shell/ModalSession.h"
 
+#include <QDialog>
 #include <atomic>
+#include <memory>
+#include <optional>
 
 namespace korvale {
 
@@ -17,6 +20,13 @@ ModalSession::~ModalSession() {
 }
 
 bool ModalSession::active() { return gOpenSessions > 0; }
+
+void HoldModalSessionWhileOpen(QDialog* dialog) {
+    auto session = std::make_shared<std::optional<ModalSession>>();
+    session->emplace();
+    QObject::connect(dialog, &QDialog::finished, dialog, [session] { session->reset(); });
+    QObject::connect(dialog, &QObject::destroyed, [session] { session->reset(); });
+}
 
 ModalSessionSignals& ModalSessionSignals::instance() {
     static ModalSessionSignals signalsObject;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
 
+class QDialog;
+
 namespace korvale {
 
 // Marks a modal session of the main thread (an alert, the paused progress
@@ -17,6 +19,12 @@ class ModalSession {
     // Whether a session is open now (any thread).
     static bool active();
 };
+
+// Makes `dialog` a modal session from now until it is finished or goes;
+// for dialogs opened with open(), which run no event loop of their own. A
+// slot connected to its `finished` signal afterwards runs once the session
+// has ended.
+void HoldModalSessionWhileOpen(QDialog* dialog);
 
 // Emits allEnded() whenever the last open modal session closes.
 class ModalSessionSignals : public QObject {

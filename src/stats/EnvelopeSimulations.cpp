@@ -75,6 +75,11 @@ class TaskHost : public QuietHost {
     CancelToken cancel_;
 };
 
+// The tasks' threads run a little below this thread: it makes each next
+// simulation (the one sequence of draws, the run's critical path) and its
+// helpers share out its stages, while the tasks take what is left.
+constexpr int kTaskNiceness = 5;
+
 // The progress calls of a task's phase, each a chance to end it: often
 // enough that a stop ends the tasks at once.
 constexpr int kTaskProgressCalls = 1000;
@@ -241,7 +246,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     // The tasks' working storage, lent from task to task.
     ScratchShelves shelves;
     std::optional<BackgroundTasks> tasks;
-    if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight);
+    if (background) tasks.emplace(static_cast<unsigned>(inFlight), inFlight, kTaskNiceness);
     const std::function<void()> stopCheck = [&ctx] { ctx.reporter.StopCheck(); };
 
     try {

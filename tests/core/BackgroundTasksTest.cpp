@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -36,6 +37,20 @@ TEST(BackgroundTasks, RunEveryTaskWithAtMostTheLimitPending) {
     EXPECT_EQ(done, 40);
     EXPECT_LE(most, 2);
 }
+
+#if defined(__linux__)
+// The tasks' threads run below the caller, which keeps its own priority.
+TEST(BackgroundTasks, ThreadsTakeTheNicenessAskedFor) {
+    auto own = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
+    const int caller = own();
+    std::atomic<int> seen{-100};
+    BackgroundTasks tasks(2, 2, 5);
+    tasks.Add([&] { seen = own(); });
+    tasks.Finish();
+    EXPECT_EQ(seen, std::min(caller + 5, 19));
+    EXPECT_EQ(own(), caller);
+}
+#endif
 
 TEST(BackgroundTasks, TheEarliestAddedFailureReachesTheCaller) {
     BackgroundTasks tasks(2, 4);

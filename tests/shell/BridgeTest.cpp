@@ -53,16 +53,8 @@ std::vector<ModalKind> ModalKinds() {
     static QEventLoop* pauseLoop = nullptr;
     static QDialog* dialog = nullptr;
     return {
+        // An alert, opened without a loop of its own: the caller's loop runs.
         {"alert",
-         [](Script& s) {
-             s.start();
-             AlertSpec spec;
-             spec.message = QStringLiteral("held");
-             RunAlert(spec, nullptr);
-         },
-         [](Script& s) { s.clickAlertButton(QStringLiteral("OK")); }},
-        // An alert opened without a loop of its own: the caller's loop runs.
-        {"opened alert",
          [](Script& s) {
              QEventLoop loop;
              AlertSpec spec;
@@ -166,8 +158,10 @@ TEST(Bridge, ClosingReleasesAWaitingWorker) {
         .run([&] { pump->close(); })
         .waitFor([&] { return outcome != 0; })
         .clickAlertButton(QStringLiteral("OK"));
+    QEventLoop loop;
+    OpenAlert(AlertSpec{}, nullptr, [&loop](int) { loop.quit(); });
     script.start();
-    RunAlert(AlertSpec{}, nullptr);
+    loop.exec();
     worker.join();
     EXPECT_EQ(outcome, 2);
     EXPECT_FALSE(pump->post([] {}));

@@ -90,7 +90,8 @@ TEST_F(MenuAndDropTest, AboutShowsTheVersionText) {
         .run([] { testing::ActiveMessageBox()->accept(); });
     script.start();
     menu().action(QStringLiteral("About Korvale"))->trigger();
-    EXPECT_TRUE(script.done());
+    // Opened, not run in a loop of its own: the trigger returns at once.
+    EXPECT_TRUE(testing::WaitUntil([&] { return script.done(); }));
     EXPECT_TRUE(text.contains(QString::fromStdString(HostVersionText()))) << text.toStdString();
 }
 

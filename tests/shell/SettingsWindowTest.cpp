@@ -207,7 +207,9 @@ TEST_F(SettingsWindowTest, BatchWithHolesFileIsRefused) {
         .clickAlertButton(QStringLiteral("OK"));
     script.start();
     begin({existing("a.Int"), existing("b.Int")});
-    EXPECT_TRUE(script.done());
+    // The alert is opened, not run in a loop of its own: Begin returns at once.
+    EXPECT_TRUE(testing::WaitUntil([&] { return script.done(); }));
+    EXPECT_TRUE(testing::WaitUntil([] { return testing::ActiveMessageBox() == nullptr; }));
     EXPECT_EQ(text, QStringLiteral("Korvale Error"));
     EXPECT_EQ(informative,
               QStringLiteral("You cannot have a holes file selected during batch processing."));

@@ -42,10 +42,13 @@ ResultsOpener::ResultsOpener(const QString& recentStorePath, QObject* parent)
                  ? std::make_unique<QSettings>()
                  : std::make_unique<QSettings>(recentStorePath, QSettings::IniFormat)),
       alert_([](const QString& message) {
-          QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvale Error"),
-                          QStringLiteral("Korvale Error"));
-          box.setInformativeText(message);
-          box.exec();
+          auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Korvale Error"),
+                                      QStringLiteral("Korvale Error"));
+          box->setAttribute(Qt::WA_DeleteOnClose);
+          box->setInformativeText(message);
+          // Application-modal as before, but shown without a loop of its own.
+          box->setWindowModality(Qt::ApplicationModal);
+          box->show();
       }) {}
 
 ResultsOpener::~ResultsOpener() {
