@@ -77,10 +77,12 @@ class QueriesAhead {
     __attribute__((always_inline)) void FindSquares(std::size_t q) {
         if (q >= count_) return;
         Candidates::Ahead& a = found_.ahead[q % 3];
-        if (a.corr.size() < count_ + 2) {
-            for (std::vector<double>* v : {&a.corr, &a.mark, &a.border}) v->resize(count_ + 2);
-            a.lastGuard.resize(count_ + 2);
-        }
+        // Room for this query's candidates (only as much as queries find, so
+        // that large patterns' workspaces stay small).
+        const std::size_t need = a.count + 2;
+        for (std::vector<double>* v : {&a.corr, &a.mark, &a.border})
+            if (v->size() < need) v->resize(2 * need);
+        if (a.lastGuard.size() < need) a.lastGuard.resize(2 * need);
         const PartnerData& p = crystal_[q];
         const std::int32_t* const index = a.index.data();
         double* const squared = a.squared.data();
