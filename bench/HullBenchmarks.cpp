@@ -122,7 +122,7 @@ void NearestSide(benchmark::State& state) {
 void CorrectionsLoop(benchmark::State& state) {
     HullSample& s = Sample();
     const std::size_t pairs = std::min<std::size_t>(256, s.offsets.size());
-    TranslationCorrection correction(s.calc.context, *s.region);
+    TranslationCorrection correction(s.calc.context, *s.region, s.prefs.numCFOffsetVolPts);
     const Point3DFloat origin;
     for (auto _ : state)
         for (std::size_t j = 0; j < pairs; ++j)

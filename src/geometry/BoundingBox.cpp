@@ -74,19 +74,18 @@ double BoundingBox::NearestSideDist(const Point3DFloat& p) const {
     return visit(PerKind{
         [&](const Cube& k) {
             double h = k.sideLen / 2;
-            return InlineFmin(h - std::fabs(p.x - c.x),
-                              InlineFmin(h - std::fabs(p.y - c.y), h - std::fabs(p.z - c.z)));
+            return std::fmin(h - std::fabs(p.x - c.x),
+                             std::fmin(h - std::fabs(p.y - c.y), h - std::fabs(p.z - c.z)));
         },
         [&](const RectPrism& k) {
             const Point3DFloat& dimensions = k.dimensions;
-            return InlineFmin(dimensions.x / 2 - std::fabs(p.x - c.x),
-                              InlineFmin(dimensions.y / 2 - std::fabs(p.y - c.y),
-                                         dimensions.z / 2 - std::fabs(p.z - c.z)));
+            return std::fmin(dimensions.x / 2 - std::fabs(p.x - c.x),
+                             std::fmin(dimensions.y / 2 - std::fabs(p.y - c.y),
+                                       dimensions.z / 2 - std::fabs(p.z - c.z)));
         },
         [&](const Cylinder& k) {
             double dx = p.x - c.x, dy = p.y - c.y;
-            return InlineFmin(k.rad - std::sqrt(dx * dx + dy * dy),
-                              k.ht / 2 - std::fabs(p.z - c.z));
+            return std::fmin(k.rad - std::sqrt(dx * dx + dy * dy), k.ht / 2 - std::fabs(p.z - c.z));
         },
         [&](const FacetSet& k) {
             double best = std::numeric_limits<double>::infinity();

@@ -161,7 +161,7 @@ void SumInBlocks(RunContext& ctx, const BoundingBox& region, const IndexedInputs
     const std::size_t ranges = std::max<std::size_t>(
         1, std::min<std::size_t>(threadCount, static_cast<std::size_t>(std::max(in.n, 0))));
     for (PairSlice& slice : slices) slice.found.scratch.inOrder = false;
-    TranslationCorrection correction(ctx, region);
+    TranslationCorrection correction(ctx, region, in.translationPoints);
     for (std::size_t blockStart = 0; blockStart < in.count; blockStart += block) {
         const std::size_t blockEnd = std::min(in.count, blockStart + block);
         GatherBlockPairs(in, region, grid, drawsRandomly, pool, blockStart, blockEnd, slices);

@@ -56,7 +56,7 @@ void FinishCorrelationSums(RunContext& ctx, Stats& stats, const BoundingBox& reg
             ? HullGuardVolumes(region, holes, h, guardCount, volumePoints, ctx.rng, WorkersOf(ctx))
             : std::vector<double>();
     auto guardVolume = [&](std::size_t l, double hl) {
-        return hullGuards ? hullGuard[l] : VolumeMinusGuard(ctx, region, holes, hl);
+        return hullGuards ? hullGuard[l] : VolumeMinusGuard(ctx, region, holes, hl, volumePoints);
     };
     std::vector<double>& L = stats.L();
     std::vector<double>& Lgd = stats.Lgd();

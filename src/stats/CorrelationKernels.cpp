@@ -212,6 +212,117 @@ __attribute__((target("avx2"), flatten)) void KernelSumsBlend(
 }
 #endif
 
+#if defined(KORVALE_WIDE_VECTORS)
+// The kernel terms of a centre's pairs when none has more than two test
+// distances in its kernel range (the usual case), two pairs at a time in
+// 256-bit registers: first the weights as KernelWeightsWideOf<true> makes
+// them (per two pairs w, 2w / u and 2w * product / u, each pair's two
+// lanes side by side), whose divisions then overlap from pair to pair, then
+// the sums as KernelSumsBlend adds them, pair after pair. The same values
+// in the same order. weights: room for 6 * pairs values.
+__attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const KernelSetup& k,
+                                                      double gi, double mi, std::size_t pairs,
+                                                      const double* dist, const double* corr,
+                                                      const int* kernelLo, const int* kernelHi,
+                                                      const double* border, const double* marks,
+                                                      double* weights) {
+    const double* const h = k.h;
+    const double* const fourPiArea = k.fourPiArea;
+    const bool raeburn = k.raeburn;
+    const __m256d c = _mm256_set1_pd(k.c), scale = _mm256_set1_pd(k.scale),
+                  cSquared = _mm256_set1_pd(k.cSquared), one = _mm256_set1_pd(1),
+                  two = _mm256_set1_pd(2),
+                  noSign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff)),
+                  zero = _mm256_setzero_pd(), mine = _mm256_set1_pd(gi),
+                  negativeZero = _mm256_set1_pd(-0.0);
+    const std::size_t even = pairs & ~std::size_t{1};
+    for (std::size_t j = 0; j < even; j += 2) {
+        const double d0 = dist[j], d1 = dist[j + 1];
+        const double product0 = mi * marks[j], product1 = mi * marks[j + 1];
+        const double pairArea0 = kFourPi * (d0 * d0), pairArea1 = kFourPi * (d1 * d1);
+        const auto a = static_cast<std::size_t>(kernelLo[j]),
+                   b = static_cast<std::size_t>(kernelLo[j + 1]);
+        const __m256d vd = _mm256_set_pd(d1, d1, d0, d0),
+                      u = _mm256_set_pd(corr[j + 1], corr[j + 1], corr[j], corr[j]),
+                      product = _mm256_set_pd(product1, product1, product0, product0);
+        const __m256d x = _mm256_sub_pd(vd, _mm256_loadu2_m128d(h + b, h + a));
+        const __m256d inside =
+            _mm256_mul_pd(scale, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(x, x), cSquared)));
+        const __m256d outside = _mm256_cmp_pd(c, _mm256_and_pd(x, noSign), _CMP_LT_OS);
+        const __m256d area = raeburn ? _mm256_set_pd(pairArea1, pairArea1, pairArea0, pairArea0)
+                                     : _mm256_loadu2_m128d(fourPiArea + b, fourPiArea + a);
+        const __m256d w = _mm256_div_pd(_mm256_andnot_pd(outside, inside), area);
+        double* const out = weights + 6 * j;
+        _mm256_storeu_pd(out, w);
+        _mm256_storeu_pd(out + 4, _mm256_div_pd(_mm256_mul_pd(two, w), u));
+        _mm256_storeu_pd(out + 8, _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(w, two), product), u));
+    }
+    auto pick = [negativeZero](__m256d mask, __m256d v) __attribute__((target("avx2"))) {
+        return _mm256_blendv_pd(negativeZero, v, mask);
+    };
+    auto add = [](double* sum, __m128d v) __attribute__((target("avx2"))) {
+        _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v));
+    };
+    auto addTwo = [](double* sum, __m128d a, __m128d b) __attribute__((target("avx2"))) {
+        _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
+    };
+    const __m256i lane = _mm256_set_epi64x(1, 0, 1, 0);  // q of each pair's two lanes
+    for (std::size_t j = 0; j < even; j += 2) {
+        const double mk0 = marks[j], mk1 = marks[j + 1];
+        const double product0 = mi * mk0, product1 = mi * mk1;
+        const double mean0 = (mi + mk0) * 0.5, mean1 = (mi + mk1) * 0.5;
+        const int from0 = kernelLo[j], from1 = kernelLo[j + 1];
+        const __m256d product = _mm256_set_pd(product1, product1, product0, product0),
+                      mean = _mm256_set_pd(mean1, mean1, mean0, mean0),
+                      partner = _mm256_set_pd(border[j + 1], border[j + 1], border[j], border[j]);
+        const long terms0 = kernelHi[j] - from0 + 1, terms1 = kernelHi[j + 1] - from1 + 1;
+        const __m256i limit = _mm256_set_epi64x(terms1, terms1, terms0, terms0);
+        const auto a = static_cast<std::size_t>(from0), b = static_cast<std::size_t>(from1);
+        const double* const in = weights + 6 * j;
+        const __m256d hl = _mm256_loadu2_m128d(h + b, h + a);
+        const __m256d w = _mm256_loadu_pd(in), pw = _mm256_loadu_pd(in + 4),
+                      mw = _mm256_loadu_pd(in + 8);
+        const __m256d guarded = _mm256_mul_pd(w, product);
+        const __m256d valid = _mm256_and_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, lane)),
+                                            _mm256_cmp_pd(w, zero, _CMP_GT_OS));
+        const __m256d first = _mm256_and_pd(valid, _mm256_cmp_pd(hl, mine, _CMP_LE_OS));
+        const __m256d second = _mm256_and_pd(valid, _mm256_cmp_pd(hl, partner, _CMP_LE_OS));
+        const __m256d terms[9] = {pick(valid, pw),       pick(valid, mw),   pick(valid, mean),
+                                  pick(first, w),        pick(second, w),   pick(first, guarded),
+                                  pick(second, guarded), pick(first, mean), pick(second, mean)};
+        // Pair j's sums, then pair j + 1's (which may share a test distance).
+        const __m128d zeroLanes = _mm_setzero_pd();
+        add(s.PCF + a, _mm256_castpd256_pd128(terms[0]));
+        add(s.MCF + a, _mm256_castpd256_pd128(terms[1]));
+        add(s.MCF3 + a, _mm256_castpd256_pd128(terms[2]));
+        CountLanes(s.pairCount + a, _mm256_castpd256_pd128(valid), zeroLanes);
+        addTwo(s.PCFgd + a, _mm256_castpd256_pd128(terms[3]), _mm256_castpd256_pd128(terms[4]));
+        addTwo(s.MCFgd + a, _mm256_castpd256_pd128(terms[5]), _mm256_castpd256_pd128(terms[6]));
+        addTwo(s.MCF3gd + a, _mm256_castpd256_pd128(terms[7]), _mm256_castpd256_pd128(terms[8]));
+        CountLanes(s.guardPairCount + a, _mm256_castpd256_pd128(first),
+                   _mm256_castpd256_pd128(second));
+        add(s.PCF + b, _mm256_extractf128_pd(terms[0], 1));
+        add(s.MCF + b, _mm256_extractf128_pd(terms[1], 1));
+        add(s.MCF3 + b, _mm256_extractf128_pd(terms[2], 1));
+        CountLanes(s.pairCount + b, _mm256_extractf128_pd(valid, 1), zeroLanes);
+        addTwo(s.PCFgd + b, _mm256_extractf128_pd(terms[3], 1), _mm256_extractf128_pd(terms[4], 1));
+        addTwo(s.MCFgd + b, _mm256_extractf128_pd(terms[5], 1), _mm256_extractf128_pd(terms[6], 1));
+        addTwo(s.MCF3gd + b, _mm256_extractf128_pd(terms[7], 1),
+               _mm256_extractf128_pd(terms[8], 1));
+        CountLanes(s.guardPairCount + b, _mm256_extractf128_pd(first, 1),
+                   _mm256_extractf128_pd(second, 1));
+    }
+    if (even < pairs) {
+        // The last pair alone, the two-lane way.
+        double* const last = weights + 6 * even;
+        KernelWeights(k, mi, 2, 0, 1, dist + even, corr + even, kernelLo + even, marks + even,
+                      last);
+        KernelSumsBlend(s, h, gi, mi, 2, 1, kernelLo + even, kernelHi + even, border + even,
+                        marks + even, last);
+    }
+}
+#endif
+
 // The L terms of one centre's pairs: 2 / u_j at every l from lo_j to n,
 // pair after pair. The sums of eight consecutive l stay in registers
 // while the pairs pass, each pair adding -0 (which changes nothing) below
@@ -365,6 +476,13 @@ void AddCentreKernelTerms(const CFSums& s, const KernelSetup& k, double gi, doub
     auto pick = [negativeZero](__m128d mask, __m128d v) {
         return _mm_xor_pd(_mm_and_pd(mask, _mm_xor_pd(v, negativeZero)), negativeZero);
     };
+#if defined(KORVALE_WIDE_VECTORS)
+    if (k.wide && width >= 1 && width <= 2) {
+        KernelTermsOfTwo(s, k, gi, mi, pairs, dist, corr, kernelLo, kernelHi, border, marks,
+                         weights);
+        return;
+    }
+#endif
     // First the weights, whose divisions then overlap from pair to pair,
     // then the sums.
 #if defined(KORVALE_WIDE_VECTORS)

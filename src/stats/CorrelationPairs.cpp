@@ -123,7 +123,7 @@ void SumStraightforward(RunContext& ctx, const CorrelationOptions& options,
                         const CFSums& sums, long* guardCount, int n, const double* h, double c) {
     const CrystalArray& xls = *region.crystals;
     auto mark = [&](const Crystal& xl) { return options.volumeMarks ? xl.vext : xl.r; };
-    TranslationCorrection correction(ctx, region);
+    TranslationCorrection correction(ctx, region, options.translationPoints);
     for (int i = 0; i < numXls; ++i) {
         ctx.reporter.progress(i);
         const Crystal& xi = xls.xls[static_cast<std::size_t>(i)];

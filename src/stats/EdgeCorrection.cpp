@@ -17,8 +17,9 @@ double Epanecnikov(double c, double x) {
     return 0.75 / c * (1 - x * x / (c * c));
 }
 
-TranslationCorrection::TranslationCorrection(RunContext& ctx, const BoundingBox& region)
-    : ctx_(ctx), region_(region) {
+TranslationCorrection::TranslationCorrection(RunContext& ctx, const BoundingBox& region,
+                                             std::int32_t pointsPerPair)
+    : ctx_(ctx), region_(region), pointsPerPair_(pointsPerPair) {
     cube_.become<Cube>();
 }
 
@@ -53,7 +54,7 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     cube_.center = region_.center.point + f / 2;
 
     Rand48& rng = ctx_.rng;
-    const int numPts = ctx_.prefs.numCFOffsetVolPts;
+    const int numPts = pointsPerPair_;
     int w = 0;
     for (int i = 0; i < numPts; ++i) {
         const Point3DFloat pt = cube_.RandPtInPrimitive(rng);
@@ -62,9 +63,9 @@ double TranslationCorrection::SidesBoxOverlap(const Point3DFloat& f) {
     return edge * edge * edge * w / numPts;
 }
 
-double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Point3DFloat& p,
-                          const Point3DFloat& q) {
-    TranslationCorrection correction(ctx, region);
+double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, std::int32_t pointsPerPair,
+                          const Point3DFloat& p, const Point3DFloat& q) {
+    TranslationCorrection correction(ctx, region, pointsPerPair);
     return correction.OffsetIntersectVol(p, q);
 }
 
@@ -89,8 +90,8 @@ std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, doub
     });
 }
 
-double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes,
-                        double h) {
+double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes, double h,
+                        std::int32_t points) {
     if (!holes)
         if (const std::optional<double> v = ClosedFormVolumeMinusGuard(region, h)) return *v;
     // Points of a facet set come from its exscribed cube and are kept when
@@ -99,7 +100,7 @@ double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSe
     if (sides && !region.exscribedBox) throw MessageError("Problem in VolumeMinusGuard");
     const SideSet& sampler = sides ? *region.exscribedBox : static_cast<const SideSet&>(region);
     Rand48& rng = ctx.rng;
-    const std::int32_t reps = ctx.prefs.MCReps;
+    const std::int32_t reps = points;
     if (sides && !ctx.straightforward && HullEstimatesApply(region))
         return HullVolumeMinusGuard(region, holes, h, reps, rng, WorkersOf(ctx));
     long inside = 0, farEnough = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -40,7 +41,8 @@ inline double CylinderOverlap(const Cylinder& k, double fx, double fy, double fz
 // The translation edge correction of the correlation functions: the volume
 // common to a region and its translate by p - q. Cubes, prisms and cylinders
 // have closed forms; a facet set (hull) is estimated by Monte Carlo with
-// `numCFOffsetVolPts` points drawn from the run's generator.
+// `pointsPerPair` points (the settings' `numCFOffsetVolPts`) drawn from the
+// run's generator.
 //
 // One object serves one computation over one region. The facet-set estimate
 // needs a translated copy of the region's shape and a sampling cube; both
@@ -49,7 +51,7 @@ inline double CylinderOverlap(const Cylinder& k, double fx, double fy, double fz
 // remembered from an earlier region.
 class TranslationCorrection {
   public:
-    TranslationCorrection(RunContext& ctx, const BoundingBox& region);
+    TranslationCorrection(RunContext& ctx, const BoundingBox& region, std::int32_t pointsPerPair);
     ~TranslationCorrection();
     TranslationCorrection(const TranslationCorrection&) = delete;
     TranslationCorrection& operator=(const TranslationCorrection&) = delete;
@@ -63,19 +65,22 @@ class TranslationCorrection {
 
     RunContext& ctx_;
     const BoundingBox& region_;
+    std::int32_t pointsPerPair_;
     std::unique_ptr<BoundingBox> translated_;  // facet sets only, made on first use
     SideSet cube_;                             // the sampling cube of the facet-set estimate
 };
 
 // A one-off translation correction of the region (a fresh object per call).
-double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, const Point3DFloat& p,
-                          const Point3DFloat& q);
+double OffsetIntersectVol(RunContext& ctx, const BoundingBox& region, std::int32_t pointsPerPair,
+                          const Point3DFloat& p, const Point3DFloat& q);
 
 // The volume of the region's points that lie farther than h from its border
 // and (with holes) from every hole surface, the normaliser of the guard-area
 // estimators. Closed forms for the simple shapes without holes; otherwise a
-// Monte Carlo estimate with `MCReps` points from the run's generator.
-double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes, double h);
+// Monte Carlo estimate with `points` points (the settings' `MCReps`) from the
+// run's generator.
+double VolumeMinusGuard(RunContext& ctx, const BoundingBox& region, const HoleSet* holes, double h,
+                        std::int32_t points);
 // The closed form of the same volume for a prism, cylinder or cube without
 // holes; none for a facet set. Draws nothing.
 std::optional<double> ClosedFormVolumeMinusGuard(const BoundingBox& region, double h);

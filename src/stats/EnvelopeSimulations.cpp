@@ -291,8 +291,8 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             // Where the task's generator starts and where it must end.
             const Rand48 drawsFrom = ctx.rng;
             if (correlations && hullDraws) {
-                const std::optional<std::uint64_t> draws =
-                    CorrelationDraws(ctx, *sim, *simRegion, holes);
+                const std::optional<std::uint64_t> draws = CorrelationDraws(
+                    ctx, pipeline.Options().correlationOptions, *sim, *simRegion, holes);
                 if (!draws) throw ProgrammingError("a hull's correlation draws are not known");
                 ctx.rng.Skip(*draws);
             }

@@ -20,12 +20,15 @@ bool CorrelationDrawsKnown(const RunContext& ctx, const BoundingBox& region, con
     return !holes && !ctx.straightforward && region.is<FacetSet>() && HullEstimatesApply(region);
 }
 
-std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats& stats,
+std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx,
+                                              const CorrelationOptions& options, const Stats& stats,
                                               const BoundingBox& region, const HoleSet* holes) {
-    return CorrelationDraws(ctx, stats, region, holes, ctx.scratch->Get<CorrelationWorkspace>());
+    return CorrelationDraws(ctx, options, stats, region, holes,
+                            ctx.scratch->Get<CorrelationWorkspace>());
 }
 
-std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats& stats,
+std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx,
+                                              const CorrelationOptions& options, const Stats& stats,
                                               const BoundingBox& region, const HoleSet* holes,
                                               CorrelationWorkspace& workspace) {
     if (!CorrelationDrawsKnown(ctx, region, holes)) return std::nullopt;
@@ -33,7 +36,6 @@ std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats
     const int n = stats.numTestDistances;
     const std::vector<double>& h = stats.testDistances;
     const CrystalArray& xls = *region.crystals;
-    const CorrelationOptions options = CorrelationOptionsFrom(ctx.prefs);
     const cf::PairScope scope = cf::ScopeOf(options, stats, xls);
     const double reach = scope.c + scope.hMax;
     const auto count = static_cast<std::size_t>(std::max(scope.numXls, 0));

@@ -9,20 +9,23 @@ namespace korvale {
 
 class BoundingBox;
 class CorrelationWorkspace;
+struct CorrelationOptions;
 class HoleSet;
 struct RunContext;
 struct Stats;
 
 // How many draws ComputeCFs_Both(ctx, options, stats, region, holes) takes
-// from ctx.rng (the options made from ctx.prefs), found without drawing,
+// from ctx.rng, found without drawing,
 // where that is cheap: a hull whose estimates are drawn in batches (a known
 // number of draws per pair within reach and per guarded test distance),
 // without holes, with the indexed searches. None otherwise. So the generator can be moved past the
 // correlation functions while they run elsewhere from a copy of it. The
 // search's storage is ctx's (or the workspace given).
-std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats& stats,
+std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx,
+                                              const CorrelationOptions& options, const Stats& stats,
                                               const BoundingBox& region, const HoleSet* holes);
-std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx, const Stats& stats,
+std::optional<std::uint64_t> CorrelationDraws(const RunContext& ctx,
+                                              const CorrelationOptions& options, const Stats& stats,
                                               const BoundingBox& region, const HoleSet* holes,
                                               CorrelationWorkspace& workspace);
 // Whether CorrelationDraws knows the draws in this region.

@@ -7,13 +7,20 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/RunContext.h"
+#include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
 #include "engine/Calculator.h"
 #include "engine/SettingsTable.h"
+#include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/HoleSet.h"
+#include "geometry/PrimitiveFitting.h"
+#include "io/IntegrateReader.h"
+#include "io/stringFile.h"
 #include "stats/DistanceFunctions.h"
 #include "stats/Stats.h"
 #include "stats/StatsPipeline.h"
@@ -101,15 +108,19 @@ void ExpectSameValues(const std::vector<double>& a, const std::vector<double>& b
 
 // The figures of every stage and the correlation curves.
 void ExpectSameFigures(const Stats& a, const Stats& b) {
-    EXPECT_EQ(a.intensity, b.intensity);
-    EXPECT_EQ(a.meanSeparation, b.meanSeparation);
-    EXPECT_EQ(a.orderingIndex, b.orderingIndex);
-    EXPECT_EQ(a.avramiRatio, b.avramiRatio);
-    EXPECT_EQ(a.randomPtMean, b.randomPtMean);
-    EXPECT_EQ(a.randomPtSD, b.randomPtSD);
-    EXPECT_EQ(a.quadratMean, b.quadratMean);
-    EXPECT_EQ(a.meanRadius, b.meanRadius);
-    EXPECT_EQ(a.meanActVol, b.meanActVol);
+    const struct {
+        const char* name;
+        double Stats::*figure;
+    } figures[] = {
+        {"intensity", &Stats::intensity},         {"meanSeparation", &Stats::meanSeparation},
+        {"orderingIndex", &Stats::orderingIndex}, {"avramiRatio", &Stats::avramiRatio},
+        {"randomPtMean", &Stats::randomPtMean},   {"randomPtSD", &Stats::randomPtSD},
+        {"quadratMean", &Stats::quadratMean},     {"meanRadius", &Stats::meanRadius},
+        {"meanActVol", &Stats::meanActVol}};
+    for (const auto& f : figures) {
+        const double x = a.*f.figure, y = b.*f.figure;
+        EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << f.name << ": " << x << " " << y;
+    }
     for (int c = 0; c < kNumCurves; ++c) ExpectSameValues(a.Curve(c), b.Curve(c), c);
 }
 
@@ -162,12 +173,25 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
     EXPECT_TRUE(measured.distanceFunctions->simulations.empty());
 }
 
+// The hull of the hull example (its crystals inside it), as the driver fits it.
+std::unique_ptr<BoundingBox> HullRegion(Calculator& calc) {
+    stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
+    auto region = std::make_unique<BoundingBox>(ReadRegion(calc.context, file));
+    FindSampleRegion(calc.context, *region, nullptr);
+    PrimitiveOptions primitive = PrimitiveOptionsFrom(*calc.prefs);
+    primitive.sampleShape = kShapeSidesBox;
+    FindBestPrimitive(calc.context, primitive, *region);
+    return region;
+}
+
 // The stages read the settings only through the options the pipeline was
 // made with: a context whose own settings differ in every count and
 // tolerance (and in which stages are wanted) reduces the same pattern to the
-// same figures.
+// same figures. A hole and a hull scanned straightforwardly take the edge
+// corrections' Monte Carlo estimates (guard volumes, translations).
 TEST(StatsPipeline, StagesReadTheSettingsOnlyThroughTheirOptions) {
     Sample s;
+    s.prefs.numCFOffsetVolPts = 40;
     PrefStruct other = s.prefs;
     other.MCReps = 37;
     other.RPNumReps = 3;
@@ -181,22 +205,39 @@ TEST(StatsPipeline, StagesReadTheSettingsOnlyThroughTheirOptions) {
     Calculator elsewhere(&otherHost, &other);
     const StatsPipeline pipeline = s.calc->Pipeline();
 
-    auto reduced = [&](Calculator& calc) {
-        auto region = s.Region();
-        auto stats = std::make_unique<Stats>(true);
-        calc.ReseedGenerators();
-        calc.AdaptToPrimitiveBox(stats.get(), region.get());
-        pipeline.RunAll({calc.context, *stats, *region, nullptr});
-        return stats;
+    HoleSet hole(1);
+    Crystal sphere;
+    sphere.center = {1.5, 1.5, 1.5};
+    sphere.r = 0.6;
+    hole.PushXl(sphere);
+    hole.RebuildList();
+    struct Case {
+        const char* what;
+        bool hull, withHole, straightforward;
     };
-    const auto own = reduced(*s.calc);
-    const auto moved = reduced(elsewhere);
-    ASSERT_GT(own->numTestDistances, 0);
-    EXPECT_EQ(moved->numTestDistances, own->numTestDistances);
-    EXPECT_EQ(moved->volumeFractionMC, own->volumeFractionMC);
-    ExpectSameFigures(*moved, *own);
-    ASSERT_TRUE(own->distanceFunctions && moved->distanceFunctions);
-    EXPECT_EQ(moved->distanceFunctions->r, own->distanceFunctions->r);
+    const Case cases[] = {{"a prism", false, false, false},
+                          {"a prism with a hole", false, true, false},
+                          {"a hull, scanned straightforwardly", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reduced = [&](Calculator& calc) {
+            auto region = c.hull ? HullRegion(*s.calc) : s.Region();
+            auto stats = std::make_unique<Stats>(true);
+            calc.ReseedGenerators();
+            calc.context.straightforward = c.straightforward;
+            calc.AdaptToPrimitiveBox(stats.get(), region.get());
+            pipeline.RunAll({calc.context, *stats, *region, c.withHole ? &hole : nullptr});
+            return stats;
+        };
+        const auto own = reduced(*s.calc);
+        const auto moved = reduced(elsewhere);
+        ASSERT_GT(own->numTestDistances, 0);
+        EXPECT_EQ(moved->numTestDistances, own->numTestDistances);
+        EXPECT_EQ(moved->volumeFractionMC, own->volumeFractionMC);
+        ExpectSameFigures(*moved, *own);
+        ASSERT_TRUE(own->distanceFunctions && moved->distanceFunctions);
+        EXPECT_EQ(moved->distanceFunctions->r, own->distanceFunctions->r);
+    }
 }
 
 }  // namespace

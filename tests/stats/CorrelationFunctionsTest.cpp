@@ -133,12 +133,14 @@ TEST(TranslationCorrection, PrismMatchesBruteForceOverlap) {
                 return inPrism(x, {0, 0, 0});
             },
             [&](Point3DFloat x) { return inPrism(x, f); });
-        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, p, q), brute,
-                    0.03 * d.x * d.y * d.z)
+        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, e.prefs.numCFOffsetVolPts, p, q),
+                    brute, 0.03 * d.x * d.y * d.z)
             << "offset " << f.x << " " << f.y << " " << f.z;
     }
     // Beyond the extent along one axis nothing is shared.
-    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, {0, 0, 0}, {0, 3.01, 0}), 0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, e.prefs.numCFOffsetVolPts, {0, 0, 0},
+                                 {0, 3.01, 0}),
+              0);
 }
 
 TEST(TranslationCorrection, CylinderMatchesBruteForceOverlap) {
@@ -162,11 +164,17 @@ TEST(TranslationCorrection, CylinderMatchesBruteForceOverlap) {
                 return inCyl(x, {0, 0, 0});
             },
             [&](Point3DFloat x) { return inCyl(x, f); });
-        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, f, {0, 0, 0}), brute, 0.02 * full)
+        EXPECT_NEAR(
+            OffsetIntersectVol(e.calc->context, *region, e.prefs.numCFOffsetVolPts, f, {0, 0, 0}),
+            brute, 0.02 * full)
             << "offset " << f.x << " " << f.y << " " << f.z;
     }
-    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, {4.01, 0, 0}, {0, 0, 0}), 0);
-    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, {0, 0, 3.01}, {0, 0, 0}), 0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, e.prefs.numCFOffsetVolPts, {4.01, 0, 0},
+                                 {0, 0, 0}),
+              0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, *region, e.prefs.numCFOffsetVolPts, {0, 0, 3.01},
+                                 {0, 0, 0}),
+              0);
 }
 
 TEST(TranslationCorrection, CubeIsThePrismOfEqualEdges) {
@@ -174,16 +182,18 @@ TEST(TranslationCorrection, CubeIsThePrismOfEqualEdges) {
     BoundingBox cube;
     cube.become<Cube>();
     cube.as<Cube>().sideLen = 2;
-    EXPECT_DOUBLE_EQ(OffsetIntersectVol(e.calc->context, cube, {0.5, -0.25, 1}, {0, 0, 0}),
+    EXPECT_DOUBLE_EQ(OffsetIntersectVol(e.calc->context, cube, e.prefs.numCFOffsetVolPts,
+                                        {0.5, -0.25, 1}, {0, 0, 0}),
                      1.5 * 1.75 * 1.0);
-    EXPECT_EQ(OffsetIntersectVol(e.calc->context, cube, {2.5, 0, 0}, {0, 0, 0}), 0);
+    EXPECT_EQ(OffsetIntersectVol(e.calc->context, cube, e.prefs.numCFOffsetVolPts, {2.5, 0, 0},
+                                 {0, 0, 0}),
+              0);
 }
 
 // The facet-set estimate is taken against the region it is given, also
 // when another facet set of a different shape was corrected before.
 TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
     Engine e;
-    e.prefs.numCFOffsetVolPts = 30000;
     struct Case {
         Point3DFloat lo, hi;
         double cube;
@@ -197,7 +207,7 @@ TEST(TranslationCorrection, FacetSetFollowsTheCurrentRegion) {
         const Point3DFloat d = k.hi - k.lo;
         const double exact =
             (d.x - std::fabs(k.f.x)) * (d.y - std::fabs(k.f.y)) * (d.z - std::fabs(k.f.z));
-        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, k.f, {0, 0, 0}), exact,
+        EXPECT_NEAR(OffsetIntersectVol(e.calc->context, *region, 30000, k.f, {0, 0, 0}), exact,
                     0.06 * exact);
     }
 }
@@ -249,12 +259,14 @@ TEST(CorrelationDraws, AreTheDrawsTheHullsCorrelationFunctionsTake) {
         Stats sim = d.stats;
         if (k.distances > 0) sim.numTestDistances = static_cast<short>(k.distances);
         for (std::size_t l = 1; l < sim.testDistances.size(); ++l) sim.testDistances[l] *= k.spread;
-        const std::optional<std::uint64_t> draws = CorrelationDraws(ctx, sim, d.region(), nullptr);
+        const CorrelationOptions options = CorrelationOptionsFrom(ctx.prefs);
+        const std::optional<std::uint64_t> draws =
+            CorrelationDraws(ctx, options, sim, d.region(), nullptr);
         ASSERT_TRUE(draws.has_value());
         EXPECT_GT(*draws, 0u);
         Rand48 expected = ctx.rng;
         expected.Skip(*draws);
-        ComputeCFs_Both(ctx, CorrelationOptionsFrom(ctx.prefs), sim, d.region(), nullptr);
+        ComputeCFs_Both(ctx, options, sim, d.region(), nullptr);
         EXPECT_EQ(ctx.rng.State(), expected.State())
             << "threads " << k.threads << ", kernel x" << k.kernelFactor;
     }
@@ -266,9 +278,10 @@ TEST(CorrelationDraws, UnknownWithHolesOrTheReferenceScans) {
     EXPECT_TRUE(CorrelationDrawsKnown(ctx, d.region(), nullptr));
     HoleSet holes(1);
     EXPECT_FALSE(CorrelationDrawsKnown(ctx, d.region(), &holes));
-    EXPECT_FALSE(CorrelationDraws(ctx, d.stats, d.region(), &holes).has_value());
+    const CorrelationOptions options = CorrelationOptionsFrom(ctx.prefs);
+    EXPECT_FALSE(CorrelationDraws(ctx, options, d.stats, d.region(), &holes).has_value());
     ctx.straightforward = true;
-    EXPECT_FALSE(CorrelationDraws(ctx, d.stats, d.region(), nullptr).has_value());
+    EXPECT_FALSE(CorrelationDraws(ctx, options, d.stats, d.region(), nullptr).has_value());
     ctx.straightforward = false;
     auto prism = MakeRPRegion({0, 0, 0}, {4, 3, 5});
     EXPECT_FALSE(CorrelationDrawsKnown(ctx, *prism, nullptr));
@@ -296,15 +309,16 @@ TEST(VolumeMinusGuard, ClosedFormsWithoutHoles) {
                           {&cube, 1.0, 0},
                           {&cube, 1.2, 0}};
     for (const Case& k : cases)
-        EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *k.region, nullptr, k.h), k.expected, 1e-12)
+        EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *k.region, nullptr, k.h, e.prefs.MCReps),
+                    k.expected, 1e-12)
             << k.h;
 }
 
 TEST(VolumeMinusGuard, MonteCarloForFacetSetsAndHoles) {
     Engine e;
-    e.prefs.MCReps = 200000;
+    const std::int32_t points = 200000;
     auto sides = MakeSidesRegion({0, 0, 0}, {2, 2, 2}, 3.0);
-    EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *sides, nullptr, 0.25), 1.5 * 1.5 * 1.5,
+    EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *sides, nullptr, 0.25, points), 1.5 * 1.5 * 1.5,
                 0.04 * 3.375);
 
     // A prism 0 .. 4 with a hole of radius 1 at its centre: the points
@@ -319,7 +333,8 @@ TEST(VolumeMinusGuard, MonteCarloForFacetSetsAndHoles) {
     HoleSet& holes = *holesOwner;
     auto prism = MakeRPRegion({2, 2, 2}, {4, 4, 4});
     const double expected = 27 - 4.0 / 3 * kPiTest * 1.5 * 1.5 * 1.5;
-    EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *prism, &holes, 0.5), expected, 0.04 * expected);
+    EXPECT_NEAR(VolumeMinusGuard(e.calc->context, *prism, &holes, 0.5, points), expected,
+                0.04 * expected);
 }
 
 // ---- The eight curves --------------------------------------------------
@@ -565,7 +580,7 @@ TEST(CurvesGuardArea, NoCentreFarEnoughFromTheBorder) {
         anyPCF = anyPCF || stats.PCF()[i] > 0;
     }
     EXPECT_TRUE(anyPCF);
-    EXPECT_EQ(VolumeMinusGuard(e.calc->context, *region, nullptr, 0.15), 0);
+    EXPECT_EQ(VolumeMinusGuard(e.calc->context, *region, nullptr, 0.15, e.prefs.MCReps), 0);
 }
 
 TEST(Kernel, Epanecnikov) {
