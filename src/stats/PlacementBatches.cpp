@@ -50,7 +50,7 @@ bool CanPlaceInBatches(const BoundingBox& region, const std::vector<double>& rad
 }
 
 bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xls,
-                    PlacementIndex& index, const std::vector<double>& radii,
+                    PlacementRoom& room, const std::vector<double>& radii,
                     const std::vector<std::size_t>& order, const PlacementRule& rule,
                     const HoleSet* holes, long& crit1Failures, long& crit2Failures) {
     WorkerPool* const pool = WorkersOf(ctx);
@@ -67,13 +67,14 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
     Point3DFloat low, high;
     ShapeBox(region, low, high);
 
+    PlacementIndex& index = room.index;
     // The batch's points as crystals of the largest radius they may take.
-    PlacementIndex batchIndex;
-    CrystalArray batchXls(0);
-    std::vector<Point3DFloat> points;
-    std::vector<unsigned char> clear;  // no crystal could refuse the point
-    std::size_t next = 0;              // the crystal being placed, in `order`
-    int tries = 0;                     // its tries so far
+    PlacementIndex& batchIndex = room.batchIndex;
+    CrystalArray& batchXls = room.batchXls;
+    std::vector<Point3DFloat>& points = room.points;
+    std::vector<unsigned char>& clear = room.clear;
+    std::size_t next = 0;  // the crystal being placed, in `order`
+    int tries = 0;         // its tries so far
     while (next < order.size()) {
         const std::size_t left = order.size() - next;
         const std::size_t count = std::min(kPlacementBatch, left + left / 64 + 16);

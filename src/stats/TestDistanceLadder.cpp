@@ -80,13 +80,6 @@ __attribute__((target("avx2"))) int Ladder::PlaceAllWide(const double* d, std::s
         const __m256d f = _mm256_mul_pd(_mm256_loadu_pd(d + j), inv);
         const __m128i bin = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(f, zero), top));
         const __m128i spot = _mm_i32gather_epi32(spots, bin, 4);
-        if (_mm_movemask_ps(_mm_castsi128_ps(spot)) != 15) {
-            for (std::size_t q = j; q < j + 4; ++q) {
-                Place(d[q], lo[q], kernelLo[q], kernelHi[q]);
-                width = std::max(width, kernelHi[q] - kernelLo[q] + 1);
-            }
-            continue;
-        }
         const __m128i first = _mm_and_si128(spot, low21);
         const __m128i kernelFirst =
             _mm_sub_epi32(first, _mm_and_si128(_mm_srli_epi32(spot, 21), low5));
@@ -95,7 +88,17 @@ __attribute__((target("avx2"))) int Ladder::PlaceAllWide(const double* d, std::s
         _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + j), first);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(kernelLo + j), kernelFirst);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(kernelHi + j), kernelLast);
+        // (A bin without the whole answer holds 0: width 0 in its lanes.)
         widest = _mm_max_epi32(widest, _mm_add_epi32(_mm_sub_epi32(kernelLast, kernelFirst), one));
+        const int whole = _mm_movemask_ps(_mm_castsi128_ps(spot));
+        if (whole != 15) {
+            for (int q = 0; q < 4; ++q) {
+                if (whole >> q & 1) continue;
+                const std::size_t at = j + static_cast<std::size_t>(q);
+                Walk(d[at], lo[at], kernelLo[at], kernelHi[at]);
+                width = std::max(width, kernelHi[at] - kernelLo[at] + 1);
+            }
+        }
     }
     alignas(16) int lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), widest);
