@@ -1,9 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/Point3DFloat.h"
-#include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
 
 namespace korvale {
@@ -19,9 +19,10 @@ struct RunContext;
 // batches' room.
 struct PlacementRoom {
     PlacementIndex index;
-    PlacementIndex batchIndex;  // a batch's points
-    CrystalArray batchXls{0};
-    std::vector<Point3DFloat> points;
+    std::vector<Point3DFloat> points;  // a batch's
+    // A batch's points by cell: per hashed cell its last point, per point
+    // the one before it in the same hashed cell (-1: none).
+    std::vector<std::int32_t> cellLast, cellPrevious;
     std::vector<unsigned char> clear;  // no crystal could refuse the point
 };
 
