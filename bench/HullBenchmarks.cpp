@@ -45,7 +45,7 @@ struct HullSample {
         region = std::make_unique<BoundingBox>(ReadRegion(calc.context, *file));
         stats.crit1Setting = prefs.crit1Factor;
         stats.crit2Setting = prefs.crit2Factor;
-        FindSampleRegion(calc.context, *region, nullptr);
+        FindSampleRegion(calc.context, *region, nullptr, false);
         FindBestPrimitive(calc.context, PrimitiveOptionsFrom(calc.context.prefs), *region);
         calc.AdaptToPrimitiveBox(&stats, region.get());
         calc.calcStats(&stats, region.get(), nullptr);

@@ -227,11 +227,11 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     const PrimitiveOptions primitive = PrimitiveOptionsFrom(*prefs);
     if (primitive.sampleShape == kShapeSidesBox || !primitive.exscribed) {
         ReportSet::Collecting collecting(reports);
-        FindSampleRegion(context, *region, ExportBoxData);
+        FindSampleRegion(context, *region, ExportBoxData, prefs->outputHull);
     }
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, primitive, *region);
-    DescribeRegion(statement, *region, *prefs);
+    statement = DescribeRegion(std::move(statement), *region, primitive, prefs->seed);
     for (const std::string& line : RegionLogLines(statement)) context.reporter.log(line + "\n");
     stats->region = std::make_shared<const RegionStatement>(std::move(statement));
     AdaptToPrimitiveBox(stats.get(), region);

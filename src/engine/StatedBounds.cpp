@@ -33,12 +33,12 @@ bool StatedBoundsKept(RunContext& ctx, BoundingBox& region) {
 }
 
 void FindSampleRegion(RunContext& ctx, BoundingBox& region,
-                      const BoundingBox::HullExporter& exportHull) {
+                      const BoundingBox::HullExporter& exportHull, bool exportFound) {
     if (region.crystals->boundsKind != kNoBounds && StatedBoundsKept(ctx, region)) {
         region.KeepStatedBounds(ctx.reporter);
         return;
     }
-    region.FindConvexHull(ctx, exportHull);
+    region.FindConvexHull(ctx, exportHull, exportFound);
 }
 
 }  // namespace korvale

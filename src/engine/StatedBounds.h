@@ -13,8 +13,9 @@ bool StatedBoundsKept(RunContext& ctx, BoundingBox& region);
 
 // The region of a dataset before a primitive is fitted: its stated bounds
 // without the crystals outside them when they are kept, else the convex
-// hull of its crystals (exportHull as for BoundingBox::FindConvexHull).
+// hull of its crystals (exportHull and exportFound as for
+// BoundingBox::FindConvexHull).
 void FindSampleRegion(RunContext& ctx, BoundingBox& region,
-                      const BoundingBox::HullExporter& exportHull);
+                      const BoundingBox::HullExporter& exportHull, bool exportFound);
 
 }  // namespace korvale

@@ -87,10 +87,11 @@ class BoundingBox : public SideSet {
     bool PrimitiveInBox(const SideSet& prim) const;
 
     // ---- Convex hull (geometry/ConvexHull.cpp) -------------------------
-    // exportHull (may be empty) receives the hull when `outputHull` asks for
-    // it and before the "Problem here" failure.
+    // exportHull (may be empty) receives the hull when `exportFound` (the
+    // settings' `outputHull`) asks for it and before the "Problem here"
+    // failure.
     using HullExporter = std::function<void(const BoundingBox& hull)>;
-    void FindConvexHull(RunContext& ctx, const HullExporter& exportHull);
+    void FindConvexHull(RunContext& ctx, const HullExporter& exportHull, bool exportFound);
     void PrepForHullOrPrimitive(Reporter& reporter);
     void FindBoundPoints(Reporter& reporter);
     void FindCenter(Reporter& reporter);

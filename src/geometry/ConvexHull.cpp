@@ -171,7 +171,8 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 
 }  // namespace
 
-void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull) {
+void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull,
+                                 bool exportFound) {
     ctx.reporter.log("Finding Convex Hull.\n");
     crystals->boundsKind = kNoBounds;
     // Facets and companions of an earlier shape would mislead every point
@@ -206,7 +207,7 @@ void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull
     }
     ctx.reporter.setProgMessage("Finding Sides in convex hull... Found all sides.");
     std::vector<std::uint64_t>().swap(hullSweepHint);
-    if (ctx.prefs.outputHull && exportHull) exportHull(*this);
+    if (exportFound && exportHull) exportHull(*this);
 
     MakeAllInVects();
     for (std::size_t i = 0; i < sides().size(); ++i) {

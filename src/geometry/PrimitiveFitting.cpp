@@ -53,8 +53,8 @@ std::string CylinderLine(const Point3DFloat& c, double ht, double rad) {
     throw PrimitiveFitFailed{};
 }
 
-// The region takes the primitive's kind, centre and size; its inscribedBox
-// becomes a copy of the primitive. An enclosing cube stays; the hull's facets
+// The region takes the primitive a fit found: its kind, centre and size; its
+// inscribedBox becomes a copy of the primitive. An enclosing cube stays; the hull's facets
 // go with the facet-set kind.
 void AdoptPrimitive(BoundingBox& region, const SideSet& prim) {
     region.SetShape(prim.shape());
@@ -221,18 +221,16 @@ PrimitiveOptions PrimitiveOptionsFrom(const PrefStruct& prefs) {
 void FindBestPrimitive(RunContext& ctx, const PrimitiveOptions& options, BoundingBox& region) {
     switch (options.sampleShape) {
         case kShapePrism:
-            if (options.exscribed)
-                FindBestExscRPPrimitive(ctx, options, region);
-            else
-                FindBestInscRPPrimitive(ctx, options, region);
+            AdoptPrimitive(region, options.exscribed
+                                       ? FindBestExscRPPrimitive(ctx, options, region)
+                                       : FindBestInscRPPrimitive(ctx, options, region));
             break;
         case kShapeCylinder:
             ctx.reporter.log(
                 "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
-            if (options.exscribed)
-                FindBestExscCylPrimitive(ctx, options, region);
-            else
-                FindBestInscCylPrimitive(ctx, region);
+            AdoptPrimitive(region, options.exscribed
+                                       ? FindBestExscCylPrimitive(ctx, options, region)
+                                       : FindBestInscCylPrimitive(ctx, region));
             break;
         default:
             break;
@@ -241,8 +239,8 @@ void FindBestPrimitive(RunContext& ctx, const PrimitiveOptions& options, Boundin
 
 // ---- Exscribed prism ---------------------------------------------------
 
-void FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
-                             BoundingBox& region) {
+SideSet FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                                BoundingBox& region) {
     RequireCrystals(region);
     region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
@@ -297,13 +295,13 @@ void FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
 
     const double s = options.shrink;
     t.SetDimensions(X - s, Y - s, Z - s);
-    AdoptPrimitive(region, t);
+    return t;
 }
 
 // ---- Exscribed cylinder ------------------------------------------------
 
-void FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& options,
-                              BoundingBox& region) {
+SideSet FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                                 BoundingBox& region) {
     RequireCrystals(region);
     region.PrepForHullOrPrimitive(ctx.reporter);
     const Point3DFloat e = Extents(region);
@@ -355,7 +353,7 @@ void FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& options,
     t.SetDimensions(R - s / 2, H - s);
     ctx.reporter.log("\tShrunk the primitive.  It is now this:\n");
     ctx.reporter.log(CylinderLine(t.center.point, t.as<Cylinder>().ht, t.as<Cylinder>().rad));
-    AdoptPrimitive(region, t);
+    return t;
 }
 
 // ---- Inscribed prism ---------------------------------------------------
@@ -424,8 +422,8 @@ void PutPrimInMiddle(SideSet& shape, const BoundingBox& region, int divisor) {
     shape.center.point = middle;
 }
 
-void FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
-                             BoundingBox& region) {
+SideSet FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                                const BoundingBox& region) {
     SideSet p;
     NewFindBestRPPrimitive(ctx, options, p, region);
     GrowPrismUntilOut(p, region);
@@ -477,12 +475,12 @@ void FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
     const Point3DFloat &c = p.center.point, &d = p.as<RectPrism>().dimensions;
     ctx.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
                              d.x, d.y, d.z));
-    AdoptPrimitive(region, p);
+    return p;
 }
 
 // ---- Inscribed cylinder ------------------------------------------------
 
-void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region) {
+SideSet FindBestInscCylPrimitive(RunContext& ctx, const BoundingBox& region) {
     ctx.reporter.setupProgress(
         Phase("Looking for best primitive to fit in bounding box...", 1, kInscribedCylPasses, 1));
     const Point3DFloat e = Extents(region);
@@ -530,7 +528,7 @@ void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region) {
     shrinkToFit(0.999);
     ctx.reporter.log("\tFound Cyl primitive:\n");
     ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
-    AdoptPrimitive(region, cyl);
+    return cyl;
 }
 
 }  // namespace korvale

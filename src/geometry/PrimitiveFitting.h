@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/Errors.h"
+#include "geometry/SideSet.h"
 
 namespace korvale {
 
@@ -9,7 +10,6 @@ class BoundingBox;
 class Rand48;
 struct PrefStruct;
 struct RunContext;
-class SideSet;
 
 // What the primitive fits read of the settings, made once from them.
 struct PrimitiveOptions {
@@ -27,21 +27,26 @@ struct PrimitiveFitFailed : AlreadyReported {};
 // the region itself for shape 0).
 void FindBestPrimitive(RunContext& ctx, const PrimitiveOptions& options, BoundingBox& region);
 
-// The searches behind FindBestPrimitive. Each one leaves its
-// result as the region's own shape (kind, centre and size) and as a copy in
-// the region's inscribedBox. Log lines go to the run log.
+// The searches behind FindBestPrimitive. Each one returns the primitive it
+// found (kind, centre and size), which FindBestPrimitive makes the region's
+// own shape, with a copy in the region's inscribedBox. Log lines go to the
+// run log.
 
-// A rectangular prism fitted around the crystal centres, shrunk to them.
-void FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options, BoundingBox& region);
+// A rectangular prism fitted around the crystal centres, shrunk to them. The
+// two fits around the centres first note the region's extreme centres and
+// its centre.
+SideSet FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                                BoundingBox& region);
 // A z-axis cylinder fitted around the crystal centres; only its radius and
 // centre are adjusted.
-void FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& options,
-                              BoundingBox& region);
+SideSet FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                                 BoundingBox& region);
 // The largest rectangular prism found inside the region. Posts "Bad Shape"
 // and throws PrimitiveFitFailed when none can be made.
-void FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options, BoundingBox& region);
+SideSet FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options,
+                                const BoundingBox& region);
 // The largest z-axis cylinder found inside the region.
-void FindBestInscCylPrimitive(RunContext& ctx, BoundingBox& region);
+SideSet FindBestInscCylPrimitive(RunContext& ctx, const BoundingBox& region);
 
 // Random search for a large prism inside the region (`monteCarloPoints`
 // candidates);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "core/SettingCodes.h"
 #include "geometry/BoundingBox.h"
 
 namespace korvale {
@@ -62,20 +63,21 @@ bool CentreInRegion(const BoundingBox& region, const Point3DFloat& p) {
     return true;
 }
 
-std::vector<std::size_t> CrystalsFixingRegion(const BoundingBox& region, const PrefStruct& prefs) {
+std::vector<std::size_t> CrystalsFixingRegion(const BoundingBox& region,
+                                              const PrimitiveOptions& options) {
     if (!region.crystals || region.crystals->xls.empty()) return {};
     const std::vector<Crystal>& xls = region.crystals->xls;
     std::vector<std::size_t> out;
     if (region.is<FacetSet>()) return HullVertexCrystals(region);
-    const bool fitted = prefs.exscribedPrimitive && prefs.shrinkExscribedPrimitive == 0;
-    if (fitted && prefs.sampleShape == 1 && region.is<RectPrism>()) {
+    const bool fitted = options.exscribed && options.shrink == 0;
+    if (fitted && options.sampleShape == kShapePrism && region.is<RectPrism>()) {
         AddExtremes(
             xls, [](const Crystal& c) { return c.center.x; }, out);
         AddExtremes(
             xls, [](const Crystal& c) { return c.center.y; }, out);
         AddExtremes(
             xls, [](const Crystal& c) { return c.center.z; }, out);
-    } else if (fitted && prefs.sampleShape == 2 && region.is<Cylinder>()) {
+    } else if (fitted && options.sampleShape == kShapeCylinder && region.is<Cylinder>()) {
         AddExtremes(
             xls, [](const Crystal& c) { return c.center.z; }, out);
         const Point3DFloat axis = region.center.point + region.offset;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Point3DFloat.h"
-#include "core/PrefStruct.h"
+#include "geometry/PrimitiveFitting.h"
 
 namespace korvale {
 
@@ -34,6 +34,7 @@ bool CentreInRegion(const BoundingBox& region, const Point3DFloat& p);
 //  - any other region (stated bounds, a primitive fitted inside the data, a
 //    shrunk one): none.
 // In increasing order, each once.
-std::vector<std::size_t> CrystalsFixingRegion(const BoundingBox& region, const PrefStruct& prefs);
+std::vector<std::size_t> CrystalsFixingRegion(const BoundingBox& region,
+                                              const PrimitiveOptions& options);
 
 }  // namespace korvale

@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "core/Format.h"
+#include "core/PrefStruct.h"
 #include "core/RunContext.h"
 #include "core/SettingCodes.h"
 #include "crystals/CrystalArray.h"
@@ -30,12 +31,13 @@ SideSet StatedShape(const CrystalArray& xls) {
 }
 
 // The volume of the convex hull of the centres, NaN when there is none (too
-// few crystals, all in a plane). Built on a context of its own: no progress,
-// no log, no draw from the run's generators.
-double HullVolumeOfCentres(const CrystalArray& xls, const PrefStruct& prefs) {
-    PrefStruct quiet = prefs;
+// few crystals, all in a plane). Built on a context of its own (its
+// generators seeded with `seed`): no progress, no log, no draw from the run's
+// generators.
+double HullVolumeOfCentres(const CrystalArray& xls, std::int32_t seed) {
+    PrefStruct quiet;
+    quiet.seed = seed;
     quiet.verbose = false;
-    quiet.outputHull = false;
     RunContext own(nullptr, quiet);
     own.ReseedGenerators();
     auto copy = std::make_unique<CrystalArray>(xls.size());
@@ -44,7 +46,7 @@ double HullVolumeOfCentres(const CrystalArray& xls, const PrefStruct& prefs) {
     copy->RebuildList();
     BoundingBox hull(std::move(copy));
     try {
-        hull.FindConvexHull(own, nullptr);
+        hull.FindConvexHull(own, nullptr, false);
     } catch (const std::exception&) {
         return std::nan("");
     }
@@ -79,14 +81,15 @@ RegionStatement NoteStatedBounds(const BoundingBox& region) {
     return s;
 }
 
-void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStruct& prefs) {
+RegionStatement DescribeRegion(RegionStatement s, const BoundingBox& region,
+                               const PrimitiveOptions& options, std::int32_t seed) {
     const bool hasStated = s.stated != "none";
     // The hull builder forgets stated bounds it did not keep.
     const bool keptStated = hasStated && region.crystals->boundsKind != 0;
     s.volume = region.Volume();
     s.centre = region.center.point + region.offset;
-    const bool fittedAround = prefs.sampleShape != kShapeSidesBox && prefs.exscribedPrimitive;
-    const std::string shapeSetting = FormatC("sampleShape=%d", prefs.sampleShape);
+    const bool fittedAround = options.sampleShape != kShapeSidesBox && options.exscribed;
+    const std::string shapeSetting = FormatC("sampleShape=%d", options.sampleShape);
     if (region.is<RectPrism>() || region.is<Cube>()) {
         s.kind = "rectangular prism";
         s.dimensions = region.is<Cube>()
@@ -103,12 +106,11 @@ void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStr
         s.dimensions = high - low;
         s.facets = region.size();
     }
-    const std::string settings =
-        shapeSetting + ", exscribedPrimitive=" + YesNo(prefs.exscribedPrimitive);
+    const std::string settings = shapeSetting + ", exscribedPrimitive=" + YesNo(options.exscribed);
     if (fittedAround) {
         s.chosen = "fitted around the crystal centres (" + settings + ")";
         if (hasStated) s.chosen += "; the stated bounds are not used";
-    } else if (prefs.sampleShape == kShapeSidesBox) {
+    } else if (options.sampleShape == kShapeSidesBox) {
         s.chosen = keptStated ? "the stated bounds (sampleShape=0)"
                    : hasStated
                        ? "the convex hull of the crystal centres (sampleShape=0; crystals lay "
@@ -122,7 +124,7 @@ void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStr
     }
 
     if (fittedAround) {
-        s.hullVolume = HullVolumeOfCentres(*region.crystals, prefs);
+        s.hullVolume = HullVolumeOfCentres(*region.crystals, seed);
         const double fill = s.hullVolume / s.volume;
         if (std::isfinite(fill) && fill < kLeastHullFill)
             s.warnings.push_back(FormatC(
@@ -143,6 +145,7 @@ void DescribeRegion(RegionStatement& s, const BoundingBox& region, const PrefStr
         s.warnings.push_back(FormatC(
             "%zu of the %zu crystals lay outside the stated bounds (%s) and were discarded.",
             s.outsideStated, s.crystals, Cm3(s.statedVolume).c_str()));
+    return s;
 }
 
 std::string RegionStatement::Summary() const {

@@ -4,11 +4,12 @@
 // volume, and warnings when it will mislead (a fitted primitive with much
 // empty space around the crystals, crystals outside the stated bounds).
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/Point3DFloat.h"
-#include "core/PrefStruct.h"
+#include "geometry/PrimitiveFitting.h"
 
 namespace korvale {
 
@@ -44,10 +45,12 @@ struct RegionStatement {
 // crystals outside them. Call before the region is fitted.
 RegionStatement NoteStatedBounds(const BoundingBox& region);
 
-// Completes `noted` from the chosen region and the settings that chose it;
-// builds the convex hull of the centres (on its own, drawing nothing from
-// the run's generators) when the region is a primitive fitted around them.
-void DescribeRegion(RegionStatement& noted, const BoundingBox& region, const PrefStruct& prefs);
+// `noted` completed from the chosen region and the options that chose it;
+// builds the convex hull of the centres (on its own generators seeded with
+// `seed`, drawing nothing from the run's) when the region is a primitive
+// fitted around them.
+RegionStatement DescribeRegion(RegionStatement noted, const BoundingBox& region,
+                               const PrimitiveOptions& options, std::int32_t seed);
 
 // The statement as run-log lines ("Region analysed: ...", "Warning: ...").
 std::vector<std::string> RegionLogLines(const RegionStatement& statement);

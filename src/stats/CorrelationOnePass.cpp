@@ -30,17 +30,19 @@ struct PairInputs {
 // therefore run ahead of the sums, and ask the memory for what comes next:
 // the cells that centre i + 3's query scans, the data of centre i + 2's
 // partners (found now; only for sets whose records do not stay in the
-// cache), and centre i + 1's squared distances (from its partners' data,
-// asked for a turn before) while centre i's pairs are summed. The sums are
-// the same, in the same order.
+// cache), and centre i + 1's squared distances and corrections with its
+// partners' fields (from their data, asked for a turn before) while centre
+// i's pairs are summed. The sums are the same, in the same order.
+template <class Overlap>
 class QueriesAhead {
   public:
     QueriesAhead(const PartnerData* crystal, std::size_t count, const PartnerGrid& grid,
-                 Candidates& found)
+                 Overlap overlap, Candidates& found)
         : crystal_(crystal),
           count_(count),
           askAhead_(count * sizeof(PartnerData) > kCachedRecords),
           grid_(grid),
+          overlap_(overlap),
           found_(found) {
         grid_.Prefetch(0, found_.scratch);
         grid_.Prefetch(1, found_.scratch);
@@ -69,15 +71,33 @@ class QueriesAhead {
         for (std::size_t j = 0; askAhead_ && j < a.count; ++j)
             __builtin_prefetch(crystal_ + static_cast<std::size_t>(a.index[j]));
     }
-    // As the grid computes them (its centres are the same numbers).
-    void FindSquares(std::size_t q) {
+    // The squared distances as the grid computes them (its centres are the
+    // same numbers), the corrections of |d| per axis, and the partners'
+    // fields: each partner's record read once.
+    __attribute__((always_inline)) void FindSquares(std::size_t q) {
         if (q >= count_) return;
         Candidates::Ahead& a = found_.ahead[q % 3];
+        // Room for this query's candidates (only as much as queries find, so
+        // that large patterns' workspaces stay small).
+        const std::size_t need = a.count + 2;
+        for (std::vector<double>* v : {&a.corr, &a.mark, &a.border})
+            if (v->size() < need) v->resize(2 * need);
+        if (a.lastGuard.size() < need) a.lastGuard.resize(2 * need);
         const PartnerData& p = crystal_[q];
+        const std::int32_t* const index = a.index.data();
+        double* const squared = a.squared.data();
+        double* const corr = a.corr.data();
+        double* const mark = a.mark.data();
+        double* const border = a.border.data();
+        int* const lastGuard = a.lastGuard.data();
         for (std::size_t j = 0; j < a.count; ++j) {
-            const PartnerData& c = crystal_[static_cast<std::size_t>(a.index[j])];
+            const PartnerData& c = crystal_[static_cast<std::size_t>(index[j])];
             const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-            a.squared[j] = dx * dx + dy * dy + dz * dz;
+            squared[j] = dx * dx + dy * dy + dz * dz;
+            corr[j] = overlap_(std::fabs(dx), std::fabs(dy), std::fabs(dz));
+            mark[j] = c.mark;
+            border[j] = c.border;
+            lastGuard[j] = c.lastGuard;
         }
     }
 
@@ -89,29 +109,27 @@ class QueriesAhead {
     std::size_t count_;
     bool askAhead_;  // the partners' records are asked for ahead
     const PartnerGrid& grid_;
+    Overlap overlap_;
     Candidates& found_;
 };
 
-// Centre ci's pairs within reach, in order, into found's lists (distance,
+// A centre's pairs within reach, in order, into found's lists (distance,
 // correction, the partner's mark, border distance and last guard); their
 // number. `regular` tells whether they may take the ranges of the ladder
 // (a distance that is not a number sends the crystal the plain way).
-template <class Overlap>
-inline __attribute__((always_inline)) std::size_t CentrePairs(const PairInputs& in, Overlap overlap,
-                                                              const PartnerData& ci,
+inline __attribute__((always_inline)) std::size_t CentrePairs(const PairInputs& in,
                                                               Candidates::Ahead& now,
                                                               Candidates& found, bool& regular) {
     // Copies the compiler can keep in registers across the stores.
-    const PartnerData* const crystal = in.crystal;
     const double reach = in.reach;
     const std::size_t m = now.count;
     found.Fit(m);
     std::int32_t* const index = now.index.data();
     double* const dist = found.d.data();
-    double* const corr = found.u.data();
-    double* const marks = found.mark.data();
-    double* const border = found.border.data();
-    int* const lastGuard = found.lastGuard.data();
+    double* const corr = now.corr.data();
+    double* const marks = now.mark.data();
+    double* const border = now.border.data();
+    int* const lastGuard = now.lastGuard.data();
     PairDistances(in.kernel, now.squared.data(), dist, m);
     // Mostly all of them are within reach, and the lists stay as they are.
     std::size_t pairs = PlainWithin(in.kernel, dist, m, reach);
@@ -121,16 +139,18 @@ inline __attribute__((always_inline)) std::size_t CentrePairs(const PairInputs& 
         plain = plain && !(d != d);
         index[pairs] = index[j];
         dist[pairs] = d;
+        corr[pairs] = corr[j];
+        marks[pairs] = marks[j];
+        border[pairs] = border[j];
+        lastGuard[pairs] = lastGuard[j];
         pairs += !(d > reach);
     }
-    const double x = ci.x, y = ci.y, z = ci.z;
-    for (std::size_t j = 0; j < pairs; ++j) {
-        const PartnerData& ck = crystal[static_cast<std::size_t>(index[j])];
-        corr[j] = overlap(std::fabs(x - ck.x), std::fabs(y - ck.y), std::fabs(z - ck.z));
-        marks[j] = ck.mark;
-        border[j] = ck.border;
-        lastGuard[j] = ck.lastGuard;
-    }
+    // The candidates' fields become the pair lists (the query's slot takes
+    // the old lists, for a later centre).
+    std::swap(now.corr, found.u);
+    std::swap(now.mark, found.mark);
+    std::swap(now.border, found.border);
+    std::swap(now.lastGuard, found.lastGuard);
     regular = plain;
     return pairs;
 }
@@ -211,13 +231,13 @@ __attribute__((noinline)) void SumAllPairs(const PairInputs& in, const PartnerGr
                                            Overlap overlap, EachCrystal&& eachCrystal,
                                            const CFSums& sums, long long* steps,
                                            Candidates& found) {
-    QueriesAhead queries(in.crystal, in.count, grid, found);
+    QueriesAhead<Overlap> queries(in.crystal, in.count, grid, overlap, found);
     for (std::size_t i = 0; i < in.count; ++i) {
         eachCrystal(i);
         Candidates::Ahead& now = queries.Next(i);
         const PartnerData& ci = in.crystal[i];
         bool regular = false;
-        const std::size_t pairs = CentrePairs(in, overlap, ci, now, found, regular);
+        const std::size_t pairs = CentrePairs(in, now, found, regular);
         if (regular)
             SumRegularCentre(in, sums, steps, ci, pairs, found);
         else

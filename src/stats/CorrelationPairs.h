@@ -88,6 +88,11 @@ struct Candidates {
     struct Ahead {
         std::vector<std::int32_t> index;
         std::vector<double> squared;
+        // Per candidate the correction and the partner's mark, border
+        // distance and last guard (exchanged with the lists below when
+        // the centre's turn comes).
+        std::vector<double> corr, mark, border;
+        std::vector<int> lastGuard;
         std::size_t count = 0;
     };
     Ahead ahead[3];

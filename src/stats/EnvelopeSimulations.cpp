@@ -26,6 +26,7 @@
 #include "crystals/CrystalArray.h"
 #include "crystals/DatasetKinds.h"
 #include "geometry/BoundingBox.h"
+#include "geometry/PrimitiveFitting.h"
 #include "geometry/RegionBoundary.h"
 #include "stats/CorrelationFunctions.h"
 #include "stats/DistanceFunctions.h"
@@ -161,7 +162,7 @@ std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& r
     std::vector<FixedCrystal> fixed;
     if (!ctx.keepBoundaryCrystals) return fixed;
     std::vector<bool> taken(radii.size(), false);
-    for (std::size_t i : CrystalsFixingRegion(region, ctx.prefs)) {
+    for (std::size_t i : CrystalsFixingRegion(region, PrimitiveOptionsFrom(ctx.prefs))) {
         const Crystal& xl = region.crystals->xls[i];
         auto k = static_cast<std::size_t>(
             std::lower_bound(radii.begin(), radii.end(), xl.r, std::greater<double>()) -

@@ -35,6 +35,72 @@ double SquaredDistance(const PlacementIndex::Entry& e, const Point3DFloat& p) {
     return dx * dx + dy * dy + dz * dz;
 }
 
+// The points of a batch by cubic cells at least `reach` wide, hashed into a
+// table: every point within `reach` of another lies in one of the 27 cells
+// around it (two cells in one place of the table only cost distance tests).
+class BatchCells {
+  public:
+    BatchCells(const std::vector<Point3DFloat>& points, const Point3DFloat& low, double reach,
+               std::vector<std::int32_t>& last, std::vector<std::int32_t>& previous)
+        : points_(points),
+          low_(low),
+          inv_(1 / std::fmax(reach * 1.001, 1e-12)),
+          last_(last),
+          previous_(previous) {
+        std::size_t size = 64;
+        while (size < 2 * points.size()) size *= 2;
+        mask_ = size - 1;
+        last_.assign(size, -1);
+        previous_.resize(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            std::int64_t c[3];
+            CellOf(points[i], c);
+            std::int32_t& head = last_[Slot(c[0], c[1], c[2])];
+            previous_[i] = head;
+            head = static_cast<std::int32_t>(i);
+        }
+    }
+
+    // Whether a point before point i lies within `reach` of it.
+    bool EarlierWithin(std::size_t i, double reach) const {
+        const Point3DFloat& p = points_[i];
+        std::int64_t c[3];
+        CellOf(p, c);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz)
+                    for (std::int32_t k = last_[Slot(c[0] + dx, c[1] + dy, c[2] + dz)]; k >= 0;
+                         k = previous_[static_cast<std::size_t>(k)]) {
+                        const auto j = static_cast<std::size_t>(k);
+                        if (j >= i) continue;
+                        const Point3DFloat& q = points_[j];
+                        const double ex = q.x - p.x, ey = q.y - p.y, ez = q.z - p.z;
+                        if (!Beyond(ex * ex + ey * ey + ez * ez, reach)) return true;
+                    }
+        return false;
+    }
+
+  private:
+    void CellOf(const Point3DFloat& p, std::int64_t c[3]) const {
+        c[0] = static_cast<std::int64_t>(std::floor((p.x - low_.x) * inv_));
+        c[1] = static_cast<std::int64_t>(std::floor((p.y - low_.y) * inv_));
+        c[2] = static_cast<std::int64_t>(std::floor((p.z - low_.z) * inv_));
+    }
+    std::size_t Slot(std::int64_t x, std::int64_t y, std::int64_t z) const {
+        const auto h = (static_cast<std::uint64_t>(x) * 73856093u) ^
+                       (static_cast<std::uint64_t>(y) * 19349663u) ^
+                       (static_cast<std::uint64_t>(z) * 83492791u);
+        return static_cast<std::size_t>(h) & mask_;
+    }
+
+    const std::vector<Point3DFloat>& points_;
+    Point3DFloat low_;
+    double inv_;
+    std::size_t mask_ = 0;
+    std::vector<std::int32_t>& last_;
+    std::vector<std::int32_t>& previous_;
+};
+
 }  // namespace
 
 bool CanPlaceInBatches(const BoundingBox& region, const std::vector<double>& radii) {
@@ -50,7 +116,7 @@ bool CanPlaceInBatches(const BoundingBox& region, const std::vector<double>& rad
 }
 
 bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xls,
-                    PlacementIndex& index, const std::vector<double>& radii,
+                    PlacementRoom& room, const std::vector<double>& radii,
                     const std::vector<std::size_t>& order, const PlacementRule& rule,
                     const HoleSet* holes, long& crit1Failures, long& crit2Failures) {
     WorkerPool* const pool = WorkersOf(ctx);
@@ -66,14 +132,13 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
         largestFrom[k] = std::fmax(largestFrom[k + 1], std::fabs(radii[order[k]]));
     Point3DFloat low, high;
     ShapeBox(region, low, high);
+    (void)high;
 
-    // The batch's points as crystals of the largest radius they may take.
-    PlacementIndex batchIndex;
-    CrystalArray batchXls(0);
-    std::vector<Point3DFloat> points;
-    std::vector<unsigned char> clear;  // no crystal could refuse the point
-    std::size_t next = 0;              // the crystal being placed, in `order`
-    int tries = 0;                     // its tries so far
+    PlacementIndex& index = room.index;
+    std::vector<Point3DFloat>& points = room.points;
+    std::vector<unsigned char>& clear = room.clear;
+    std::size_t next = 0;  // the crystal being placed, in `order`
+    int tries = 0;         // its tries so far
     while (next < order.size()) {
         const std::size_t left = order.size() - next;
         const std::size_t count = std::min(kPlacementBatch, left + left / 64 + 16);
@@ -92,14 +157,7 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
                     points[i] = region.RandPtInPrimitive(rng);
             },
             kDrawsSlice);
-        batchIndex.Reset(low, high, r, count);
-        batchXls.Clear();
-        for (const Point3DFloat& p : points) {
-            Crystal xl;
-            xl.center = p;
-            xl.r = r;
-            batchIndex.Push(batchXls, xl);
-        }
+        const BatchCells cells(points, low, between, room.cellLast, room.cellPrevious);
         ParallelFor(
             pool, count,
             [&](std::size_t, std::size_t first, std::size_t last) {
@@ -110,14 +168,7 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
                                                 return !Beyond(SquaredDistance(e, p),
                                                                stretch * (std::fabs(e.r) + r));
                                             });
-                    if (!near)
-                        near =
-                            batchIndex.Visit(p, batchIndex.Slack(between),
-                                             [&](const PlacementIndex::Entry& e, std::int32_t k) {
-                                                 return static_cast<std::size_t>(k) < i &&
-                                                        !Beyond(SquaredDistance(e, p), between);
-                                             });
-                    clear[i] = !near;
+                    clear[i] = !near && !cells.EarlierWithin(i, between);
                 }
             },
             kLookSlice);

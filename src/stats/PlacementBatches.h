@@ -1,15 +1,30 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "core/Point3DFloat.h"
+#include "crystals/OverlapIndex.h"
 
 namespace korvale {
 
 class BoundingBox;
-class CrystalArray;
 class HoleSet;
-class PlacementIndex;
 struct PrefStruct;
 struct RunContext;
+
+// What a simulation's placement keeps from one simulation to the next (on
+// the run's scratch shelf): the index of the crystals placed, whose cells a
+// fresh allocation would first zero and fault in every time, and the
+// batches' room.
+struct PlacementRoom {
+    PlacementIndex index;
+    std::vector<Point3DFloat> points;  // a batch's
+    // A batch's points by cell: per hashed cell its last point, per point
+    // the one before it in the same hashed cell (-1: none).
+    std::vector<std::int32_t> cellLast, cellPrevious;
+    std::vector<unsigned char> clear;  // no crystal could refuse the point
+};
 
 // The placement rule of a simulation: the arguments of CrystalIntersects.
 struct PlacementRule {
@@ -30,12 +45,12 @@ struct PlacementRule {
 // tests them. The crystals, failure counts, progress and stop checks and
 // the generator's state are those of trying the points one by one.
 //
-// Places radii[order[0]], radii[order[1]], ... (the index and the array
+// Places radii[order[0]], radii[order[1]], ... (room.index and the array
 // already hold the crystals before them) with points of the region's
 // primitive. Returns false when a crystal found no place in
 // kNumTriesToPlaceXl tries; the generator then stands after its last try.
 bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xls,
-                    PlacementIndex& index, const std::vector<double>& radii,
+                    PlacementRoom& room, const std::vector<double>& radii,
                     const std::vector<std::size_t>& order, const PlacementRule& rule,
                     const HoleSet* holes, long& crit1Failures, long& crit2Failures);
 

@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/ParallelFor.h"
 #include "core/RunContext.h"
+#include "core/ScratchShelf.h"
 #include "crystals/CrystalArray.h"
 #include "crystals/OverlapIndex.h"
 #include "geometry/BoundingBox.h"
@@ -89,7 +90,8 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     const bool indexed = !ctx.straightforward;
     double maxAbsR = 0;
     for (double r : radii) maxAbsR = std::fmax(maxAbsR, std::fabs(r));
-    PlacementIndex index;
+    PlacementRoom& room = ctx.scratch->Get<PlacementRoom>();
+    PlacementIndex& index = room.index;
     RegionDraws draws(region, nullptr, false, WorkersOf(ctx), indexed && !model);
 
     std::vector<bool> isFixed(n, false);
@@ -124,7 +126,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
                 xls.PushXl(xl);
         }
         if (batched)
-            failed = !PlaceInBatches(ctx, region, xls, index, radii, order, rule, holes,
+            failed = !PlaceInBatches(ctx, region, xls, room, radii, order, rule, holes,
                                      crit1Failures, crit2Failures);
         for (std::size_t j = 0; j < n && !failed && !batched; ++j) {
             if (isFixed[j]) continue;

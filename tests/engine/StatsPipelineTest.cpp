@@ -177,7 +177,7 @@ TEST(StatsPipeline, SimulationInPartsMatchesTheWholeList) {
 std::unique_ptr<BoundingBox> HullRegion(Calculator& calc) {
     stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
     auto region = std::make_unique<BoundingBox>(ReadRegion(calc.context, file));
-    FindSampleRegion(calc.context, *region, nullptr);
+    FindSampleRegion(calc.context, *region, nullptr, false);
     PrimitiveOptions primitive = PrimitiveOptionsFrom(*calc.prefs);
     primitive.sampleShape = kShapeSidesBox;
     FindBestPrimitive(calc.context, primitive, *region);

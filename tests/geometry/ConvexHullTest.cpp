@@ -26,7 +26,7 @@ class ConvexHullTest : public ::testing::Test, protected RegionFixture {
         prefs.seed = seed;
         calc->ReseedGenerators();
         auto region = Region(pts);
-        FindSampleRegion(calc->context, *region, ExportBoxData);
+        FindSampleRegion(calc->context, *region, ExportBoxData, false);
         return region;
     }
 
@@ -207,7 +207,7 @@ TEST_F(ConvexHullTest, DatasetsWithoutAVolumeEndWithAClearError) {
         calc->ReseedGenerators();
         auto r = Region(c.pts);
         try {
-            FindSampleRegion(calc->context, *r, ExportBoxData);
+            FindSampleRegion(calc->context, *r, ExportBoxData, false);
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             const std::string text = e.what();
@@ -227,7 +227,7 @@ TEST_F(ConvexHullTest, ErrorNamesTheDatasetFile) {
     r->crystals->sourcePath = input.getPath();
     r->crystals->sourceName = input.getName();  // as the reader sets it
     try {
-        FindSampleRegion(calc->context, *r, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData, false);
         ADD_FAILURE() << "no error";
     } catch (const MessageError& e) {
         EXPECT_NE(std::string(e.what()).find("the crystals of flat.Int: "), std::string::npos)
@@ -239,7 +239,7 @@ TEST_F(ConvexHullTest, StopRequestIsHonouredBetweenInsertions) {
     host.stopAfterChecks = 2;
     auto r = Region(RandomPoints(5, 40, {0, 0, 0}, {1, 1, 1}));
     try {
-        FindSampleRegion(calc->context, *r, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData, false);
         ADD_FAILURE() << "the hull ignored the stop request";
     } catch (const StopRequested&) {
     }
@@ -308,13 +308,13 @@ TEST_F(ConvexHullTest, RunLogLines) {
 TEST_F(ConvexHullTest, HullExportOnlyWhenAskedFor) {
     for (bool wanted : {false, true}) {
         SCOPED_TRACE(wanted);
-        prefs.outputHull = wanted;
+        prefs.outputHull = !wanted;  // the caller decides, not the context's settings
         const std::string exportPath = dir.file("hull_bbox.txt");
         std::filesystem::remove(exportPath);
         stringFile input(false, dir.write("hull.Int", "x\n"));
         auto r = Region(kBipyramid);
         r->crystals->sourcePath = input.getPath();
-        FindSampleRegion(calc->context, *r, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData, wanted);
         if (!wanted) {
             EXPECT_FALSE(std::filesystem::exists(exportPath));
             continue;
@@ -346,7 +346,7 @@ TEST_F(ConvexHullTest, StatedBoundsKeepTheStatedShape) {
         r->crystals->boundsHigh = {1, 1, 1};
         host.answers.clear();
         if (c.answer >= 0) host.answers.push_back(c.answer);
-        FindSampleRegion(calc->context, *r, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData, false);
         EXPECT_EQ(r->is<FacetSet>(), c.hull);
         EXPECT_EQ(r->is<RectPrism>(), !c.hull);
         EXPECT_EQ(r->crystals->size(), c.crystalsLeft);

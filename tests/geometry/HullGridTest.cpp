@@ -50,7 +50,7 @@ class HullGridTest : public ::testing::Test {
     void SetUp() override {
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         hull = std::make_unique<BoundingBox>(ReadRegion(fixture.calc->context, file));
-        FindSampleRegion(fixture.calc->context, *hull, nullptr);
+        FindSampleRegion(fixture.calc->context, *hull, nullptr, false);
         ASSERT_TRUE(hull->is<FacetSet>());
         ASSERT_TRUE(hull->inscribedBox && hull->exscribedBox);
     }

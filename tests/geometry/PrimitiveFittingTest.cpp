@@ -42,7 +42,7 @@ class PrimitiveFittingTest : public ::testing::Test, protected RegionFixture {
         for (const Point3DFloat& p : RandomPoints(3, 20, {0.1, 0.1, 0.1}, {1.9, 1.9, 1.9}))
             pts.push_back(p * (side / 2));
         auto r = Region(pts);
-        FindSampleRegion(calc->context, *r, ExportBoxData);
+        FindSampleRegion(calc->context, *r, ExportBoxData, false);
         return r;
     }
 };

@@ -20,7 +20,7 @@ class RegionBoundaryTest : public ::testing::Test, protected RegionFixture {
   protected:
     std::unique_ptr<BoundingBox> Hull(const std::vector<Point3DFloat>& pts) {
         auto region = Region(pts);
-        FindSampleRegion(calc->context, *region, ExportBoxData);
+        FindSampleRegion(calc->context, *region, ExportBoxData, false);
         return region;
     }
 };
@@ -43,7 +43,7 @@ TEST_F(RegionBoundaryTest, AHullIsFixedByItsCornersAndHoldsItsFaces) {
     auto r = Hull(pts);
     // The corners, and a face point only where the builder made it a vertex
     // of its face's triangles (it is on the boundary either way).
-    const std::vector<std::size_t> fixed = CrystalsFixingRegion(*r, prefs);
+    const std::vector<std::size_t> fixed = CrystalsFixingRegion(*r, PrimitiveOptionsFrom(prefs));
     const std::vector<std::size_t> corners(fixed.begin(), fixed.begin() + 8);
     EXPECT_EQ(corners, Indices(0, 8));
     EXPECT_LE(fixed.back(), 10u);
@@ -65,7 +65,7 @@ TEST_F(RegionBoundaryTest, EveryCentreOnASphereIsAVertexAndInside) {
         pts.push_back(Point3DFloat(1.3, 0.7, 2.1) + p / len * 0.37);
     }
     auto r = Hull(pts);
-    EXPECT_EQ(CrystalsFixingRegion(*r, prefs), Indices(0, pts.size()));
+    EXPECT_EQ(CrystalsFixingRegion(*r, PrimitiveOptionsFrom(prefs)), Indices(0, pts.size()));
     int dropped = 0;
     for (const Point3DFloat& p : pts) {
         EXPECT_TRUE(CentreInRegion(*r, p));
@@ -122,10 +122,11 @@ TEST_F(RegionBoundaryTest, AFittedPrimitiveIsFixedByItsExtremeCentres) {
             r->become<Cylinder>();
         else
             r->become<RectPrism>();
-        prefs.sampleShape = static_cast<std::int16_t>(c.shape);
-        prefs.exscribedPrimitive = c.exscribed;
-        prefs.shrinkExscribedPrimitive = c.shrink;
-        EXPECT_EQ(CrystalsFixingRegion(*r, prefs), c.fixed);
+        PrimitiveOptions options;
+        options.sampleShape = static_cast<std::int16_t>(c.shape);
+        options.exscribed = c.exscribed;
+        options.shrink = c.shrink;
+        EXPECT_EQ(CrystalsFixingRegion(*r, options), c.fixed);
     }
 }
 

@@ -31,7 +31,7 @@ TEST(HullExportReader, ReadsBackTheExportedHull) {
     context.ReseedGenerators();
     stringFile file(false, dataset);
     BoundingBox region = ReadRegion(context, file);
-    FindSampleRegion(context, region, ExportBoxData);
+    FindSampleRegion(context, region, ExportBoxData, prefs.outputHull);
     const HullExportContents got = ReadHullExport(HullExportPath(dataset));
     EXPECT_EQ(got.base, dir.file("basalt"));
     // The export is written before the facets are reoriented, so compare

@@ -229,7 +229,7 @@ struct HullDataset {
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         owner = std::make_unique<BoundingBox>(ReadRegion(e.calc->context, file));
         BoundingBox& region = *owner;
-        FindSampleRegion(e.calc->context, region, ExportBoxData);
+        FindSampleRegion(e.calc->context, region, ExportBoxData, false);
         FindBestPrimitive(e.calc->context, PrimitiveOptionsFrom(e.calc->context.prefs), region);
         e.calc->AdaptToPrimitiveBox(&stats, &region);
         e.calc->calcStats(&stats, &region, nullptr);

@@ -35,7 +35,7 @@ struct Hull {
         calc->ReseedGenerators();
         stringFile file(false, std::string(KORVALE_EXAMPLES_DIR) + "/basalt_hull.Int");
         region = std::make_unique<BoundingBox>(ReadRegion(calc->context, file));
-        FindSampleRegion(calc->context, *region, ExportBoxData);
+        FindSampleRegion(calc->context, *region, ExportBoxData, false);
         FindBestPrimitive(calc->context, PrimitiveOptionsFrom(calc->context.prefs), *region);
     }
 };

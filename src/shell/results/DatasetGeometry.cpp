@@ -53,7 +53,7 @@ std::vector<HullExportContents::Facet> ConvexHullOfCentres(const std::string& da
     stringFile file(false, datasetPath);
     BoundingBox region = ReadRegion(context, file);
     try {
-        FindSampleRegion(context, region, nullptr);
+        FindSampleRegion(context, region, nullptr, false);
     } catch (const RunEnded&) {
         throw MessageError("The convex hull of \"" + datasetPath + "\" could not be built.");
     }
