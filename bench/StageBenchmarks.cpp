@@ -158,13 +158,16 @@ void CutVolumes(benchmark::State& state) {
 template <bool Plain>
 void Quadrat(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) ComputeQuadrat(s.calc.context, s.stats, *s.region, nullptr);
+    for (auto _ : state)
+        ComputeQuadrat(s.calc.context, QuadratOptionsFrom(s.prefs), s.stats, *s.region, nullptr);
 }
 
 template <bool Plain>
 void RandomPoints(benchmark::State& state) {
     Sample& s = SampleFor(state, Plain);
-    for (auto _ : state) ComputeRandomPt(s.calc.context, s.stats, *s.region, nullptr);
+    for (auto _ : state)
+        ComputeRandomPt(s.calc.context, RandomPointOptionsFrom(s.prefs), s.stats, *s.region,
+                        nullptr);
 }
 
 template <bool Plain>

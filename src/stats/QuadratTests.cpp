@@ -140,10 +140,14 @@ bool SphereFits(const Region& region, const HoleSet* holes, double rho,
 
 }  // namespace
 
-bool Get3DRandSphere(Rand48& rng, const Stats& stats, const BoundingBox& region,
-                     const HoleSet* holes, double rho, Point3DFloat& centre, long maxDraws) {
-    const Point3DFloat low(stats.xMin, stats.yMin, stats.zMin);
-    const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
+QuadratSample QuadratSampleOf(const Stats& stats) {
+    return {stats.totalVolume, Point3DFloat(stats.xMin, stats.yMin, stats.zMin),
+            Point3DFloat(stats.xMax, stats.yMax, stats.zMax)};
+}
+
+bool Get3DRandSphere(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high,
+                     const BoundingBox& region, const HoleSet* holes, double rho,
+                     Point3DFloat& centre, long maxDraws) {
     for (long n = 0; n < maxDraws; ++n) {
         centre = RandPtNearBox(rng, low, high);
         if (SphereFits(region, holes, rho, centre)) return true;
@@ -160,12 +164,13 @@ RandomPointOptions RandomPointOptionsFrom(const PrefStruct& prefs) {
 }
 
 QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& options,
-                                    const Stats& stats, const BoundingBox& region,
+                                    const QuadratSample& sample, const BoundingBox& region,
                                     const HoleSet* holes) {
+    const Point3DFloat &low = sample.low, &high = sample.high;
     const std::vector<Crystal>& xls = region.crystals->xls;
     const double count = static_cast<double>(xls.size());
     // A sphere of this radius holds 2 centres on average.
-    const double rho = CubeRoot(6 * stats.totalVolume / (count * kFourPi));
+    const double rho = CubeRoot(6 * sample.volume / (count * kFourPi));
     const double rhoSquared = rho * rho;
 
     auto fail = [&](const char* text) {
@@ -173,8 +178,7 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
         throw QuadratFailed{};
     };
 
-    const double minExtent =
-        std::min({stats.xMax - stats.xMin, stats.yMax - stats.yMin, stats.zMax - stats.zMin});
+    const double minExtent = std::min({high.x - low.x, high.y - low.y, high.z - low.z});
     // Written as "not smaller" so that a radius that is not a number fails too.
     if (!(2 * rho < minExtent)) fail(kLopsidedText);
 
@@ -239,8 +243,6 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
     if (!ctx.straightforward && perRep > 0 && reps > 0) {
         // The candidate centres are drawn in turn, tested and counted on all
         // threads, and taken in draw order as Get3DRandSphere would take them.
-        const Point3DFloat low(stats.xMin, stats.yMin, stats.zMin);
-        const Point3DFloat high(stats.xMax, stats.yMax, stats.zMax);
         const RegionTests tests(region, true);
         int rep = 0, taken = 0;
         long draws = 0;
@@ -281,7 +283,8 @@ QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& optio
             ctx.reporter.progress(rep);
             std::fill(classCounts.begin(), classCounts.end(), 0);
             for (int k = 0; k < perRep; ++k) {
-                if (!Get3DRandSphere(ctx.rng, stats, region, holes, rho, centre)) fail(kNoRoomText);
+                if (!Get3DRandSphere(ctx.rng, low, high, region, holes, rho, centre))
+                    fail(kNoRoomText);
                 ++classCounts[static_cast<std::size_t>(std::min<long>(centresIn(centre), q))];
             }
             addChiSquare();
@@ -302,10 +305,10 @@ void StoreQuadrat(const QuadratFigures& figures, Stats& stats) {
     stats.quadratDOF = figures.dof;
 }
 
-void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region,
-                    const HoleSet* holes) {
+void ComputeQuadrat(RunContext& ctx, const QuadratOptions& options, Stats& stats,
+                    const BoundingBox& region, const HoleSet* holes) {
     try {
-        StoreQuadrat(SphericalQuadratTest(ctx, QuadratOptionsFrom(ctx.prefs), stats, region, holes),
+        StoreQuadrat(SphericalQuadratTest(ctx, options, QuadratSampleOf(stats), region, holes),
                      stats);
     } catch (const QuadratFailed&) {
         StoreQuadrat(QuadratFigures{}, stats);
@@ -438,10 +441,9 @@ void StoreRandomPoints(const RandomPointFigures& figures, Stats& stats) {
     stats.randomPtSD = figures.sd;
 }
 
-void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes) {
-    StoreRandomPoints(
-        RandomPointTest(ctx, RandomPointOptionsFrom(ctx.prefs), stats.intensity, region, holes),
-        stats);
+void ComputeRandomPt(RunContext& ctx, const RandomPointOptions& options, Stats& stats,
+                     BoundingBox& region, const HoleSet* holes) {
+    StoreRandomPoints(RandomPointTest(ctx, options, stats.intensity, region, holes), stats);
 }
 
 }  // namespace korvale

@@ -27,13 +27,22 @@ inline constexpr long kMaxSphereDraws = 1000000;
 // (every point nearer to the border than to any crystal centre).
 inline constexpr long kMaxRandomPtRejects = 100000;
 
+// What the quadrat test reads of the record: the sample volume and the box
+// of its extents (the region's extreme points), in which the spheres'
+// centres are drawn.
+struct QuadratSample {
+    double volume = 0;
+    Point3DFloat low, high;
+};
+QuadratSample QuadratSampleOf(const Stats& stats);
+
 // A centre for a quadrat sphere of radius rho that lies wholly in the sample:
-// drawn in the box of the record's extents until it is inside the region at
-// least rho from its sides and from every hole (holes may be null). False
-// when no such centre turned up within maxDraws draws.
-bool Get3DRandSphere(Rand48& rng, const Stats& stats, const BoundingBox& region,
-                     const HoleSet* holes, double rho, Point3DFloat& centre,
-                     long maxDraws = kMaxSphereDraws);
+// drawn in the box low .. high until it is inside the region at least rho
+// from its sides and from every hole (holes may be null). False when no such
+// centre turned up within maxDraws draws.
+bool Get3DRandSphere(Rand48& rng, const Point3DFloat& low, const Point3DFloat& high,
+                     const BoundingBox& region, const HoleSet* holes, double rho,
+                     Point3DFloat& centre, long maxDraws = kMaxSphereDraws);
 
 // How many tests are made, of how many spheres or points each.
 struct QuadratOptions {
@@ -55,15 +64,16 @@ struct QuadratFigures {
     std::int16_t dof = 0;
 };
 // The spherical quadrat test: chi-square of the centre counts in random
-// spheres holding two centres on average, in the record's sample volume and
+// spheres holding two centres on average, in the sample's volume and
 // extents. Throws QuadratFailed after its alert.
 QuadratFigures SphericalQuadratTest(RunContext& ctx, const QuadratOptions& options,
-                                    const Stats& stats, const BoundingBox& region,
+                                    const QuadratSample& sample, const BoundingBox& region,
                                     const HoleSet* holes);
 void StoreQuadrat(const QuadratFigures& figures, Stats& stats);
-// The test with the run's settings, its figures stored in the record (all 0
+// The test of the record's sample, its figures stored in the record (all 0
 // when it fails; QuadratFailed passes on).
-void ComputeQuadrat(RunContext& ctx, Stats& stats, const BoundingBox& region, const HoleSet* holes);
+void ComputeQuadrat(RunContext& ctx, const QuadratOptions& options, Stats& stats,
+                    const BoundingBox& region, const HoleSet* holes);
 
 // The random-point test's mean and SD (scaled by the intensity).
 struct RandomPointFigures {
@@ -75,7 +85,8 @@ struct RandomPointFigures {
 RandomPointFigures RandomPointTest(RunContext& ctx, const RandomPointOptions& options,
                                    double intensity, BoundingBox& region, const HoleSet* holes);
 void StoreRandomPoints(const RandomPointFigures& figures, Stats& stats);
-// The test with the run's settings, its figures stored in the record.
-void ComputeRandomPt(RunContext& ctx, Stats& stats, BoundingBox& region, const HoleSet* holes);
+// The test at the record's intensity, its figures stored in the record.
+void ComputeRandomPt(RunContext& ctx, const RandomPointOptions& options, Stats& stats,
+                     BoundingBox& region, const HoleSet* holes);
 
 }  // namespace korvale

@@ -163,9 +163,9 @@ std::vector<Stage> StandardStages() {
          [](const StageOptions& o, const Stats&) { return o.quadrat; },
          [](const StageOptions& o, StageData& d) {
              try {
-                 StoreQuadrat(
-                     SphericalQuadratTest(d.ctx, o.quadratOptions, d.stats, d.region, d.holes),
-                     d.stats);
+                 StoreQuadrat(SphericalQuadratTest(d.ctx, o.quadratOptions,
+                                                   QuadratSampleOf(d.stats), d.region, d.holes),
+                              d.stats);
              } catch (const QuadratFailed&) {
                  // The test ends here (after its alert) with its figures at 0.
                  StoreQuadrat(QuadratFigures{}, d.stats);

@@ -61,8 +61,9 @@ struct PatternSample : BoxSample {
 TEST(QuadratTests, PatternsGiveTheExpectedSide) {
     PatternSample random(Pattern::Random), lattice(Pattern::Lattice), clustered(Pattern::Clustered);
     for (PatternSample* s : {&random, &lattice, &clustered}) {
-        ComputeQuadrat(s->calc.context, s->stats, s->region, nullptr);
-        ComputeRandomPt(s->calc.context, s->stats, s->region, nullptr);
+        ComputeQuadrat(s->calc.context, QuadratOptionsFrom(s->prefs), s->stats, s->region, nullptr);
+        ComputeRandomPt(s->calc.context, RandomPointOptionsFrom(s->prefs), s->stats, s->region,
+                        nullptr);
         EXPECT_EQ(s->stats.quadratDOF, 6);  // 1000 placings: 7 classes and the tail
         EXPECT_GT(s->stats.quadratSD, 0);
         EXPECT_GT(s->stats.randomPtSD, 0);
@@ -93,8 +94,9 @@ TEST(QuadratTests, SameSeedSameResultsOtherSeedOthers) {
         s.prefs.quadratNumReps = 3;
         s.prefs.RPNumReps = 3;
         s.calc.ReseedGenerators();
-        ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr);
-        ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr);
+        ComputeQuadrat(s.calc.context, QuadratOptionsFrom(s.prefs), s.stats, s.region, nullptr);
+        ComputeRandomPt(s.calc.context, RandomPointOptionsFrom(s.prefs), s.stats, s.region,
+                        nullptr);
         return std::vector<double>{s.stats.quadratMean, s.stats.quadratSD, s.stats.randomPtMean,
                                    s.stats.randomPtSD};
     };
@@ -112,8 +114,8 @@ TEST(QuadratTests, SingleRepetitionAndClassCount) {
     s.prefs.RPNumReps = 1;
     s.prefs.quadratNumPlacings = 100;
     s.prefs.RPNumPlacings = 100;
-    ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr);
-    ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr);
+    ComputeQuadrat(s.calc.context, QuadratOptionsFrom(s.prefs), s.stats, s.region, nullptr);
+    ComputeRandomPt(s.calc.context, RandomPointOptionsFrom(s.prefs), s.stats, s.region, nullptr);
     EXPECT_EQ(s.stats.quadratDOF, 4);
     EXPECT_EQ(s.stats.quadratSD, 0);
     EXPECT_EQ(s.stats.randomPtSD, 0);
@@ -132,7 +134,7 @@ TEST(QuadratTests, ChiSquareFromClassCounts) {
     s.stats.totalVolume = 0.45 * 0.45 * 0.45 * 3 * kFourPi / 6;
     s.prefs.quadratNumPlacings = 100;
     s.prefs.quadratNumReps = 2;
-    ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr);
+    ComputeQuadrat(s.calc.context, QuadratOptionsFrom(s.prefs), s.stats, s.region, nullptr);
     double chi = 0, sum = 0;
     for (int m = 0; m < 5; ++m) {
         const double expected = 100 * std::exp(-2.0) * std::pow(2.0, m) / factorial(m);
@@ -152,7 +154,9 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
     BoxSample s({0, 0, 0}, {10, 10, 0.5});
     for (int i = 0; i < 10; ++i) s.Add({1.0 + i * 0.8, 5, 0.25}, 0.1);
     s.stats.quadratMean = 99;
-    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, nullptr), QuadratFailed);
+    EXPECT_THROW(
+        ComputeQuadrat(s.calc.context, QuadratOptionsFrom(s.prefs), s.stats, s.region, nullptr),
+        QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
     EXPECT_EQ(
@@ -164,7 +168,8 @@ TEST(QuadratTests, LopsidedSampleFailsWithAlert) {
     // The random-point test is unaffected.
     s.stats.intensity = 10 / 50.0;
     s.prefs.RPNumReps = 2;
-    EXPECT_NO_THROW(ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr));
+    EXPECT_NO_THROW(ComputeRandomPt(s.calc.context, RandomPointOptionsFrom(s.prefs), s.stats,
+                                    s.region, nullptr));
     EXPECT_GT(s.stats.randomPtMean, 0);
 }
 
@@ -182,7 +187,9 @@ TEST(QuadratTests, NoRoomForTheSphereEndsTheTest) {
     // rho = 3: a centre 3 from every side lies within sqrt(12) of the middle,
     // less than 3 from the hole's surface.
     s.stats.totalVolume = 27 * kFourPi / 6;
-    EXPECT_THROW(ComputeQuadrat(s.calc.context, s.stats, s.region, &holes), QuadratFailed);
+    EXPECT_THROW(
+        ComputeQuadrat(s.calc.context, QuadratOptionsFrom(s.prefs), s.stats, s.region, &holes),
+        QuadratFailed);
     ASSERT_EQ(s.host.alerts.size(), 1u);
     EXPECT_EQ(s.host.alerts[0].title, "Quadrat Failed");
     EXPECT_NE(s.host.alerts[0].message.find("No place was found"), std::string::npos);
@@ -203,7 +210,8 @@ TEST(QuadratTests, RandomPointTestNeedsAReachableCrystal) {
         if (c.withCrystal) s.Add({50, 50, 50}, 0.1);
         s.stats.intensity = 1;
         try {
-            ComputeRandomPt(s.calc.context, s.stats, s.region, nullptr);
+            ComputeRandomPt(s.calc.context, RandomPointOptionsFrom(s.prefs), s.stats, s.region,
+                            nullptr);
             ADD_FAILURE() << "no error";
         } catch (const MessageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
