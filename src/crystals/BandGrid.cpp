@@ -19,7 +19,12 @@ void BandGrid::Build(const std::vector<Crystal>& xls, double cellSize) {
 void BandGrid::MakeBands(const std::vector<Crystal>* xls) {
     const int nx = grid_.n_[0], ny = grid_.n_[1], nz = grid_.n_[2];
     const std::int32_t* const start = grid_.start_.data();
-    bandStart_.resize(static_cast<std::size_t>(nx) * ny * (nz + 1));
+    bandStart_.resize(static_cast<std::size_t>(nx + 2) * ny * (nz + 1));
+    origin_[0] = grid_.origin_.x;
+    origin_[1] = grid_.origin_.y;
+    origin_[2] = grid_.origin_.z;
+    for (int a = 0; a < 3; ++a) top_[a] = grid_.n_[a] - 1;
+    inv_ = grid_.inv_;
     // The sizes, from the running counts of the (up to) three columns, then
     // the copies, column by column.
     std::size_t total = 0;

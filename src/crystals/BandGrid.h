@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "core/Point3DFloat.h"
+#include "core/WideVectors.h"
 #include "crystals/CellGrid.h"
 #include "crystals/Crystal.h"
+#if defined(KORVALE_AVX2_KERNELS)
+#include <emmintrin.h>
+#endif
 
 namespace korvale {
 
@@ -124,10 +128,14 @@ class BandGrid {
     // cube of half-width below cubeInBlockBelow_ around that point lies in
     // the block (both with room for the rounding of the cell computations).
     double blockReachLow_ = 0, cubeInBlockBelow_ = 0;
+    // The grid's origin, its highest cell per axis (as a double) and its
+    // inverse cell size, side by side for CellOfPoint.
+    double origin_[3] = {0, 0, 0}, top_[3] = {0, 0, 0}, inv_ = 1;
 
     CellGrid grid_;
     // Per column (x, y), n_z + 1 entries: where each cell's part of the band
-    // starts, and its end.
+    // starts, and its end; two planes of columns more (never used) let a
+    // block read three columns' runs wherever it lies.
     std::vector<std::size_t> bandStart_;
     // The copies, kPad entries longer than the bands.
     std::vector<double> bandX_, bandY_, bandZ_, bandR_;
@@ -139,11 +147,24 @@ class BandGrid {
 };
 
 inline bool BandGrid::CellOfPoint(const Point3DFloat& p, int c[3]) const {
-    if (grid_.flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-        return false;
+    // v - v is not a number exactly when v is not finite.
+    if (grid_.flat_ || std::isnan((p.x - p.x) + (p.y - p.y) + (p.z - p.z))) return false;
+#if defined(KORVALE_AVX2_KERNELS)
+    // CellGrid::AxisInline two axes at a time (SSE2, always there on
+    // x86-64): maxpd(f, 0) is its 0 for an f not above 0 and minpd(., top)
+    // its top from top on; the rest is truncated as it truncates.
+    const __m128d zero = _mm_setzero_pd(), inv = _mm_set1_pd(inv_);
+    const __m128d fxy = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(&p.x), _mm_loadu_pd(origin_)), inv);
+    const __m128d fz = _mm_mul_sd(_mm_sub_sd(_mm_load_sd(&p.z), _mm_load_sd(origin_ + 2)), inv);
+    const __m128i xy = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(fxy, zero), _mm_loadu_pd(top_)));
+    c[0] = _mm_cvtsi128_si32(xy);
+    c[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(xy, 1));
+    c[2] = _mm_cvttsd_si32(_mm_min_sd(_mm_max_sd(fz, zero), _mm_load_sd(top_ + 2)));
+#else
     c[0] = grid_.AxisInline(p.x, grid_.origin_.x, grid_.n_[0]);
     c[1] = grid_.AxisInline(p.y, grid_.origin_.y, grid_.n_[1]);
     c[2] = grid_.AxisInline(p.z, grid_.origin_.z, grid_.n_[2]);
+#endif
     return true;
 }
 
@@ -172,7 +193,9 @@ inline bool BandGrid::BlockAround(const Point3DFloat& p, Block& block) const {
     const std::size_t* start =
         bandStart_.data() + (static_cast<std::size_t>(x0) * ny + c[1]) * (nz + 1);
     block.runs = x1 - x0 + 1;
-    for (int k = 0; k < block.runs; ++k, start += column) {
+    // Always three columns (those beyond the runs are read, not used): no
+    // branch on the number of runs.
+    for (int k = 0; k < 3; ++k, start += column) {
         block.first[k] = start[z0];
         block.last[k] = start[z1];
     }

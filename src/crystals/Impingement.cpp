@@ -414,6 +414,20 @@ void PlacementIndex::Prefetch(const Point3DFloat& p, double w) const {
     });
 }
 
+void PlacementIndex::PrefetchPush(const Point3DFloat& p) const {
+    if (flat_ || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    const std::size_t cell =
+        (static_cast<std::size_t>(AxisOf(p.x, origin_.x, n_[0])) * static_cast<std::size_t>(n_[1]) +
+         static_cast<std::size_t>(AxisOf(p.y, origin_.y, n_[1]))) *
+            static_cast<std::size_t>(n_[2]) +
+        static_cast<std::size_t>(AxisOf(p.z, origin_.z, n_[2]));
+    __builtin_prefetch(&fill_[cell], 1);
+    const Entry* const bucket = &bucket_[cell * kBucket];
+    for (std::size_t k = 0; k < kBucket; k += 2) __builtin_prefetch(bucket + k, 1);
+    __builtin_prefetch(&bucketIndex_[cell * kBucket], 1);
+    __builtin_prefetch(&bucketIndex_[cell * kBucket + kBucket - 1], 1);
+}
+
 void PlacementIndex::Reset(const Point3DFloat& low, const Point3DFloat& high, double maxAbsR,
                            std::size_t expected) {
     maxAbs_ = 0;

@@ -73,6 +73,9 @@ class PlacementIndex {
     // Asks the memory for the cells that Visit(p, w, ...) reads, so that
     // they arrive while the caller is still busy. Only a hint.
     void Prefetch(const Point3DFloat& p, double w) const;
+    // Asks the memory, for writing, for where Push will put a crystal at p
+    // (its cell's count and the next free places of its bucket). Only a hint.
+    void PrefetchPush(const Point3DFloat& p) const;
 
   private:
     static constexpr std::size_t kBucket = 12;

@@ -10,21 +10,32 @@
 namespace korvale {
 
 RegionTests::RegionTests(const BoundingBox& region, bool fast) : region_(region) {
-    if (fast) grid_ = HullGrid::ForRegion(region);
+    if (!fast) return;
+    grid_ = HullGrid::ForRegion(region);
+    c_ = region.center.point + region.offset;
+    if (region.is<Cube>()) {
+        const double h = region.as<Cube>().sideLen / 2;
+        h_ = {h, h, h};
+        box_ = true;
+    } else if (region.is<RectPrism>()) {
+        const Point3DFloat& d = region.as<RectPrism>().dimensions;
+        h_ = {d.x / 2, d.y / 2, d.z / 2};
+        box_ = true;
+    }
 }
 
 RegionTests::~RegionTests() = default;
 
-bool RegionTests::PointInBox(const Point3DFloat& p, double margin) const {
+bool RegionTests::PointInRegion(const Point3DFloat& p, double margin) const {
     if (grid_ && margin == 0) return grid_->InRegion(p, region_.offset);
     return region_.PointInBox(p, margin);
 }
 
-double RegionTests::NearestSideDist(const Point3DFloat& p) const {
+double RegionTests::RegionSideDist(const Point3DFloat& p) const {
     return grid_ ? grid_->NearestSideDist(p) : region_.NearestSideDist(p);
 }
 
-bool RegionTests::NearestSideDistAtLeast(const Point3DFloat& p, double v) const {
+bool RegionTests::RegionSideDistAtLeast(const Point3DFloat& p, double v) const {
     return grid_ ? grid_->NearestSideDistAtLeast(p, v) : region_.NearestSideDist(p) >= v;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <memory>
 
 #include "core/Point3DFloat.h"
@@ -19,11 +20,22 @@ class RegionTests {
     ~RegionTests();
 
     // BoundingBox::PointInBox.
-    bool PointInBox(const Point3DFloat& p, double margin) const;
+    bool PointInBox(const Point3DFloat& p, double margin) const {
+        return box_ ? std::fabs(c_.x - p.x) <= h_.x && std::fabs(c_.y - p.y) <= h_.y &&
+                          std::fabs(c_.z - p.z) <= h_.z
+                    : PointInRegion(p, margin);
+    }
     // BoundingBox::NearestSideDist.
-    double NearestSideDist(const Point3DFloat& p) const;
+    double NearestSideDist(const Point3DFloat& p) const {
+        return box_ ? std::fmin(
+                          h_.x - std::fabs(p.x - c_.x),
+                          std::fmin(h_.y - std::fabs(p.y - c_.y), h_.z - std::fabs(p.z - c_.z)))
+                    : RegionSideDist(p);
+    }
     // NearestSideDist(p) >= v, mostly without computing the distance.
-    bool NearestSideDistAtLeast(const Point3DFloat& p, double v) const;
+    bool NearestSideDistAtLeast(const Point3DFloat& p, double v) const {
+        return box_ ? NearestSideDist(p) >= v : RegionSideDistAtLeast(p, v);
+    }
     // The smaller of NearestSideDist and the nearest hole's distance (holes
     // may be none), as the border distance of the statistics.
     double NearestSideHoleDist(const HoleSet* holes, const Point3DFloat& p) const;
@@ -32,8 +44,17 @@ class RegionTests {
     bool WithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const;
 
   private:
+    bool PointInRegion(const Point3DFloat& p, double margin) const;
+    double RegionSideDist(const Point3DFloat& p) const;
+    bool RegionSideDistAtLeast(const Point3DFloat& p, double v) const;
+
     const BoundingBox& region_;
     std::shared_ptr<const HullGrid> grid_;  // only for a facet set it can serve
+    // A cube or a box (with `fast`): its centre (with the offset) and its
+    // half edges, for the same operations as the region's own tests without
+    // asking the region for its kind at every point.
+    bool box_ = false;
+    Point3DFloat c_, h_;
 };
 
 // NearestSideDist(p) >= v of a region or of its tests (for code written for

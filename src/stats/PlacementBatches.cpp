@@ -22,7 +22,7 @@ constexpr std::uint64_t kDrawsPerPoint = 3;
 constexpr std::size_t kDrawsSlice = 4096;
 constexpr std::size_t kLookSlice = 256;
 // How far ahead the memory is asked for the cells an accepted point goes to.
-constexpr std::size_t kPushAhead = 8;
+constexpr std::size_t kPushAhead = 16;
 // A squared distance above the squared reach times this cannot be within
 // the reach, whatever the rounding of the distance and the tests.
 constexpr double kRoundingSlack = 1 + 1e-9;
@@ -194,7 +194,7 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
             else if (test == 2)
                 ++crit2Failures;
             if (test == 0 && !(holes && holes->PointInHole(xl.center))) {
-                if (i + kPushAhead < count) index.Prefetch(points[i + kPushAhead], 0);
+                if (i + kPushAhead < count) index.PrefetchPush(points[i + kPushAhead]);
                 index.Push(xls, xl);
                 ++next;
                 tries = 0;

@@ -80,6 +80,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     const PrefStruct& prefs = ctx.prefs;
     CrystalArray& xls = *region.crystals;
     xls.Clear();
+    xls.xls.reserve(radii.size());  // one allocation, not a copy at every doubling
     const nuclProbType* model = prefs.matchPDF ? xls.GetNuclProb() : nullptr;
     const std::size_t n = radii.size();
     ctx.reporter.setupProgress(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/NumericHelpers.h"
 #include "core/ParallelFor.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
@@ -31,12 +32,38 @@ enum : unsigned char { kRefused = 0, kInHole = 1, kTaken = 2, kFailed = 3 };
 RegionDraws::RegionDraws(const BoundingBox& region, const HoleSet* holes, bool notHole,
                          WorkerPool* pool, bool fast)
     : region_(region), holes_(holes), notHole_(notHole), pool_(pool) {
-    if (fast) grid_ = HullGrid::ForRegion(region);
+    if (!fast) return;
+    grid_ = HullGrid::ForRegion(region);
+    // A cube's or a box's point drawn here: SideSet::RandPtInPrimitive's
+    // uniform point without asking the region for its kind every time (with
+    // holes to avoid, the region's loop draws).
+    if (notHole_ && holes_) return;
+    const Point3DFloat c = region.center.point;
+    Point3DFloat edges;
+    if (region.is<Cube>()) {
+        const double side = region.as<Cube>().sideLen;
+        edges = {side, side, side};
+    } else if (region.is<RectPrism>()) {
+        edges = region.as<RectPrism>().dimensions;
+    } else {
+        return;
+    }
+    box_ = true;
+    boxLow_ = c - edges / 2;
+    boxHigh_ = {c.x + edges.x / 2, c.y + edges.y / 2, c.z + edges.z / 2};
 }
 
 RegionDraws::~RegionDraws() = default;
 
 Point3DFloat RegionDraws::Plain(Rand48& rng) const {
+    if (box_) {
+        // Three draws in axis order, as the region draws them.
+        Point3DFloat p;
+        p.x = RandomDbl(rng, boxLow_.x, boxHigh_.x);
+        p.y = RandomDbl(rng, boxLow_.y, boxHigh_.y);
+        p.z = RandomDbl(rng, boxLow_.z, boxHigh_.z);
+        return p;
+    }
     if (!notHole_) return region_.RandPtInPrimitive(rng);
     Point3DFloat p;
     region_.RandPtInPrimitiveNotHole(rng, p, holes_);

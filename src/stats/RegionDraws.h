@@ -66,6 +66,10 @@ class RegionDraws {
     bool notHole_;
     WorkerPool* pool_;
     std::shared_ptr<const HullGrid> grid_;  // none: the region draws itself
+    // A cube or a box without holes to avoid (with `fast`): its points are
+    // drawn from low to high corner here.
+    bool box_ = false;
+    Point3DFloat boxLow_, boxHigh_;
     // The run of cube points from start_: candidates_[0] is the point after
     // `first_` points of the run, and at_ stands after `taken_` points.
     Rand48 start_, at_;

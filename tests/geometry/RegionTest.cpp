@@ -11,9 +11,11 @@
 #include "RegionFixture.h"
 #include "core/Errors.h"
 #include "core/NumericHelpers.h"
+#include "core/Rand48.h"
 #include "engine/StatedBounds.h"
 #include "geometry/BoundingBox.h"
 #include "geometry/HoleSet.h"
+#include "geometry/RegionTests.h"
 #include "io/IntegrateReader.h"
 
 namespace korvale {
@@ -100,6 +102,47 @@ TEST_F(RegionTest, NearestSideDistPerKind) {
     EXPECT_NEAR(hull->NearestSideDist({0, 1.9, 0}), 0.1, 1e-12);
     hull->offset = {100, 100, 100};
     EXPECT_NEAR(hull->NearestSideDist({0.5, 0, 0}), 0.5, 1e-12);
+}
+
+// The point tests of a cube or a box, answered by RegionTests from its own
+// copy of the centre and half edges: the region's answers to the last bit,
+// on faces, just off them, far away, and for coordinates that are not
+// finite.
+TEST_F(RegionTest, BoxPointTestsAnswerAsTheRegion) {
+    auto region = Region({});
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ShapeData shapes[] = {Cube{2.7}, RectPrism{{2.3, 4.1, 0.7}}};
+    for (const ShapeData& shape : shapes) {
+        region->SetShape(shape);
+        region->center = Point3DFloat(0.3, -1.1, 2.9);
+        region->offset = {0.01, 10, -3};
+        const RegionTests tests(*region, true);
+        const Point3DFloat c = region->center.point + region->offset;
+        std::vector<Point3DFloat> points = {c,
+                                            {c.x + 1.35, c.y, c.z},
+                                            {c.x, c.y - 2.05, c.z},
+                                            {c.x, c.y, c.z + 0.35},
+                                            {c.x - 1.15, c.y + 1.35, c.z - 0.35},
+                                            {nan, c.y, c.z},
+                                            {c.x, inf, c.z},
+                                            {-inf, nan, inf}};
+        Rand48 rng(7);
+        for (int k = 0; k < 2000; ++k)
+            points.push_back({c.x + 6 * (rng.Next() - 0.5), c.y + 6 * (rng.Next() - 0.5),
+                              c.z + 6 * (rng.Next() - 0.5)});
+        auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        for (const Point3DFloat& p : points) {
+            const double d = region->NearestSideDist(p);
+            ASSERT_TRUE(same(tests.NearestSideDist(p), d)) << p.x << " " << p.y << " " << p.z;
+            ASSERT_EQ(tests.PointInBox(p, 0), region->PointInBox(p, 0));
+            ASSERT_EQ(tests.PointInBox(p, 0.5), region->PointInBox(p, 0.5));
+            for (const double v : {d, 0.2, -0.1, nan}) {
+                ASSERT_EQ(tests.NearestSideDistAtLeast(p, v), d >= v);
+                ASSERT_EQ(tests.WithinBorder(nullptr, p, v), !(v > d));
+            }
+        }
+    }
 }
 
 TEST_F(RegionTest, MinimumDimensionAndSurfaceArea) {

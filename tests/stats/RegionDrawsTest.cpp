@@ -87,6 +87,26 @@ TEST(RegionDraws, BatchesOnlyAHullsPointsWithoutHoles) {
     EXPECT_FALSE(RegionDraws(prism, nullptr, true, nullptr, true).Batched());
 }
 
+// A cube's or a box's points drawn by the fast path are the region's own,
+// to the last bit, with the generator left where the region leaves it.
+TEST(RegionDraws, ABoxsPointsAreTheRegionsOwn) {
+    const ShapeData shapes[] = {Cube{2.7}, RectPrism{{2.3, 4.1, 0.7}}};
+    for (const ShapeData& shape : shapes)
+        for (const bool notHole : {false, true}) {
+            BoundingBox box;
+            box.SetShape(shape);
+            box.center = Point3DFloat(0.3, -1.1, 2.9);
+            box.SetOffset({0.01, 10, -3});
+            RegionDraws fast(box, nullptr, notHole, nullptr, true);
+            RegionDraws plain(box, nullptr, notHole, nullptr, false);
+            Rand48 a(5), b(5);
+            for (int k = 0; k < 1000; ++k) {
+                ASSERT_TRUE(SameBits(fast.Next(a), plain.Next(b))) << notHole << " " << k;
+                ASSERT_EQ(a.State(), b.State());
+            }
+        }
+}
+
 // A peek is the point that Next then draws, and leaves the generator alone;
 // only a box's points are peeked at.
 TEST(RegionDraws, APeekIsTheNextPointAndDrawsNothing) {
