@@ -21,8 +21,12 @@ at --density crystals per cm^3 in a stated cube:
 With --baseline the same runs are made with that program too, each right
 after the measured program's, so that the machine's load falls on both
 alike; the ratios new/old are the figures to compare on a shared machine.
-Every pair of runs is checked to write the same results file. The settings
-store is a fresh one in a temporary folder. Standard library only.
+Every pair of runs is checked to write the same results file. For a run on
+several threads the script also prints the analysis thread's processor time
+(read from /proc while it runs) against the wall time and the other threads'
+time: the analysis thread makes the simulations one after another, so when it
+is busy nearly all the wall time it sets the pace. The settings store is a
+fresh one in a temporary folder. Standard library only.
 """
 
 import argparse
@@ -33,6 +37,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import scaling  # its run(): one command timed, beside this script
@@ -63,15 +68,52 @@ def make(n, folder, density):
     return path
 
 
+def watched_run(cmd, env):
+    """Like scaling.run, and the processor seconds of the process's first
+    thread (where one dataset is analysed), read from /proc while the command
+    runs (None where there is no /proc)."""
+    tick = os.sysconf("SC_CLK_TCK") if hasattr(os, "sysconf") else 100
+    busy = {}
+    done = threading.Event()
+
+    def watch(pid):
+        while not done.wait(0.2):
+            try:
+                for tid in os.listdir("/proc/%d/task" % pid):
+                    with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    busy[tid] = (int(fields[11]) + int(fields[12])) / tick
+            except (OSError, IndexError, ValueError):
+                pass
+
+    with tempfile.TemporaryFile() as err:
+        start = time.monotonic()
+        proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=err)
+        watcher = threading.Thread(target=watch, args=(proc.pid,), daemon=True)
+        watcher.start()
+        _, status, usage = os.wait4(proc.pid, 0)
+        seconds = time.monotonic() - start
+        done.set()
+        watcher.join()
+        if os.waitstatus_to_exitcode(status) != 0:
+            err.seek(0)
+            sys.exit("failed (%d): %s\n%s" % (os.waitstatus_to_exitcode(status), " ".join(cmd),
+                                             err.read().decode(errors="replace")))
+    return (seconds, usage.ru_maxrss / 1024.0, usage.ru_utime + usage.ru_stime,
+            busy.get(str(proc.pid)))
+
+
 def analyse(korvale, dataset, folder, options, env, prefix=()):
-    """One analysis of a copy of the dataset: wall s, peak MiB, CPU s, results bytes."""
+    """One analysis of a copy of the dataset: wall s, peak MiB, CPU s, the
+    analysis thread's CPU s (or None), results bytes."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     copy = os.path.join(folder, os.path.basename(dataset))
     shutil.copyfile(dataset, copy)
-    seconds, peak, cpu = scaling.run(list(prefix) + [korvale, "run", "--quiet"] + options + [copy], env)
+    seconds, peak, cpu, busiest = watched_run(
+        list(prefix) + [korvale, "run", "--quiet"] + options + [copy], env)
     with open(os.path.splitext(copy)[0] + ".Korvale", "rb") as f:
-        return seconds, peak, cpu, f.read()
+        return seconds, peak, cpu, busiest, f.read()
 
 
 def peer_seconds(dataset, envelopes, work):
@@ -102,15 +144,17 @@ class Runs:
         outputs = {}
         for _ in range(repeats):
             for name, program in self.programs.items():
-                s, peak, cpu, out = analyse(program, dataset, os.path.join(self.work, name), options,
-                                            self.env, prefix)
-                figures[name].append((s, peak, cpu))
+                s, peak, cpu, busiest, out = analyse(program, dataset,
+                                                     os.path.join(self.work, name), options,
+                                                     self.env, prefix)
+                figures[name].append((s, peak, cpu, busiest))
                 outputs[name] = out
         if len(set(outputs.values())) > 1:
             self.differ = True
             print("  %s: the results files DIFFER" % label)
         return {name: (statistics.median(f[0] for f in runs), max(f[1] for f in runs),
-                       statistics.median(f[2] for f in runs)) for name, runs in figures.items()}
+                       statistics.median(f[2] for f in runs), runs[len(runs) // 2][3])
+                for name, runs in figures.items()}
 
 
 def show(label, figures):
@@ -120,6 +164,14 @@ def show(label, figures):
         old = figures["old"]
         line += "   old %9.2f s %8.0f MiB   new/old %.3f" % (old[0], old[1], new[0] / old[0])
     print(line, flush=True)
+    # Where the time went: the analysis thread (which makes the simulations
+    # one after another) against the wall time and the other threads.
+    for name in figures:
+        wall, _, cpu, busiest = figures[name]
+        if busiest is not None and cpu > 1.5 * busiest:
+            print("  %s: analysis thread %.1f CPU s (%.0f %% of the wall time), the other threads"
+                  " %.1f CPU s (%.1f cores on average)" % (name, busiest, 100 * busiest / wall,
+                                                          cpu - busiest, (cpu - busiest) / wall))
 
 
 def main():
