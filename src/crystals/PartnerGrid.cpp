@@ -304,19 +304,9 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
         for (std::size_t k = i + 1; k < count_; ++k) index[m++] = static_cast<std::int32_t>(k);
         return m;
     }
-    if (scratch.inOrder) {
-        if (scratch.listed != build_) {
-            scratch.listed = build_;
-            if (!ListAll(scratch)) scratch.first.clear();
-        }
-        if (!scratch.first.empty()) {
-            const auto from = static_cast<std::size_t>(scratch.first[i]);
-            const auto to = static_cast<std::size_t>(scratch.first[i + 1]);
-            m = to - from;
-            const std::uint16_t* const partner = scratch.partner.data() + from;
-            for (std::size_t j = 0; j < m; ++j) index[j] = partner[j];
-            return m;
-        }
+    if (const std::uint16_t* const partner = ListedPartners(i, scratch, m)) {
+        for (std::size_t j = 0; j < m; ++j) index[j] = partner[j];
+        return m;
     }
     const double limit = limit_;
     const auto after = static_cast<std::int32_t>(i);
@@ -361,6 +351,20 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
     });
     Order(index, m, scratch);
     return m;
+}
+
+const std::uint16_t* PartnerGrid::ListedPartners(std::size_t i, Scratch& scratch,
+                                                 std::size_t& count) const {
+    count = 0;
+    if (flat_ || !scratch.inOrder) return nullptr;
+    if (scratch.listed != build_) {
+        scratch.listed = build_;
+        if (!ListAll(scratch)) scratch.first.clear();
+    }
+    if (scratch.first.empty()) return nullptr;
+    const auto from = static_cast<std::size_t>(scratch.first[i]);
+    count = static_cast<std::size_t>(scratch.first[i + 1]) - from;
+    return scratch.partner.data() + from;
 }
 
 void PartnerGrid::Prefetch(std::size_t i, const Scratch& scratch) const {
