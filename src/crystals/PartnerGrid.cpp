@@ -239,6 +239,13 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
     const int belowCount = prune ? own - lo[2] : 0, aboveCount = prune ? hi[2] - own : 0;
     const double* const below = gap[2];
     const double* const above = gap[2] + (prune ? own + 1 - lo[2] : 0);
+    // Mostly at most two cells on either side: then their gaps are taken
+    // two a side without a loop (a missing one is -inf, which never
+    // counts).
+    const bool twoEach = prune && belowCount <= 2 && aboveCount <= 2;
+    double belowTwo[2] = {-INFINITY, -INFINITY}, aboveTwo[2] = {-INFINITY, -INFINITY};
+    for (int k = 0; twoEach && k < belowCount; ++k) belowTwo[k] = below[k];
+    for (int k = 0; twoEach && k < aboveCount; ++k) aboveTwo[k] = above[k];
     const double limit = limit_;
     for (int ix = lo[0]; ix <= hi[0]; ++ix) {
         const double gx = prune ? gap[0][ix - lo[0]] : 0;
@@ -247,10 +254,13 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
             const double gxy = prune ? gx + gap[1][iy - lo[1]] : 0;
             if (gxy > limit) continue;
             int zlo = lo[2], zhi = hi[2];
-            if (prune) {
-                // The cells along z that the reach still touches over this
-                // row (the gaps are below the true ones, so no point within
-                // reach is left out).
+            // The cells along z that the reach still touches over this row
+            // (the gaps are below the true ones, so no point within reach
+            // is left out).
+            if (twoEach) {
+                zlo += (gxy + belowTwo[0] > limit) + (gxy + belowTwo[1] > limit);
+                zhi -= (gxy + aboveTwo[0] > limit) + (gxy + aboveTwo[1] > limit);
+            } else if (prune) {
                 // (Counted over all of them: a loop that stops early costs
                 // more in mispredicted branches.)
                 for (int k = 0; k < belowCount; ++k) zlo += gxy + below[k] > limit;

@@ -266,7 +266,8 @@ __attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const Ker
     auto addTwo = [](double* sum, __m128d a, __m128d b) __attribute__((target("avx2"))) {
         _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
     };
-    const __m256i lane = _mm256_set_epi64x(1, 0, 1, 0);  // q of each pair's two lanes
+    // q - 1 of each pair's two lanes (q = 0, 1), as 32-bit numbers.
+    const __m128i laneBefore = _mm_set_epi32(0, -1, 0, -1);
     for (std::size_t j = 0; j < even; j += 2) {
         const double mk0 = marks[j], mk1 = marks[j + 1];
         const double product0 = mi * mk0, product1 = mi * mk1;
@@ -275,16 +276,22 @@ __attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const Ker
         const __m256d product = _mm256_set_pd(product1, product1, product0, product0),
                       mean = _mm256_set_pd(mean1, mean1, mean0, mean0),
                       partner = _mm256_set_pd(border[j + 1], border[j + 1], border[j], border[j]);
-        const long terms0 = kernelHi[j] - from0 + 1, terms1 = kernelHi[j + 1] - from1 + 1;
-        const __m256i limit = _mm256_set_epi64x(terms1, terms1, terms0, terms0);
+        // Lane q of a pair has a term when q <= kernelHi - kernelLo (its
+        // two pairs' differences side by side, each twice, the masks
+        // widened to 64 bits).
+        const __m128i spans =
+            _mm_sub_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kernelHi + j)),
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kernelLo + j)));
+        const __m256i inRange = _mm256_cvtepi32_epi64(
+            _mm_cmpgt_epi32(_mm_shuffle_epi32(spans, _MM_SHUFFLE(1, 1, 0, 0)), laneBefore));
         const auto a = static_cast<std::size_t>(from0), b = static_cast<std::size_t>(from1);
         const double* const in = weights + 6 * j;
         const __m256d hl = _mm256_loadu2_m128d(h + b, h + a);
         const __m256d w = _mm256_loadu_pd(in), pw = _mm256_loadu_pd(in + 4),
                       mw = _mm256_loadu_pd(in + 8);
         const __m256d guarded = _mm256_mul_pd(w, product);
-        const __m256d valid = _mm256_and_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, lane)),
-                                            _mm256_cmp_pd(w, zero, _CMP_GT_OS));
+        const __m256d valid =
+            _mm256_and_pd(_mm256_castsi256_pd(inRange), _mm256_cmp_pd(w, zero, _CMP_GT_OS));
         const __m256d first = _mm256_and_pd(valid, _mm256_cmp_pd(hl, mine, _CMP_LE_OS));
         const __m256d second = _mm256_and_pd(valid, _mm256_cmp_pd(hl, partner, _CMP_LE_OS));
         const __m256d terms[9] = {pick(valid, pw),       pick(valid, mw),   pick(valid, mean),
