@@ -22,11 +22,11 @@ With --baseline the same runs are made with that program too, each right
 after the measured program's, so that the machine's load falls on both
 alike; the ratios new/old are the figures to compare on a shared machine.
 Every pair of runs is checked to write the same results file. For a run on
-several threads the script also prints the analysis thread's processor time
+several threads the script also prints the busiest thread's processor time
 (read from /proc while it runs) against the wall time and the other threads'
 time: the analysis thread makes the simulations one after another, so when it
-is busy nearly all the wall time it sets the pace. The settings store is a
-fresh one in a temporary folder. Standard library only.
+is the busiest and busy nearly all the wall time it sets the pace. The
+settings store is a fresh one in a temporary folder. Standard library only.
 """
 
 import argparse
@@ -69,9 +69,9 @@ def make(n, folder, density):
 
 
 def watched_run(cmd, env):
-    """Like scaling.run, and the processor seconds of the process's first
-    thread (where one dataset is analysed), read from /proc while the command
-    runs (None where there is no /proc)."""
+    """Like scaling.run, and the processor seconds of the busiest thread (the
+    one that analyses the dataset and makes its simulations, when that sets
+    the pace), read from /proc while the command runs (None without /proc)."""
     tick = os.sysconf("SC_CLK_TCK") if hasattr(os, "sysconf") else 100
     busy = {}
     done = threading.Event()
@@ -100,12 +100,12 @@ def watched_run(cmd, env):
             sys.exit("failed (%d): %s\n%s" % (os.waitstatus_to_exitcode(status), " ".join(cmd),
                                              err.read().decode(errors="replace")))
     return (seconds, usage.ru_maxrss / 1024.0, usage.ru_utime + usage.ru_stime,
-            busy.get(str(proc.pid)))
+            max(busy.values()) if busy else None)
 
 
 def analyse(korvale, dataset, folder, options, env, prefix=()):
     """One analysis of a copy of the dataset: wall s, peak MiB, CPU s, the
-    analysis thread's CPU s (or None), results bytes."""
+    busiest thread's CPU s (or None), results bytes."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     copy = os.path.join(folder, os.path.basename(dataset))
@@ -164,12 +164,13 @@ def show(label, figures):
         old = figures["old"]
         line += "   old %9.2f s %8.0f MiB   new/old %.3f" % (old[0], old[1], new[0] / old[0])
     print(line, flush=True)
-    # Where the time went: the analysis thread (which makes the simulations
-    # one after another) against the wall time and the other threads.
+    # Where the time went: the busiest thread (the analysis thread, which
+    # makes the simulations one after another) against the wall time and the
+    # other threads.
     for name in figures:
         wall, _, cpu, busiest = figures[name]
         if busiest is not None and cpu > 1.5 * busiest:
-            print("  %s: analysis thread %.1f CPU s (%.0f %% of the wall time), the other threads"
+            print("  %s: busiest thread %.1f CPU s (%.0f %% of the wall time), the other threads"
                   " %.1f CPU s (%.1f cores on average)" % (name, busiest, 100 * busiest / wall,
                                                           cpu - busiest, (cpu - busiest) / wall))
 

@@ -247,6 +247,9 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
     for (int k = 0; twoEach && k < belowCount; ++k) belowTwo[k] = below[k];
     for (int k = 0; twoEach && k < aboveCount; ++k) aboveTwo[k] = above[k];
     const double limit = limit_;
+    // (Copies, as the visits' stores could otherwise change them.)
+    const auto rowCells = static_cast<std::size_t>(n_[2]);
+    const std::size_t rowsPerPlane = static_cast<std::size_t>(n_[1]) * rowCells;
     for (int ix = lo[0]; ix <= hi[0]; ++ix) {
         const double gx = prune ? gap[0][ix - lo[0]] : 0;
         if (gx > limit) continue;
@@ -266,7 +269,8 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
                 for (int k = 0; k < belowCount; ++k) zlo += gxy + below[k] > limit;
                 for (int k = 0; k < aboveCount; ++k) zhi -= gxy + above[k] > limit;
             }
-            const std::size_t row = (static_cast<std::size_t>(ix) * n_[1] + iy) * n_[2];
+            const std::size_t row = static_cast<std::size_t>(ix) * rowsPerPlane +
+                                    static_cast<std::size_t>(iy) * rowCells;
             visit(row + static_cast<std::size_t>(zlo), row + static_cast<std::size_t>(zhi));
         }
     }
@@ -300,19 +304,9 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
         for (std::size_t k = i + 1; k < count_; ++k) index[m++] = static_cast<std::int32_t>(k);
         return m;
     }
-    if (scratch.inOrder) {
-        if (scratch.listed != build_) {
-            scratch.listed = build_;
-            if (!ListAll(scratch)) scratch.first.clear();
-        }
-        if (!scratch.first.empty()) {
-            const auto from = static_cast<std::size_t>(scratch.first[i]);
-            const auto to = static_cast<std::size_t>(scratch.first[i + 1]);
-            m = to - from;
-            const std::uint16_t* const partner = scratch.partner.data() + from;
-            for (std::size_t j = 0; j < m; ++j) index[j] = partner[j];
-            return m;
-        }
+    if (const std::uint16_t* const partner = ListedPartners(i, scratch, m)) {
+        for (std::size_t j = 0; j < m; ++j) index[j] = partner[j];
+        return m;
     }
     const double limit = limit_;
     const auto after = static_cast<std::int32_t>(i);
@@ -359,6 +353,20 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
     return m;
 }
 
+const std::uint16_t* PartnerGrid::ListedPartners(std::size_t i, Scratch& scratch,
+                                                 std::size_t& count) const {
+    count = 0;
+    if (flat_ || !scratch.inOrder) return nullptr;
+    if (scratch.listed != build_) {
+        scratch.listed = build_;
+        if (!ListAll(scratch)) scratch.first.clear();
+    }
+    if (scratch.first.empty()) return nullptr;
+    const auto from = static_cast<std::size_t>(scratch.first[i]);
+    count = static_cast<std::size_t>(scratch.first[i + 1]) - from;
+    return scratch.partner.data() + from;
+}
+
 void PartnerGrid::Prefetch(std::size_t i, const Scratch& scratch) const {
     if (flat_ || i >= count_ || (scratch.listed == build_ && !scratch.first.empty())) return;
     VisitRows(centres_[i], [&](std::size_t firstCell, std::size_t lastCell) {
@@ -400,6 +408,13 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
     const std::int32_t* const start = start_.data();
 #if defined(KORVALE_WIDE_GRID)
     const bool wide = WideGrid() && singles_;
+    // Room for the most runs of cells a query visits (one per row of cells
+    // along z: at most span rows along x and y each), once for all queries.
+    const double span = std::floor(2 * (reach_ + slack_ + 1e-300) * inv_) + 3;
+    const auto rows =
+        static_cast<std::size_t>(std::min<double>(n_[0], span) * std::min<double>(n_[1], span));
+    if (wide && scratch.runs.size() < 2 * rows + 2) scratch.runs.resize(2 * rows + 2);
+    std::int32_t* const runs = scratch.runs.data();
 #endif
     std::size_t m = 0;
     for (std::size_t k = 0; k < count_; ++k) {
@@ -421,16 +436,13 @@ bool PartnerGrid::ListAll(Scratch& scratch) const {
             std::size_t runCount = 0;
             VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
                 const std::int32_t first = start[firstCell], last = start[lastCell + 1];
-                if (scratch.runs.size() < 2 * runCount + 2)
-                    scratch.runs.resize(2 * scratch.runs.size() + 64);
                 // Empty runs are written over (without a branch).
-                scratch.runs[2 * runCount] = first;
-                scratch.runs[2 * runCount + 1] = last;
+                runs[2 * runCount] = first;
+                runs[2 * runCount + 1] = last;
                 runCount += first != last;
             });
-            m = ListLowerWide(xf_.data(), yf_.data(), zf_.data(), index16_.data(),
-                              scratch.runs.data(), runCount, pf, singleLimit_,
-                              static_cast<std::uint16_t>(k), lower, m);
+            m = ListLowerWide(xf_.data(), yf_.data(), zf_.data(), index16_.data(), runs, runCount,
+                              pf, singleLimit_, static_cast<std::uint16_t>(k), lower, m);
             continue;
         }
 #endif

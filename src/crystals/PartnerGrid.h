@@ -66,6 +66,12 @@ class PartnerGrid {
     std::size_t PartnerIndices(std::size_t i, std::int32_t* index, double* room,
                                Scratch& scratch) const;
 
+    // Point i's candidates as the scratch lists them (listing every point's
+    // on a first call for this grid, see Scratch::inOrder), their number in
+    // count; nullptr when the scratch does not list them (PartnerIndices
+    // then finds them).
+    const std::uint16_t* ListedPartners(std::size_t i, Scratch& scratch, std::size_t& count) const;
+
     // Asks the memory for the grid's own data that the query of point i will
     // scan (its cell-ordered copies over the runs of cells it visits), so
     // that it arrives while the caller is still busy before; nothing when

@@ -67,9 +67,13 @@ class QueriesAhead {
             a.index.resize(count_ + 2);
             a.squared.resize(count_ + 2);
         }
-        a.count = grid_.PartnerIndices(q, a.index.data(), a.squared.data(), found_.scratch);
+        // The scratch's own lists are read where they are (not copied).
+        a.listed = grid_.ListedPartners(q, found_.scratch, a.count);
+        if (!a.listed)
+            a.count = grid_.PartnerIndices(q, a.index.data(), a.squared.data(), found_.scratch);
         for (std::size_t j = 0; askAhead_ && j < a.count; ++j)
-            __builtin_prefetch(crystal_ + static_cast<std::size_t>(a.index[j]));
+            __builtin_prefetch(crystal_ +
+                               static_cast<std::size_t>(a.listed ? a.listed[j] : a.index[j]));
     }
     // The squared distances as the grid computes them (its centres are the
     // same numbers), the corrections of |d| per axis, and the partners'
@@ -84,21 +88,27 @@ class QueriesAhead {
             if (v->size() < need) v->resize(2 * need);
         if (a.lastGuard.size() < need) a.lastGuard.resize(2 * need);
         const PartnerData& p = crystal_[q];
-        const std::int32_t* const index = a.index.data();
         double* const squared = a.squared.data();
         double* const corr = a.corr.data();
         double* const mark = a.mark.data();
         double* const border = a.border.data();
         int* const lastGuard = a.lastGuard.data();
-        for (std::size_t j = 0; j < a.count; ++j) {
-            const PartnerData& c = crystal_[static_cast<std::size_t>(index[j])];
-            const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
-            squared[j] = dx * dx + dy * dy + dz * dz;
-            corr[j] = overlap_(std::fabs(dx), std::fabs(dy), std::fabs(dz));
-            mark[j] = c.mark;
-            border[j] = c.border;
-            lastGuard[j] = c.lastGuard;
-        }
+        const std::size_t count = a.count;
+        auto fill = [&](const auto* index) __attribute__((always_inline)) {
+            for (std::size_t j = 0; j < count; ++j) {
+                const PartnerData& c = crystal_[static_cast<std::size_t>(index[j])];
+                const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+                squared[j] = dx * dx + dy * dy + dz * dz;
+                corr[j] = overlap_(std::fabs(dx), std::fabs(dy), std::fabs(dz));
+                mark[j] = c.mark;
+                border[j] = c.border;
+                lastGuard[j] = c.lastGuard;
+            }
+        };
+        if (a.listed)
+            fill(a.listed);
+        else
+            fill(a.index.data());
     }
 
     // Up to this many bytes of records stay in the processor's second-level
@@ -124,7 +134,6 @@ inline __attribute__((always_inline)) std::size_t CentrePairs(const PairInputs& 
     const double reach = in.reach;
     const std::size_t m = now.count;
     found.Fit(m);
-    std::int32_t* const index = now.index.data();
     double* const dist = found.d.data();
     double* const corr = now.corr.data();
     double* const marks = now.mark.data();
@@ -137,7 +146,6 @@ inline __attribute__((always_inline)) std::size_t CentrePairs(const PairInputs& 
     for (std::size_t j = pairs; j < m; ++j) {
         const double d = dist[j];
         plain = plain && !(d != d);
-        index[pairs] = index[j];
         dist[pairs] = d;
         corr[pairs] = corr[j];
         marks[pairs] = marks[j];

@@ -87,6 +87,9 @@ struct Candidates {
     // ahead of its sums.
     struct Ahead {
         std::vector<std::int32_t> index;
+        // The grid scratch's list of the candidates instead of index, when
+        // it holds one.
+        const std::uint16_t* listed = nullptr;
         std::vector<double> squared;
         // Per candidate the correction and the partner's mark, border
         // distance and last guard (exchanged with the lists below when
