@@ -261,8 +261,19 @@ void PartnerGrid::VisitRows(const Point3DFloat& p, Visit&& visit) const {
             // (the gaps are below the true ones, so no point within reach
             // is left out).
             if (twoEach) {
+#if defined(__SSE2__)
+                // Both sides' tests at once: per side the number of its two
+                // lanes set.
+                static constexpr int kLanesSet[4] = {0, 1, 1, 2};
+                const __m128d g = _mm_set1_pd(gxy), limits = _mm_set1_pd(limit);
+                zlo += kLanesSet[_mm_movemask_pd(
+                    _mm_cmpgt_pd(_mm_add_pd(g, _mm_loadu_pd(belowTwo)), limits))];
+                zhi -= kLanesSet[_mm_movemask_pd(
+                    _mm_cmpgt_pd(_mm_add_pd(g, _mm_loadu_pd(aboveTwo)), limits))];
+#else
                 zlo += (gxy + belowTwo[0] > limit) + (gxy + belowTwo[1] > limit);
                 zhi -= (gxy + aboveTwo[0] > limit) + (gxy + aboveTwo[1] > limit);
+#endif
             } else if (prune) {
                 // (Counted over all of them: a loop that stops early costs
                 // more in mispredicted branches.)
