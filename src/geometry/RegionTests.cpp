@@ -39,7 +39,7 @@ bool RegionTests::RegionSideDistAtLeast(const Point3DFloat& p, double v) const {
     return grid_ ? grid_->NearestSideDistAtLeast(p, v) : region_.NearestSideDist(p) >= v;
 }
 
-bool RegionTests::WithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const {
+bool RegionTests::RegionWithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const {
     if (!grid_ || holes) return !(v > NearestSideHoleDist(holes, p));
     // The distance is never NaN (the loop skips undefined ones), so for a
     // v that is a number this is the distance being at least v.

@@ -41,9 +41,12 @@ class RegionTests {
     double NearestSideHoleDist(const HoleSet* holes, const Point3DFloat& p) const;
     // !(v > NearestSideHoleDist(holes, p)): v reaches no farther than the
     // border; mostly without computing the distance.
-    bool WithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const;
+    bool WithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const {
+        return box_ && !holes ? !(v > NearestSideDist(p)) : RegionWithinBorder(holes, p, v);
+    }
 
   private:
+    bool RegionWithinBorder(const HoleSet* holes, const Point3DFloat& p, double v) const;
     bool PointInRegion(const Point3DFloat& p, double margin) const;
     double RegionSideDist(const Point3DFloat& p) const;
     bool RegionSideDistAtLeast(const Point3DFloat& p, double v) const;
