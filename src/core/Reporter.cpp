@@ -90,7 +90,7 @@ void Reporter::StopCheck() {
     if (shouldStopCalculating()) throw StopRequested{};
 }
 
-void Reporter::log(const std::string& text) {
+void Reporter::Log(const std::string& text) {
     if (verbose_ && logSink_) logSink_(text);
 }
 

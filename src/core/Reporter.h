@@ -59,7 +59,8 @@ class Reporter {
     Reporter(const Reporter&) = delete;
     Reporter& operator=(const Reporter&) = delete;
 
-    Host* host() const { return host_; }
+    // The host it forwards to (null: none).
+    Host* HostOrNone() const { return host_; }
 
     void setupProgress(const ProgressPhase& phase);
     // Forwards x only when it exceeds the last forwarded value by more than
@@ -88,7 +89,7 @@ class Reporter {
     // texts carry their own line ends. The driver opens the log's file and
     // hands in what writes to it.
     using LogSink = std::function<void(const std::string& text)>;
-    void log(const std::string& text);
+    void Log(const std::string& text);
     void OpenLog(LogSink sink);
     void CloseLog();
     bool LogOpen() const { return static_cast<bool>(logSink_); }

@@ -43,7 +43,7 @@ struct RunContext {
     std::string versionText;
     std::vector<std::pair<std::string, std::string>> settingTexts;
     void CaptureHostTexts() {
-        Host* host = reporter.host();
+        Host* host = reporter.HostOrNone();
         versionText = host ? host->versionText() : std::string();
         settingTexts = host ? host->settingTexts() : decltype(settingTexts){};
     }

@@ -288,7 +288,7 @@ ImpingementCorrection ImpingementCorrectionOf(RunContext& ctx, const Impingement
         previous = mean;
         if (allWithin && mean <= meanErr) return corrected();
         if (pass >= kMaxImpingementPasses) {
-            ctx.reporter.log(FormatC(
+            ctx.reporter.Log(FormatC(
                 "Impingement correction stopped after %d passes; mean error %g\n", pass, mean));
             return corrected();
         }

@@ -131,7 +131,7 @@ void CrystalArray::FindObservabilityValues(RunContext& ctx, double percent, doub
         // pairs, and there are none.
         a1 = 0;
         a2 = 0;
-        ctx.reporter.log(
+        ctx.reporter.Log(
             FormatC("Measured Observability Values for 0 impinged crystals.\n"
                     "Observability criteria used are: a1=%g, and a2=%g.\n",
                     a1, a2));
@@ -146,7 +146,7 @@ void CrystalArray::FindObservabilityValues(RunContext& ctx, double percent, doub
         k = static_cast<std::size_t>(raw);
     a1 = q1s[k];
     a2 = q2s[k];
-    ctx.reporter.log(
+    ctx.reporter.Log(
         FormatC("Measured Observability Values for %d impinged crystals.\n"
                 "Observability criteria used are: a1=%g, and a2=%g.\n",
                 static_cast<int>(m), a1, a2));
@@ -161,12 +161,12 @@ void CrystalArray::FilterForObservability(RunContext& ctx, double a1, double a2,
     const std::size_t n = xls.size();
     ctx.reporter.setupProgress(
         Phase("Removing unobservable crystals", 0, static_cast<double>(n), 0));
-    ctx.reporter.log("Beginning Observability Filter\n");
-    ctx.reporter.log(
+    ctx.reporter.Log("Beginning Observability Filter\n");
+    ctx.reporter.Log(
         FormatC("Removing illegal crystals: Started with %d crystals.\n", static_cast<int>(n)));
 
     auto report = [&](int criterion, std::size_t i, std::size_t j, std::size_t count) {
-        ctx.reporter.log(FormatC(
+        ctx.reporter.Log(FormatC(
             "Tossed out a pair due to criterion #%d; numbers were %d and %d, and "
             "added a new one, number %d\n",
             criterion, static_cast<int>(i), static_cast<int>(j), static_cast<int>(count) - 1));

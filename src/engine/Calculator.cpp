@@ -163,7 +163,7 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
         CloseLog();
         return false;
     } catch (const MessageError& e) {
-        context.reporter.log(e.what());
+        context.reporter.Log(e.what());
         context.reporter.postError(Alert(e.what(), "Korvale Error"));
         lastFailure = e.what();
         CloseLog();
@@ -173,7 +173,7 @@ bool Calculator::ProcessFile(const std::string& path, const char* logSuffix,
         // standard exception stays unidentified.
         const std::string text = UnforeseenFailureText(e, path, context.reporter.CurrentStep());
         lastFailure = text;
-        context.reporter.log(text);
+        context.reporter.Log(text);
         context.reporter.postError(Alert(text, "Korvale Error"));
         CloseLog();
         return false;
@@ -189,7 +189,7 @@ bool Calculator::reduceDataInFile(const std::string& path, const std::string& ho
     return ProcessFile(path, "_Log.txt", [&] {
         std::string reading = "Reading data file: " + path;
         context.reporter.setupProgress(Indeterminate(reading));
-        context.reporter.log(reading + "\n");
+        context.reporter.Log(reading + "\n");
         stringFile dataset(false, path);
         context.reporter.StopCheck();
         BoundingBox region = ReadRegion(context, dataset);
@@ -232,7 +232,7 @@ void Calculator::reduceOneDataset(BoundingBox* region, HoleSet* holes, short sha
     context.reporter.StopCheck();
     korvale::FindBestPrimitive(context, primitive, *region);
     statement = DescribeRegion(std::move(statement), *region, primitive, prefs->seed);
-    for (const std::string& line : RegionLogLines(statement)) context.reporter.log(line + "\n");
+    for (const std::string& line : RegionLogLines(statement)) context.reporter.Log(line + "\n");
     stats->region = std::make_shared<const RegionStatement>(std::move(statement));
     AdaptToPrimitiveBox(stats.get(), region);
     calcStats(stats.get(), region, holes);

@@ -21,12 +21,12 @@ bool StatedBoundsKept(RunContext& ctx, BoundingBox& region) {
     const int answer = ctx.reporter.postError(
         Alert{message, "Bounds Error", {"Discard Crystals", "New Bounding Box"}, 0, -1});
     if (answer == 0) {
-        ctx.reporter.log(
+        ctx.reporter.Log(
             "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the "
             "user chose to discard them.\n");
         return true;
     }
-    ctx.reporter.log(
+    ctx.reporter.Log(
         "In CheckedAgainstBounds.  There were crystals outside the stated bounds, and the user "
         "chose to make a new bounding box.\n");
     return false;

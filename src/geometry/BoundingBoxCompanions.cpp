@@ -31,13 +31,13 @@ std::string PointLine(const char* label, const Point3DFloat& p) {
 }  // namespace
 
 void BoundingBox::BetterInscribedBox(Reporter& reporter) {
-    reporter.log("Making a BetterInscribedBox.\n");
+    reporter.Log("Making a BetterInscribedBox.\n");
     inscribedBox.reset();
     if (is<RectPrism>() || is<Cylinder>()) {
         exscribedBox.reset();
         return;
     }
-    reporter.log("\tThis box is a SidesBox.\n");
+    reporter.Log("\tThis box is a SidesBox.\n");
     const double d = GetMinDimension() / 100;
     if (!(d > 0) || !std::isfinite(d)) ThrowUnbounded();
 
@@ -58,13 +58,13 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
     }
     const NumberedPt axMinX(axis[0], -1), axMinY(axis[1], -1), axMinZ(axis[2], -1);
     const NumberedPt axMaxX(axis[3], -1), axMaxY(axis[4], -1), axMaxZ(axis[5], -1);
-    reporter.log("\tFound points for OctahedronBox:");
-    reporter.log(PointLine("xMin", axis[0]));
-    reporter.log(PointLine("yMin", axis[1]));
-    reporter.log(PointLine("zMin", axis[2]));
-    reporter.log(PointLine("xMax", axis[3]));
-    reporter.log(PointLine("yMax", axis[4]));
-    reporter.log(PointLine("zMax", axis[5]));
+    reporter.Log("\tFound points for OctahedronBox:");
+    reporter.Log(PointLine("xMin", axis[0]));
+    reporter.Log(PointLine("yMin", axis[1]));
+    reporter.Log(PointLine("zMin", axis[2]));
+    reporter.Log(PointLine("xMax", axis[3]));
+    reporter.Log(PointLine("yMax", axis[4]));
+    reporter.Log(PointLine("zMax", axis[5]));
 
     auto octahedron = std::make_unique<SideSet>();
     octahedron->become<FacetSet>();
@@ -91,16 +91,16 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
         cubeEdge += d;
     }
     cubeEdge -= d;
-    reporter.log("\tFound inscribed CubeBox:");
-    reporter.log(PointLine("center", c));
-    reporter.log(FormatC("\t\t sideLen = %f\n", cubeEdge));
+    reporter.Log("\tFound inscribed CubeBox:");
+    reporter.Log(PointLine("center", c));
+    reporter.Log(FormatC("\t\t sideLen = %f\n", cubeEdge));
 
     if (1.5 * cube->Volume() > octahedron->Volume()) {
         inscribedBox = std::move(cube);
-        reporter.log("\t Chose CubeBox.\n");
+        reporter.Log("\t Chose CubeBox.\n");
     } else {
         inscribedBox = std::move(octahedron);
-        reporter.log("\t Chose OctahedronBox.\n");
+        reporter.Log("\t Chose OctahedronBox.\n");
     }
 
     // Enclosing cube: shrink from twice the farthest crystal distance while
@@ -120,9 +120,9 @@ void BoundingBox::BetterInscribedBox(Reporter& reporter) {
         }
         outerEdge += d;
     }
-    reporter.log("\tFound exscribed CubeBox:");
-    reporter.log(PointLine("center", c));
-    reporter.log(FormatC("\t\t sideLen = %f\n", outerEdge));
+    reporter.Log("\tFound exscribed CubeBox:");
+    reporter.Log(PointLine("center", c));
+    reporter.Log(FormatC("\t\t sideLen = %f\n", outerEdge));
     exscribedBox = std::move(outer);
 }
 

@@ -173,7 +173,7 @@ int DropInteriorPoints(BoundingBox& region, double margin) {
 
 void BoundingBox::FindConvexHull(RunContext& ctx, const HullExporter& exportHull,
                                  bool exportFound) {
-    ctx.reporter.log("Finding Convex Hull.\n");
+    ctx.reporter.Log("Finding Convex Hull.\n");
     crystals->boundsKind = kNoBounds;
     // Facets and companions of an earlier shape would mislead every point
     // test made while the hull grows.
@@ -238,14 +238,14 @@ void BoundingBox::FindBoundPoints(Reporter& reporter) {
         if (p.point.z > zMax.point.z) zMax = p;
     }
     if (!reporter.Verbose()) return;
-    reporter.log(
+    reporter.Log(
         "Looked for bounding crystal centers (BoundingBox::FindBoundPoints).  Found these:");
-    reporter.log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
-    reporter.log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
-    reporter.log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
-    reporter.log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
-    reporter.log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
-    reporter.log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
+    reporter.Log(PointLine("\t xMin = (%f, %f, %f)\n", xMin.point));
+    reporter.Log(PointLine("\t yMin = (%f, %f, %f)\n", yMin.point));
+    reporter.Log(PointLine("\t zMin = (%f, %f, %f)\n", zMin.point));
+    reporter.Log(PointLine("\t xMax = (%f, %f, %f)\n", xMax.point));
+    reporter.Log(PointLine("\t yMax = (%f, %f, %f)\n", yMax.point));
+    reporter.Log(PointLine("\t zMax = (%f, %f, %f)\n", zMax.point));
 }
 
 void BoundingBox::FindCenter(Reporter& reporter) {
@@ -253,7 +253,7 @@ void BoundingBox::FindCenter(Reporter& reporter) {
     center.point.y = (yMin.point.y + yMax.point.y) / 2;
     center.point.z = (zMin.point.z + zMax.point.z) / 2;
     if (reporter.Verbose())
-        reporter.log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
+        reporter.Log(PointLine("Found center from max/min points: (%f, %f, %f)\n", center.point));
 }
 
 void BoundingBox::FindInitialTetrahedron(RunContext& ctx) {
@@ -317,7 +317,7 @@ bool BoundingBox::UnfacetedPointsExist() const {
 void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
     const bool verbose = reporter.Verbose();
     center = CalcCtr();
-    if (verbose) reporter.log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
+    if (verbose) reporter.Log(PointLine("\t Found temporary center: (%f, %f, %f)\n", center.point));
 
     // The first waiting point becomes a vertex and moves to the end.
     NumPtArray& work = *hullPoints;
@@ -374,7 +374,7 @@ void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
         s.MakeInVect(inner);
         PushSide(s);
         if (verbose)
-            reporter.log(FormatC("\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n",
+            reporter.Log(FormatC("\t Made a new side: (%f, %f, %f), (%f, %f, %f), (%f, %f, %f)\n",
                                  s.pt1.point.x, s.pt1.point.y, s.pt1.point.z, s.pt2.point.x,
                                  s.pt2.point.y, s.pt2.point.z, s.pt3.point.x, s.pt3.point.y,
                                  s.pt3.point.z));
@@ -387,7 +387,7 @@ void BoundingBox::FindNextVertexAndMakeFacets(Reporter& reporter) {
 
     const int discarded = DropInteriorPoints(*this, kInteriorMargin);
     if (verbose)
-        reporter.log(FormatC(
+        reporter.Log(FormatC(
             "\t Hull now has %d sides and %f volume. Found %d shared edge pairs. Discarded %d "
             "interior points.  %d points remain\n",
             static_cast<int>(sides().size()), Volume(), sharedPairs, discarded,

@@ -226,7 +226,7 @@ void FindBestPrimitive(RunContext& ctx, const PrimitiveOptions& options, Boundin
                                        : FindBestInscRPPrimitive(ctx, options, region));
             break;
         case kShapeCylinder:
-            ctx.reporter.log(
+            ctx.reporter.Log(
                 "Trying to Find the Best Cylindrical Primitive, as selected by the user.\n");
             AdoptPrimitive(region, options.exscribed
                                        ? FindBestExscCylPrimitive(ctx, options, region)
@@ -266,8 +266,8 @@ SideSet FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options
 
     ctx.reporter.setupProgress(
         Phase("Looking for best rectangular prism to fit around dataset...", 1, 100, 1));
-    ctx.reporter.log("\tFound starting primitive:\n");
-    ctx.reporter.log(PrismLine(t));
+    ctx.reporter.Log("\tFound starting primitive:\n");
+    ctx.reporter.Log(PrismLine(t));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
         ctx.reporter.progress(pass);
@@ -290,8 +290,8 @@ SideSet FindBestExscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options
         ShrinkWhileHolding(Y, t, xls, k0, apply, test);
         ShrinkWhileHolding(Z, t, xls, k0, apply, test);
     }
-    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
-    ctx.reporter.log(PrismLine(t));
+    ctx.reporter.Log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.Log(PrismLine(t));
 
     const double s = options.shrink;
     t.SetDimensions(X - s, Y - s, Z - s);
@@ -326,8 +326,8 @@ SideSet FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& option
 
     ctx.reporter.setupProgress(
         Phase("Looking for best cylinder to fit around dataset...", 1, 100, 1));
-    ctx.reporter.log("\tFound starting primitive:\n");
-    ctx.reporter.log(CylinderLine(t.center.point, H, R));
+    ctx.reporter.Log("\tFound starting primitive:\n");
+    ctx.reporter.Log(CylinderLine(t.center.point, H, R));
 
     for (int pass = 1; pass <= kExscribedPasses; ++pass) {
         ctx.reporter.progress(pass);
@@ -346,13 +346,13 @@ SideSet FindBestExscCylPrimitive(RunContext& ctx, const PrimitiveOptions& option
         else
             t.center = s0;
     }
-    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
-    ctx.reporter.log(CylinderLine(t.center.point, H, R));
+    ctx.reporter.Log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.Log(CylinderLine(t.center.point, H, R));
 
     const double s = options.shrink;
     t.SetDimensions(R - s / 2, H - s);
-    ctx.reporter.log("\tShrunk the primitive.  It is now this:\n");
-    ctx.reporter.log(CylinderLine(t.center.point, t.as<Cylinder>().ht, t.as<Cylinder>().rad));
+    ctx.reporter.Log("\tShrunk the primitive.  It is now this:\n");
+    ctx.reporter.Log(CylinderLine(t.center.point, t.as<Cylinder>().ht, t.as<Cylinder>().rad));
     return t;
 }
 
@@ -471,9 +471,9 @@ SideSet FindBestInscRPPrimitive(RunContext& ctx, const PrimitiveOptions& options
     }
     while (!region.PrimitiveInBox(p)) ScaleDimensions(p, 0.999, 0.999, 0.999);
 
-    ctx.reporter.log("\tFound RP primitive:");
+    ctx.reporter.Log("\tFound RP primitive:");
     const Point3DFloat &c = p.center.point, &d = p.as<RectPrism>().dimensions;
-    ctx.reporter.log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
+    ctx.reporter.Log(FormatC("\t\t center = (%f, %f, %f); x = %f; y = %f; z = %f\n", c.x, c.y, c.z,
                              d.x, d.y, d.z));
     return p;
 }
@@ -490,8 +490,8 @@ SideSet FindBestInscCylPrimitive(RunContext& ctx, const BoundingBox& region) {
     double r = 0.5 * std::fmax(e.x, e.y), h = e.z;
     auto apply = [&] { cyl.SetDimensions(r, h); };
     apply();
-    ctx.reporter.log("\tFound starting primitive:");
-    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.Log("\tFound starting primitive:");
+    ctx.reporter.Log(CylinderLine(cyl.center.point, h, r));
 
     // Shrinks by `factor` until the cylinder fits; a cylinder that would have
     // to vanish to fit means its centre has no room at all.
@@ -523,11 +523,11 @@ SideSet FindBestInscCylPrimitive(RunContext& ctx, const BoundingBox& region) {
             apply();
         }
     }
-    ctx.reporter.log("\tAdjusted the primitive.  It is now this:\n");
-    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.Log("\tAdjusted the primitive.  It is now this:\n");
+    ctx.reporter.Log(CylinderLine(cyl.center.point, h, r));
     shrinkToFit(0.999);
-    ctx.reporter.log("\tFound Cyl primitive:\n");
-    ctx.reporter.log(CylinderLine(cyl.center.point, h, r));
+    ctx.reporter.Log("\tFound Cyl primitive:\n");
+    ctx.reporter.Log(CylinderLine(cyl.center.point, h, r));
     return cyl;
 }
 

@@ -127,7 +127,7 @@ void IntegrateReader::ReadNuclModel() {
     if (start == std::string::npos) {
         // The word appears without any model numbers: there is no model.
         if (ctx)
-            ctx->reporter.log(
+            ctx->reporter.Log(
                 "The description names \"pdf\" but gives no model numbers; random points "
                 "stay uniform.\n");
         return;
@@ -158,7 +158,7 @@ void IntegrateReader::ReadNuclModel() {
         pos = comma + 1;
     }
     if (read < 9 && ctx)
-        ctx->reporter.log(
+        ctx->reporter.Log(
             FormatC("The nucleation model in the description gives only %d of its nine "
                     "numbers; the missing ones leave their axis uniform.\n",
                     read));
@@ -428,7 +428,7 @@ void IntegrateReader::WarnOfUnreadLines() {
         "first %d are analysed.",
         f.getPath().c_str(), a.statedCount, static_cast<long long>(a.statedCount + extra),
         a.statedCount);
-    ctx->reporter.log(text + "\n");
+    ctx->reporter.Log(text + "\n");
     ctx->reporter.postError(korvale::Alert{text, "Korvale Warning"});
 }
 

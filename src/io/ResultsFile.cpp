@@ -173,9 +173,9 @@ void saveResults(RunContext& ctx, const Stats& stats, const BoundingBox& region,
     ProgressPhase phase = Phase("Writing Output Files...", 0, 6, 0);
     phase.increments = 6;
     ctx.reporter.setupProgress(phase);
-    ctx.reporter.log("Starting saveResults\n");
+    ctx.reporter.Log("Starting saveResults\n");
     if (!ctx.run.empty())
-        ctx.reporter.log("Run identifier: " + ctx.run.id + " (started " + ctx.run.started + ")\n");
+        ctx.reporter.Log("Run identifier: " + ctx.run.id + " (started " + ctx.run.started + ")\n");
     if (ctx.prefs.includeMeanCSD) DoMeanCumCSD(ctx, stats, region, shaveNumber);
     ctx.reporter.progress(1);
     if (ctx.prefs.includeMaxCSD) DoMaxCumCSD(ctx, stats, region, shaveNumber);

@@ -105,7 +105,7 @@ void ExtractEnvData(const Stats& sim, OneSet& set) {
 
 void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data, bool useSigmas,
                      std::int16_t confidence) {
-    ctx.reporter.log("Starting to Evaluate the CF Stats\n");
+    ctx.reporter.Log("Starting to Evaluate the CF Stats\n");
     // The envelope block of each scalar slot, in slot order.
     EnvBlock* blocks[] = {
         &measured.orderingEnv,   &measured.isolationEnv,   &measured.quadratEnv,
@@ -113,7 +113,7 @@ void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data,
         &measured.separationEnv, &measured.nnRadiusEnv,    &measured.extVolEnv};
     const int n = measured.numTestDistances;
     if (useSigmas) {
-        ctx.reporter.log("Starting to Measure Means and SDs\n");
+        ctx.reporter.Log("Starting to Measure Means and SDs\n");
         for (int slot = OneSet::kFirstScalarSlot; slot < OneSet::kNumSlots; ++slot) {
             EnvBlock& block = *blocks[slot - OneSet::kFirstScalarSlot];
             data.GetMeanAndSD(0, slot, block.envMean, block.envSD);
@@ -127,7 +127,7 @@ void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data,
                                   measured.envSDArrays[Index(k)][Index(i)]);
         }
     } else {
-        ctx.reporter.log("Starting to Measure Confidence Intervals\n");
+        ctx.reporter.Log("Starting to Measure Confidence Intervals\n");
         for (int slot = OneSet::kFirstScalarSlot; slot < OneSet::kNumSlots; ++slot) {
             EnvBlock& block = *blocks[slot - OneSet::kFirstScalarSlot];
             data.GetMinAndMax(0, slot, confidence, block.envMin, block.envMax);
@@ -141,7 +141,7 @@ void EvaluateCFStats(RunContext& ctx, Stats& measured, const EnvelopeData& data,
                                   measured.envMaxArrays[Index(k)][Index(i)]);
         }
     }
-    ctx.reporter.log("Finished Evaluating CF Stats\n");
+    ctx.reporter.Log("Finished Evaluating CF Stats\n");
 }
 
 }  // namespace korvale

@@ -174,7 +174,7 @@ std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& r
         fixed.push_back({k, xl.center});
     }
     if (!fixed.empty())
-        ctx.reporter.log(
+        ctx.reporter.Log(
             FormatC("Crystals kept in place in every simulation (on the region's "
                     "boundary):\t%d\n",
                     static_cast<int>(fixed.size())));
@@ -191,7 +191,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     phase.envMessage = "Preparing for Envelopes";
     phase.title = "Calculating Envelope Simulations";
     ctx.reporter.setupProgress(phase);
-    ctx.reporter.log("Starting DoEnvelopeSimulations\n");
+    ctx.reporter.Log("Starting DoEnvelopeSimulations\n");
 
     const bool placement = region.crystals->growthType == kGrowthMeasured;
 
@@ -252,7 +252,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
 
     try {
         for (int run = 1; run <= total; ++run) {
-            ctx.reporter.log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
+            ctx.reporter.Log(FormatC("\t\t\t\t\tBeginning Envelope #%d\n", run));
             ctx.reporter.setEnvMessage(
                 EnvelopeMessage(run, total, std::difftime(std::time(nullptr), start)).c_str());
 
@@ -354,7 +354,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     measured.envelopeRuns = std::move(stored);  // for the global tests
     simRegion.reset();
     sim.reset();
-    ctx.reporter.log("Finished doing envelope simulations\n");
+    ctx.reporter.Log("Finished doing envelope simulations\n");
 }
 
 }  // namespace korvale

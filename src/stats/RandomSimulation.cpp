@@ -163,7 +163,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
         if (!failed) break;
     }
     xls.RebuildList();
-    ctx.reporter.log(
+    ctx.reporter.Log(
         FormatC("Failed to place\t%ld\tcrystals due to criterion 1, and\t%ld\tcrystals due to "
                 "criterion 2.\n",
                 crit1Failures, crit2Failures));
@@ -195,7 +195,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
     ctx.reporter.setupProgress(Indeterminate("Making Envelope Simulation"));
 
     const double beta = MakeFirstSimulation(ctx, region, W, placement, F, holes, fixed);
-    ctx.reporter.log(
+    ctx.reporter.Log(
         FormatC("Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a "
                 "VF of\t%.3f\n",
                 beta, F));
@@ -270,7 +270,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
             }
         }
     }
-    ctx.reporter.log(
+    ctx.reporter.Log(
         FormatC("Got Good Sim.  Target VF:\t%.3f\tTarget MeanR:\t%.3f\tEnv VF:\t%.3f\tEnv "
                 "MeanR:\t%.3f\n",
                 F, meanR0, phi, result));

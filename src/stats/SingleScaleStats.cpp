@@ -108,10 +108,10 @@ InitialFigures InitialFiguresOf(RunContext& ctx, const InitialOptions& options, 
         f.surfaceToVolume = f.surfaceArea / f.totalVolume;
     }
     f.numCrystals = xls.GetCount();
-    ctx.reporter.log("Finding Intensity\n");
+    ctx.reporter.Log("Finding Intensity\n");
     f.intensity = FindIntensity(ctx.rng, reps, basis.countsOwn, basis.crystalsUsed, region, holes);
     for (const Crystal& xl : xls.xls) f.maxRadius = std::max(f.maxRadius, xl.r);
-    ctx.reporter.log("Getting Volume Fraction\n");
+    ctx.reporter.Log("Getting Volume Fraction\n");
     // The Monte Carlo fraction is taken over the whole region, holes included.
     if (basis.measured)
         f.volumeFractionMC = GetVolumeFraction(ctx, region, f.maxRadius, reps, nullptr);

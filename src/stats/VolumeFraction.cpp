@@ -40,7 +40,7 @@ double VolumeFraction(RunContext& ctx, BoundingBox& region, double searchDist, s
     if (c >= kPointsPerBatch) c -= c % kPointsPerBatch;
     const std::int32_t batches = c / kPointsPerBatch;
 
-    ctx.reporter.log("Calculating Volume Fraction\n");
+    ctx.reporter.Log("Calculating Volume Fraction\n");
     ProgressPhase phase =
         Phase("Determining volume fraction using monte carlo method.", 1, batches, 1);
     phase.title = "Reducing";
