@@ -129,8 +129,13 @@ TEST(PartnerGrid, ListsInOrderFollowTheGridsBuilds) {
 // the few takes.
 TEST(PartnerGrid, OrdersTheCandidatesOfALargeSet) {
     const std::size_t count = (std::size_t{1} << 18) + 40000;
-    const std::vector<Point3DFloat> points = Cloud(static_cast<int>(count), 60.0, 11);
     for (const double reach : {2.5, 4.0}) {
+        // Points exactly at the reach from the first ones, along an axis and
+        // not (the band where the single-precision test cannot decide).
+        std::vector<Point3DFloat> points = Cloud(static_cast<int>(count), 60.0, 11);
+        points[count - 1] = {points[0].x + reach, points[0].y, points[0].z};
+        points[count - 2] = {points[7919].x + 0.6 * reach, points[7919].y - 0.8 * reach,
+                             points[7919].z};
         PartnerGrid grid;
         grid.Build(points.data(), points.size(), reach);
         PartnerGrid::Scratch scratch;
