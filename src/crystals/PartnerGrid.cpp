@@ -432,8 +432,8 @@ std::size_t PartnerGrid::ScanSingles(const Point3DFloat& p, std::size_t i,
                 m += static_cast<std::size_t>(in >> lane & 1);
             }
             for (; near; near &= near - 1) {
-                const std::int32_t k = ids[j + static_cast<std::size_t>(__builtin_ctz(
-                                                   static_cast<unsigned>(near)))];
+                const std::int32_t k =
+                    ids[j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(near)))];
                 if (WithinLimit(p, k)) index[m++] = k;
             }
         }
