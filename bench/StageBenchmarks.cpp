@@ -201,8 +201,8 @@ void Placement(benchmark::State& state) {
     for (const Crystal& xl : s.region->crystals->xls) radii.push_back(xl.r);
     std::sort(radii.rbegin(), radii.rend());
     for (auto _ : state)
-        MakeRandomSimulation(s.calc.context, sim, radii, true, s.stats.volumeFractionMC, nullptr,
-                             0);
+        MakeRandomSimulation(s.calc.context, PlacementOptionsFrom(s.calc.context.prefs), sim, radii,
+                             true, s.stats.volumeFractionMC, nullptr, 0);
 }
 
 template <bool Plain>

@@ -8,6 +8,7 @@
 #include "core/PrefStruct.h"
 #include "crystals/Crystal.h"
 #include "crystals/DatasetKinds.h"
+#include "crystals/PlacementTestOptions.h"
 
 namespace korvale {
 
@@ -77,8 +78,8 @@ class CrystalArray {
 
     // Overlap rules (crystals/Impingement.cpp).
     // 0 accept, 1 criterion 1 fails, 2 criterion 2 fails, 3 too close or engulfed.
-    int CrystalIntersects(const PrefStruct& settings, const Crystal& candidate, bool placement,
-                          double F, double beta) const;
+    int CrystalIntersects(const PlacementTestOptions& options, const Crystal& candidate,
+                          bool placement, double F, double beta) const;
     double CorrectedCrystalVolume(const Crystal& xl);
 };
 

@@ -226,6 +226,15 @@ double CrystalArray::CorrectedCrystalVolume(const Crystal& xl) {
     return CutVolumeAbs(xls, self, AllIndices{xls.size()});
 }
 
+PlacementTestOptions PlacementTestOptionsFrom(const PrefStruct& prefs) {
+    PlacementTestOptions o;
+    o.diffusionSpacing = prefs.makeDCEnv;
+    o.observabilityFilter = prefs.observabilityFilter;
+    o.crit1Factor = prefs.crit1Factor;
+    o.crit2Factor = prefs.crit2Factor;
+    return o;
+}
+
 ImpingementOptions ImpingementOptionsFrom(const PrefStruct& prefs) {
     ImpingementOptions o;
     o.maxError = prefs.impingementMaxErr / 100;
@@ -307,7 +316,7 @@ namespace {
 // The placement test of `candidate` against one crystal already placed: 0
 // when that crystal lets it be, else the failure (1, 2 or 3).
 struct PlacementTest {
-    const PrefStruct& settings;
+    const PlacementTestOptions& options;
     const Crystal& candidate;
     bool criteria;  // observability criteria apply
     double F, beta;
@@ -315,7 +324,7 @@ struct PlacementTest {
     int operator()(const Point3DFloat& centre, double rn) const {
         const double r = candidate.r;
         const double d = candidate.center.Distance(centre);
-        if (settings.makeDCEnv) {
+        if (options.diffusionSpacing) {
             // The diffusion-controlled spacing limit scales the radius difference.
             return d <= std::pow(F, -0.3333333333333333) * std::fabs(rn - r) * beta ? 3 : 0;
         }
@@ -325,33 +334,32 @@ struct PlacementTest {
         const double rL = rn > r ? rn : r;
         const double rS = rn > r ? r : rn;
         const double x0 = (rL * rL - rS * rS + d * d) / (2 * d);
-        if (d < x0 * settings.crit1Factor) return 1;
-        if (rS * settings.crit2Factor > rL + d + rS) return 2;
+        if (d < x0 * options.crit1Factor) return 1;
+        if (rS * options.crit2Factor > rL + d + rS) return 2;
         return 0;
     }
 };
 
 }  // namespace
 
-int CrystalArray::CrystalIntersects(const PrefStruct& settings, const Crystal& candidate,
+int CrystalArray::CrystalIntersects(const PlacementTestOptions& options, const Crystal& candidate,
                                     bool placement, double F, double beta) const {
     // Against the crystals in index order, stopping at the first failure.
-    const PlacementTest test{settings, candidate, settings.observabilityFilter && placement, F,
-                             beta};
+    const PlacementTest test{options, candidate, options.observabilityFilter && placement, F, beta};
     for (const Crystal& other : xls)
         if (const int failure = test(other.center, other.r)) return failure;
     return 0;
 }
 
-int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
+int CrystalIntersectsIndexed(const PlacementTestOptions& options, const CrystalArray& xls,
                              const PlacementIndex& index, const Crystal& candidate, bool placement,
                              double F, double beta) {
     (void)xls;  // the index holds every centre and radius the tests need
     if (index.Count() == 0) return 0;
     using Entry = PlacementIndex::Entry;
-    const bool criteria = settings.observabilityFilter && placement;
-    const PlacementTest test{settings, candidate, criteria, F, beta};
-    const bool spaced = settings.makeDCEnv;
+    const bool criteria = options.observabilityFilter && placement;
+    const PlacementTest test{options, candidate, criteria, F, beta};
+    const bool spaced = options.diffusionSpacing;
     if (criteria && !spaced) {
         // Every failure needs a centre distance below rn + r, so at most
         // |rn| + |r|. The scan's answer is the failure of the lowest index

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crystals/Crystal.h"
+#include "crystals/PlacementTestOptions.h"
 
 namespace korvale {
 
@@ -170,7 +171,7 @@ bool PlacementIndex::Visit(const Point3DFloat& p, double w, F&& f) const {
 
 // CrystalIntersects (same arguments and result) for an array filled through
 // the placement index.
-int CrystalIntersectsIndexed(const PrefStruct& settings, const CrystalArray& xls,
+int CrystalIntersectsIndexed(const PlacementTestOptions& options, const CrystalArray& xls,
                              const PlacementIndex& index, const Crystal& candidate, bool placement,
                              double F, double beta);
 

@@ -157,12 +157,13 @@ std::size_t TasksInFlight(unsigned threads, std::size_t crystals) {
 // The crystals that fix a region drawn around the data, each with the index
 // of its radius among `radii` (largest first; equal radii are matched in
 // turn). None when the boundary crystals move like the others.
-std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& region,
+std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const PrimitiveOptions& primitive,
+                                           const BoundingBox& region,
                                            const std::vector<double>& radii) {
     std::vector<FixedCrystal> fixed;
     if (!ctx.keepBoundaryCrystals) return fixed;
     std::vector<bool> taken(radii.size(), false);
-    for (std::size_t i : CrystalsFixingRegion(region, PrimitiveOptionsFrom(ctx.prefs))) {
+    for (std::size_t i : CrystalsFixingRegion(region, primitive)) {
         const Crystal& xl = region.crystals->xls[i];
         auto k = static_cast<std::size_t>(
             std::lower_bound(radii.begin(), radii.end(), xl.r, std::greater<double>()) -
@@ -183,10 +184,21 @@ std::vector<FixedCrystal> BoundaryCrystals(RunContext& ctx, const BoundingBox& r
 
 }  // namespace
 
+EnvelopeOptions EnvelopeOptionsFrom(const PrefStruct& prefs) {
+    EnvelopeOptions o;
+    o.runs = prefs.numEnvelopeRuns;
+    o.sigmas = prefs.outputSigmas;
+    o.confidence = prefs.confidence;
+    o.placement = PlacementOptionsFrom(prefs);
+    o.primitive = PrimitiveOptionsFrom(prefs);
+    return o;
+}
+
 void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured,
                            const HoleSet* holes, const StatsPipeline& pipeline,
                            const SimulationSaver& saveSimulation) {
-    const std::int16_t total = ctx.prefs.numEnvelopeRuns;
+    const EnvelopeOptions& options = pipeline.Options().envelopes;
+    const std::int16_t total = options.runs;
     ProgressPhase phase = Phase("Making and reducing IC simulations...", 1, total, 0);
     phase.envMessage = "Preparing for Envelopes";
     phase.title = "Calculating Envelope Simulations";
@@ -207,7 +219,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     for (const Crystal& xl : region.crystals->xls) radii.push_back(xl.r);
     std::sort(radii.begin(), radii.end());
     std::reverse(radii.begin(), radii.end());
-    const std::vector<FixedCrystal> fixed = BoundaryCrystals(ctx, region, radii);
+    const std::vector<FixedCrystal> fixed = BoundaryCrystals(ctx, options.primitive, region, radii);
 
     BoundingBox blankRegion(region);
     blankRegion.crystals->Clear();
@@ -272,8 +284,9 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
             simRegion->crystals->InitXlArray(*region.crystals);
             simRegion->crystals->Clear();
 
-            const double newMeanR = MakeGoodRandomSimulation(
-                ctx, *simRegion, holes, radii, measured.volumeFractionMC, placement, fixed);
+            const double newMeanR =
+                MakeGoodRandomSimulation(ctx, options.placement, *simRegion, holes, radii,
+                                         measured.volumeFractionMC, placement, fixed);
             saveSimulation(*simRegion, measured, run, newMeanR);
 
             const bool correlations =
@@ -350,7 +363,7 @@ void DoEnvelopeSimulations(RunContext& ctx, BoundingBox& region, Stats& measured
     for (std::optional<DistanceCurves>& curves : simulatedDistance)
         if (curves) measured.distanceFunctions->simulations.push_back(std::move(*curves));
 
-    EvaluateCFStats(ctx, measured, data, ctx.prefs.outputSigmas, ctx.prefs.confidence);
+    EvaluateCFStats(ctx, measured, data, options.sigmas, options.confidence);
     measured.envelopeRuns = std::move(stored);  // for the global tests
     simRegion.reset();
     sim.reset();

@@ -123,7 +123,7 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
     // A crystal of radius rn refuses one of radius r only from nearer than
     // |rn| + |r| (times the spacing rule's factor, when it applies).
     double stretch = 1;
-    if (rule.prefs.makeDCEnv)
+    if (rule.test.diffusionSpacing)
         stretch = std::fmax(1.0, std::fabs(std::pow(rule.F, -0.3333333333333333) * rule.beta));
     // The largest |r| of the crystals from order[k] on: whichever of them a
     // point of the batch tries for, its radius is no larger.
@@ -187,7 +187,7 @@ bool PlaceInBatches(RunContext& ctx, const BoundingBox& region, CrystalArray& xl
             xl.r = radii[j];
             xl.center = points[i];
             const int test = clear[i] ? 0
-                                      : CrystalIntersectsIndexed(rule.prefs, xls, index, xl,
+                                      : CrystalIntersectsIndexed(rule.test, xls, index, xl,
                                                                  rule.placement, rule.F, rule.beta);
             if (test == 1)
                 ++crit1Failures;

@@ -28,7 +28,7 @@ struct PlacementRoom {
 
 // The placement rule of a simulation: the arguments of CrystalIntersects.
 struct PlacementRule {
-    const PrefStruct& prefs;
+    const PlacementTestOptions& test;
     bool placement;
     double F;
     double beta;

@@ -36,15 +36,15 @@ void Shift(std::vector<double>& radii, double delta) {
 // failures; every later failure asks the user through the "Really Bad
 // Simulation" alert and retries with the same factor. Returns the factor
 // that worked.
-double MakeFirstSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
-                           bool placement, double F, const HoleSet* holes,
-                           const std::vector<FixedCrystal>& fixed) {
+double MakeFirstSimulation(RunContext& ctx, const PlacementOptions& options, BoundingBox& region,
+                           const std::vector<double>& radii, bool placement, double F,
+                           const HoleSet* holes, const std::vector<FixedCrystal>& fixed) {
     double beta = 1.0;
-    const int allowance = ctx.prefs.makeDCEnv ? 60 : 1;
+    const int allowance = options.test.diffusionSpacing ? 60 : 1;
     int alerts = 0, sameAnswers = 0, lastAnswer = INT_MIN;
     for (int attempt = 1;; ++attempt) {
         try {
-            MakeRandomSimulation(ctx, region, radii, placement, F, holes, beta, fixed);
+            MakeRandomSimulation(ctx, options, region, radii, placement, F, holes, beta, fixed);
             return beta;
         } catch (const SimulationErr&) {
             if (attempt < allowance) {
@@ -74,14 +74,24 @@ void CountMatchingStep(int& steps) {
 
 }  // namespace
 
-void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
-                          bool placement, double F, const HoleSet* holes, double beta,
+PlacementOptions PlacementOptionsFrom(const PrefStruct& prefs) {
+    PlacementOptions o;
+    o.test = PlacementTestOptionsFrom(prefs);
+    o.matchPDF = prefs.matchPDF;
+    o.matchVolumeFraction = prefs.matchVF;
+    o.volumeFractionPercent = prefs.VFPercent;
+    o.monteCarloPoints = prefs.MCReps;
+    return o;
+}
+
+void MakeRandomSimulation(RunContext& ctx, const PlacementOptions& options, BoundingBox& region,
+                          const std::vector<double>& radii, bool placement, double F,
+                          const HoleSet* holes, double beta,
                           const std::vector<FixedCrystal>& fixed) {
-    const PrefStruct& prefs = ctx.prefs;
     CrystalArray& xls = *region.crystals;
     xls.Clear();
     xls.xls.reserve(radii.size());  // one allocation, not a copy at every doubling
-    const nuclProbType* model = prefs.matchPDF ? xls.GetNuclProb() : nullptr;
+    const nuclProbType* model = options.matchPDF ? xls.GetNuclProb() : nullptr;
     const std::size_t n = radii.size();
     ctx.reporter.setupProgress(
         Phase("Making a randomized crystal array", 0, static_cast<double>(n), 1));
@@ -105,7 +115,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     if (batched)
         for (std::size_t j = 0; j < n; ++j)
             if (!isFixed[j]) order.push_back(j);
-    const PlacementRule rule{prefs, placement, F, beta};
+    const PlacementRule rule{options.test, placement, F, beta};
 
     long crit1Failures = 0, crit2Failures = 0;
     bool failed = false;
@@ -144,8 +154,9 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
                 if (indexed && !model && index.Large() && draws.Peek(ctx.rng, ahead))
                     index.Prefetch(ahead, index.MaxAbsRadius() + std::fabs(xl.r));
                 const int test =
-                    indexed ? CrystalIntersectsIndexed(prefs, xls, index, xl, placement, F, beta)
-                            : xls.CrystalIntersects(prefs, xl, placement, F, beta);
+                    indexed
+                        ? CrystalIntersectsIndexed(options.test, xls, index, xl, placement, F, beta)
+                        : xls.CrystalIntersects(options.test, xl, placement, F, beta);
                 if (test == 1) {
                     ++crit1Failures;
                 } else if (test == 2) {
@@ -168,7 +179,7 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
                 "criterion 2.\n",
                 crit1Failures, crit2Failures));
     if (failed) {
-        if (!prefs.makeDCEnv)
+        if (!options.test.diffusionSpacing)
             ctx.reporter.postError(Alert{
                 "Couldn't make IC Simulation for Envelope.  Do not quit - Will try again with "
                 "finer grain.",
@@ -180,11 +191,11 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
     }
 }
 
-double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
+double MakeGoodRandomSimulation(RunContext& ctx, const PlacementOptions& options,
+                                BoundingBox& region, const HoleSet* holes,
                                 const std::vector<double>& radii, double F, bool placement,
                                 const std::vector<FixedCrystal>& fixed) {
-    const PrefStruct& prefs = ctx.prefs;
-    const double tol = F * prefs.VFPercent / 100;
+    const double tol = F * options.volumeFractionPercent / 100;
     const double coarseTol = 5 * tol;
     const double V = region.Volume();
     const double N = static_cast<double>(radii.size());
@@ -194,7 +205,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
 
     ctx.reporter.setupProgress(Indeterminate("Making Envelope Simulation"));
 
-    const double beta = MakeFirstSimulation(ctx, region, W, placement, F, holes, fixed);
+    const double beta = MakeFirstSimulation(ctx, options, region, W, placement, F, holes, fixed);
     ctx.reporter.Log(
         FormatC("Made a good first, possibly DC simulation with betafactorfactor of\t%.3f\t and a "
                 "VF of\t%.3f\n",
@@ -202,23 +213,24 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
     ctx.reporter.progress(1);
 
     double result = meanR0;
-    if (!prefs.matchVF || radii.empty()) return result;
+    if (!options.matchVolumeFraction || radii.empty()) return result;
 
     // The resized simulations need no particular spacing: factor 0.
     auto resize = [&](double delta) {
         Shift(W, delta);
         result += delta;
         region.crystals->Clear();
-        MakeRandomSimulation(ctx, region, W, placement, F, holes, 0, fixed);
+        MakeRandomSimulation(ctx, options, region, W, placement, F, holes, 0, fixed);
     };
 
     int steps = 0;
-    double phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
+    double phi = GetVolumeFraction(ctx, region, W[0], options.monteCarloPoints, holes);
     if (std::fabs(phi - F) > tol) {
         // Coarse phase: large steps judged by rough estimates, halving the
         // factor on each overshoot. The rough granularity is taken from the
         // current settings every time.
-        const double roughGranularity = region.GetMCVolFracGranularity(ctx.prefs.MCReps, -2);
+        const double roughGranularity =
+            region.GetMCVolFracGranularity(options.monteCarloPoints, -2);
         if (std::fabs(phi - F) > coarseTol && coarseTol > roughGranularity) {
             int direction = Sign(F - phi);
             while (factor > 1) {
@@ -229,11 +241,11 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                     // Back to the dataset's radii; this one is not guarded.
                     W = radii;
                     result = meanR0;
-                    MakeRandomSimulation(ctx, region, W, placement, F, holes, 0, fixed);
+                    MakeRandomSimulation(ctx, options, region, W, placement, F, holes, 0, fixed);
                     break;
                 }
                 phi = GetVolumeFraction(ctx, region, W[0],
-                                        RoughVolumeFractionPoints(ctx.prefs.MCReps), holes);
+                                        RoughVolumeFractionPoints(options.monteCarloPoints), holes);
                 ctx.reporter.progress(1);
                 if (std::fabs(phi - F) <= coarseTol) {
                     factor /= 2;
@@ -248,7 +260,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
 
         // Fine phase: full estimates, the step halved whenever it changes
         // direction (down to 0.002).
-        phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
+        phi = GetVolumeFraction(ctx, region, W[0], options.monteCarloPoints, holes);
         double s = 16;
         int direction = Sign(F - phi);
         while (std::fabs(phi - F) > tol) {
@@ -262,7 +274,7 @@ double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const Hole
                 if (s > 0.002) s /= 2;
                 continue;
             }
-            phi = GetVolumeFraction(ctx, region, W[0], ctx.prefs.MCReps, holes);
+            phi = GetVolumeFraction(ctx, region, W[0], options.monteCarloPoints, holes);
             ctx.reporter.progress(1);
             if (Sign(F - phi) != direction || std::fabs(phi - F) <= tol) {
                 if (s > 0.002) s /= 2;

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <vector>
 
 #include "core/Point3DFloat.h"
+#include "crystals/PlacementTestOptions.h"
 
 namespace korvale {
 
@@ -39,6 +41,16 @@ inline constexpr const char* kReallyBadSimulationText =
     "I couldn't make even one good simulation.  Possibly corrupted data?  Or some odd dataset? "
     "Please quit, and complain to the programmer.";
 
+// What the making of a simulation reads of the settings, made once from them.
+struct PlacementOptions {
+    PlacementTestOptions test;
+    bool matchPDF = false;              // place by the dataset's nucleation model
+    bool matchVolumeFraction = false;   // resize the radii to the data's volume fraction
+    double volumeFractionPercent = 0;   // within this percentage of it
+    std::int32_t monteCarloPoints = 0;  // the volume fraction's Monte Carlo points
+};
+PlacementOptions PlacementOptionsFrom(const PrefStruct& prefs);
+
 // A crystal that keeps its place in every simulation: the one with radius
 // radii[radius] (of the radii handed to the simulation) at `center`.
 struct FixedCrystal {
@@ -54,8 +66,9 @@ struct FixedCrystal {
 // are and untested; the other radii follow in their order. Fills the
 // region's crystal array and rebuilds its sorted list; throws SimulationErr
 // when the last attempt fails too, and StopRequested on a stop.
-void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vector<double>& radii,
-                          bool placement, double F, const HoleSet* holes, double beta,
+void MakeRandomSimulation(RunContext& ctx, const PlacementOptions& options, BoundingBox& region,
+                          const std::vector<double>& radii, bool placement, double F,
+                          const HoleSet* holes, double beta,
                           const std::vector<FixedCrystal>& fixed = {});
 
 // A simulation of the dataset's radii (largest first) whose Monte Carlo
@@ -63,7 +76,8 @@ void MakeRandomSimulation(RunContext& ctx, BoundingBox& region, const std::vecto
 // the radii are shifted in coarse, then fine steps (the fixed crystals' with
 // the others). Leaves the arrangement in the region's crystal array and
 // returns the mean radius finally used.
-double MakeGoodRandomSimulation(RunContext& ctx, BoundingBox& region, const HoleSet* holes,
+double MakeGoodRandomSimulation(RunContext& ctx, const PlacementOptions& options,
+                                BoundingBox& region, const HoleSet* holes,
                                 const std::vector<double>& radii, double F, bool placement,
                                 const std::vector<FixedCrystal>& fixed = {});
 

@@ -57,6 +57,7 @@ StageOptions StageOptionsFrom(const PrefStruct& prefs) {
     o.testDistances.overlapPercent = prefs.overlap;
     o.testDistances.nearestNeighbourDistances = prefs.numNNDist;
     o.testDistances.sigmas = prefs.outputSigmas;
+    o.envelopes = EnvelopeOptionsFrom(prefs);
     return o;
 }
 

@@ -4,6 +4,7 @@
 
 #include "crystals/Impingement.h"
 #include "stats/CorrelationOptions.h"
+#include "stats/EnvelopeSimulations.h"
 #include "stats/QuadratTests.h"
 #include "stats/SingleScaleStats.h"
 
@@ -53,6 +54,7 @@ struct StageOptions {
     CorrelationOptions correlationOptions;
     TestDistanceOptions testDistances;
     bool distanceFunctions = false;  // G, F and J (asked for beside the settings)
+    EnvelopeOptions envelopes;       // how the simulations are made and summarised
 };
 StageOptions StageOptionsFrom(const PrefStruct& prefs);
 

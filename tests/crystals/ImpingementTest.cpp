@@ -211,10 +211,12 @@ TEST(CrystalIntersects, ReturnCodes) {
         e.prefs.makeDCEnv = ic.dc;
         e.prefs.crit1Factor = ic.crit1;
         e.prefs.crit2Factor = ic.crit2;
-        EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, ic.candidate, ic.placement, ic.F, ic.beta),
+        EXPECT_EQ(e.xls.CrystalIntersects(PlacementTestOptionsFrom(e.prefs), ic.candidate,
+                                          ic.placement, ic.F, ic.beta),
                   0);  // empty
         e.Add({Xl(0, 0, 0, 1)});
-        EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, ic.candidate, ic.placement, ic.F, ic.beta),
+        EXPECT_EQ(e.xls.CrystalIntersects(PlacementTestOptionsFrom(e.prefs), ic.candidate,
+                                          ic.placement, ic.F, ic.beta),
                   ic.expected);
     }
 }
@@ -228,7 +230,9 @@ TEST(CrystalIntersects, StopsAtTheFirstFailureInIndexOrder) {
     // The first crystal fails criterion 2, the second would refuse the
     // candidate as lying inside it.
     e.Add({Xl(0, 0, 0, 1), Xl(1.2, 0, 0, 2)});
-    EXPECT_EQ(e.xls.CrystalIntersects(e.prefs, Xl(1.2, 0, 0, 0.3), true, 0.1, 1), 2);
+    EXPECT_EQ(e.xls.CrystalIntersects(PlacementTestOptionsFrom(e.prefs), Xl(1.2, 0, 0, 0.3), true,
+                                      0.1, 1),
+              2);
 }
 
 }  // namespace

@@ -87,9 +87,10 @@ TEST(OverlapIndex, PlacementTestAnswersLikeTheScanInEveryMode) {
                 candidate.center = placed[static_cast<std::size_t>(t) % placed.size()].center;
             candidate.r = 0.02 + 0.2 * rng.Next();
             if (t % 13 == 4) candidate.r = -candidate.r;
-            const int scan = xls.CrystalIntersects(e.prefs, candidate, m.placement, m.F, m.beta);
-            const int indexed =
-                CrystalIntersectsIndexed(e.prefs, xls, index, candidate, m.placement, m.F, m.beta);
+            const int scan = xls.CrystalIntersects(PlacementTestOptionsFrom(e.prefs), candidate,
+                                                   m.placement, m.F, m.beta);
+            const int indexed = CrystalIntersectsIndexed(
+                PlacementTestOptionsFrom(e.prefs), xls, index, candidate, m.placement, m.F, m.beta);
             ASSERT_EQ(indexed, scan) << "mode " << (&m - modes) << " candidate " << t;
             ++failures[scan];
         }

@@ -22,6 +22,8 @@
 #include "io/IntegrateReader.h"
 #include "io/stringFile.h"
 #include "stats/DistanceFunctions.h"
+#include "stats/EnvelopeData.h"
+#include "stats/EnvelopeSimulations.h"
 #include "stats/Stats.h"
 #include "stats/StatsPipeline.h"
 #include "support/RecordingHost.h"
@@ -238,6 +240,47 @@ TEST(StatsPipeline, StagesReadTheSettingsOnlyThroughTheirOptions) {
         ASSERT_TRUE(own->distanceFunctions && moved->distanceFunctions);
         EXPECT_EQ(moved->distanceFunctions->r, own->distanceFunctions->r);
     }
+}
+
+// The envelope simulations make and summarise their runs by the pipeline's
+// options, whatever the context they run in holds.
+TEST(StatsPipeline, EnvelopesReadTheSettingsOnlyThroughTheirOptions) {
+    Sample s;
+    s.prefs.numEnvelopeRuns = 3;
+    s.prefs.matchVF = true;
+    s.prefs.VFPercent = 5;
+    PrefStruct other = s.prefs;
+    other.numEnvelopeRuns = 1;
+    other.matchVF = false;
+    other.VFPercent = 60;
+    other.MCReps = 37;
+    other.confidence = 50;
+    other.crit1Factor = other.crit2Factor = 0;
+    testing::RecordingHost otherHost;
+    Calculator elsewhere(&otherHost, &other);
+    const StatsPipeline pipeline = s.calc->Pipeline();
+
+    auto simulated = [&](Calculator& calc) {
+        auto region = s.Region();
+        auto stats = std::make_unique<Stats>(true);
+        calc.ReseedGenerators();
+        calc.AdaptToPrimitiveBox(stats.get(), region.get());
+        pipeline.RunAll({calc.context, *stats, *region, nullptr});
+        DoEnvelopeSimulations(calc.context, *region, *stats, nullptr, pipeline,
+                              [](const BoundingBox&, const Stats&, int, double) {});
+        return stats;
+    };
+    const auto own = simulated(*s.calc);
+    const auto moved = simulated(elsewhere);
+    ASSERT_TRUE(own->envelopeRuns && moved->envelopeRuns);
+    EXPECT_EQ(moved->envelopeRuns->sets.size(), own->envelopeRuns->sets.size());
+    for (int c = 0; c < kNumCurves; ++c) {
+        ExpectSameValues(moved->envMinArrays[c], own->envMinArrays[c], c);
+        ExpectSameValues(moved->envMaxArrays[c], own->envMaxArrays[c], c);
+        ExpectSameValues(moved->envMeanArrays[c], own->envMeanArrays[c], c);
+    }
+    EXPECT_EQ(moved->randomPtEnv.envMean, own->randomPtEnv.envMean);
+    EXPECT_EQ(moved->separationEnv.envMax, own->separationEnv.envMax);
 }
 
 }  // namespace

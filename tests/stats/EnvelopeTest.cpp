@@ -245,7 +245,8 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     const std::vector<double> radii = Radii(80, 0.2);
 
-    MakeRandomSimulation(e.calc->context, *region, radii, true, 0.05, &holes, 1.0);
+    MakeRandomSimulation(e.calc->context, PlacementOptionsFrom(e.calc->context.prefs), *region,
+                         radii, true, 0.05, &holes, 1.0);
 
     const CrystalArray& xls = *region->crystals;
     ASSERT_EQ(xls.size(), radii.size());
@@ -263,7 +264,8 @@ TEST(RandomSimulation, PlacesEveryRadiusInsideThePrimitiveAndOutsideHoles) {
     std::unique_ptr<HoleSet> holes2Owner = ReadHoleSet(again.calc->context, 100, holesFile2);
     HoleSet& holes2 = *holes2Owner;
     auto region2 = PrismRegion({0, 0, 0}, {3, 3, 3});
-    MakeRandomSimulation(again.calc->context, *region2, radii, true, 0.05, &holes2, 1.0);
+    MakeRandomSimulation(again.calc->context, PlacementOptionsFrom(again.calc->context.prefs),
+                         *region2, radii, true, 0.05, &holes2, 1.0);
     for (std::size_t i = 0; i < xls.size(); ++i) {
         EXPECT_EQ(region2->crystals->xls[i].center.x, xls.xls[i].center.x);
         EXPECT_EQ(region2->crystals->xls[i].center.z, xls.xls[i].center.z);
@@ -275,7 +277,8 @@ TEST(RandomSimulation, AStopRequestEndsPlacement) {
     e.host.stopAfterChecks = 3;
     auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     try {
-        MakeRandomSimulation(e.calc->context, *region, Radii(10, 0.1), true, 0.05, nullptr, 1.0);
+        MakeRandomSimulation(e.calc->context, PlacementOptionsFrom(e.calc->context.prefs), *region,
+                             Radii(10, 0.1), true, 0.05, nullptr, 1.0);
         FAIL() << "no stop";
     } catch (const StopRequested&) {
     }
@@ -323,7 +326,8 @@ TEST_P(FirstSimulation, EndsWithTheReallyBadAlertAsAnError) {
     const std::vector<double> radii =
         c.makeDCEnv ? std::vector<double>{1.0, 0.1} : std::vector<double>{5.0, 0.1};
     try {
-        MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, 1e-12, true);
+        MakeGoodRandomSimulation(e.calc->context, PlacementOptionsFrom(e.calc->context.prefs),
+                                 *region, nullptr, radii, 1e-12, true);
         FAIL() << "the impossible simulation succeeded";
     } catch (const MessageError& err) {
         EXPECT_EQ(std::string(err.what()), kReallyBadSimulationText);
@@ -364,8 +368,10 @@ TEST(GoodSimulation, WithoutMatchingTheRadiiStayAsGiven) {
     auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     const std::vector<double> radii = Radii(50, 0.2);
     const double mean = std::accumulate(radii.begin(), radii.end(), 0.0) / radii.size();
-    EXPECT_DOUBLE_EQ(MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, 0.05, true),
-                     mean);
+    EXPECT_DOUBLE_EQ(
+        MakeGoodRandomSimulation(e.calc->context, PlacementOptionsFrom(e.calc->context.prefs),
+                                 *region, nullptr, radii, 0.05, true),
+        mean);
     ASSERT_EQ(region->crystals->size(), radii.size());
     for (std::size_t i = 0; i < radii.size(); ++i) EXPECT_EQ(region->crystals->xls[i].r, radii[i]);
     EXPECT_TRUE(e.host.alerts.empty());
@@ -388,7 +394,8 @@ TEST(GoodSimulation, MatchingShiftsEveryRadiusAlike) {
     const double mean0 = std::accumulate(radii.begin(), radii.end(), 0.0) / radii.size();
 
     const double mean =
-        MakeGoodRandomSimulation(e.calc->context, *region, nullptr, radii, target, false);
+        MakeGoodRandomSimulation(e.calc->context, PlacementOptionsFrom(e.calc->context.prefs),
+                                 *region, nullptr, radii, target, false);
 
     EXPECT_GT(mean, mean0);
     const CrystalArray& xls = *region->crystals;
@@ -410,8 +417,8 @@ TEST(GoodSimulation, MatchingThatCannotConvergeEndsWithAnError) {
     e.prefs.observabilityFilter = false;
     auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
     try {
-        MakeGoodRandomSimulation(e.calc->context, *region, nullptr, Radii(10, 0.3), 0.0123456,
-                                 false);
+        MakeGoodRandomSimulation(e.calc->context, PlacementOptionsFrom(e.calc->context.prefs),
+                                 *region, nullptr, Radii(10, 0.3), 0.0123456, false);
         FAIL() << "the matching ended";
     } catch (const MessageError& err) {
         EXPECT_NE(std::string(err.what()).find("Couldn't match the volume fraction"),

@@ -63,7 +63,8 @@ Placed Place(const PlacementCase& c, unsigned threads) {
     std::vector<FixedCrystal> fixed;
     if (c.engulfed) fixed.push_back({0, Point3DFloat(c.side / 2, c.side / 2, c.side / 2)});
     try {
-        MakeRandomSimulation(ctx, *region, radii, true, 0.2, nullptr, 0.8, fixed);
+        MakeRandomSimulation(ctx, PlacementOptionsFrom(ctx.prefs), *region, radii, true, 0.2,
+                             nullptr, 0.8, fixed);
     } catch (const SimulationErr&) {
         placed.failed = true;
     }
