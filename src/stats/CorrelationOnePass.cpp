@@ -28,11 +28,12 @@ struct PairInputs {
 // The centres come in an order that is random in space, so little of their
 // partners' data is in the caches when their turn comes. The queries
 // therefore run ahead of the sums, and ask the memory for what comes next:
-// the cells that centre i + 3's query scans, the data of centre i + 2's
-// partners (found now; only for sets whose records do not stay in the
-// cache), and centre i + 1's squared distances and corrections with its
-// partners' fields (from their data, asked for a turn before) while centre
-// i's pairs are summed. The sums are the same, in the same order.
+// the cells that centre i + 6's query scans (far ahead: a large set's
+// cells come from main memory), the data of centre i + 2's partners (found
+// now; only for sets whose records do not stay in the cache), and centre
+// i + 1's squared distances and corrections with its partners' fields (from
+// their data, asked for a turn before) while centre i's pairs are summed.
+// The sums are the same, in the same order.
 template <class Overlap>
 class QueriesAhead {
   public:
@@ -44,16 +45,14 @@ class QueriesAhead {
           grid_(grid),
           overlap_(overlap),
           found_(found) {
-        grid_.Prefetch(0, found_.scratch);
-        grid_.Prefetch(1, found_.scratch);
-        grid_.Prefetch(2, found_.scratch);
+        for (std::size_t q = 0; q < kCellsAhead; ++q) grid_.Prefetch(q, found_.scratch);
         FindIndices(0);
         FindSquares(0);
         FindIndices(1);
     }
     // Centre i's candidates, once the queries of the next ones are under way.
     Candidates::Ahead& Next(std::size_t i) {
-        grid_.Prefetch(i + 3, found_.scratch);
+        grid_.Prefetch(i + kCellsAhead, found_.scratch);
         FindIndices(i + 2);
         FindSquares(i + 1);
         return found_.ahead[i % 3];
@@ -111,6 +110,8 @@ class QueriesAhead {
             fill(a.index.data());
     }
 
+    // The queries whose cells are asked for ahead of centre i's sums.
+    static constexpr std::size_t kCellsAhead = 6;
     // Up to this many bytes of records stay in the processor's second-level
     // cache, where asking for them ahead costs more than it saves.
     static constexpr std::size_t kCachedRecords = std::size_t{1} << 20;
