@@ -151,11 +151,16 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
 // with pick(mask, v) giving v where the mask is set and -0 elsewhere (which
 // adds nothing) and two neighbouring sums added at once.
 template <class PickFn>
-inline __attribute__((always_inline)) void KernelSums(const CFSums& s, const double* h, double gi,
-                                                      double mi, int width, std::size_t pairs,
-                                                      const int* kernelLo, const int* kernelHi,
-                                                      const double* border, const double* marks,
-                                                      const double* weights, PickFn pick) {
+inline __attribute__((always_inline)) void KernelSums(const CFSums& record, const double* h,
+                                                      double gi, double mi, int width,
+                                                      std::size_t pairs, const int* kernelLo,
+                                                      const int* kernelHi, const double* border,
+                                                      const double* marks, const double* weights,
+                                                      PickFn pick) {
+    // The sums' addresses in registers: the vector stores may alias
+    // anything, so the compiler would read them from the record anew for
+    // every sum.
+    const CFSums s = record;
     auto add = [](double* sum, __m128d v) { _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v)); };
     auto addTwo = [](double* sum, __m128d a, __m128d b) {
         _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
@@ -220,12 +225,14 @@ __attribute__((target("avx2"), flatten)) void KernelSumsBlend(
 // lanes side by side), whose divisions then overlap from pair to pair, then
 // the sums as KernelSumsBlend adds them, pair after pair. The same values
 // in the same order. weights: room for 6 * pairs values.
-__attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const KernelSetup& k,
+__attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& record, const KernelSetup& k,
                                                       double gi, double mi, std::size_t pairs,
                                                       const double* dist, const double* corr,
                                                       const int* kernelLo, const int* kernelHi,
                                                       const double* border, const double* marks,
                                                       double* weights) {
+    // A copy, as in KernelSums: the sums' addresses stay in registers.
+    const CFSums s = record;
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
     const bool raeburn = k.raeburn;
