@@ -168,7 +168,6 @@ void PartnerGrid::Build(const Point3DFloat* centres, std::size_t count, double r
 
 void PartnerGrid::BuildSingles(double extent) {
     singles_ = count_ <= kMaxListedPoints;
-    if (!singles_) return;
     // A copy as single-precision offsets from the origin differs from the
     // exact offset by at most 2^-24 of the extent, and a difference of two
     // by that twice and its own rounding; so a pair within w is within
@@ -182,17 +181,32 @@ void PartnerGrid::BuildSingles(double extent) {
     singleLimit_ = static_cast<float>(wide);
     if (static_cast<double>(singleLimit_) < wide)
         singleLimit_ = std::nextafter(singleLimit_, INFINITY);
+    // The other way round, a pair whose single-precision squared distance
+    // is at most (w - 4 delta)^2, less its rounding, is within w - 2 delta,
+    // far inside the double-precision limit: such pairs need no exact test.
+    const double inner = w - 4 * delta;
+    const double sure = inner > 0 ? inner * inner * (1 - std::ldexp(1.0, -20)) : -1;
+    singleSure_ = static_cast<float>(sure);
+    if (static_cast<double>(singleSure_) > sure)
+        singleSure_ = std::nextafter(singleSure_, -INFINITY);
     const std::size_t room = count_ + kPadding;
     xf_.assign(room, 0);
     yf_.assign(room, 0);
     zf_.assign(room, 0);
-    index16_.assign(room, 0);
+    if (singles_) index16_.assign(room, 0);
     for (std::size_t slot = 0; slot < count_; ++slot) {
         xf_[slot] = static_cast<float>(x_[slot] - origin_[0]);
         yf_[slot] = static_cast<float>(y_[slot] - origin_[1]);
         zf_[slot] = static_cast<float>(z_[slot] - origin_[2]);
-        index16_[slot] = static_cast<std::uint16_t>(index_[slot]);
+        if (singles_) index16_[slot] = static_cast<std::uint16_t>(index_[slot]);
     }
+    if (singles_) return;
+    // The large sets' queries scan the single-precision copies (half the
+    // bytes from main memory); the few pairs near the limit take their
+    // exact test from the centres.
+    std::vector<double>().swap(x_);
+    std::vector<double>().swap(y_);
+    std::vector<double>().swap(z_);
 }
 
 int PartnerGrid::Axis(double v, int axis) const {
@@ -319,6 +333,11 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
         for (std::size_t j = 0; j < m; ++j) index[j] = partner[j];
         return m;
     }
+    if (!singles_) {
+        m = ScanSingles(p, i, index);
+        Order(index, m, scratch);
+        return m;
+    }
     const double limit = limit_;
     const auto after = static_cast<std::int32_t>(i);
 #if defined(__SSE2__)
@@ -364,6 +383,72 @@ std::size_t PartnerGrid::PartnerIndices(std::size_t i, std::int32_t* index, doub
     return m;
 }
 
+bool PartnerGrid::WithinLimit(const Point3DFloat& p, std::int32_t k) const {
+    // As the double-precision scan computes it.
+    const Point3DFloat& c = centres_[static_cast<std::size_t>(k)];
+    const double dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+    return dx * dx + dy * dy + dz * dz <= limit_;
+}
+
+std::size_t PartnerGrid::ScanSingles(const Point3DFloat& p, std::size_t i,
+                                     std::int32_t* index) const {
+    // The points within the double-precision limit and of index above i:
+    // those surely within it (or surely not) by their single-precision
+    // distance, the rest (a band of relative width ~2^-20 round the limit)
+    // by the exact test, so the candidates are those of the double scan.
+    const float pf[3] = {static_cast<float>(p.x - origin_[0]), static_cast<float>(p.y - origin_[1]),
+                         static_cast<float>(p.z - origin_[2])};
+    const float wide = singleLimit_, sure = singleSure_;
+    const auto after = static_cast<std::int32_t>(i);
+    const float* const xs = xf_.data();
+    const float* const ys = yf_.data();
+    const float* const zs = zf_.data();
+    const std::int32_t* const ids = index_.data();
+    std::size_t m = 0;
+#if defined(__SSE2__)
+    const __m128 px = _mm_set1_ps(pf[0]), py = _mm_set1_ps(pf[1]), pz = _mm_set1_ps(pf[2]),
+                 wides = _mm_set1_ps(wide), sures = _mm_set1_ps(sure);
+    const __m128i afters = _mm_set1_epi32(after);
+#endif
+    VisitRows(p, [&](std::size_t firstCell, std::size_t lastCell) {
+        const auto first = static_cast<std::size_t>(start_[firstCell]);
+        const auto last = static_cast<std::size_t>(start_[lastCell + 1]);
+        std::size_t j = first;
+#if defined(__SSE2__)
+        for (; j + 4 <= last; j += 4) {
+            const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + j), px);
+            const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + j), py);
+            const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + j), pz);
+            const __m128 q =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+            const __m128i id = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ids + j));
+            const int later = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(id, afters)));
+            const int in = _mm_movemask_ps(_mm_cmple_ps(q, sures)) & later;
+            int near = _mm_movemask_ps(_mm_cmple_ps(q, wides)) & later & ~in;
+            // Written without branches on the sure ones (they are as likely
+            // as not); the near ones are rare.
+            for (int lane = 0; lane < 4; ++lane) {
+                index[m] = ids[j + static_cast<std::size_t>(lane)];
+                m += static_cast<std::size_t>(in >> lane & 1);
+            }
+            for (; near; near &= near - 1) {
+                const std::int32_t k =
+                    ids[j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(near)))];
+                if (WithinLimit(p, k)) index[m++] = k;
+            }
+        }
+#endif
+        for (; j < last; ++j) {
+            const float dx = xs[j] - pf[0], dy = ys[j] - pf[1], dz = zs[j] - pf[2];
+            const float q = dx * dx + dy * dy + dz * dz;
+            const std::int32_t k = ids[j];
+            if (k <= after || q > wide) continue;
+            if (q <= sure || WithinLimit(p, k)) index[m++] = k;
+        }
+    });
+    return m;
+}
+
 const std::uint16_t* PartnerGrid::ListedPartners(std::size_t i, Scratch& scratch,
                                                  std::size_t& count) const {
     count = 0;
@@ -384,9 +469,15 @@ void PartnerGrid::Prefetch(std::size_t i, const Scratch& scratch) const {
         const auto first = static_cast<std::size_t>(start_[firstCell]);
         const auto last = static_cast<std::size_t>(start_[lastCell + 1]);
         if (first == last) return;
-        PrefetchBytes(x_.data() + first, x_.data() + last);
-        PrefetchBytes(y_.data() + first, y_.data() + last);
-        PrefetchBytes(z_.data() + first, z_.data() + last);
+        if (singles_) {
+            PrefetchBytes(x_.data() + first, x_.data() + last);
+            PrefetchBytes(y_.data() + first, y_.data() + last);
+            PrefetchBytes(z_.data() + first, z_.data() + last);
+        } else {
+            PrefetchBytes(xf_.data() + first, xf_.data() + last);
+            PrefetchBytes(yf_.data() + first, yf_.data() + last);
+            PrefetchBytes(zf_.data() + first, zf_.data() + last);
+        }
         PrefetchBytes(index_.data() + first, index_.data() + last);
     });
 }
@@ -522,38 +613,51 @@ void PartnerGrid::Order(std::int32_t* index, std::size_t count, Scratch& scratch
         }
         return;
     }
+    // Three levels of bits: per index, per word of 64 indices, per 64 such
+    // words. The scan reads only the words the query set below a third
+    // level of a few words (one per 2^18 indices), so it costs in the
+    // candidates, not in the points of the set.
     if (scratch.words.size() * 64 < count_) {
         scratch.words.assign((count_ + 63) / 64, 0);
         scratch.top.assign((scratch.words.size() + 63) / 64, 0);
+        scratch.third.assign((scratch.top.size() + 63) / 64, 0);
     }
     std::uint64_t* const words = scratch.words.data();
     std::uint64_t* const top = scratch.top.data();
+    std::uint64_t* const third = scratch.third.data();
     for (std::size_t j = 0; j < count; ++j) {
         const auto u = static_cast<std::uint32_t>(index[j]);
         words[u >> 6] |= std::uint64_t{1} << (u & 63);
         top[u >> 12] |= std::uint64_t{1} << ((u >> 6) & 63);
+        third[u >> 18] |= std::uint64_t{1} << ((u >> 12) & 63);
     }
     std::size_t n = 0;
-    for (std::size_t t = 0; t < scratch.top.size(); ++t) {
-        for (std::uint64_t topBits = top[t]; topBits; topBits &= topBits - 1) {
-            const std::size_t w = t * 64 + static_cast<std::size_t>(__builtin_ctzll(topBits));
-            std::uint64_t bits = words[w];
-            words[w] = 0;
-            // The first three without a branch (most words hold no more);
-            // past the last set bit they write one entry that stays unused.
-            for (int step = 0; step < 3; ++step) {
-                const std::size_t k = w * 64 + static_cast<std::size_t>(
-                                                   __builtin_ctzll(bits | std::uint64_t{1} << 63));
-                index[n] = static_cast<std::int32_t>(k);
-                n += bits != 0;
-                bits &= bits - 1;
+    for (std::size_t h = 0; h < scratch.third.size(); ++h) {
+        for (std::uint64_t thirdBits = third[h]; thirdBits; thirdBits &= thirdBits - 1) {
+            const std::size_t t = h * 64 + static_cast<std::size_t>(__builtin_ctzll(thirdBits));
+            for (std::uint64_t topBits = top[t]; topBits; topBits &= topBits - 1) {
+                const std::size_t w = t * 64 + static_cast<std::size_t>(__builtin_ctzll(topBits));
+                std::uint64_t bits = words[w];
+                words[w] = 0;
+                // The first three without a branch (most words hold no
+                // more); past the last set bit they write one entry that
+                // stays unused.
+                for (int step = 0; step < 3; ++step) {
+                    const std::size_t k =
+                        w * 64 +
+                        static_cast<std::size_t>(__builtin_ctzll(bits | std::uint64_t{1} << 63));
+                    index[n] = static_cast<std::int32_t>(k);
+                    n += bits != 0;
+                    bits &= bits - 1;
+                }
+                for (; bits; bits &= bits - 1) {
+                    const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                    index[n++] = static_cast<std::int32_t>(k);
+                }
             }
-            for (; bits; bits &= bits - 1) {
-                const std::size_t k = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-                index[n++] = static_cast<std::int32_t>(k);
-            }
+            top[t] = 0;
         }
-        top[t] = 0;
+        third[h] = 0;
     }
 }
 

@@ -21,10 +21,10 @@ namespace korvale {
 class PartnerGrid {
   public:
     // What a query uses for putting its candidates into index order: a
-    // two-level bit set over the indices, or every point's list made at
+    // three-level bit set over the indices, or every point's list made at
     // once. One per thread (or run of queries); it grows on first use.
     struct Scratch {
-        std::vector<std::uint64_t> words, top;
+        std::vector<std::uint64_t> words, top, third;
 
         // Set by a caller whose queries come for i = 0, 1, 2, ... in turn:
         // the first query then lists every point's partners at once (when
@@ -95,6 +95,11 @@ class PartnerGrid {
     template <class Visit>
     void VisitRows(const Point3DFloat& p, Visit&& visit) const;
     void Order(std::int32_t* index, std::size_t count, Scratch& scratch) const;
+    // A large set's query (the candidates of point i at p, unordered) from
+    // the single-precision copies, with the double-precision scan's result.
+    std::size_t ScanSingles(const Point3DFloat& p, std::size_t i, std::int32_t* index) const;
+    // The double-precision scan's test of the pair p, centre k.
+    bool WithinLimit(const Point3DFloat& p, std::int32_t k) const;
     // The single-precision copies the lists are made from (extent: the
     // largest of the centres' extents along the axes).
     void BuildSingles(double extent);
@@ -109,11 +114,13 @@ class PartnerGrid {
     std::vector<std::int32_t> start_;  // per cell, its first point; one more at the end
     std::vector<double> x_, y_, z_;
     std::vector<std::int32_t> index_;
-    // The same in single precision, as offsets from the origin, with 16-bit
-    // indices and a limit that keeps every pair the double one keeps (for
-    // the lists of at most kMaxListedPoints points).
+    // The same in single precision, as offsets from the origin, with a
+    // limit that keeps every pair the double one keeps and one below which
+    // the double one keeps every pair. Sets of at most kMaxListedPoints
+    // points (singles_) also have 16-bit indices for their lists; larger
+    // ones keep only these copies (no double ones).
     bool singles_ = false;
-    float singleLimit_ = 0;
+    float singleLimit_ = 0, singleSure_ = 0;
     std::vector<float> xf_, yf_, zf_;
     std::vector<std::uint16_t> index16_;
     std::uint64_t build_ = 0;  // unique to each Build

@@ -5,6 +5,7 @@
 // everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -120,6 +121,49 @@ TEST(PartnerGrid, ListsInOrderFollowTheGridsBuilds) {
     grid.Build(first.data(), 250, 0.7);
     ExpectPartners("fewer", std::vector<Point3DFloat>(first.begin(), first.begin() + 250), 0.7,
                    grid, scratch);
+}
+
+// A set of more than 2^18 points (the ordering's bits on all three
+// levels, several words on the highest): sampled queries, each against a
+// scan of the whole set, and queries with more candidates than the sort of
+// the few takes.
+TEST(PartnerGrid, OrdersTheCandidatesOfALargeSet) {
+    const std::size_t count = (std::size_t{1} << 18) + 40000;
+    for (const double reach : {2.5, 4.0}) {
+        // Points exactly at the reach from the first ones, along an axis and
+        // not (the band where the single-precision test cannot decide).
+        std::vector<Point3DFloat> points = Cloud(static_cast<int>(count), 60.0, 11);
+        points[count - 1] = {points[0].x + reach, points[0].y, points[0].z};
+        points[count - 2] = {points[7919].x + 0.6 * reach, points[7919].y - 0.8 * reach,
+                             points[7919].z};
+        PartnerGrid grid;
+        grid.Build(points.data(), points.size(), reach);
+        PartnerGrid::Scratch scratch;
+        std::vector<std::int32_t> index(count + 2);
+        std::vector<double> squared(count + 2);
+        std::size_t most = 0;
+        for (std::size_t i = 0; i < count; i += 7919) {
+            const std::size_t m = grid.Partners(i, index.data(), squared.data(), scratch);
+            most = std::max(most, m);
+            std::vector<std::int32_t> want;
+            for (std::size_t k = i + 1; k < count; ++k) {
+                const double dx = points[k].x - points[i].x, dy = points[k].y - points[i].y,
+                             dz = points[k].z - points[i].z;
+                if (dx * dx + dy * dy + dz * dz <= reach * reach)
+                    want.push_back(static_cast<std::int32_t>(k));
+            }
+            std::vector<std::int32_t> within;
+            for (std::size_t j = 0; j < m; ++j) {
+                if (j > 0) {
+                    ASSERT_LT(index[j - 1], index[j]) << i;
+                }
+                ASSERT_GT(index[j], static_cast<std::int32_t>(i));
+                if (squared[j] <= reach * reach) within.push_back(index[j]);
+            }
+            EXPECT_EQ(within, want) << "point " << i << ", reach " << reach;
+        }
+        EXPECT_GT(most, std::size_t{24}) << reach;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clouds, PartnerGridScan,
