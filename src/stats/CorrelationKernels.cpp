@@ -151,11 +151,16 @@ __attribute__((target("avx2"))) void KernelWeightsWide(const KernelSetup& k, dou
 // with pick(mask, v) giving v where the mask is set and -0 elsewhere (which
 // adds nothing) and two neighbouring sums added at once.
 template <class PickFn>
-inline __attribute__((always_inline)) void KernelSums(const CFSums& s, const double* h, double gi,
-                                                      double mi, int width, std::size_t pairs,
-                                                      const int* kernelLo, const int* kernelHi,
-                                                      const double* border, const double* marks,
-                                                      const double* weights, PickFn pick) {
+inline __attribute__((always_inline)) void KernelSums(const CFSums& record, const double* h,
+                                                      double gi, double mi, int width,
+                                                      std::size_t pairs, const int* kernelLo,
+                                                      const int* kernelHi, const double* border,
+                                                      const double* marks, const double* weights,
+                                                      PickFn pick) {
+    // The sums' addresses in registers: the vector stores may alias
+    // anything, so the compiler would read them from the record anew for
+    // every sum.
+    const CFSums s = record;
     auto add = [](double* sum, __m128d v) { _mm_storeu_pd(sum, _mm_add_pd(_mm_loadu_pd(sum), v)); };
     auto addTwo = [](double* sum, __m128d a, __m128d b) {
         _mm_storeu_pd(sum, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(sum), a), b));
@@ -213,6 +218,11 @@ __attribute__((target("avx2"), flatten)) void KernelSumsBlend(
 #endif
 
 #if defined(KORVALE_WIDE_VECTORS)
+// v[0], v[0], v[1], v[1]: two pairs' values, each for its two lanes.
+__attribute__((target("avx2"))) inline __m256d Twice(const double* v) {
+    return _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(v)), _MM_SHUFFLE(1, 1, 0, 0));
+}
+
 // The kernel terms of a centre's pairs when none has more than two test
 // distances in its kernel range (the usual case), two pairs at a time in
 // 256-bit registers: first the weights as KernelWeightsWideOf<true> makes
@@ -220,12 +230,14 @@ __attribute__((target("avx2"), flatten)) void KernelSumsBlend(
 // lanes side by side), whose divisions then overlap from pair to pair, then
 // the sums as KernelSumsBlend adds them, pair after pair. The same values
 // in the same order. weights: room for 6 * pairs values.
-__attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const KernelSetup& k,
+__attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& record, const KernelSetup& k,
                                                       double gi, double mi, std::size_t pairs,
                                                       const double* dist, const double* corr,
                                                       const int* kernelLo, const int* kernelHi,
                                                       const double* border, const double* marks,
                                                       double* weights) {
+    // A copy, as in KernelSums: the sums' addresses stay in registers.
+    const CFSums s = record;
     const double* const h = k.h;
     const double* const fourPiArea = k.fourPiArea;
     const bool raeburn = k.raeburn;
@@ -236,20 +248,17 @@ __attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const Ker
                   zero = _mm256_setzero_pd(), mine = _mm256_set1_pd(gi),
                   negativeZero = _mm256_set1_pd(-0.0);
     const std::size_t even = pairs & ~std::size_t{1};
+    const __m256d fourPi = _mm256_set1_pd(kFourPi), markI = _mm256_set1_pd(mi);
     for (std::size_t j = 0; j < even; j += 2) {
-        const double d0 = dist[j], d1 = dist[j + 1];
-        const double product0 = mi * marks[j], product1 = mi * marks[j + 1];
-        const double pairArea0 = kFourPi * (d0 * d0), pairArea1 = kFourPi * (d1 * d1);
         const auto a = static_cast<std::size_t>(kernelLo[j]),
                    b = static_cast<std::size_t>(kernelLo[j + 1]);
-        const __m256d vd = _mm256_set_pd(d1, d1, d0, d0),
-                      u = _mm256_set_pd(corr[j + 1], corr[j + 1], corr[j], corr[j]),
-                      product = _mm256_set_pd(product1, product1, product0, product0);
+        const __m256d vd = Twice(dist + j), u = Twice(corr + j),
+                      product = _mm256_mul_pd(markI, Twice(marks + j));
         const __m256d x = _mm256_sub_pd(vd, _mm256_loadu2_m128d(h + b, h + a));
         const __m256d inside =
             _mm256_mul_pd(scale, _mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(x, x), cSquared)));
         const __m256d outside = _mm256_cmp_pd(c, _mm256_and_pd(x, noSign), _CMP_LT_OS);
-        const __m256d area = raeburn ? _mm256_set_pd(pairArea1, pairArea1, pairArea0, pairArea0)
+        const __m256d area = raeburn ? _mm256_mul_pd(fourPi, _mm256_mul_pd(vd, vd))
                                      : _mm256_loadu2_m128d(fourPiArea + b, fourPiArea + a);
         const __m256d w = _mm256_div_pd(_mm256_andnot_pd(outside, inside), area);
         double* const out = weights + 6 * j;
@@ -268,14 +277,13 @@ __attribute__((target("avx2"))) void KernelTermsOfTwo(const CFSums& s, const Ker
     };
     // q - 1 of each pair's two lanes (q = 0, 1), as 32-bit numbers.
     const __m128i laneBefore = _mm_set_epi32(0, -1, 0, -1);
+    const __m256d half = _mm256_set1_pd(0.5);
     for (std::size_t j = 0; j < even; j += 2) {
-        const double mk0 = marks[j], mk1 = marks[j + 1];
-        const double product0 = mi * mk0, product1 = mi * mk1;
-        const double mean0 = (mi + mk0) * 0.5, mean1 = (mi + mk1) * 0.5;
+        const __m256d mk = Twice(marks + j);
         const int from0 = kernelLo[j], from1 = kernelLo[j + 1];
-        const __m256d product = _mm256_set_pd(product1, product1, product0, product0),
-                      mean = _mm256_set_pd(mean1, mean1, mean0, mean0),
-                      partner = _mm256_set_pd(border[j + 1], border[j + 1], border[j], border[j]);
+        const __m256d product = _mm256_mul_pd(markI, mk),
+                      mean = _mm256_mul_pd(_mm256_add_pd(markI, mk), half),
+                      partner = Twice(border + j);
         // Lane q of a pair has a term when q <= kernelHi - kernelLo (its
         // two pairs' differences side by side, each twice, the masks
         // widened to 64 bits).

@@ -26,6 +26,7 @@
 #include "stats/EnvelopeSimulations.h"
 #include "stats/Stats.h"
 #include "stats/StatsPipeline.h"
+#include "support/PointClouds.h"
 #include "support/RecordingHost.h"
 
 namespace korvale {
@@ -87,15 +88,7 @@ struct Sample {
         region->as<RectPrism>().dimensions = Point3DFloat{3, 3, 3};
         region->crystals = std::make_unique<CrystalArray>(100);
         region->crystals->growthType = 1;
-        std::mt19937 gen(5);
-        std::uniform_real_distribution<double> u(0.1, 2.9), ur(0.05, 0.15);
-        for (int i = 0; i < 60; ++i) {
-            Crystal xl;
-            xl.center = {u(gen), u(gen), u(gen)};
-            xl.r = ur(gen);
-            region->crystals->PushXl(xl);
-        }
-        region->crystals->RebuildList();
+        fixtures::AddCubeCrystals(*region->crystals, 60, 5);
         return region;
     }
 };

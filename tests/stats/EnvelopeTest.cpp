@@ -22,6 +22,7 @@
 #include "stats/Stats.h"
 #include "stats/VolumeFraction.h"
 #include "support/DriverRun.h"
+#include "support/PointClouds.h"
 #include "support/RecordingHost.h"
 #include "support/TempDir.h"
 
@@ -479,15 +480,7 @@ TEST(EnvelopeRun, SummariesBracketTheSimulations) {
     e.prefs.numEnvelopeRuns = 6;
     e.prefs.MCReps = 1000;
     auto region = PrismRegion({0, 0, 0}, {3, 3, 3});
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<double> u(0.1, 2.9), ur(0.05, 0.15);
-    for (int i = 0; i < 60; ++i) {
-        Crystal xl;
-        xl.center = {u(gen), u(gen), u(gen)};
-        xl.r = ur(gen);
-        region->crystals->PushXl(xl);
-    }
-    region->crystals->RebuildList();
+    fixtures::AddCubeCrystals(*region->crystals, 60, 5);
     Stats stats(true);
     e.calc->AdaptToPrimitiveBox(&stats, region.get());
     e.calc->calcStats(&stats, region.get(), nullptr);

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/Point3DFloat.h"
 #include "core/Rand48.h"
 #include "crystals/Crystal.h"
+#include "crystals/CrystalArray.h"
 
 namespace korvale::fixtures {
 
@@ -18,6 +20,21 @@ inline std::vector<Crystal> TwinnedCloud(int n, double side, std::int32_t seed, 
     for (Crystal& c : xls) c.center = {side * rng.Next(), side * rng.Next(), side * rng.Next()};
     xls[twin].center = xls[of].center;
     return xls;
+}
+
+// `count` crystals of radius 0.05 to 0.15 with centres drawn evenly in
+// [0.1, 2.9]^3, the inside of a 3 cm cube, from std::mt19937(seed); the
+// array's sorted list rebuilt.
+inline void AddCubeCrystals(CrystalArray& xls, int count, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.1, 2.9), ur(0.05, 0.15);
+    for (int i = 0; i < count; ++i) {
+        Crystal xl;
+        xl.center = {u(gen), u(gen), u(gen)};
+        xl.r = ur(gen);
+        xls.PushXl(xl);
+    }
+    xls.RebuildList();
 }
 
 // dx² + dy² + dz², summed in the order the grids sum it.
