@@ -10,8 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(KORVALE_NO_WIDE_VECTORS)
+
+#include "core/WideVectors.h"
+#if defined(KORVALE_AVX2_KERNELS)
 #define KORVALE_WIDE_VECTORS 1
 #include <immintrin.h>
 #endif
@@ -19,14 +20,7 @@
 namespace korvale::cf {
 
 // Whether the processor runs AVX2 code (asked once).
-bool WideVectors() {
-#if defined(KORVALE_WIDE_VECTORS)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
-#else
-    return false;
-#endif
-}
+bool WideVectors() { return Avx2Kernels(); }
 
 namespace {
 
